@@ -1,0 +1,78 @@
+#include "core/PluginProcessor.h"
+
+namespace
+{
+const juce::Identifier factoryPresetIndexAttribute { "factoryPresetIndex" };
+const juce::Identifier currentPresetNameAttribute { "currentPresetName" };
+const juce::Identifier currentPresetCategoryAttribute { "currentPresetCategory" };
+const juce::Identifier currentPresetIsFactoryAttribute { "currentPresetIsFactory" };
+
+constexpr juce::uint32 xmlStateMagic = 0x21324356;
+constexpr int xmlStateHeaderSize = 8;
+
+std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= xmlStateHeaderSize)
+        return nullptr;
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != xmlStateMagic)
+        return nullptr;
+
+    const auto length = static_cast<juce::int32> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    if (length <= 0)
+        return nullptr;
+
+    const auto textSize = juce::jmin (sizeInBytes - xmlStateHeaderSize, length);
+    return juce::parseXML (juce::String::fromUTF8 (bytes + xmlStateHeaderSize, textSize));
+}
+} // namespace
+
+void QuoraneHalmoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+    state.setProperty (factoryPresetIndexAttribute, currentPresetIndex, nullptr);
+    state.setProperty (currentPresetNameAttribute, currentPresetName, nullptr);
+    state.setProperty (currentPresetCategoryAttribute, currentPresetCategory, nullptr);
+    state.setProperty (currentPresetIsFactoryAttribute, currentPresetIsFactory, nullptr);
+
+    destData.reset();
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void QuoraneHalmoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = parseStateBlock (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    const auto newState = juce::ValueTree::fromXml (*xml);
+    const bool hasPerformanceMode = newState.hasProperty ("performanceMode");
+    const bool legacySaver = newState.hasProperty ("cpuSaver")
+                             && static_cast<double> (newState.getProperty ("cpuSaver")) >= 0.5;
+
+    parameters.replaceState (newState);
+
+    if (legacySaver && ! hasPerformanceMode)
+        if (auto* mode = parameters.getParameter ("performanceMode"))
+            mode->setValueNotifyingHost (mode->convertTo0to1 (2.0f));
+
+    currentPresetIndex = xml->hasAttribute (factoryPresetIndexAttribute)
+                             ? xml->getStringAttribute (factoryPresetIndexAttribute).getIntValue()
+                             : -1;
+
+    if (xml->hasAttribute (currentPresetNameAttribute))
+        currentPresetName = xml->getStringAttribute (currentPresetNameAttribute);
+    if (xml->hasAttribute (currentPresetCategoryAttribute))
+        currentPresetCategory = xml->getStringAttribute (currentPresetCategoryAttribute);
+
+    currentPresetIsFactory = xml->hasAttribute (currentPresetIsFactoryAttribute)
+                                 ? xml->getBoolAttribute (currentPresetIsFactoryAttribute)
+                                 : (currentPresetIndex >= 0 && currentPresetIndex < getNumFactoryPresets());
+
+    if (currentPresetName.isEmpty() && currentPresetIndex >= 0)
+        restorePresetIdentityFromIndex();
+
+    engineResetRequested.store (1, std::memory_order_release);
+}

@@ -1,0 +1,6 @@
+#include "core/PluginProcessor.h"
+
+juce::AudioProcessorValueTreeState::ParameterLayout QuoraneHalmoAudioProcessor::createParameterLayout()
+{
+    return {};
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+// The plug-in as the host sees it. Engine and preset state live here by value; member
+// functions are spread over src/core, src/engine and src/presets by topic.
+class QuoraneHalmoAudioProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int numNoteKeys = 128;
+    static constexpr int maxNotesPerKey = 64;
+
+    QuoraneHalmoAudioProcessor();
+    ~QuoraneHalmoAudioProcessor() override;
+
+    //==========================================================================================
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==========================================================================================
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
+    bool isPreparedToPlay() const noexcept { return preparedToPlay.load (std::memory_order_acquire); }
+    bool isEngineResetRequested() const noexcept { return engineResetRequested.load (std::memory_order_acquire) != 0; }
+    juce::int64 getPendingSeed() const noexcept { return pendingSeed.load (std::memory_order_acquire); }
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    juce::int32 generationCounter = 1;
+    juce::int32 currentPresetIndex = -1;
+    bool currentPresetIsFactory = true;
+    juce::String currentPresetName { "Resonant Origin" };
+    juce::String currentPresetCategory { "All Sounds" };
+
+private:
+    // Steps of construction, preparation and release that belong to the engine and the
+    // preset library.
+    void loadFavourites();
+    void scanUserPresets();
+    void loadPresetByIndex (int index);
+    int getNumFactoryPresets() const;
+    int getNumUserPresets() const;
+    void restorePresetIdentityFromIndex();
+    void updateSettingsFromParameters();
+    void prepareEngine (double sampleRate, int maximumBlockSize);
+    void updateEngineSettings();
+    void releaseEngine();
+
+    double currentSampleRate = 44100.0;
+
+    // Message thread -> audio thread handshake: the seed is stored first, then the flag;
+    // the audio thread exchanges the flag and only then reads the seed.
+    std::atomic<std::uint8_t> engineResetRequested { 0 };
+    std::atomic<juce::int64> pendingSeed { 1 };
+
+    std::array<juce::int32, numNoteKeys> noteCounters {};
+
+    juce::Random engineRandom;
+
+    // JUCE's VST3 wrapper may call process() on an instance that was never activated.
+    std::atomic<bool> preparedToPlay { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuoraneHalmoAudioProcessor)
+};

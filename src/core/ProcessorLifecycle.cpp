@@ -1,0 +1,45 @@
+#include "core/PluginProcessor.h"
+
+#include <cmath>
+
+QuoraneHalmoAudioProcessor::QuoraneHalmoAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("QuoraneHalmoFreeParameters"), createParameterLayout())
+{
+    loadFavourites();
+    scanUserPresets();
+    loadPresetByIndex (0);
+}
+
+QuoraneHalmoAudioProcessor::~QuoraneHalmoAudioProcessor() = default;
+
+void QuoraneHalmoAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    preparedToPlay.store (false, std::memory_order_release);
+
+    // NaN fails the comparison too, so it also falls back to 44.1 kHz.
+    currentSampleRate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 44100.0;
+    const int maximumBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+
+    updateSettingsFromParameters();
+
+    engineRandom.setSeed (pendingSeed.load (std::memory_order_acquire));
+
+    // A reset requested before activation is honoured here: the snapshot already holds the
+    // sound and the engine's random source its seed.
+    engineResetRequested.store (0, std::memory_order_relaxed);
+
+    noteCounters.fill (0);
+
+    prepareEngine (currentSampleRate, maximumBlockSize);
+    updateEngineSettings();
+
+    preparedToPlay.store (true, std::memory_order_release);
+}
+
+void QuoraneHalmoAudioProcessor::releaseResources()
+{
+    preparedToPlay.store (false, std::memory_order_release);
+    noteCounters.fill (0);
+    releaseEngine();
+}

@@ -1,0 +1,7 @@
+#include "core/PluginProcessor.h"
+
+void QuoraneHalmoAudioProcessor::prepareEngine (double, int) {}
+
+void QuoraneHalmoAudioProcessor::updateEngineSettings() {}
+
+void QuoraneHalmoAudioProcessor::releaseEngine() {}
