@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/PresetRecord.h"
+#include "engine/MacroScene.h"
+#include "engine/SynthVoice.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -11,6 +15,7 @@
 class QuoraneHalmoAudioProcessor : public juce::AudioProcessor
 {
 public:
+    static constexpr int numVoices = 32;
     static constexpr int numNoteKeys = 128;
     static constexpr int maxNotesPerKey = 64;
 
@@ -54,25 +59,72 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
+    //==========================================================================================
+    // Preset identity (src/presets)
     juce::int32 generationCounter = 1;
     juce::int32 currentPresetIndex = -1;
     bool currentPresetIsFactory = true;
     juce::String currentPresetName { "Resonant Origin" };
     juce::String currentPresetCategory { "All Sounds" };
 
+    //==========================================================================================
+    // Settings snapshot and parameter writes (src/core/SettingsSnapshot.cpp)
+    void updateSettingsFromParameters();
+    void setParameterValue (const juce::String& parameterId, float value);
+    void setParameterBool (const juce::String& parameterId, bool value);
+
+    PresetRecord settings;
+    juce::int32 performanceModeSetting = 1;
+    juce::int32 modulationOff = 0;
+    float outputGain = 1.0f;
+
+    //==========================================================================================
+    // Preset library (src/presets)
+    std::vector<PresetRecord> factoryPresets;
+    std::vector<PresetRecord> userPresets;
+    juce::StringArray favourites;
+
+    //==========================================================================================
+    // Engine: whole-engine operations (src/engine/EngineLifecycle.cpp)
+    void prepareEngine (double sampleRate, int maximumBlockSize);
+    void updateEngineSettings();
+    void resetEngine();
+    void releaseEngine();
+
+    //==========================================================================================
+    // Engine: notes and voices (src/engine/NoteHandling.cpp, src/engine/SynthVoice.cpp)
+    void noteOn (int key, float velocity);
+    void noteOff (int key);
+    void releaseAllVoices();
+
+    std::array<SynthVoice, numVoices> voices;
+    std::array<juce::int32, numNoteKeys> noteCounters {};
+    juce::Random engineRandom;
+
+    //==========================================================================================
+    // Engine: macro scene (src/engine/MacroScene.cpp)
+    MacroScene computeMacroScene();
+
+    //==========================================================================================
+    // Engine: render (src/engine/VoiceRender.cpp); adds the active voices into `output`.
+    void renderVoices (juce::AudioBuffer<float>& output);
+
+    //==========================================================================================
+    // Engine: effects chain (src/engine/EffectsChain.cpp), once per block over the whole block.
+    void processEffects (juce::AudioBuffer<float>& buffer, float dryPeak);
+
+    //==========================================================================================
+    // Engine: data published for the editor after each block (src/engine/VoiceDisplay.cpp)
+    void publishDisplayData();
+
 private:
-    // Steps of construction, preparation and release that belong to the engine and the
-    // preset library.
+    // Steps of construction that belong to the preset library.
     void loadFavourites();
     void scanUserPresets();
     void loadPresetByIndex (int index);
     int getNumFactoryPresets() const;
     int getNumUserPresets() const;
     void restorePresetIdentityFromIndex();
-    void updateSettingsFromParameters();
-    void prepareEngine (double sampleRate, int maximumBlockSize);
-    void updateEngineSettings();
-    void releaseEngine();
 
     double currentSampleRate = 44100.0;
 
@@ -80,10 +132,6 @@ private:
     // the audio thread exchanges the flag and only then reads the seed.
     std::atomic<std::uint8_t> engineResetRequested { 0 };
     std::atomic<juce::int64> pendingSeed { 1 };
-
-    std::array<juce::int32, numNoteKeys> noteCounters {};
-
-    juce::Random engineRandom;
 
     // JUCE's VST3 wrapper may call process() on an instance that was never activated.
     std::atomic<bool> preparedToPlay { false };

@@ -4,4 +4,6 @@ void QuoraneHalmoAudioProcessor::prepareEngine (double, int) {}
 
 void QuoraneHalmoAudioProcessor::updateEngineSettings() {}
 
+void QuoraneHalmoAudioProcessor::resetEngine() {}
+
 void QuoraneHalmoAudioProcessor::releaseEngine() {}

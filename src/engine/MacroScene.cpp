@@ -1,0 +1,3 @@
+#include "core/PluginProcessor.h"
+
+MacroScene QuoraneHalmoAudioProcessor::computeMacroScene() { return {}; }
