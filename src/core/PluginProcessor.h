@@ -106,6 +106,22 @@ public:
     MacroScene computeMacroScene();
 
     //==========================================================================================
+    // Engine: string model (src/engine/StringModel*.cpp): one mono sample of one voice's
+    // exciter, string loop and modal body.
+    static constexpr int numModelOffsets = 46;
+    using ModelOffsets = std::array<float, numModelOffsets>;
+
+    float renderStringModel (SynthVoice& voice,
+                             const MacroScene& scene,
+                             float ampEnvelopeLevel,
+                             float thirdEnvelopeLevel,
+                             float lfo1,
+                             float lfo2,
+                             float lfo3,
+                             const ModelOffsets& modelOffsets,
+                             int activeVoiceCount);
+
+    //==========================================================================================
     // Engine: render (src/engine/VoiceRender.cpp); adds the active voices into `output`.
     void renderVoices (juce::AudioBuffer<float>& output);
 
