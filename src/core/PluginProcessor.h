@@ -125,6 +125,33 @@ public:
     // Engine: render (src/engine/VoiceRender.cpp); adds the active voices into `output`.
     void renderVoices (juce::AudioBuffer<float>& output);
 
+    float smoothedGain = 0.78f;
+    float lastOutputLeft = 0.0f, lastOutputRight = 0.0f;
+    juce::int32 unisonCap = 4;
+    float masterTrim = 1.0f;
+
+    // Glint chirps of the master stage.
+    double glintPhase = 0.0, glintIncrement = 0.0;
+    float glintLevel = 0.0f, glintTarget = 0.0f, glintOutput = 0.0f, glintPan = 0.0f;
+    juce::int32 glintCountdown = 0;
+
+    // Noise generators: engine noise (white, pink, breath) and the glint/glass generator.
+    static constexpr std::uint32_t whiteNoiseSeedConstant = 0x2468ACE1u;
+    static constexpr std::uint32_t glintNoiseSeedConstant = 0x13579BDFu;
+    std::uint32_t whiteNoiseState = whiteNoiseSeedConstant;
+    std::uint32_t glintNoiseState = glintNoiseSeedConstant;
+    std::array<float, 3> pinkNoiseStates {};
+
+    //==========================================================================================
+    // Engine: global LFOs and random generators
+    static constexpr std::array<std::uint32_t, 3> rndSeedConstants { 0x1F2E3D4Cu, 0x5A697887u, 0x1234ABCDu };
+    std::array<double, 3> lfoPhaseAccumulators {};
+    double driftPhase = 0.0;
+    std::array<float, 3> lfoSmoothed {};
+    std::array<std::uint32_t, 3> rndGeneratorStates = rndSeedConstants;
+    std::array<float, 3> rndValues {};
+    std::array<float, 3> rndTargets {};
+
     //==========================================================================================
     // Engine: effects chain (src/engine/EffectsChain.cpp), once per block over the whole block.
     void processEffects (juce::AudioBuffer<float>& buffer, float dryPeak);
