@@ -2,7 +2,9 @@
 
 #include "core/PresetRecord.h"
 #include "engine/MacroScene.h"
+#include "engine/RenderContext.h"
 #include "engine/SynthVoice.h"
+#include "engine/VoiceDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -91,6 +93,21 @@ public:
     void resetEngine();
     void releaseEngine();
 
+    // The state-variable type the voices' filters take from "filterModel" and "filterMode".
+    static juce::dsp::StateVariableTPTFilterType voiceFilterTypeFor (const PresetRecord& sound) noexcept;
+
+    // Effect objects that the settings push configures; the effects chain runs them
+    // (src/engine/EffectsState.cpp prepares, resets and releases the effect state).
+    void prepareEffects (double sampleRate, int maximumBlockSize, int outputChannels);
+    void resetEffects();
+    void releaseEffects();
+
+    juce::dsp::Chorus<float> chorusEffect;
+    juce::dsp::StateVariableTPTFilter<float> noiseFilter;
+    juce::Reverb reverbEffect;
+    juce::Reverb::Parameters reverbParameters { 0.5f, 0.5f, 0.33f, 0.4f, 1.0f, 0.0f };
+    juce::AudioBuffer<float> effectScratch;
+
     //==========================================================================================
     // Engine: notes and voices (src/engine/NoteHandling.cpp, src/engine/SynthVoice.cpp)
     void noteOn (int key, float velocity);
@@ -130,6 +147,35 @@ public:
     juce::int32 unisonCap = 4;
     float masterTrim = 1.0f;
 
+    // The filter type last given to the voices' filters: a change of "filterModel" or
+    // "filterMode" reaches them at the next render call.
+    juce::dsp::StateVariableTPTFilterType voiceFilterType = juce::dsp::StateVariableTPTFilterType::lowpass;
+
+    // Sources the render loop calls once per voice and sample. Each is a function of its own so
+    // that a source's code can grow without touching the loop (src/engine/VoiceSources.cpp).
+    void prepareSourcesForCall (RenderCall& call);
+    void refreshUnisonIncrements (SynthVoice& voice);
+    void runControlStep (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
+                         const VoiceModOffsets& offsets, const MacroScene& voiceScene, float filterEnvelope, float thirdEnvelope);
+    float renderOscillatorBanks (SynthVoice& voice, const RenderCall& call);
+    LayerOutputs renderEngineLayers (SynthVoice& voice, float oscillator, const RenderCall& call,
+                                     const SampleModulation& modulation, float thirdEnvelope);
+    float renderVoiceNoise (SynthVoice& voice, const RenderCall& call);
+    float renderBreathNoise (const RenderCall& call);
+    float applyDriveAndFilters (SynthVoice& voice, float input, const RenderCall& call, const SampleModulation& modulation,
+                                const VoiceModOffsets& offsets, bool controlStep, float filterEnvelope);
+    float renderTextureLayers (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
+                               const VoiceModOffsets& offsets, const MacroScene& voiceScene, float ampEnvelope);
+
+    // Pieces of the loop itself: the call's entry values and one voice's sample.
+    RenderCall beginRenderCall (int activeVoices);
+    void renderVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
+                            int sampleIndex, float& left, float& right, bool& anyVoiceAudible);
+
+    // The glint chirps and the master stage after the voice sum (src/engine/MasterStage.cpp).
+    void addGlintChirps (const RenderCall& call, const SampleModulation& modulation, bool anyVoiceAudible, float& left, float& right);
+    void applyMasterStage (const RenderCall& call, float& left, float& right);
+
     // Glint chirps of the master stage.
     double glintPhase = 0.0, glintIncrement = 0.0;
     float glintLevel = 0.0f, glintTarget = 0.0f, glintOutput = 0.0f, glintPan = 0.0f;
@@ -152,6 +198,24 @@ public:
     std::array<float, 3> rndValues {};
     std::array<float, 3> rndTargets {};
 
+    // Phase of the "breathe" tremolo. It runs at 0.42 of the resonance-drift rate but wraps at
+    // its own cycle end, so the tremolo never jumps when the drift phase wraps.
+    double breatheTremoloPhase = 0.0;
+
+    // Once per render call and once per sample, before the voices (src/engine/GlobalModulation.cpp).
+    void prepareModulationForCall (RenderCall& call);
+    void advanceGlobalModulation (RenderCall& call, SampleModulation& modulation);
+    void tickFirstLfos (RenderCall& call, SampleModulation& modulation);
+    void advanceResonanceDrift (const RenderCall& call, SampleModulation& modulation);
+    void tickThirdLfo (RenderCall& call, SampleModulation& modulation);
+    void tickRandomGenerators (RenderCall& call, SampleModulation& modulation);
+
+    // The matrix at the render's rates (src/engine/ModulationMatrix.cpp).
+    void buildRenderRouteLists (RenderCall& call);
+    void evaluateMotionMatrix (RenderCall& call);
+    void evaluateVoiceModulation (const SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
+                                  float ampEnvelope, float filterEnvelope, float thirdEnvelope, VoiceModOffsets& offsets);
+
     //==========================================================================================
     // Engine: effects chain (src/engine/EffectsChain.cpp), once per block over the whole block.
     void processEffects (juce::AudioBuffer<float>& buffer, float dryPeak);
@@ -159,6 +223,13 @@ public:
     //==========================================================================================
     // Engine: data published for the editor after each block (src/engine/VoiceDisplay.cpp)
     void publishDisplayData();
+
+    // The editor's copy of the voice display; safe to call on any thread at any time.
+    std::array<VoiceDisplayRecord, numVoices> copyVoiceDisplay() const;
+
+    std::array<VoiceDisplaySlot, numVoices> voiceDisplay;
+    // LFO 1..3 phases as fractions of a cycle, read by the editor with relaxed loads.
+    std::array<std::atomic<float>, 3> lfoDisplayPhases { { { 0.0f }, { 0.0f }, { 0.0f } } };
 
 private:
     // Steps of construction that belong to the preset library.

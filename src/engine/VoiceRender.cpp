@@ -1,3 +1,430 @@
 #include "core/PluginProcessor.h"
 
-void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>&) {}
+#include "engine/EngineMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+float clamp01 (float value) noexcept { return juce::jlimit (0.0f, 1.0f, value); }
+
+double wrapPhase (double phase) noexcept
+{
+    if (phase >= twoPi)
+    {
+        phase -= twoPi;
+        // A step longer than a cycle (very high notes at low rates) still lands inside it.
+        if (phase >= twoPi)
+            phase = std::fmod (phase, twoPi);
+    }
+    return phase;
+}
+
+// A per-sample smoothing coefficient reaching most of the way in `seconds`.
+float timeCoefficient (double rate, double seconds, float lowest) noexcept
+{
+    return juce::jlimit (lowest, 1.0f, static_cast<float> (1.0 / (rate * seconds)));
+}
+
+// Voice ends. The first test runs before the level follower moves (on last sample's level), the
+// second after it; the saver tiers end voices earlier and also by release age.
+bool endsBeforeLevelFollower (const SynthVoice& voice, const RenderTier& tier, float amp, float filter) noexcept
+{
+    const auto& limits = tier.end;
+    if (! voice.ampEnvelope.isActive() && ! voice.filterEnvelope.isActive() && voice.level < limits.level)
+        return true;
+
+    const bool letGo = voice.released && ! voice.held;
+    if (letGo && voice.level < limits.level && amp < limits.envelope && std::max (limits.envelope, 3.5e-4f) > filter)
+        return true;
+
+    return tier.mode != RenderTier::full && letGo && voice.releaseAge > limits.releaseAge
+           && amp < (tier.crowdedOptimal ? 0.03f : limits.envelope)
+           && voice.level < (tier.crowdedOptimal ? 0.026f : limits.level);
+}
+
+bool endsAfterLevelFollower (const SynthVoice& voice, const RenderTier& tier, float amp) noexcept
+{
+    const auto& limits = tier.end;
+    if (! voice.held && voice.level < limits.laterLevel && amp < limits.laterEnvelope)
+        return true;
+
+    return tier.isSaver() && voice.released && voice.releaseAge > limits.laterReleaseAge;
+}
+
+// Offsets are limited to -1..1 before use; several stages share the derived combinations.
+void limitAndDeriveOffsets (VoiceModOffsets& offsets) noexcept
+{
+    for (auto& value : offsets.target)
+        value = juce::jlimit (-1.0f, 1.0f, value);
+
+    using T = VoiceModOffsets::Target;
+    const auto& o = offsets.target;
+    const float tone = o[T::mainTone], motion = o[T::mainMotion], body = o[T::mainBody], width = o[T::mainWidth];
+    const float space = o[T::mainSpace], air = o[T::mainAir], warmth = o[T::mainWarmth];
+    const float bright = o[T::filterBright], rise = o[T::filterRise];
+
+    offsets.aura = juce::jlimit (-1.0f, 1.0f, 0.35f * space);
+    offsets.glow = juce::jlimit (-1.0f, 1.0f, 0.45f * warmth + 0.45f * tone + 0.35f * bright + 0.2f * rise);
+    offsets.air = juce::jlimit (-1.0f, 1.0f, 0.55f * air + 0.25f * motion);
+    offsets.width = juce::jlimit (-1.0f, 1.0f, 0.35f * body + 0.85f * width + 0.25f * space);
+    offsets.textureNormaliser = juce::jlimit (-1.0f, 1.0f, 0.42f * motion + 0.24f * body);
+}
+
+// The call's scene with the voice's own macro offsets applied.
+MacroScene voiceSceneFor (const MacroScene& scene, const VoiceModOffsets& offsets) noexcept
+{
+    using T = VoiceModOffsets::Target;
+    const auto& o = offsets.target;
+    MacroScene voiceScene = scene;
+    voiceScene.shapedTone = clamp01 (scene.shapedTone + 0.35f * o[T::mainTone]);
+    voiceScene.shapedMotion = clamp01 (scene.shapedMotion + 0.35f * o[T::mainMotion]);
+    voiceScene.shapedBody = clamp01 (scene.shapedBody + 0.35f * o[T::mainBody]);
+    voiceScene.shapedWidth = clamp01 (scene.shapedWidth + 0.35f * o[T::mainWidth]);
+    voiceScene.shapedSpace = clamp01 (scene.shapedSpace + 0.35f * o[T::mainSpace]);
+    voiceScene.shapedAir = clamp01 (scene.shapedAir + 0.35f * o[T::mainAir]);
+    voiceScene.shapedWarmth = clamp01 (scene.shapedWarmth + 0.35f * o[T::mainWarmth]);
+    return voiceScene;
+}
+
+// The string model takes its offsets as exciter, body, then string targets.
+void fillModelOffsets (QuoraneHalmoAudioProcessor::ModelOffsets& modelOffsets, const VoiceModOffsets& offsets) noexcept
+{
+    using T = VoiceModOffsets::Target;
+    const auto exciterAndBody = offsets.target.begin() + T::firstExciterTarget;
+    const auto afterBody = offsets.target.begin() + T::lastBodyTarget + 1;
+    const auto afterExciterAndBody = std::copy (exciterAndBody, afterBody, modelOffsets.begin());
+    std::copy (offsets.target.begin() + T::firstStringTarget, offsets.target.begin() + T::lastStringTarget + 1, afterExciterAndBody);
+}
+
+const VoiceModOffsets noVoiceOffsets {};
+const QuoraneHalmoAudioProcessor::ModelOffsets noModelOffsets {};
+} // namespace
+
+RenderCall QuoraneHalmoAudioProcessor::beginRenderCall (int activeVoices)
+{
+    RenderCall call;
+    call.rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
+    call.dt = 1.0 / call.rate;
+    call.activeVoices = activeVoices;
+    call.tier = chooseRenderTier (performanceModeSetting, activeVoices);
+    unisonCap = renderUnisonCap (call.tier, settings.unisonVoices, activeVoices);
+
+    call.scene = computeMacroScene();
+    call.modulationOff = modulationOff != 0;
+
+    const auto& scene = call.scene;
+    call.motionCompressed = scene.shapedMotion <= 0.45f ? scene.shapedMotion : 0.45f + (scene.shapedMotion - 0.45f) * 0.2f;
+    call.driftCompressed = scene.shapedDrift <= 0.55f ? scene.shapedDrift : 0.55f + (scene.shapedDrift - 0.55f) * 0.4f;
+
+    prepareModulationForCall (call);
+    prepareSourcesForCall (call);
+
+    const double rate = call.rate;
+    call.riseBrightness = juce::jlimit (1e-6f, 1.0f, static_cast<float> (1.0 / (rate * ((1.0f - settings.env2Rate) * (1.2f * scene.shapedDrift + 2.2f) + 0.18f))));
+    call.riseFilter = juce::jlimit (1e-6f, 1.0f, static_cast<float> (1.0 / (rate * ((1.0f - settings.env3Rate) * 3.4f + 0.3f))));
+    call.fallBrightness = 0.22f * call.riseBrightness;
+    call.fallFilter = 0.16f * call.riseFilter;
+
+    if (! call.modulationOff)
+        buildRenderRouteLists (call);
+
+    call.slowDriftWalk = ! call.modulationOff
+                         && (settings.slowDriftAmount > 5e-4f || call.slowMotionRouted || call.sources.texturesNeedSlowDrift);
+
+    if (! call.motionRoutes.empty())
+        evaluateMotionMatrix (call);
+
+    call.walkRate = 0.0014f * call.motionCompressed + 5.5e-4f;
+    call.wobbleDepth = 0.012f * call.driftCompressed + 0.014f * call.motionCompressed + 0.01f;
+    call.levelAttackTime = 0.0055f - 0.0037f * scene.shapedDrift;
+
+    call.reducedSineStep = twoPi * std::pow (2.0, settings.osc1Coarse / 12.0) * call.dt;
+    call.levelAttackCoefficient = timeCoefficient (rate, call.levelAttackTime, 8e-4f);
+    call.levelReleaseCoefficient = timeCoefficient (rate, 0.0065, 8e-4f);
+    call.fadeInStep = timeCoefficient (rate, 0.0035, 2e-4f);
+    call.panCoefficient = timeCoefficient (rate, 0.012, 3e-4f);
+    call.sideCoefficient = timeCoefficient (rate, 0.0075, 4e-4f);
+    call.sideDepthBase = 0.16f + 0.035f * clamp01 (settings.internalMotion2) + 0.06f * clamp01 (settings.internalMotion3)
+                         + 0.025f * clamp01 (settings.env3Rate);
+    call.wobbleAmount = 0.01f * clamp01 (settings.internalMotion1) + call.wobbleDepth;
+    call.slowDriftPan = 0.08f * clamp01 (settings.slowDriftAmount);
+    call.slowDriftWalkRate = clamp01 (settings.slowDriftAmount) * 3.2e-4f + 4e-5f;
+
+    const float drive = (1.13f + 0.035f * scene.bodyBipolar + 0.025f * scene.shapedSpace) * (1.0f - 0.14f * scene.driveNormalised);
+    call.masterDrive = 0.96f * drive;
+    call.glintTargetDecay = juce::jlimit (0.987f, 0.9996f, 0.994f + 0.003f * scene.shapedSpace + 0.002f * scene.shapedGlass);
+    call.glintLevelDecay = juce::jlimit (0.986f, 0.9995f, 0.992f + 0.003f * scene.shapedSpace + 0.002f * scene.shapedGlass);
+    return call;
+}
+
+void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
+{
+    const int numSamples = output.getNumSamples();
+    const int numChannels = output.getNumChannels();
+    if (numSamples < 1 || numChannels < 1)
+        return;
+
+    const auto activeVoices = static_cast<int> (std::count_if (voices.begin(), voices.end(), [] (const SynthVoice& v) { return v.active; }));
+    if (activeVoices == 0)
+        return;
+
+    // A filter type turned while notes sound is heard at once, not only after the next reset.
+    const auto filterType = voiceFilterTypeFor (settings);
+    if (filterType != voiceFilterType)
+    {
+        voiceFilterType = filterType;
+        for (auto& voice : voices)
+        {
+            voice.mainFilter.setType (filterType);
+            voice.secondFilter.setType (filterType);
+        }
+    }
+
+    RenderCall call = beginRenderCall (activeVoices);
+    SampleModulation modulation;
+
+    float* const* channels = output.getArrayOfWritePointers();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float left = 0.0f, right = 0.0f;
+        bool anyVoiceAudible = false;
+        masterTrim += (1.0f - masterTrim) * 0.003f;
+
+        if (! call.motionRoutes.empty() && i > 0 && (i & call.tier.motionMask) == 0)
+            evaluateMotionMatrix (call);
+
+        advanceGlobalModulation (call, modulation);
+
+        for (auto& voice : voices)
+            if (voice.active)
+                renderVoiceSample (voice, call, modulation, i, left, right, anyVoiceAudible);
+
+        addGlintChirps (call, modulation, anyVoiceAudible, left, right);
+        applyMasterStage (call, left, right);
+
+        if (numChannels == 1)
+        {
+            channels[0][i] += 0.7071f * (left + right);
+            continue;
+        }
+
+        channels[0][i] += left;
+        channels[1][i] += right;
+        for (int ch = 2; ch < numChannels; ++ch)
+            channels[ch][i] += 0.5f * (left + right);
+    }
+}
+
+void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
+                                                    int sampleIndex, float& left, float& right, bool& anyVoiceAudible)
+{
+    const auto& tier = call.tier;
+
+    // Glide. A pitch that is not a number compares unequal too, and keeps the voice retrying.
+    if (voice.currentPitch != voice.targetPitch)
+    {
+        const float glide = voice.glideTime;
+        const float limitedGlide = std::min (glide, 0.4f);
+        const float coefficient = (glide < 0.0f || limitedGlide <= 1e-4f)
+                                      ? 1.0f
+                                      : juce::jlimit (5e-4f, 1.0f, static_cast<float> (1.0 / (limitedGlide * call.rate)));
+        voice.currentPitch += (voice.targetPitch - voice.currentPitch) * coefficient;
+        refreshUnisonIncrements (voice);
+    }
+
+    if (call.modulationOff)
+    {
+        voice.walk1 = 0.0f;
+        voice.walk2 = 0.0f;
+        voice.slowDrift = 0.0f;
+    }
+
+    if (call.slowDriftWalk)
+    {
+        if (std::abs (voice.slowDriftTarget - voice.slowDrift) < 0.015f)
+            voice.slowDriftTarget = engine::nextBipolar (voice.randomState);
+        voice.slowDrift += call.slowDriftWalkRate * (voice.slowDriftTarget - voice.slowDrift);
+    }
+
+    if (voice.held)
+    {
+        voice.brightnessFollower += (1.0f - voice.brightnessFollower) * call.riseBrightness;
+        voice.filterFollower += (1.0f - voice.filterFollower) * call.riseFilter;
+    }
+    else
+    {
+        voice.brightnessFollower += (0.0f - voice.brightnessFollower) * call.fallBrightness;
+        voice.filterFollower += (0.0f - voice.filterFollower) * call.fallFilter;
+    }
+
+    const float amp = voice.ampEnvelope.getNextSample();
+    const float filter = voice.filterEnvelope.getNextSample();
+    const float third = voice.resonanceEnvelope.getNextSample();
+    voice.ampEnvLevel = amp;
+    voice.filterEnvLevel = filter;
+    voice.env3Level = third;
+
+    if (endsBeforeLevelFollower (voice, tier, amp, filter))
+    {
+        voice.reset();
+        return;
+    }
+
+    voice.env3Smoothed += (third - voice.env3Smoothed) * (third >= voice.env3Smoothed ? 0.0036f : 0.0018f);
+    const float thirdSmoothed = clamp01 (voice.env3Smoothed);
+
+    if (! call.modulationOff)
+    {
+        if (std::abs (voice.walk1Target - voice.walk1) < 0.02f)
+            voice.walk1Target = engine::nextBipolar (voice.randomState);
+        if (std::abs (voice.walk2Target - voice.walk2) < 0.02f)
+            voice.walk2Target = engine::nextBipolar (voice.randomState);
+        voice.walk1 += (voice.walk1Target - voice.walk1) * call.walkRate;
+        voice.walk2 += (voice.walk2Target - voice.walk2) * call.walkRate;
+    }
+
+    // Without voice routes every offset is 0 and the voice scene is the call's scene.
+    VoiceModOffsets routedOffsets;
+    MacroScene routedScene;
+    const VoiceModOffsets* offsets = &noVoiceOffsets;
+    const MacroScene* voiceScene = &call.scene;
+    if (! call.voiceRoutes.empty())
+    {
+        evaluateVoiceModulation (voice, call, modulation, amp, filter, thirdSmoothed, routedOffsets);
+        limitAndDeriveOffsets (routedOffsets);
+        routedScene = voiceSceneFor (call.scene, routedOffsets);
+        offsets = &routedOffsets;
+        voiceScene = &routedScene;
+    }
+
+    const bool controlStep = (sampleIndex & tier.controlMask) == 0 && ! tier.reducedOscillators;
+    if (controlStep)
+        runControlStep (voice, call, modulation, *offsets, *voiceScene, filter, thirdSmoothed);
+
+    float oscillator = 0.0f;
+    if (tier.reducedOscillators)
+    {
+        voice.sinePhase = wrapPhase (voice.sinePhase + call.reducedSineStep * voice.currentPitch);
+        oscillator = 0.42f * static_cast<float> (std::sin (voice.sinePhase));
+    }
+    else
+    {
+        oscillator = renderOscillatorBanks (voice, call);
+    }
+
+    LayerOutputs layers;
+    if (tier.modelAndLayersOff)
+        layers.first = oscillator;
+    else
+        layers = renderEngineLayers (voice, oscillator, call, modulation, thirdSmoothed);
+
+    const float noise = tier.reducedOscillators ? 0.0f : renderVoiceNoise (voice, call);
+    const float breath = call.sources.breathNoiseOn ? renderBreathNoise (call) : 0.0f;
+
+    float model = 0.0f;
+    if (! tier.modelAndLayersOff)
+    {
+        const bool quietTail = tier.modelTailSkip && voice.released && amp < tier.tailSkipEnvelope && voice.level < tier.tailSkipLevel;
+        if (! quietTail)
+        {
+            ModelOffsets routedModelOffsets;
+            const ModelOffsets* modelOffsets = &noModelOffsets;
+            if (offsets != &noVoiceOffsets)
+            {
+                fillModelOffsets (routedModelOffsets, *offsets);
+                modelOffsets = &routedModelOffsets;
+            }
+            model = renderStringModel (voice, call.scene, amp, thirdSmoothed, modulation.lfo1, modulation.lfo2, modulation.lfo3,
+                                       *modelOffsets, call.activeVoices);
+        }
+    }
+
+    float x = (layers.first + layers.second + layers.third + model + noise + breath) * 1.08f;
+    if (! tier.reducedOscillators)
+        x = applyDriveAndFilters (voice, x, call, modulation, *offsets, controlStep, filter);
+
+    const float levelTarget = (voice.velocityToAmp * voice.velocity + 1.0f - voice.velocityToAmp) * amp;
+    const float levelCoefficient = levelTarget > voice.level ? call.levelAttackCoefficient : call.levelReleaseCoefficient;
+    voice.level = clamp01 (voice.level + (levelTarget - voice.level) * levelCoefficient);
+    if (voice.level > 8e-4f || voice.ampEnvelope.isActive())
+        anyVoiceAudible = true;
+
+    if (endsAfterLevelFollower (voice, tier, amp))
+    {
+        voice.reset();
+        return;
+    }
+
+    float texture = 0.0f;
+    float wobble = 1.0f;
+    if (tier.reducedOscillators)
+    {
+        voice.textureSmoothed *= 0.96f;
+    }
+    else
+    {
+        texture = renderTextureLayers (voice, call, modulation, *offsets, *voiceScene, amp);
+        wobble = 1.0f + engine::fastSin (voice.voiceSeed + voice.texturePhase) * call.wobbleAmount;
+    }
+
+    // The first 3.5 ms of a note ramp in.
+    voice.fadeIn = clamp01 (voice.fadeIn + call.fadeInStep);
+
+    float y = voice.level * (tier.reducedOscillators ? 0.92f * x : wobble * x + texture);
+    if (call.scene.breathe)
+        y *= 0.91f + 0.09f * engine::fastSin (breatheTremoloPhase + voice.breathePhase);
+
+    y *= voice.fadeIn;
+    if (std::abs (voice.stealCarry) > 1e-6f)
+    {
+        y += voice.stealCarry;
+        voice.stealCarry *= 0.97f;
+    }
+
+    const float out = y - voice.dcInput + 0.995f * voice.dcOutput;
+    voice.dcInput = y;
+    voice.dcOutput = out;
+
+    // Pan and width.
+    const bool mono = tier.mode == RenderTier::ultraSaver;
+    const float widthOffset = offsets->width;
+    const float width = clamp01 (0.35f * widthOffset + voiceScene->shapedWidth);
+    float panTarget = 0.0f;
+    if (! mono)
+    {
+        const float panWobble = 0.18f * call.scene.shapedDrift * engine::fastSin (2.3 * voice.voiceSeed + 0.61 * driftPhase);
+        panTarget = juce::jlimit (-0.86f, 0.86f, (voice.panOffset + voice.voiceSeed) * (0.56f * width + 0.16f) + panWobble + call.slowDriftPan * voice.slowDrift);
+    }
+    voice.panPosition += (panTarget - voice.panPosition) * call.panCoefficient;
+
+    const float sideDepth = 0.28f * width + call.sideDepthBase + 0.1f * voiceScene->shapedMotion + 0.08f * widthOffset;
+    voice.sideSignal += (sideDepth * (0.06f * x * modulation.motion + 0.95f * texture) * voice.level * voice.fadeIn * 0.62f - voice.sideSignal)
+                        * call.sideCoefficient;
+
+    if (mono)
+    {
+        left += 1.15f * 0.98f * out;
+        right += 1.15f * 0.98f * out;
+    }
+    else
+    {
+        const float pan = voice.panPosition;
+        left += 1.15f * (out * std::sqrt ((1.0f - pan) * 0.5f) + voice.sideSignal);
+        right += 1.15f * (out * std::sqrt ((1.0f + pan) * 0.5f) - voice.sideSignal);
+    }
+
+    if (! voice.ampEnvelope.isActive() && ! voice.filterEnvelope.isActive() && std::abs (voice.level) < 5e-4f)
+    {
+        voice.reset();
+        return;
+    }
+
+    voice.age += call.dt;
+    if (voice.released)
+        voice.releaseAge += call.dt;
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "engine/MacroScene.h"
+#include "engine/RenderTier.h"
+
+#include <array>
+#include <cstdint>
+
+// Values that one render call works from. The render loop builds them at the call's entry; the
+// sound sources, the modulation sources and the matrix read them (and the matrix's motion pass
+// rewrites the LFO and random-generator copies).
+
+struct MatrixRoute
+{
+    std::int32_t source = 0;
+    std::int32_t target = 0;
+    float amount = 0.0f;
+};
+
+struct RouteList
+{
+    static constexpr int capacity = 12;
+    std::array<MatrixRoute, capacity> routes {};
+    int count = 0;
+
+    bool empty() const noexcept { return count == 0; }
+};
+
+// Per-voice modulation offsets of one sample, indexed by voice-rate target number (1..66; the
+// unused slots stay 0), plus the derived offsets that several stages share.
+struct VoiceModOffsets
+{
+    static constexpr int numTargets = 67;
+
+    // Voice-rate target numbers the render applies itself.
+    enum Target
+    {
+        mainTone = 1, mainMotion, mainBody, mainWidth, mainSpace, mainAir, mainWarmth,
+        firstStringTarget = 8, lastStringTarget = 15,
+        firstExciterTarget = 16, lastBodyTarget = 53,
+        filterAmount = 63, filterBright = 65, filterRise = 66
+    };
+
+    std::array<float, numTargets> target {};
+    float aura = 0.0f;
+    float glow = 0.0f;
+    float air = 0.0f;
+    float width = 0.0f;
+    float textureNormaliser = 0.0f;
+};
+
+// Values of the global modulation sources at one sample.
+struct SampleModulation
+{
+    float lfo1 = 0.0f, lfo2 = 0.0f, lfo3 = 0.0f;
+    float driftSine = 0.0f;
+    float motion = 0.0f;                          // the motion signal "ms"
+    std::array<float, 3> randomOutputs {};       // RND 1..3 as matrix sources
+    std::array<float, 3> randomScaled {};        // the same, scaled by their depths (r1..r3)
+};
+
+// The three weighted engine-layer outputs of one voice sample; E1 replaces the oscillator output.
+struct LayerOutputs
+{
+    float first = 0.0f, second = 0.0f, third = 0.0f;
+};
+
+// Per-call values of the sound sources: which optional generators run in this call and the
+// coefficients they share. The sources fill this at the call's entry.
+struct SourceCallValues
+{
+    bool breathNoiseOn = false;
+    // Any of the aura, glow, harmonic, grain, noise and breath textures runs: they read the
+    // voices' slow drift, so its walk has to move.
+    bool texturesNeedSlowDrift = false;
+};
+
+// The LFO and random-generator settings as the render uses them; the motion matrix may rewrite
+// them at its evaluation points.
+struct ModulationParameters
+{
+    std::array<float, 3> lfoRate {}, lfoDepth {}, lfoPhase {}, lfoSmooth {}, lfoBend {}, lfoBias {};
+    std::array<float, 3> rndRate {}, rndDepth {}, rndSmooth {}, rndBias {};
+};
+
+struct RenderCall
+{
+    double rate = 44100.0;
+    double dt = 1.0 / 44100.0;
+    int activeVoices = 0;
+    RenderTier tier;
+    MacroScene scene;
+    bool modulationOff = true;
+
+    // Compressed macro values that keep the motion and drift amounts from running away.
+    float motionCompressed = 0.0f;
+    float driftCompressed = 0.0f;
+
+    // Envelope followers.
+    float riseBrightness = 0.0f, riseFilter = 0.0f, fallBrightness = 0.0f, fallFilter = 0.0f;
+
+    RouteList motionRoutes;
+    RouteList voiceRoutes;
+    bool slowMotionRouted = false;
+    bool slowDriftWalk = false;
+
+    ModulationParameters modulation;
+    SourceCallValues sources;
+
+    float walkRate = 0.0f;
+    float wobbleDepth = 0.0f;
+    float levelAttackTime = 0.0f;
+
+    // Step of the resonance-drift phase per sample, radians.
+    double driftStep = 0.0;
+
+    // Constants of the voice chain and the master stage for this call.
+    double reducedSineStep = 0.0;   // times the voice pitch: the reduced tier's sine step
+    float levelAttackCoefficient = 1.0f;
+    float levelReleaseCoefficient = 1.0f;
+    float fadeInStep = 1.0f;
+    float panCoefficient = 1.0f;
+    float sideCoefficient = 1.0f;
+    float sideDepthBase = 0.0f;
+    float wobbleAmount = 0.0f;
+    float slowDriftPan = 0.0f;
+    float slowDriftWalkRate = 0.0f;
+    float masterDrive = 1.0f;
+    float glintTargetDecay = 1.0f;
+    float glintLevelDecay = 1.0f;
+};
