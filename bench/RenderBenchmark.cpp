@@ -1,0 +1,106 @@
+// Renders the engine through its audio callback with every voice of a performance mode held, as
+// a host would drive it, and reports how many times faster than real time it runs on one core and
+// how much of its real-time budget the slowest single block took.
+//
+//   build/bench/halmo_benchmarks [--benchmark_filter=...]
+
+#include "core/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int voiceLimits[] = { 16, 12, 3, 2 }; // "Full", "Optimal", "CPU Saver", "Ultra Saver"
+
+// CPU time of this thread: a block's cost without the time the machine spent elsewhere.
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
+}
+
+void setPerformanceMode (QuoraneHalmoAudioProcessor& processor, int mode)
+{
+    if (auto* parameter = processor.parameters.getParameter ("performanceMode"))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (mode)));
+    processor.performanceModeSetting = mode;
+}
+
+void renderHeldNotes (benchmark::State& state)
+{
+    const auto mode = static_cast<int> (state.range (0));
+    const auto blockSize = static_cast<int> (state.range (1));
+    const int notes = voiceLimits[mode];
+
+    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
+    setPerformanceMode (*processor, mode);
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < notes; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * i, 0.8f), 0);
+    processor->processBlock (block, midi);
+
+    // Past the attacks, into the held part of the notes.
+    for (int rendered = blockSize; rendered < static_cast<int> (0.25 * sampleRate); rendered += blockSize)
+        processor->processBlock (block, midi);
+
+    double total = 0.0, worst = 0.0;
+    std::int64_t blocks = 0;
+    for (auto _ : state)
+    {
+        const double start = threadSeconds();
+        processor->processBlock (block, midi);
+        const double seconds = threadSeconds() - start;
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+
+        state.SetIterationTime (seconds);
+        total += seconds;
+        worst = std::max (worst, seconds);
+        ++blocks;
+    }
+
+    const double budget = blockSize / sampleRate;
+    int sounding = 0;
+    for (const auto& voice : processor->voices)
+        sounding += voice.active ? 1 : 0;
+
+    state.counters["voices"] = sounding;
+    state.counters["realtime_factor"] = total > 0.0 ? static_cast<double> (blocks) * budget / total : 0.0;
+    state.counters["worst_block_of_budget"] = worst / budget;
+    state.counters["worst_block_us"] = worst * 1.0e6;
+    processor->releaseResources();
+}
+
+BENCHMARK (renderHeldNotes)
+    ->ArgNames ({ "mode", "block" })
+    ->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 256, 1024 } })
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // The processor reads and creates its preset folder under HOME: keep the user's untouched.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("halmo-bench-" + juce::String (static_cast<int> (getpid())));
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        benchmark::Initialize (&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+
+    home.deleteRecursively();
+    return 0;
+}

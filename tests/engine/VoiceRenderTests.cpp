@@ -1,0 +1,161 @@
+#include "core/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// The render loop on its own: voices are put into a sounding state by hand, so these tests need
+// neither the note-on path nor a particular sound source.
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+std::unique_ptr<QuoraneHalmoAudioProcessor> preparedProcessor (int performanceMode)
+{
+    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
+    processor->prepareToPlay (sampleRate, 4096);
+    processor->performanceModeSetting = performanceMode;
+    processor->modulationOff = 1;
+    return processor;
+}
+
+void soundByHand (SynthVoice& voice, int note)
+{
+    voice.active = true;
+    voice.held = true;
+    voice.released = false;
+    voice.note = note;
+    voice.velocity = 1.0f;
+    voice.currentPitch = voice.targetPitch = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+    for (auto* envelope : { &voice.ampEnvelope, &voice.filterEnvelope, &voice.resonanceEnvelope })
+    {
+        envelope->setSampleRate (sampleRate);
+        envelope->setParameters ({ 0.002f, 0.05f, 0.8f, 0.2f });
+        envelope->noteOn();
+    }
+}
+
+juce::AudioBuffer<float> render (QuoraneHalmoAudioProcessor& processor, int channels, int samples)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    buffer.clear();
+    processor.renderVoices (buffer);
+    return buffer;
+}
+
+int upwardZeroCrossings (const float* samples, int count)
+{
+    int crossings = 0;
+    for (int i = 1; i < count; ++i)
+        crossings += (samples[i - 1] < 0.0f && samples[i] >= 0.0f) ? 1 : 0;
+    return crossings;
+}
+} // namespace
+
+TEST (VoiceRender, WithoutVoicesTouchesNeitherBufferNorEngineState)
+{
+    auto processor = preparedProcessor (0);
+    auto& p = *processor;
+    p.driftPhase = 1.0;
+    p.masterTrim = 0.5f;
+    p.smoothedGain = 0.3f;
+    p.glintCountdown = 7;
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    buffer.setSample (0, 10, 0.25f);
+    p.renderVoices (buffer);
+
+    EXPECT_EQ (buffer.getSample (0, 10), 0.25f);
+    EXPECT_EQ (buffer.getMagnitude (1, 0, 64), 0.0f);
+    EXPECT_EQ (p.driftPhase, 1.0);
+    EXPECT_EQ (p.masterTrim, 0.5f);
+    EXPECT_EQ (p.smoothedGain, 0.3f);
+    EXPECT_EQ (p.glintCountdown, 7);
+}
+
+TEST (VoiceRender, ReducedTierSineSoundsAtTheVoicePitchInMono)
+{
+    auto processor = preparedProcessor (3);
+    soundByHand (processor->voices[5], 69);
+
+    const auto buffer = render (*processor, 2, static_cast<int> (sampleRate));
+
+    // Ultra saver places every voice in the middle: both channels carry the same signal.
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        ASSERT_EQ (buffer.getSample (0, i), buffer.getSample (1, i)) << i;
+    EXPECT_GT (buffer.getRMSLevel (0, 0, buffer.getNumSamples()), 0.01f);
+    EXPECT_NEAR (upwardZeroCrossings (buffer.getReadPointer (0), buffer.getNumSamples()), 440, 2);
+}
+
+TEST (VoiceRender, SumIsMappedOntoEveryChannelLayout)
+{
+    const auto renderWith = [] (int channels)
+    {
+        auto processor = preparedProcessor (3);
+        soundByHand (processor->voices[0], 60);
+        soundByHand (processor->voices[1], 67);
+        return render (*processor, channels, 2048);
+    };
+
+    const auto stereo = renderWith (2);
+    const auto mono = renderWith (1);
+    const auto quad = renderWith (4);
+
+    for (int i = 0; i < stereo.getNumSamples(); ++i)
+    {
+        const float left = stereo.getSample (0, i), right = stereo.getSample (1, i);
+        ASSERT_FLOAT_EQ (mono.getSample (0, i), 0.7071f * (left + right));
+        ASSERT_EQ (quad.getSample (0, i), left);
+        ASSERT_EQ (quad.getSample (1, i), right);
+        ASSERT_FLOAT_EQ (quad.getSample (2, i), 0.5f * (left + right));
+        ASSERT_FLOAT_EQ (quad.getSample (3, i), 0.5f * (left + right));
+    }
+}
+
+TEST (VoiceRender, NonFiniteVoiceIsSilencedAtTheMaster)
+{
+    auto processor = preparedProcessor (3);
+    soundByHand (processor->voices[0], 60);
+    processor->voices[0].currentPitch = processor->voices[0].targetPitch = std::numeric_limits<double>::quiet_NaN();
+
+    const auto buffer = render (*processor, 2, 512);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        ASSERT_EQ (buffer.getSample (0, i), 0.0f) << i;
+    EXPECT_TRUE (std::isfinite (processor->lastOutputLeft));
+}
+
+TEST (VoiceRender, FilterTypeChangeReachesSoundingVoices)
+{
+    auto processor = preparedProcessor (0);
+    soundByHand (processor->voices[2], 60);
+    processor->settings.filterModel = 0;
+    processor->settings.filterMode = 2;
+
+    render (*processor, 2, 16);
+
+    using Type = juce::dsp::StateVariableTPTFilterType;
+    EXPECT_EQ (processor->voices[2].mainFilter.getType(), Type::highpass);
+    EXPECT_EQ (processor->voices[9].mainFilter.getType(), Type::highpass);
+
+    processor->settings.filterModel = 1;
+    render (*processor, 2, 16);
+    EXPECT_EQ (processor->voices[2].mainFilter.getType(), Type::lowpass);
+}
+
+TEST (VoiceRender, BreatheTremoloPhaseRunsOnWhenTheDriftPhaseWraps)
+{
+    auto processor = preparedProcessor (0);
+    const double twoPi = juce::MathConstants<double>::twoPi;
+    RenderCall call;
+    call.rate = sampleRate;
+    call.driftStep = 1.0e-3;
+    processor->driftPhase = twoPi - 0.5e-3;
+    processor->breatheTremoloPhase = 0.42 * processor->driftPhase;
+
+    SampleModulation modulation;
+    processor->advanceResonanceDrift (call, modulation);
+
+    EXPECT_LT (processor->driftPhase, 0.01);
+    EXPECT_NEAR (processor->breatheTremoloPhase, 0.42 * (twoPi + 0.5e-3), 1e-9);
+}
