@@ -164,7 +164,6 @@ public:
     // Sources the render loop calls once per voice and sample. Each is a function of its own so
     // that a source's code can grow without touching the loop (src/engine/VoiceSources.cpp).
     void prepareSourcesForCall (RenderCall& call);
-    void refreshUnisonIncrements (SynthVoice& voice);
     void runControlStep (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
                          const VoiceModOffsets& offsets, const MacroScene& voiceScene, float filterEnvelope, float thirdEnvelope);
     float renderOscillatorBanks (SynthVoice& voice, const RenderCall& call);

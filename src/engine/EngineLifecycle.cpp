@@ -89,7 +89,7 @@ void QuoraneHalmoAudioProcessor::updateEngineSettings()
         }
 
         if (voice.active)
-            refreshUnisonIncrements (voice);
+            updateUnisonIncrements (voice);
     }
 }
 

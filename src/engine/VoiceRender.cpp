@@ -234,7 +234,7 @@ void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const Ren
                                       ? 1.0f
                                       : juce::jlimit (5e-4f, 1.0f, static_cast<float> (1.0 / (limitedGlide * call.rate)));
         voice.currentPitch += (voice.targetPitch - voice.currentPitch) * coefficient;
-        refreshUnisonIncrements (voice);
+        updateUnisonIncrements (voice);
     }
 
     if (call.modulationOff)

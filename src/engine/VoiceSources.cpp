@@ -10,8 +10,6 @@ void QuoraneHalmoAudioProcessor::prepareSourcesForCall (RenderCall& call)
     call.sources = {};
 }
 
-void QuoraneHalmoAudioProcessor::refreshUnisonIncrements (SynthVoice&) {}
-
 void QuoraneHalmoAudioProcessor::runControlStep (SynthVoice&, const RenderCall&, const SampleModulation&, const VoiceModOffsets&,
                                                  const MacroScene&, float, float)
 {
