@@ -73,3 +73,72 @@ TEST (VoiceDisplay, LfoPhasesAreFractionsOfACycle)
     EXPECT_FLOAT_EQ (processor.lfoDisplayPhases[1].load(), 0.75f);
     EXPECT_EQ (processor.lfoDisplayPhases[2].load(), 0.0f);
 }
+
+namespace
+{
+const VoiceDisplayRecord* findNote (const std::array<VoiceDisplayRecord, QuoraneHalmoAudioProcessor::numVoices>& records, int note)
+{
+    for (const auto& record : records)
+        if (record.active && record.note == note)
+            return &record;
+    return nullptr;
+}
+
+void renderAndPublish (QuoraneHalmoAudioProcessor& processor, int samples)
+{
+    juce::AudioBuffer<float> buffer (2, samples);
+    buffer.clear();
+    processor.renderVoices (buffer);
+    processor.publishDisplayData();
+}
+} // namespace
+
+TEST (VoiceDisplay, FollowsNotesThroughReleaseStealAndEnd)
+{
+    QuoraneHalmoAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.performanceModeSetting = 3; // two voices
+    processor.modulationOff = 1;
+
+    processor.noteOn (60, 0.8f);
+    renderAndPublish (processor, 480);
+    auto records = processor.copyVoiceDisplay();
+    const auto* first = findNote (records, 60);
+    ASSERT_NE (first, nullptr);
+    EXPECT_TRUE (first->held);
+    EXPECT_FALSE (first->released);
+    EXPECT_NEAR (first->age, 0.01f, 1.0e-4f);
+    EXPECT_GT (first->ampEnv, 0.0f);
+    const auto firstSlot = first - records.data();
+
+    processor.noteOff (60);
+    renderAndPublish (processor, 480);
+    records = processor.copyVoiceDisplay();
+    first = findNote (records, 60);
+    ASSERT_NE (first, nullptr);
+    EXPECT_FALSE (first->held);
+    EXPECT_TRUE (first->released);
+    EXPECT_NEAR (first->releaseAge, 0.01f, 1.0e-4f);
+
+    // Both voices busy: the released one is stolen, and its slot shows the new note from its start.
+    processor.noteOn (64, 0.8f);
+    processor.noteOn (67, 0.8f);
+    renderAndPublish (processor, 48);
+    records = processor.copyVoiceDisplay();
+    EXPECT_EQ (findNote (records, 60), nullptr);
+    ASSERT_NE (findNote (records, 64), nullptr);
+    const auto* stealer = findNote (records, 67);
+    ASSERT_NE (stealer, nullptr);
+    EXPECT_EQ (stealer - records.data(), firstSlot);
+    EXPECT_TRUE (stealer->held);
+    EXPECT_NEAR (stealer->age, 0.001f, 1.0e-4f);
+
+    processor.noteOff (64);
+    processor.noteOff (67);
+    renderAndPublish (processor, 48000);
+    for (const auto& record : processor.copyVoiceDisplay())
+    {
+        EXPECT_FALSE (record.active);
+        EXPECT_EQ (record.note, -1);
+    }
+}
