@@ -2,6 +2,7 @@
 
 #include "core/PresetRecord.h"
 #include "engine/MacroScene.h"
+#include "engine/StringModel.h"
 #include "engine/SynthVoice.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -120,6 +121,10 @@ public:
                              float lfo3,
                              const ModelOffsets& modelOffsets,
                              int activeVoiceCount);
+
+    // The model's records for the last parameter set and each voice's resonator cosines
+    // (audio thread only).
+    stringmodel::ModelCache stringModelCache;
 
     //==========================================================================================
     // Engine: render (src/engine/VoiceRender.cpp); adds the active voices into `output`.
