@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/EngineCallObserver.h"
+#include "core/PresetFields.h"
 #include "core/PresetRecord.h"
 #include "engine/MacroScene.h"
 #include "engine/SynthVoice.h"
@@ -9,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 // The plug-in as the host sees it. Engine and preset state live here by value; member
 // functions are spread over src/core, src/engine and src/presets by topic.
@@ -57,6 +60,13 @@ public:
     bool isEngineResetRequested() const noexcept { return engineResetRequested.load (std::memory_order_acquire) != 0; }
     juce::int64 getPendingSeed() const noexcept { return pendingSeed.load (std::memory_order_acquire); }
 
+    // Message thread: asks the next audio block (or the next prepare) to reseed the engine from
+    // `seed` and reset it. The seed is stored before the flag is raised.
+    void requestEngineReset (juce::int64 seed) noexcept;
+
+    // Null in the product; tests attach one to watch the engine calls of processBlock.
+    EngineCallObserver* engineCallObserver = nullptr;
+
     juce::AudioProcessorValueTreeState parameters;
 
     //==========================================================================================
@@ -78,6 +88,23 @@ public:
     juce::int32 modulationOff = 0;
     float outputGain = 1.0f;
 
+private:
+    // Where the snapshot reads each stored value, found once so that no block looks up an ID.
+    struct SnapshotSource
+    {
+        const PresetField* field = nullptr;
+        std::atomic<float>* rawValue = nullptr;            // numbers, whole numbers and switches
+        juce::RangedAudioParameter* parameter = nullptr;   // choices and route numbers
+    };
+
+    void bindSnapshotSources();
+    void readSnapshotSource (const SnapshotSource& source);
+
+    std::vector<SnapshotSource> snapshotSources;
+    std::atomic<float>* performanceModeValue = nullptr;
+    std::atomic<float>* outputLevelValue = nullptr;
+
+public:
     //==========================================================================================
     // Preset library (src/presets)
     std::vector<PresetRecord> factoryPresets;
