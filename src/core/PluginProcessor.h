@@ -124,13 +124,23 @@ public:
     void noteOff (int key);
     void releaseAllVoices();
 
+    // Oscillator banks (src/engine/UnisonIncrements.cpp): the voice's unison phase steps.
+    void updateUnisonIncrements (SynthVoice& voice);
+
     std::array<SynthVoice, numVoices> voices;
     std::array<juce::int32, numNoteKeys> noteCounters {};
     juce::Random engineRandom;
 
     //==========================================================================================
     // Engine: macro scene (src/engine/MacroScene.cpp)
-    MacroScene computeMacroScene();
+    MacroScene computeMacroScene() const;
+
+    // The thirteen macro, effect-amount and switch values the scene reads live from the tree,
+    // looked up once; a null entry means the tree lacks that parameter and the snapshot is used.
+    static constexpr int numLiveMacroParameters = 13;
+    using LiveMacroValues = std::array<const std::atomic<float>*, numLiveMacroParameters>;
+    static LiveMacroValues findLiveMacroValues (const juce::AudioProcessorValueTreeState& tree);
+    const LiveMacroValues liveMacroValues = findLiveMacroValues (parameters);
 
     //==========================================================================================
     // Engine: string model (src/engine/StringModel*.cpp): one mono sample of one voice's
@@ -151,6 +161,33 @@ public:
     //==========================================================================================
     // Engine: render (src/engine/VoiceRender.cpp); adds the active voices into `output`.
     void renderVoices (juce::AudioBuffer<float>& output);
+
+    float smoothedGain = 0.78f;
+    float lastOutputLeft = 0.0f, lastOutputRight = 0.0f;
+    juce::int32 unisonCap = 4;
+    float masterTrim = 1.0f;
+
+    // Glint chirps of the master stage.
+    double glintPhase = 0.0, glintIncrement = 0.0;
+    float glintLevel = 0.0f, glintTarget = 0.0f, glintOutput = 0.0f, glintPan = 0.0f;
+    juce::int32 glintCountdown = 0;
+
+    // Noise generators: engine noise (white, pink, breath) and the glint/glass generator.
+    static constexpr std::uint32_t whiteNoiseSeedConstant = 0x2468ACE1u;
+    static constexpr std::uint32_t glintNoiseSeedConstant = 0x13579BDFu;
+    std::uint32_t whiteNoiseState = whiteNoiseSeedConstant;
+    std::uint32_t glintNoiseState = glintNoiseSeedConstant;
+    std::array<float, 3> pinkNoiseStates {};
+
+    //==========================================================================================
+    // Engine: global LFOs and random generators
+    static constexpr std::array<std::uint32_t, 3> rndSeedConstants { 0x1F2E3D4Cu, 0x5A697887u, 0x1234ABCDu };
+    std::array<double, 3> lfoPhaseAccumulators {};
+    double driftPhase = 0.0;
+    std::array<float, 3> lfoSmoothed {};
+    std::array<std::uint32_t, 3> rndGeneratorStates = rndSeedConstants;
+    std::array<float, 3> rndValues {};
+    std::array<float, 3> rndTargets {};
 
     //==========================================================================================
     // Engine: effects chain (src/engine/EffectsChain.cpp), once per block over the whole block.
