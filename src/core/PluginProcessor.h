@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/EngineCallObserver.h"
+#include "core/PresetFields.h"
 #include "core/PresetRecord.h"
 #include "engine/MacroScene.h"
 #include "engine/StringModel.h"
@@ -10,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 // The plug-in as the host sees it. Engine and preset state live here by value; member
 // functions are spread over src/core, src/engine and src/presets by topic.
@@ -58,6 +61,13 @@ public:
     bool isEngineResetRequested() const noexcept { return engineResetRequested.load (std::memory_order_acquire) != 0; }
     juce::int64 getPendingSeed() const noexcept { return pendingSeed.load (std::memory_order_acquire); }
 
+    // Message thread: asks the next audio block (or the next prepare) to reseed the engine from
+    // `seed` and reset it. The seed is stored before the flag is raised.
+    void requestEngineReset (juce::int64 seed) noexcept;
+
+    // Null in the product; tests attach one to watch the engine calls of processBlock.
+    EngineCallObserver* engineCallObserver = nullptr;
+
     juce::AudioProcessorValueTreeState parameters;
 
     //==========================================================================================
@@ -79,6 +89,23 @@ public:
     juce::int32 modulationOff = 0;
     float outputGain = 1.0f;
 
+private:
+    // Where the snapshot reads each stored value, found once so that no block looks up an ID.
+    struct SnapshotSource
+    {
+        const PresetField* field = nullptr;
+        std::atomic<float>* rawValue = nullptr;            // numbers, whole numbers and switches
+        juce::RangedAudioParameter* parameter = nullptr;   // choices and route numbers
+    };
+
+    void bindSnapshotSources();
+    void readSnapshotSource (const SnapshotSource& source);
+
+    std::vector<SnapshotSource> snapshotSources;
+    std::atomic<float>* performanceModeValue = nullptr;
+    std::atomic<float>* outputLevelValue = nullptr;
+
+public:
     //==========================================================================================
     // Preset library (src/presets)
     std::vector<PresetRecord> factoryPresets;
@@ -98,13 +125,23 @@ public:
     void noteOff (int key);
     void releaseAllVoices();
 
+    // Oscillator banks (src/engine/UnisonIncrements.cpp): the voice's unison phase steps.
+    void updateUnisonIncrements (SynthVoice& voice);
+
     std::array<SynthVoice, numVoices> voices;
     std::array<juce::int32, numNoteKeys> noteCounters {};
     juce::Random engineRandom;
 
     //==========================================================================================
     // Engine: macro scene (src/engine/MacroScene.cpp)
-    MacroScene computeMacroScene();
+    MacroScene computeMacroScene() const;
+
+    // The thirteen macro, effect-amount and switch values the scene reads live from the tree,
+    // looked up once; a null entry means the tree lacks that parameter and the snapshot is used.
+    static constexpr int numLiveMacroParameters = 13;
+    using LiveMacroValues = std::array<const std::atomic<float>*, numLiveMacroParameters>;
+    static LiveMacroValues findLiveMacroValues (const juce::AudioProcessorValueTreeState& tree);
+    const LiveMacroValues liveMacroValues = findLiveMacroValues (parameters);
 
     //==========================================================================================
     // Engine: string model (src/engine/StringModel*.cpp): one mono sample of one voice's
