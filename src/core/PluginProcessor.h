@@ -97,13 +97,23 @@ public:
     void noteOff (int key);
     void releaseAllVoices();
 
+    // Oscillator banks (src/engine/UnisonIncrements.cpp): the voice's unison phase steps.
+    void updateUnisonIncrements (SynthVoice& voice);
+
     std::array<SynthVoice, numVoices> voices;
     std::array<juce::int32, numNoteKeys> noteCounters {};
     juce::Random engineRandom;
 
     //==========================================================================================
     // Engine: macro scene (src/engine/MacroScene.cpp)
-    MacroScene computeMacroScene();
+    MacroScene computeMacroScene() const;
+
+    // The thirteen macro, effect-amount and switch values the scene reads live from the tree,
+    // looked up once; a null entry means the tree lacks that parameter and the snapshot is used.
+    static constexpr int numLiveMacroParameters = 13;
+    using LiveMacroValues = std::array<const std::atomic<float>*, numLiveMacroParameters>;
+    static LiveMacroValues findLiveMacroValues (const juce::AudioProcessorValueTreeState& tree);
+    const LiveMacroValues liveMacroValues = findLiveMacroValues (parameters);
 
     //==========================================================================================
     // Engine: string model (src/engine/StringModel*.cpp): one mono sample of one voice's

@@ -38,3 +38,31 @@ struct MacroScene
     float woodiness = 0.0f;
     float aetherClamped = 0.0f;
 };
+
+// Everything the scene is derived from: the nine macros, the two effect amounts and the two
+// switches as the parameters hold them (switches 0 or 1), and five values of the settings snapshot.
+struct MacroSceneInputs
+{
+    float aether = 0.0f;
+    float drift = 0.0f;
+    float tone = 0.0f;
+    float motion = 0.0f;
+    float depth = 0.0f;
+    float width = 0.0f;
+    float space = 0.0f;
+    float air = 0.0f;
+    float warmth = 0.0f;
+    float sparkleAmount = 0.0f;
+    float glowAmount = 0.0f;
+    float infinite = 0.0f;
+    float breathe = 0.0f;
+
+    int morphMode = 0;
+    float internalMotion2 = 0.0f;
+    float unisonSpread = 0.0f;
+    float oscMix = 0.0f;
+    float filterDrive = 0.0f;
+};
+
+// Pure arithmetic: the same inputs always give the same scene.
+MacroScene deriveMacroScene (const MacroSceneInputs& inputs) noexcept;

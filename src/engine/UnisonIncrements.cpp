@@ -1,0 +1,3 @@
+#include "core/PluginProcessor.h"
+
+void QuoraneHalmoAudioProcessor::updateUnisonIncrements (SynthVoice&) {}

@@ -1,0 +1,113 @@
+#include "core/PluginProcessor.h"
+#include "editor/PerformanceModeControl.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// Records what a parameter tells its listeners, in order: "gesture+" / "gesture-" and values.
+struct ParameterEvents : juce::AudioProcessorParameter::Listener
+{
+    explicit ParameterEvents (juce::AudioProcessorParameter* p) : parameter (p) { parameter->addListener (this); }
+    ~ParameterEvents() override { parameter->removeListener (this); }
+
+    void parameterValueChanged (int, float newValue) override { events.add ("value " + juce::String (newValue)); }
+    void parameterGestureChanged (int, bool starting) override { events.add (starting ? "gesture+" : "gesture-"); }
+
+    juce::AudioProcessorParameter* parameter;
+    juce::StringArray events;
+};
+
+// A processor whose tree holds only the parameters a test gives it.
+struct TreeHolder : juce::AudioProcessor
+{
+    explicit TreeHolder (juce::AudioProcessorValueTreeState::ParameterLayout layout)
+        : tree (*this, nullptr, "TestParameters", std::move (layout))
+    {
+    }
+
+    const juce::String getName() const override { return {}; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState tree;
+};
+
+juce::AudioProcessorValueTreeState::ParameterLayout onlyCpuSaver (bool on)
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "cpuSaver", 0 }, "CPU Saver", on));
+    return layout;
+}
+} // namespace
+
+TEST (PerformanceMode, SetsTheModeInOneGestureAndKeepsCpuSaverInStep)
+{
+    QuoraneHalmoAudioProcessor processor;
+    auto& tree = processor.parameters;
+
+    struct Case
+    {
+        int requested, mode;
+        float cpuSaver;
+    };
+
+    const Case cases[] = { { 3, 3, 1.0f }, { 0, 0, 0.0f }, { 2, 2, 1.0f }, { 1, 1, 0.0f }, { 9, 3, 1.0f }, { -4, 0, 0.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.requested);
+        ParameterEvents modeEvents (tree.getParameter ("performanceMode"));
+        ParameterEvents saverEvents (tree.getParameter ("cpuSaver"));
+
+        setPerformanceMode (tree, c.requested);
+
+        EXPECT_EQ (tree.getRawParameterValue ("performanceMode")->load(), static_cast<float> (c.mode));
+        EXPECT_EQ (tree.getRawParameterValue ("cpuSaver")->load(), c.cpuSaver);
+        EXPECT_EQ (getPerformanceMode (tree), c.mode);
+
+        ASSERT_EQ (modeEvents.events.size(), 3) << modeEvents.events.joinIntoString (", ");
+        EXPECT_EQ (modeEvents.events[0], "gesture+");
+        EXPECT_TRUE (modeEvents.events[1].startsWith ("value "));
+        EXPECT_EQ (modeEvents.events[2], "gesture-");
+        EXPECT_EQ (saverEvents.events, juce::StringArray ("value " + juce::String (c.cpuSaver)));
+    }
+}
+
+TEST (PerformanceMode, FallsBackToCpuSaverWithoutAModeParameter)
+{
+    for (bool on : { false, true })
+    {
+        TreeHolder holder (onlyCpuSaver (on));
+        EXPECT_EQ (getPerformanceMode (holder.tree), on ? 2 : 1);
+    }
+
+    TreeHolder holder (onlyCpuSaver (false));
+    setPerformanceMode (holder.tree, 3);
+    EXPECT_EQ (holder.tree.getRawParameterValue ("cpuSaver")->load(), 1.0f);
+    EXPECT_EQ (getPerformanceMode (holder.tree), 2);
+
+    setPerformanceMode (holder.tree, 1);
+    EXPECT_EQ (holder.tree.getRawParameterValue ("cpuSaver")->load(), 0.0f);
+    EXPECT_EQ (getPerformanceMode (holder.tree), 1);
+}
+
+TEST (PerformanceMode, TreeWithNeitherParameterReadsOptimalAndIgnoresWrites)
+{
+    TreeHolder holder ({});
+    setPerformanceMode (holder.tree, 3);
+    EXPECT_EQ (getPerformanceMode (holder.tree), 1);
+}
