@@ -133,28 +133,25 @@ public:
 
     //==========================================================================================
     // Engine: oscillator banks, layers, noise and filters (src/engine/UnisonBank.cpp,
-    // src/engine/VoiceNoise.cpp; the free functions of the layers and filter stages are in
-    // src/engine/EngineLayers.h and src/engine/FilterStages.h).
+    // src/engine/UnisonIncrements.cpp, src/engine/VoiceNoise.cpp). The per-call values and the
+    // free functions of the layers, noise and filter stages are in src/engine/EngineLayers.h,
+    // src/engine/VoiceNoise.h and src/engine/FilterStages.h.
 
     // One sample of unison bank 0 ("String 1") or 1 ("String 2"), advancing its phases.
     float renderUnisonBank (SynthVoice& voice, int bank, float a, float b, float c, float pulseOffset);
     // The same state change as renderUnisonBank without evaluating a waveform.
     void advanceUnisonBank (SynthVoice& voice, int bank, float pulseOffset);
-    // The oscillator source of a voice outside the reduced tier: both banks mixed by the scene's
+    // The oscillator source o of a voice outside the reduced tier: both banks mixed by the scene's
     // oscillator mix. With `outputUsed` false the banks only advance and the result is 0.
-    float renderOscillatorBanks (SynthVoice& voice, const MacroScene& callScene, bool outputUsed);
-    // The plain phase-step update: note-on, settings push, and every glide sample.
-    void updateUnisonIncrements (SynthVoice& voice);
-    // The phase steps of the control step, with vibrato and tone shift.
+    float renderOscillatorSource (SynthVoice& voice, const MacroScene& callScene, bool outputUsed);
+    // The phase steps of the control step, with vibrato and tone shift (beside the plain
+    // update updateUnisonIncrements).
     void updateControlStepIncrements (SynthVoice& voice, const MacroScene& callScene, float compressedMotion,
                                       float lfo3, float motionSignal, double timeStep);
+    // The unison copies the banks and the plain update use: unisonCap, or "unisonVoices" while
+    // the cap is 0 or less, limited to 1..16.
     int unisonCopyCount() const noexcept;
-
-    struct NoiseCallValues;
-    // White and pink noise of one voice sample; 0 mixes draw nothing.
-    float renderNoise (SynthVoice& voice, const NoiseCallValues& noise);
-    // Breath noise of one voice sample; draws nothing while breath is off for the call.
-    float renderBreathNoise (const NoiseCallValues& noise);
+    // One pink-noise sample from the engine's noise states.
     float pinkNoise();
 
     //==========================================================================================

@@ -1,6 +1,7 @@
 #include "engine/FilterStages.h"
 
 #include "engine/EngineMath.h"
+#include "engine/FilterCutoff.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,7 +122,9 @@ void updateFilterControlStep (SynthVoice& voice, const VoiceFilterCallValues& ca
     voice.smoothedResonance = std::clamp (voice.smoothedResonance + (targetResonance - voice.smoothedResonance) * 0.0065f,
                                           0.01f, ceiling);
 
-    voice.mainFilter.setCutoffFrequency (voice.smoothedCutoff);
+    // The state-variable filters take the cutoff only below Nyquist: at 40 kHz and below the
+    // 20 kHz ceiling of the smoothed cutoff would make them blow up.
+    voice.mainFilter.setCutoffFrequency (limitFilterCutoff (voice.smoothedCutoff, 20.0f, call.sampleRate));
     voice.mainFilter.setResonance (voice.smoothedResonance);
 
     // The second stage's settings belong to the chain: they move only while it runs that stage.
@@ -129,9 +132,9 @@ void updateFilterControlStep (SynthVoice& voice, const VoiceFilterCallValues& ca
         return;
 
     voice.secondFilter.setType (secondStageType (call.secondStage));
-    voice.secondFilter.setCutoffFrequency (std::clamp (((1.55f * bright + 0.75f) * in.filterEnvelope + 0.52f) * voice.smoothedCutoff
-                                                           * (0.3f * call.shapedAether + 0.8f) * lfoFactor,
-                                                       30.0f, 20000.0f));
+    voice.secondFilter.setCutoffFrequency (limitFilterCutoff (((1.55f * bright + 0.75f) * in.filterEnvelope + 0.52f) * voice.smoothedCutoff
+                                                                  * (0.3f * call.shapedAether + 0.8f) * lfoFactor,
+                                                              30.0f, call.sampleRate));
     voice.secondFilter.setResonance (std::clamp (0.86f * voice.smoothedResonance, 0.01f, ceiling));
 }
 

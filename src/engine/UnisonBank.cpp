@@ -30,12 +30,6 @@ float pulseWidthTarget (const PresetRecord& settings, float pulseOffset) noexcep
 {
     return std::clamp (settings.pulseWidth + 0.35f * pulseOffset, 0.05f, 0.95f);
 }
-
-// Copy j's position in the spread, -1 for the first copy to 1 for the last.
-float spreadPosition (int j, int count) noexcept
-{
-    return count >= 2 ? static_cast<float> (j) / static_cast<float> (count - 1) * 2.0f - 1.0f : 0.0f;
-}
 } // namespace
 
 int QuoraneHalmoAudioProcessor::unisonCopyCount() const noexcept
@@ -98,7 +92,7 @@ void QuoraneHalmoAudioProcessor::advanceUnisonBank (SynthVoice& voice, int bank,
     }
 }
 
-float QuoraneHalmoAudioProcessor::renderOscillatorBanks (SynthVoice& voice, const MacroScene& callScene, bool outputUsed)
+float QuoraneHalmoAudioProcessor::renderOscillatorSource (SynthVoice& voice, const MacroScene& callScene, bool outputUsed)
 {
     const float mix = clamp01 (callScene.oscillatorMix);
     const bool firstSounds = mix < 0.995f;
@@ -117,56 +111,4 @@ float QuoraneHalmoAudioProcessor::renderOscillatorBanks (SynthVoice& voice, cons
     const float first = firstSounds ? renderUnisonBank (voice, 0, a, b, c, 0.0f) : 0.0f;
     const float second = secondSounds ? renderUnisonBank (voice, 1, a, b, c, 0.0f) : 0.0f;
     return 0.85f * ((1.0f - mix) * first + mix * second);
-}
-
-void QuoraneHalmoAudioProcessor::updateUnisonIncrements (SynthVoice& voice)
-{
-    const int count = unisonCopyCount();
-    const double rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
-    const float secondBankRatio = std::pow (2.0f, (settings.osc2Fine / 100.0f + static_cast<float> (settings.osc2Coarse)
-                                                   - static_cast<float> (settings.osc1Coarse))
-                                                      / 12.0f);
-
-    for (int j = 0; j < count; ++j)
-    {
-        const float spread = count >= 2 ? spreadPosition (j, count) * settings.unisonSpread / 100.0f : 0.0f;
-        const float semitones = spread + settings.osc1Fine / 100.0f + static_cast<float> (settings.osc1Coarse)
-                                + voice.detuneCents / 100.0f;
-        const float ratio = std::pow (2.0f, semitones / 12.0f);
-        const double increment = ratio * voice.currentPitch * engine::twoPi / rate;
-        voice.unisonIncrements[0][(size_t) j] = increment;
-        voice.unisonIncrements[1][(size_t) j] = increment * secondBankRatio;
-    }
-
-    for (int j = count; j < SynthVoice::maxUnison; ++j)
-    {
-        voice.unisonIncrements[0][(size_t) j] = 0.0;
-        voice.unisonIncrements[1][(size_t) j] = 0.0;
-    }
-}
-
-void QuoraneHalmoAudioProcessor::updateControlStepIncrements (SynthVoice& voice, const MacroScene& callScene,
-                                                              float compressedMotion, float lfo3, float motionSignal,
-                                                              double timeStep)
-{
-    const float vibrato = std::clamp ((0.004f * compressedMotion + 0.007f * callScene.shapedAether + 0.005f) * lfo3
-                                          + (0.055f * callScene.shapedMotion + 0.045f) * motionSignal,
-                                      -0.24f, 0.24f);
-    const float secondBankRatio = std::pow (2.0f, ((settings.osc2Fine / 100.0f + static_cast<float> (settings.osc2Coarse))
-                                                   - (settings.osc1Fine / 100.0f + static_cast<float> (settings.osc1Coarse)))
-                                                      / 12.0f);
-    const float toneShift = std::pow (2.0f, 4.0f * (callScene.shapedTone - 0.5f) / 12.0f);
-    const float spreadCents = std::clamp (callScene.unisonSpreadCents, 0.0f, 42.0f);
-    const int count = std::clamp (static_cast<int> (unisonCap), 0, SynthVoice::maxUnison);
-    const float semitones = voice.detuneCents / 100.0f + static_cast<float> (settings.osc1Coarse) + settings.osc1Fine / 100.0f
-                            + vibrato;
-
-    for (int j = 0; j < count; ++j)
-    {
-        const float spread = count >= 2 ? spreadPosition (j, count) * spreadCents / 1200.0f : 0.0f;
-        const float ratio = std::pow (2.0f, (spread + semitones) / 12.0f);
-        const double increment = ratio * voice.currentPitch * engine::twoPi * timeStep;
-        voice.unisonIncrements[0][(size_t) j] = increment;
-        voice.unisonIncrements[1][(size_t) j] = increment * secondBankRatio * toneShift;
-    }
 }

@@ -74,7 +74,7 @@ TEST (FilterStages, DriveBlendsTowardsANormalisedTanh)
 
 TEST (FilterStages, EveryModeStaysBoundedOverCutoffResonanceDriveAndSampleRate)
 {
-    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+    for (const double rate : { 32000.0, 44100.0, 96000.0, 192000.0 })
         for (int first = 0; first < 4; ++first)
             for (int second = 0; second < 4; ++second)
                 for (int third = 0; third < 4; ++third)
@@ -118,8 +118,9 @@ TEST (FilterStages, EveryModeStaysBoundedOverCutoffResonanceDriveAndSampleRate)
                                     }
                                     ASSERT_LT (peak, 20.0f) << "modes " << first << second << third << " at " << rate
                                                             << " Hz, cutoff " << cutoff << ", resonance " << resonance << ", drive " << drive;
-                                    // At full resonance the ladder may ring on after the input stops, but it never grows.
-                                    ASSERT_LT (tailPeak, 3.0f) << "modes " << first << second << third << " at " << rate;
+                                    // At full resonance the ladder may ring on after the input stops, through a
+                                    // resonant second stage a few times full scale, but it never grows.
+                                    ASSERT_LT (tailPeak, 6.0f) << "modes " << first << second << third << " at " << rate;
                                 }
 }
 

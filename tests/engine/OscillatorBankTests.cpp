@@ -140,8 +140,8 @@ TEST (UnisonBank, AdvancingWithoutWaveformsLeavesExactlyTheStateThatRenderingLea
 
             for (int i = 0; i < 500; ++i)
             {
-                processor->renderOscillatorBanks (*rendered, scene, true);
-                EXPECT_EQ (processor->renderOscillatorBanks (*advanced, scene, false), 0.0f);
+                processor->renderOscillatorSource (*rendered, scene, true);
+                EXPECT_EQ (processor->renderOscillatorSource (*advanced, scene, false), 0.0f);
             }
             EXPECT_EQ (rendered->unisonPhases, advanced->unisonPhases) << "mix " << mix << ", wave " << wave;
             EXPECT_EQ (rendered->pulseWidth, advanced->pulseWidth) << "mix " << mix << ", wave " << wave;
@@ -160,7 +160,7 @@ TEST (UnisonBank, AFullMixSilencesAndHaltsTheOtherBank)
     voice.unisonPhases[1][0] = 1.0;
 
     const float expected = 0.85f * engine::waveShape (2, 1.0, scene.brightnessBlend, scene.woodiness, scene.aetherClamped);
-    EXPECT_NEAR (processor->renderOscillatorBanks (voice, scene, true), expected, 1.0e-6f);
+    EXPECT_NEAR (processor->renderOscillatorSource (voice, scene, true), expected, 1.0e-6f);
     EXPECT_EQ (voice.unisonPhases[0][0], 0.0);
     EXPECT_DOUBLE_EQ (voice.unisonPhases[1][0], 1.1);
 }
