@@ -164,6 +164,29 @@ public:
     stringmodel::ModelCache stringModelCache;
 
     //==========================================================================================
+    // Engine: oscillator banks, layers, noise and filters (src/engine/UnisonBank.cpp,
+    // src/engine/UnisonIncrements.cpp, src/engine/VoiceNoise.cpp). The per-call values and the
+    // free functions of the layers, noise and filter stages are in src/engine/EngineLayers.h,
+    // src/engine/VoiceNoise.h and src/engine/FilterStages.h.
+
+    // One sample of unison bank 0 ("String 1") or 1 ("String 2"), advancing its phases.
+    float renderUnisonBank (SynthVoice& voice, int bank, float a, float b, float c, float pulseOffset);
+    // The same state change as renderUnisonBank without evaluating a waveform.
+    void advanceUnisonBank (SynthVoice& voice, int bank, float pulseOffset);
+    // The oscillator source o of a voice outside the reduced tier: both banks mixed by the scene's
+    // oscillator mix. With `outputUsed` false the banks only advance and the result is 0.
+    float renderOscillatorSource (SynthVoice& voice, const MacroScene& callScene, bool outputUsed);
+    // The phase steps of the control step, with vibrato and tone shift (beside the plain
+    // update updateUnisonIncrements).
+    void updateControlStepIncrements (SynthVoice& voice, const MacroScene& callScene, float compressedMotion,
+                                      float lfo3, float motionSignal, double timeStep);
+    // The unison copies the banks and the plain update use: unisonCap, or "unisonVoices" while
+    // the cap is 0 or less, limited to 1..16.
+    int unisonCopyCount() const noexcept;
+    // One pink-noise sample from the engine's noise states.
+    float pinkNoise();
+
+    //==========================================================================================
     // Engine: render (src/engine/VoiceRender.cpp); adds the active voices into `output`.
     void renderVoices (juce::AudioBuffer<float>& output);
 
