@@ -101,8 +101,8 @@ void addMatrixChoiceParameter (ParameterList& list, const char* id, const juce::
 
 void addMatrixRouteParameters (ParameterList& list)
 {
-    constexpr std::array<int, numMatrixRoutes> defaultTargets { 10, 11, 5, 7, 8, 9, 93, 57, 52, 10, 48, 59 };
-    constexpr std::array<float, numMatrixRoutes> defaultAmounts { 0.3f, 0.18f, 0.26f, 0.2f, 0.16f, 0.14f, 0.18f, 0.2f, 0.22f, 0.16f, 0.24f, 0.18f };
+    // The default sound's routes are the routes' parameter defaults.
+    const PresetRecord defaultSound;
 
     const auto sourceNames = getMatrixSourceNames();
     const auto targetNames = getMatrixTargetNames();
@@ -114,8 +114,8 @@ void addMatrixRouteParameters (ParameterList& list)
         const auto index = static_cast<size_t> (route);
 
         addMatrixChoiceParameter (list, ids.source, label + " Source", sourceNames, route + 1);
-        addMatrixChoiceParameter (list, ids.target, label + " Target", targetNames, defaultTargets[index]);
-        addFloatParameter (list, ids.amount, label + " Amount", -1.0f, 1.0f, 0.001f, defaultAmounts[index]);
+        addMatrixChoiceParameter (list, ids.target, label + " Target", targetNames, defaultSound.routeTargets[index]);
+        addFloatParameter (list, ids.amount, label + " Amount", -1.0f, 1.0f, 0.001f, defaultSound.routeAmounts[index]);
     }
 }
 } // namespace

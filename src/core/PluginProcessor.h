@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/EngineCallObserver.h"
+#include "core/PresetFields.h"
 #include "core/PresetRecord.h"
 #include "engine/MacroScene.h"
 #include "engine/RenderContext.h"
+#include "engine/StringModel.h"
 #include "engine/SynthVoice.h"
 #include "engine/VoiceDisplay.h"
 
@@ -11,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 // The plug-in as the host sees it. Engine and preset state live here by value; member
 // functions are spread over src/core, src/engine and src/presets by topic.
@@ -59,6 +63,13 @@ public:
     bool isEngineResetRequested() const noexcept { return engineResetRequested.load (std::memory_order_acquire) != 0; }
     juce::int64 getPendingSeed() const noexcept { return pendingSeed.load (std::memory_order_acquire); }
 
+    // Message thread: asks the next audio block (or the next prepare) to reseed the engine from
+    // `seed` and reset it. The seed is stored before the flag is raised.
+    void requestEngineReset (juce::int64 seed) noexcept;
+
+    // Null in the product; tests attach one to watch the engine calls of processBlock.
+    EngineCallObserver* engineCallObserver = nullptr;
+
     juce::AudioProcessorValueTreeState parameters;
 
     //==========================================================================================
@@ -80,6 +91,23 @@ public:
     juce::int32 modulationOff = 0;
     float outputGain = 1.0f;
 
+private:
+    // Where the snapshot reads each stored value, found once so that no block looks up an ID.
+    struct SnapshotSource
+    {
+        const PresetField* field = nullptr;
+        std::atomic<float>* rawValue = nullptr;            // numbers, whole numbers and switches
+        juce::RangedAudioParameter* parameter = nullptr;   // choices and route numbers
+    };
+
+    void bindSnapshotSources();
+    void readSnapshotSource (const SnapshotSource& source);
+
+    std::vector<SnapshotSource> snapshotSources;
+    std::atomic<float>* performanceModeValue = nullptr;
+    std::atomic<float>* outputLevelValue = nullptr;
+
+public:
     //==========================================================================================
     // Preset library (src/presets)
     std::vector<PresetRecord> factoryPresets;
@@ -147,6 +175,33 @@ public:
                              float lfo3,
                              const ModelOffsets& modelOffsets,
                              int activeVoiceCount);
+
+    // The model's records for the last parameter set and each voice's resonator cosines
+    // (audio thread only).
+    stringmodel::ModelCache stringModelCache;
+
+    //==========================================================================================
+    // Engine: oscillator banks, layers, noise and filters (src/engine/UnisonBank.cpp,
+    // src/engine/UnisonIncrements.cpp, src/engine/VoiceNoise.cpp). The per-call values and the
+    // free functions of the layers, noise and filter stages are in src/engine/EngineLayers.h,
+    // src/engine/VoiceNoise.h and src/engine/FilterStages.h.
+
+    // One sample of unison bank 0 ("String 1") or 1 ("String 2"), advancing its phases.
+    float renderUnisonBank (SynthVoice& voice, int bank, float a, float b, float c, float pulseOffset);
+    // The same state change as renderUnisonBank without evaluating a waveform.
+    void advanceUnisonBank (SynthVoice& voice, int bank, float pulseOffset);
+    // The oscillator source o of a voice outside the reduced tier: both banks mixed by the scene's
+    // oscillator mix. With `outputUsed` false the banks only advance and the result is 0.
+    float renderOscillatorSource (SynthVoice& voice, const MacroScene& callScene, bool outputUsed);
+    // The phase steps of the control step, with vibrato and tone shift (beside the plain
+    // update updateUnisonIncrements).
+    void updateControlStepIncrements (SynthVoice& voice, const MacroScene& callScene, float compressedMotion,
+                                      float lfo3, float motionSignal, double timeStep);
+    // The unison copies the banks and the plain update use: unisonCap, or "unisonVoices" while
+    // the cap is 0 or less, limited to 1..16.
+    int unisonCopyCount() const noexcept;
+    // One pink-noise sample from the engine's noise states.
+    float pinkNoise();
 
     //==========================================================================================
     // Engine: render (src/engine/VoiceRender.cpp); adds the active voices into `output`.

@@ -6,6 +6,8 @@ QuoraneHalmoAudioProcessor::QuoraneHalmoAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier ("QuoraneHalmoFreeParameters"), createParameterLayout())
 {
+    bindSnapshotSources();
+
     loadFavourites();
     scanUserPresets();
     loadPresetByIndex (0);
@@ -23,7 +25,9 @@ void QuoraneHalmoAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
 
     updateSettingsFromParameters();
 
-    engineRandom.setSeed (pendingSeed.load (std::memory_order_acquire));
+    const auto seed = pendingSeed.load (std::memory_order_acquire);
+    settings.seed = seed;
+    engineRandom.setSeed (seed);
 
     // A reset requested before activation is honoured here: the snapshot already holds the
     // sound and the engine's random source its seed.

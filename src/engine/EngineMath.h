@@ -7,13 +7,36 @@
 // generators. Their exact arithmetic is part of the sound: keep the float/double steps as written.
 namespace engine
 {
-// Parabolic sine approximation with one refinement step; x in radians, any range.
+constexpr double twoPi = 6.283185307179586;
+
+// Fractional part that stays in 0..1 for negative x too: oscillators and table readers are
+// handed negative phases, and truncating toward zero would read outside their tables.
+inline double frac (double x) noexcept
+{
+    return x - std::floor (x);
+}
+
+// Brings an advancing phase back below 2 pi. One subtraction covers every step below 2 pi; a
+// larger step (a partial above the sample rate) wraps fully so the phase never creeps upward.
+inline void wrapPhase (double& phase) noexcept
+{
+    if (phase >= twoPi)
+    {
+        phase -= twoPi;
+        if (phase >= twoPi)
+            phase = std::fmod (phase, twoPi);
+    }
+}
+
+// Parabolic sine approximation with one refinement step; x in radians, any range. Within 0.0011
+// of sin x for |x| up to a few hundred radians; further out its single-precision period drifts
+// from the true one by 1.7e-7 radians per turn.
 inline float fastSin (double x) noexcept
 {
-    constexpr float twoPi = 6.2831855f;
-    float a = static_cast<float> (std::fmod (x + 3.141592653589793, static_cast<double> (twoPi)));
+    constexpr float period = 6.2831855f;
+    float a = static_cast<float> (std::fmod (x + 3.141592653589793, static_cast<double> (period)));
     if (a < 0.0f)
-        a += twoPi;
+        a += period;
     a -= 3.1415927f;
     const float y = 1.2732395f * a - 0.4052847f * a * std::abs (a);
     return y + 0.225f * (y * std::abs (y) - y);

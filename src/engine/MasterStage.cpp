@@ -1,17 +1,14 @@
 #include "core/PluginProcessor.h"
 
 #include "engine/EngineMath.h"
+#include "engine/FilterStages.h"
+#include "engine/Waveforms.h"
 
 #include <cmath>
 
 namespace
 {
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
-
-float glintPartial (double) noexcept
-{
-    return 0.0f; // PENDING: the oscillators' four-partial blend
-}
 } // namespace
 
 // Short high chirps over the voice sum, more of them with more glass. They only run while a
@@ -73,7 +70,7 @@ void QuoraneHalmoAudioProcessor::addGlintChirps (const RenderCall& call, const S
         const double phase = glintPhase;
         const float chirp = glintLevel
                             * (0.72f * static_cast<float> (std::sin (phase)) + 0.18f * static_cast<float> (std::sin (2.013 * phase + 0.7))
-                               + 0.1f * glintPartial (0.503 * phase + 1.1) + 0.06f * z)
+                               + 0.1f * engine::harmonicBlend (0.503 * phase + 1.1) + 0.06f * z)
                             * 0.42f;
         glintOutput += (chirp - glintOutput) * 0.18f;
         left += std::sqrt ((1.0f - glintPan) * 0.5f) * glintOutput;
@@ -107,15 +104,7 @@ void QuoraneHalmoAudioProcessor::applyMasterStage (const RenderCall& call, float
     if (! std::isfinite (right))
         right = 0.0f;
 
-    if (! call.tier.reducedOscillators)
-    {
-        constexpr float largestStep = 0.14f;
-        if (std::abs (left - lastOutputLeft) > largestStep)
-            left = lastOutputLeft + juce::jlimit (-largestStep, largestStep, left - lastOutputLeft);
-        if (std::abs (right - lastOutputRight) > largestStep)
-            right = lastOutputRight + juce::jlimit (-largestStep, largestStep, right - lastOutputRight);
-    }
-
-    lastOutputLeft = left;
-    lastOutputRight = right;
+    const bool limitSteps = ! call.tier.reducedOscillators;
+    left = engine::limitOutputStep (left, lastOutputLeft, limitSteps);
+    right = engine::limitOutputStep (right, lastOutputRight, limitSteps);
 }

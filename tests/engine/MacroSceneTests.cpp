@@ -187,58 +187,11 @@ TEST (MacroScene, OutOfRangeInputsGiveNoNaN)
     }
 }
 
-// Without a tree parameter of a macro's ID, the scene follows the settings snapshot.
-TEST (ProcessorMacroScene, ReadsTheSnapshotWhereTheTreeHasNoParameter)
-{
-    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    if (processor->parameters.getParameter ("aether") != nullptr)
-        GTEST_SKIP() << "the tree has the macro parameters; covered by the test that reads the tree";
-
-    auto& s = processor->settings;
-    s.aether = 0.9f;
-    s.tone = 0.1f;
-    s.sparkleAmount = 0.7f;
-    s.infinite = true;
-    s.morphMode = 6;
-    s.unisonSpread = 30.0f;
-
-    MacroSceneInputs expectedInputs;
-    expectedInputs.aether = 0.9f;
-    expectedInputs.drift = s.drift;
-    expectedInputs.tone = 0.1f;
-    expectedInputs.motion = s.motion;
-    expectedInputs.depth = s.depth;
-    expectedInputs.width = s.width;
-    expectedInputs.space = s.space;
-    expectedInputs.air = s.air;
-    expectedInputs.warmth = s.warmth;
-    expectedInputs.sparkleAmount = 0.7f;
-    expectedInputs.glowAmount = s.glowAmount;
-    expectedInputs.infinite = 1.0f;
-    expectedInputs.breathe = 0.0f;
-    expectedInputs.morphMode = 6;
-    expectedInputs.internalMotion2 = s.internalMotion2;
-    expectedInputs.unisonSpread = 30.0f;
-    expectedInputs.oscMix = s.oscMix;
-    expectedInputs.filterDrive = s.filterDrive;
-
-    const auto scene = processor->computeMacroScene();
-    const auto expected = deriveMacroScene (expectedInputs);
-    EXPECT_EQ (scene.shapedAether, expected.shapedAether);
-    EXPECT_EQ (scene.shapedTone, expected.shapedTone);
-    EXPECT_EQ (scene.shapedGlass, expected.shapedGlass);
-    EXPECT_EQ (scene.shapedWarmth, expected.shapedWarmth);
-    EXPECT_EQ (scene.unisonSpreadCents, expected.unisonSpreadCents);
-    EXPECT_TRUE (scene.infinite);
-}
-
 // The thirteen live values come from the tree even when the snapshot says otherwise; the body
 // type and the other snapshot values still come from the snapshot.
 TEST (ProcessorMacroScene, ReadsTheThirteenLiveValuesFromTheTree)
 {
     auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    if (processor->parameters.getParameter ("aether") == nullptr)
-        GTEST_SKIP() << "the parameter layout has no macro parameters yet";
 
     const auto setPlain = [&] (const char* id, float plain)
     {

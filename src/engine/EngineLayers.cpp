@@ -1,0 +1,163 @@
+#include "engine/EngineLayers.h"
+
+#include "engine/EngineMath.h"
+#include "engine/Waveforms.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine
+{
+namespace
+{
+constexpr float activeWeight = 8.0e-4f;
+
+float clamp01 (float x) noexcept
+{
+    return std::clamp (x, 0.0f, 1.0f);
+}
+
+float sinf64 (double phase) noexcept
+{
+    return static_cast<float> (std::sin (phase));
+}
+
+// Which generators some active layer needs; the mode columns follow the layer output table.
+struct GeneratorNeeds
+{
+    bool table = false, modal = false, utility = false;
+};
+
+GeneratorNeeds generatorNeeds (const EngineLayerCallValues& call, const EngineLayerWeights& weights) noexcept
+{
+    const bool active1 = weights[0] > activeWeight, active2 = weights[1] > activeWeight, active3 = weights[2] > activeWeight;
+    const int m1 = call.modes[0], m2 = call.modes[1], m3 = call.modes[2];
+
+    GeneratorNeeds needs;
+    needs.table = (active1 && (m1 == 1 || m1 == 3 || m1 == 4)) || (active2 && m2 == 3) || (active3 && (m3 == 1 || m3 == 2 || m3 == 4));
+    needs.modal = (active1 && (m1 == 2 || m1 == 4)) || (active2 && m2 >= 1) || (active3 && (m3 == 3 || m3 == 4));
+    needs.utility = (active1 && m1 == 3) || (active2 && m2 == 2) || active3;
+    return needs;
+}
+
+float renderTableGenerator (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
+{
+    const float level = clamp01 (0.16f * call.shapedBody + 0.48f * call.shapedAether + 0.22f + 0.08f * call.shapedAir);
+    // lfo1 arrives depth-scaled and the depth scales it once more here.
+    const float position = clamp01 (mod.lfo3 * (0.08f * call.compressedMotion + 0.14f) + 0.62f * call.shapedAether
+                                    + 0.11f * mod.lfo1 * call.lfo1Depth + 0.1f * voice.velocityToFilter * voice.velocity + 0.22f);
+    const float speed = std::pow (2.0f, mod.lfo3 * (0.1f * call.shapedAether + 0.08f) / 12.0f)
+                        * (0.36f * call.shapedTone + 0.5f + 0.24f * call.shapedAir);
+    voice.tablePhase += speed * voice.currentPitch * twoPi * call.timeStep;
+    wrapPhase (voice.tablePhase);
+    return wavetableRead (voice.tablePhase, position) * level * 0.42f;
+}
+
+float renderModalGenerator (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
+{
+    const float level = clamp01 (0.16f * call.shapedBody + 0.38f * call.shapedTone + 0.16f + 0.14f * call.internalMotion1);
+    const double frequency = std::pow (2.0f, (mod.lfo3 * (0.08f * call.compressedMotion + 0.06f) + 2.4f * voice.walk1
+                                              + 14.0f * (call.shapedTone - 0.5f))
+                                                 / 12.0f)
+                             * voice.currentPitch;
+    voice.modalPhase1 += frequency * twoPi * call.timeStep;
+    wrapPhase (voice.modalPhase1);
+    voice.modalPhase2 += (0.022f * voice.walk1 + 1.507f) * frequency * twoPi * call.timeStep;
+    wrapPhase (voice.modalPhase2);
+
+    if (call.reducedModal)
+        return (0.74f * sinf64 (voice.modalPhase1) + 0.24f * sinf64 (voice.modalPhase2)) * level * 0.52f;
+
+    voice.modalPhase3 += (0.028f * voice.walk2 + 2.273f) * frequency * twoPi * call.timeStep;
+    wrapPhase (voice.modalPhase3);
+    return (0.64f * sinf64 (voice.modalPhase1) + 0.24f * sinf64 (voice.modalPhase2) + 0.16f * sinf64 (voice.modalPhase3))
+           * level * 0.54f;
+}
+
+float renderUtilitySine (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
+{
+    const float level = clamp01 (0.12f * call.internalMotion2 + 0.15f * call.shapedAir + 0.2f * call.shapedTone + 0.08f);
+    const float cents = mod.lfo3 * (6.0f * call.compressedMotion + 9.0f) + 34.0f * (call.shapedTone - 0.5f) + 18.0f * voice.walk2;
+    voice.utilityPhase += std::pow (2.0f, cents / 1200.0f) * voice.currentPitch * twoPi * call.timeStep;
+    wrapPhase (voice.utilityPhase);
+    return sinf64 (voice.utilityPhase) * level * 0.4f;
+}
+} // namespace
+
+EngineLayerCallValues makeEngineLayerCallValues (const PresetRecord& settings, const MacroScene& callScene,
+                                                 float compressedMotion, bool reducedModal, double timeStep) noexcept
+{
+    EngineLayerCallValues call;
+    call.modes = { std::clamp (static_cast<int> (settings.engine1Mode), 0, 4),
+                   std::clamp (static_cast<int> (settings.engine2Mode), 0, 4),
+                   std::clamp (static_cast<int> (settings.engine3Mode), 0, 4) };
+    call.mixes = { clamp01 (settings.engine1Mix), clamp01 (settings.engine2Mix), clamp01 (settings.engine3Mix) };
+    call.lfo1Depth = settings.lfo1Depth;
+    call.internalMotion1 = settings.internalMotion1;
+    call.internalMotion2 = settings.internalMotion2;
+    call.shapedTone = callScene.shapedTone;
+    call.shapedBody = callScene.shapedBody;
+    call.shapedAir = callScene.shapedAir;
+    call.shapedAether = callScene.shapedAether;
+    call.compressedMotion = compressedMotion;
+    call.reducedModal = reducedModal;
+    call.timeStep = timeStep;
+    return call;
+}
+
+EngineLayerWeights computeEngineLayerWeights (const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
+{
+    EngineLayerWeights w { clamp01 (0.03f * mod.lfo1 + call.mixes[0] + 0.08f * mod.random1 + 0.02f * mod.thirdEnvelope),
+                           clamp01 (0.03f * mod.lfo2 + call.mixes[1] + 0.072f * mod.random2 + 0.016f * mod.thirdEnvelope),
+                           clamp01 (0.03f * mod.lfo3 + call.mixes[2] + 0.072f * mod.random3 + 0.02f * mod.thirdEnvelope) };
+    const float total = std::max (w[0] + w[1] + w[2], 1.0e-4f);
+    for (auto& weight : w)
+        weight /= total;
+    return w;
+}
+
+bool engineLayersReadOscillator (const EngineLayerCallValues& call, const EngineLayerWeights& weights) noexcept
+{
+    // A layer scales its output by its weight even below the active threshold, so only a weight
+    // of exactly 0 leaves the oscillator unheard.
+    const int m1 = call.modes[0], m2 = call.modes[1];
+    return (weights[0] != 0.0f && (m1 == 0 || m1 == 4)) || (weights[1] != 0.0f && m2 == 0);
+}
+
+EngineLayerOutputs renderEngineLayers (SynthVoice& voice, float oscillator, const EngineLayerCallValues& call,
+                                       const EngineLayerWeights& weights, const EngineLayerModulation& mod) noexcept
+{
+    const auto needs = generatorNeeds (call, weights);
+    const float o = oscillator;
+    const float t = needs.table ? renderTableGenerator (voice, call, mod) : 0.0f;
+    const float m = needs.modal ? renderModalGenerator (voice, call, mod) : 0.0f;
+    const float u = needs.utility ? renderUtilitySine (voice, call, mod) : 0.0f;
+
+    float layer1 = 0.0f, layer2 = 0.0f, layer3 = 0.0f;
+    switch (call.modes[0])
+    {
+        case 0: layer1 = 0.9f * o; break;
+        case 1: layer1 = 1.05f * t; break;
+        case 2: layer1 = 0.95f * m; break;
+        case 3: layer1 = 0.92f * (0.45f * t + u); break;
+        default: layer1 = 0.52f * t + 0.38f * o + 0.2f * m; break;
+    }
+    switch (call.modes[1])
+    {
+        case 0: layer2 = 0.72f * o; break;
+        case 1: layer2 = 1.1f * m; break;
+        case 2: layer2 = 1.02f * (0.64f * m + 0.36f * u); break;
+        case 3: layer2 = 0.82f * m + 0.28f * t; break;
+        default: layer2 = 0.26f * sinf64 (voice.subPhase) + 0.72f * m; break;
+    }
+    switch (call.modes[2])
+    {
+        case 0: layer3 = 1.16f * u; break;
+        case 1: layer3 = 0.16f * t + 0.56f * u; break;
+        case 2: layer3 = 0.32f * t + 0.52f * u; break;
+        case 3: layer3 = 0.26f * m + 0.48f * u; break;
+        default: layer3 = 0.44f * u + 0.22f * t + 0.18f * m; break;
+    }
+    return { layer1 * weights[0], layer2 * weights[1], layer3 * weights[2] };
+}
+} // namespace engine

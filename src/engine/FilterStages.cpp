@@ -1,0 +1,232 @@
+#include "engine/FilterStages.h"
+
+#include "engine/EngineMath.h"
+#include "engine/FilterCutoff.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine
+{
+namespace
+{
+// The voice's rippleState: per ladder use the coefficient g, the feedback k and a countdown to
+// the next recalculation; then the two all-pass states and the ripple feedback.
+constexpr size_t ladderCoefficientSlot (int use) noexcept { return (size_t) (3 * use); }
+constexpr size_t ladderFeedbackSlot (int use) noexcept { return (size_t) (3 * use + 1); }
+constexpr size_t ladderCountdownSlot (int use) noexcept { return (size_t) (3 * use + 2); }
+constexpr size_t firstAllpassInput = 6, firstAllpassOutput = 7;
+constexpr size_t secondAllpassInput = 8, secondAllpassOutput = 9;
+constexpr size_t rippleFeedback = 10;
+
+constexpr int ladderRecalculationInterval = 8;
+constexpr float maxOutputStep = 0.14f;
+
+float clamp01 (float x) noexcept
+{
+    return std::clamp (x, 0.0f, 1.0f);
+}
+
+template <typename Stage>
+Stage stageFromSetting (int setting) noexcept
+{
+    return static_cast<Stage> (std::clamp (setting, 0, 3));
+}
+
+juce::dsp::StateVariableTPTFilterType secondStageType (SecondFilterStage stage) noexcept
+{
+    switch (stage)
+    {
+        case SecondFilterStage::bandPass: return juce::dsp::StateVariableTPTFilterType::bandpass;
+        case SecondFilterStage::highPass: return juce::dsp::StateVariableTPTFilterType::highpass;
+        case SecondFilterStage::off:
+        case SecondFilterStage::lowPass: break;
+    }
+    return juce::dsp::StateVariableTPTFilterType::lowpass;
+}
+
+float renderRipple (SynthVoice& voice, float x, const VoiceFilterCallValues& call) noexcept
+{
+    auto& state = voice.rippleState;
+    const float feedback = std::clamp (0.06f * voice.velocity + 0.3f * call.shapedAether + 0.14f, 0.0f, 0.42f);
+    const float coefficient = std::clamp (0.7f * voice.smoothedCutoff / 20000.0f + 0.18f, 0.06f, 0.94f);
+    const float in = feedback * state[rippleFeedback] + x;
+    const float first = allpass1 (in, coefficient, state[firstAllpassInput], state[firstAllpassOutput]);
+    const float ripple = allpass1 (first, -0.82f * coefficient, state[secondAllpassInput], state[secondAllpassOutput]) - in;
+    state[rippleFeedback] += (ripple - state[rippleFeedback]) * 0.09f;
+    return std::clamp (x + clamp01 (0.24f * call.shapedAether + 0.1f) * ripple, -3.0f, 3.0f);
+}
+} // namespace
+
+float resonanceCeiling (int filterModel) noexcept
+{
+    return filterModel == 1 ? 1.65f : 2.35f;
+}
+
+VoiceFilterCallValues makeVoiceFilterCallValues (const PresetRecord& settings, const MacroScene& callScene, double sampleRate) noexcept
+{
+    VoiceFilterCallValues call;
+    call.sampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    call.firstStage = stageFromSetting<FirstFilterStage> (settings.filter1Mode);
+    call.secondStage = stageFromSetting<SecondFilterStage> (settings.filter2Mode);
+    call.thirdStage = stageFromSetting<ThirdFilterStage> (settings.filter3Mode);
+    call.bypass = settings.filterBypass;
+    call.resonanceCeiling = resonanceCeiling (settings.filterModel);
+    call.drive = clamp01 (callScene.driveNormalised);
+    call.cutoffMacro = std::pow (2.0f, 0.34f * callScene.shapedAether + 0.72f * callScene.toneBipolar
+                                           + 0.38f * callScene.airBipolar - 0.42f * callScene.warmthBipolar);
+    call.cutoff = settings.cutoff;
+    call.resonance = settings.resonance;
+    call.keyTrack = clamp01 (settings.filterKeyTrack);
+    call.envelopeAmount = settings.filterEnvAmount;
+    call.brightAmount = settings.env2Amount;
+    call.riseAmount = settings.env2Rate;
+    call.internalMotion1 = clamp01 (settings.internalMotion1);
+    call.slowDriftAmount = clamp01 (settings.slowDriftAmount);
+    call.shapedAether = callScene.shapedAether;
+    call.shapedMotion = callScene.shapedMotion;
+    call.motionBipolar = callScene.motionBipolar;
+    call.breathe = callScene.breathe;
+    return call;
+}
+
+void updateFilterControlStep (SynthVoice& voice, const VoiceFilterCallValues& call, const FilterControlInputs& in) noexcept
+{
+    const float rise = clamp01 (call.riseAmount + 0.35f * in.riseOffset);
+    const float lfoFactor = std::clamp ((0.3f * rise + 0.2f) * in.lfo2 + 1.0f + 0.12f * in.random2, 0.65f, 1.5f);
+    const float keyFactor = std::pow (2.0f, static_cast<float> (voice.note - 60) * call.keyTrack / 12.0f);
+    const float envelopeDepth = std::clamp (call.envelopeAmount + 0.35f * in.amountOffset, 0.0f, 1.5f);
+    const float bright = clamp01 (call.brightAmount + 0.35f * in.brightOffset);
+
+    float cutoff = call.cutoffMacro * call.cutoff * lfoFactor * keyFactor * (1.0f + 4.0f * in.filterEnvelope * envelopeDepth)
+                   * (1.0f + voice.cutoffVariation)
+                   * (1.0f + (0.18f * in.voiceShapedTone + 0.18f + 0.08f * in.voiceShapedAir) * bright * voice.brightnessFollower);
+    if (voice.velocityToFilter > 0.0f)
+        cutoff *= 3.0f * voice.velocityToFilter * voice.velocity + 1.0f;
+    cutoff *= (1.0f + 0.3f * call.shapedAether * voice.velocity) * (1.0f + 0.06f * in.thirdEnvelope + 0.06f * in.random1);
+
+    float motion = 0.09f * in.lfo3 * call.internalMotion1 + 0.08f * call.slowDriftAmount * voice.slowDrift
+                   + (0.24f * call.shapedMotion + 0.18f) * in.motionSignal;
+    if (call.breathe)
+        motion += 0.08f * fastSin (0.52 * in.driftPhase + voice.voiceSeed);
+
+    const float targetCutoff = std::clamp ((1.0f + std::clamp (motion, -0.55f, 0.85f)) * cutoff, 20.0f, 20000.0f);
+    const float res01 = clamp01 (((1.0f + 0.03f * call.motionBipolar + 0.03f * in.motionSignal) * call.resonance - 0.01f) / 1.99f);
+    const float shapedResonance = 0.44f * std::sqrt (res01) + 0.56f * res01;
+
+    voice.smoothedCutoff = std::clamp (voice.smoothedCutoff + (targetCutoff - voice.smoothedCutoff) * 0.0065f, 20.0f, 20000.0f);
+
+    const float ceiling = call.resonanceCeiling;
+    const float targetResonance = std::clamp ((1.0f - 0.14f * call.drive) * clamp01 (shapedResonance) * (ceiling - 0.01f) + 0.01f,
+                                              0.01f, ceiling);
+    voice.smoothedResonance = std::clamp (voice.smoothedResonance + (targetResonance - voice.smoothedResonance) * 0.0065f,
+                                          0.01f, ceiling);
+
+    // The state-variable filters take the cutoff only below Nyquist: at 40 kHz and below the
+    // 20 kHz ceiling of the smoothed cutoff would make them blow up.
+    voice.mainFilter.setCutoffFrequency (limitFilterCutoff (voice.smoothedCutoff, 20.0f, call.sampleRate));
+    voice.mainFilter.setResonance (voice.smoothedResonance);
+
+    // The second stage's settings belong to the chain: they move only while it runs that stage.
+    if (call.bypass || call.secondStage == SecondFilterStage::off)
+        return;
+
+    voice.secondFilter.setType (secondStageType (call.secondStage));
+    voice.secondFilter.setCutoffFrequency (limitFilterCutoff (((1.55f * bright + 0.75f) * in.filterEnvelope + 0.52f) * voice.smoothedCutoff
+                                                                  * (0.3f * call.shapedAether + 0.8f) * lfoFactor,
+                                                              30.0f, call.sampleRate));
+    voice.secondFilter.setResonance (std::clamp (0.86f * voice.smoothedResonance, 0.01f, ceiling));
+}
+
+float applyDrive (float x, float drive) noexcept
+{
+    const float blend = 0.65f * drive;
+    if (blend <= 1.0e-4f)
+        return x;
+
+    const float gain = 1.15f * drive + 1.0f;
+    return x + (std::tanh (gain * x) / std::tanh (gain) - x) * blend;
+}
+
+float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallValues& call, float lfo3) noexcept
+{
+    const float drive = call.drive;
+    x = applyDrive (x, drive);
+    if (call.bypass)
+        return x;
+
+    switch (call.firstStage)
+    {
+        case FirstFilterStage::ripple: x = renderRipple (voice, x, call); break;
+        case FirstFilterStage::ladder: x = ladderFilter (voice, x, voice.smoothedCutoff, 0.85f * voice.smoothedResonance, 0, call.sampleRate); break;
+        case FirstFilterStage::stateVariable: x = voice.mainFilter.processSample (0, x); break;
+        case FirstFilterStage::off: break;
+    }
+
+    if (call.secondStage != SecondFilterStage::off)
+        x = voice.secondFilter.processSample (0, x);
+
+    switch (call.thirdStage)
+    {
+        case ThirdFilterStage::clip: x = 0.94f * std::tanh (1.18f * x); break;
+        case ThirdFilterStage::ladderTone: x = ladderFilter (voice, x, 0.78f * voice.smoothedCutoff, 0.66f * voice.smoothedResonance, 1, call.sampleRate); break;
+        case ThirdFilterStage::allpass:
+            // Shares the ripple's first all-pass state on purpose.
+            x = allpass1 (x, 0.1f * lfo3 + 0.42f, voice.rippleState[firstAllpassInput], voice.rippleState[firstAllpassOutput]);
+            break;
+        case ThirdFilterStage::off: break;
+    }
+
+    return x + (std::tanh ((0.6f * drive + 0.85f) * x) - x) * (0.4f * drive + 0.15f);
+}
+
+float ladderFilter (SynthVoice& voice, float x, float cutoff, float resonance, int use, double sampleRate) noexcept
+{
+    const float fc = std::clamp (cutoff, 20.0f, 19500.0f);
+    const float r = std::clamp (resonance, 0.01f, 2.0f);
+
+    auto& cachedCutoff = voice.ladderCache[(size_t) (2 * use)];
+    auto& cachedResonance = voice.ladderCache[(size_t) (2 * use + 1)];
+    auto& g = voice.rippleState[ladderCoefficientSlot (use)];
+    auto& k = voice.rippleState[ladderFeedbackSlot (use)];
+    auto& countdown = voice.rippleState[ladderCountdownSlot (use)];
+
+    // The exponentials are redone only when the settings have moved audibly, or every ninth call.
+    if (countdown <= 0.0f || std::abs (cachedCutoff - fc) > std::max (0.006f * fc, 8.0f) || std::abs (cachedResonance - r) > 0.0035f)
+    {
+        cachedCutoff = fc;
+        cachedResonance = r;
+        g = static_cast<float> (1.0 - std::exp (-twoPi * 1.08 * fc / sampleRate));
+        k = 3.2f * std::pow ((r - 0.01f) / 1.99f, 1.15f);
+        countdown = static_cast<float> (ladderRecalculationInterval);
+    }
+    else
+    {
+        countdown -= 1.0f;
+    }
+
+    auto& s = voice.ladderState;
+    s[0] += (std::tanh (1.18f * (x - k * s[3])) - std::tanh (1.04f * s[0])) * g;
+    s[1] += (std::tanh (1.04f * s[0]) - std::tanh (1.04f * s[1])) * g;
+    s[2] += (std::tanh (1.04f * s[1]) - std::tanh (1.04f * s[2])) * g;
+    s[3] += (std::tanh (1.04f * s[2]) - std::tanh (1.04f * s[3])) * g;
+    return std::tanh (0.96f * s[3]);
+}
+
+float allpass1 (float x, float coefficient, float& lastInput, float& lastOutput) noexcept
+{
+    const float c = std::clamp (coefficient, -0.98f, 0.98f);
+    const float y = lastInput - c * x + c * lastOutput;
+    lastInput = x;
+    lastOutput = y;
+    return y;
+}
+
+float limitOutputStep (float sample, float& lastOutput, bool limitActive) noexcept
+{
+    if (limitActive && std::abs (sample - lastOutput) > maxOutputStep)
+        sample = lastOutput + std::clamp (sample - lastOutput, -maxOutputStep, maxOutputStep);
+    lastOutput = sample;
+    return sample;
+}
+} // namespace engine

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/PresetRecord.h"
+#include "engine/MacroScene.h"
+#include "engine/SynthVoice.h"
+
+// The voice's drive stage and its three filter stages, the control-rate filter update that feeds
+// them, and the master output's step limit.
+namespace engine
+{
+// Selections of the three filter stages, each limited to 0..3; 0 is "Off" in every stage.
+enum class FirstFilterStage { off, stateVariable, ladder, ripple };
+enum class SecondFilterStage { off, lowPass, bandPass, highPass };
+enum class ThirdFilterStage { off, clip, ladderTone, allpass };
+
+// What the drive and filters read that is fixed for one render call.
+struct VoiceFilterCallValues
+{
+    double sampleRate = 44100.0;
+    FirstFilterStage firstStage = FirstFilterStage::off;
+    SecondFilterStage secondStage = SecondFilterStage::off;
+    ThirdFilterStage thirdStage = ThirdFilterStage::off;
+    bool bypass = false;
+    float resonanceCeiling = 2.35f; // rmax of the filter model
+    float drive = 0.0f;             // clamp01 of the scene's normalised drive
+    float cutoffMacro = 1.0f;       // the macros' factor on the cutoff
+    float cutoff = 20000.0f, resonance = 0.0f;
+    float keyTrack = 0.0f;          // clamp01 of "filterKeyTrack"
+    float envelopeAmount = 0.0f, brightAmount = 0.0f, riseAmount = 0.0f; // "filterEnvAmount", "env2Amount", "env2Rate"
+    float internalMotion1 = 0.0f;   // clamp01
+    float slowDriftAmount = 0.0f;   // clamp01
+    float shapedAether = 0.0f, shapedMotion = 0.0f, motionBipolar = 0.0f; // call scene
+    bool breathe = false;
+};
+
+VoiceFilterCallValues makeVoiceFilterCallValues (const PresetRecord& settings, const MacroScene& callScene, double sampleRate) noexcept;
+
+// The resonance ceiling of "filterModel": 2.35 for "SVF", 1.65 for "Ladder".
+float resonanceCeiling (int filterModel) noexcept;
+
+// What the control-step filter update reads for one voice sample.
+struct FilterControlInputs
+{
+    float lfo2 = 0.0f, lfo3 = 0.0f;           // depth-scaled LFO values of the sample
+    float random1 = 0.0f, random2 = 0.0f;     // depth-scaled random outputs r1, r2
+    float motionSignal = 0.0f;                // ms
+    float thirdEnvelope = 0.0f;               // the voice's e3s
+    float filterEnvelope = 0.0f;              // the filter ADSR's output f of this sample
+    float voiceShapedTone = 0.0f, voiceShapedAir = 0.0f; // of the voice scene
+    float amountOffset = 0.0f, brightOffset = 0.0f, riseOffset = 0.0f; // voice offsets of targets 63, 65, 66
+    double driftPhase = 0.0;                  // the processor's resonance-drift phase
+};
+
+// At control steps outside the reduced tier: eases the voice's cutoff and resonance towards their
+// targets, sets the main filter and, when the chain will run it, the second stage's filter.
+void updateFilterControlStep (SynthVoice& voice, const VoiceFilterCallValues& call, const FilterControlInputs& in) noexcept;
+
+// The drive stage: a tanh blend that grows with `drive` (0..1); inaudible drive passes x.
+float applyDrive (float x, float drive) noexcept;
+
+// Drive, then (unless bypassed) the three filter stages and the closing saturation: the step
+// that turns the voice sum into the filtered voice sample. `lfo3` sweeps the third stage's
+// all-pass.
+float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallValues& call, float lfo3) noexcept;
+
+// Saturating four-pole ladder. `use` 0 (first stage) and 1 (third stage) keep their own
+// coefficient caches but share the voice's four states.
+float ladderFilter (SynthVoice& voice, float x, float cutoff, float resonance, int use, double sampleRate) noexcept;
+
+// First-order all-pass; the two states are updated in place.
+float allpass1 (float x, float coefficient, float& lastInput, float& lastOutput) noexcept;
+
+// The master stage's output step limit: bounds the step from the previous output sample to 0.14
+// when `limitActive` (outside the reduced tier) and remembers the result either way.
+float limitOutputStep (float sample, float& lastOutput, bool limitActive) noexcept;
+} // namespace engine

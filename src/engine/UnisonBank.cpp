@@ -1,0 +1,114 @@
+#include "core/PluginProcessor.h"
+#include "engine/EngineMath.h"
+#include "engine/Waveforms.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int pulseWave = 4;
+
+float clamp01 (float x) noexcept
+{
+    return std::clamp (x, 0.0f, 1.0f);
+}
+
+int bankWaveType (const PresetRecord& settings, int bank) noexcept
+{
+    return std::clamp (static_cast<int> (bank == 0 ? settings.waveType : settings.osc2WaveType), 0, pulseWave);
+}
+
+// The pulse width eases towards its setting once per copy, so a bank of n copies moves it n
+// times per sample; the advance-only path must move it identically.
+void easePulseWidth (SynthVoice& voice, float target) noexcept
+{
+    voice.pulseWidth += (target - voice.pulseWidth) * 0.0025f;
+}
+
+float pulseWidthTarget (const PresetRecord& settings, float pulseOffset) noexcept
+{
+    return std::clamp (settings.pulseWidth + 0.35f * pulseOffset, 0.05f, 0.95f);
+}
+} // namespace
+
+int QuoraneHalmoAudioProcessor::unisonCopyCount() const noexcept
+{
+    const int requested = unisonCap > 0 ? unisonCap : settings.unisonVoices;
+    return std::clamp (requested, 1, SynthVoice::maxUnison);
+}
+
+float QuoraneHalmoAudioProcessor::renderUnisonBank (SynthVoice& voice, int bank, float a, float b, float c, float pulseOffset)
+{
+    const int wave = bankWaveType (settings, bank);
+    const int count = unisonCopyCount();
+    auto& phases = voice.unisonPhases[(size_t) bank];
+    const auto& increments = voice.unisonIncrements[(size_t) bank];
+
+    // The two swapped entries: the parameter's "Square" is shape 3 and its "Saw" shape 1.
+    const int shape = wave == 1 ? 3 : (wave == 3 ? 1 : wave);
+    const float pulseTarget = pulseWidthTarget (settings, pulseOffset);
+    const float pulseGain = 0.12f * c + 0.12f * a + 0.62f;
+
+    float sum = 0.0f;
+    for (int j = 0; j < count; ++j)
+    {
+        const double phase = phases[(size_t) j];
+        float value;
+        if (wave == pulseWave)
+        {
+            easePulseWidth (voice, pulseTarget);
+            value = engine::pulseCore (phase, voice.pulseWidth) * pulseGain;
+        }
+        else
+        {
+            value = engine::waveShape (shape, phase, a, b, c);
+        }
+
+        phases[(size_t) j] += increments[(size_t) j];
+        engine::wrapPhase (phases[(size_t) j]);
+        sum += value;
+    }
+    return sum / std::sqrt (static_cast<float> (count));
+}
+
+void QuoraneHalmoAudioProcessor::advanceUnisonBank (SynthVoice& voice, int bank, float pulseOffset)
+{
+    const int count = unisonCopyCount();
+    auto& phases = voice.unisonPhases[(size_t) bank];
+    const auto& increments = voice.unisonIncrements[(size_t) bank];
+
+    if (bankWaveType (settings, bank) == pulseWave)
+    {
+        const float pulseTarget = pulseWidthTarget (settings, pulseOffset);
+        for (int j = 0; j < count; ++j)
+            easePulseWidth (voice, pulseTarget);
+    }
+
+    for (int j = 0; j < count; ++j)
+    {
+        phases[(size_t) j] += increments[(size_t) j];
+        engine::wrapPhase (phases[(size_t) j]);
+    }
+}
+
+float QuoraneHalmoAudioProcessor::renderOscillatorSource (SynthVoice& voice, const MacroScene& callScene, bool outputUsed)
+{
+    const float mix = clamp01 (callScene.oscillatorMix);
+    const bool firstSounds = mix < 0.995f;
+    const bool secondSounds = mix > 0.005f;
+
+    if (! outputUsed)
+    {
+        if (firstSounds)
+            advanceUnisonBank (voice, 0, 0.0f);
+        if (secondSounds)
+            advanceUnisonBank (voice, 1, 0.0f);
+        return 0.0f;
+    }
+
+    const float a = callScene.brightnessBlend, b = callScene.woodiness, c = callScene.aetherClamped;
+    const float first = firstSounds ? renderUnisonBank (voice, 0, a, b, c, 0.0f) : 0.0f;
+    const float second = secondSounds ? renderUnisonBank (voice, 1, a, b, c, 0.0f) : 0.0f;
+    return 0.85f * ((1.0f - mix) * first + mix * second);
+}

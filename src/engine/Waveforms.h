@@ -1,0 +1,34 @@
+#pragma once
+
+#include <array>
+
+// The waveform functions shared by the oscillator banks, the engine layers, the texture layers
+// and the glint chirps, and the static four-table wavetable they morph through. Phases are
+// radians in doubles and may be negative or beyond 2 pi; results are floats.
+namespace engine
+{
+constexpr int wavetableCount = 4;
+constexpr int wavetableSize = 256;
+using Wavetable = std::array<std::array<float, wavetableSize>, wavetableCount>;
+
+// Four sine partials; the plain building block of most shapes.
+float harmonicBlend (double theta) noexcept;
+
+// Triangle from -1 at theta = 0 to 1 at theta = pi.
+float tri (double theta) noexcept;
+
+// A sine minus a sine shifted by `shift` half turns, soft-clipped: the square and pulse core.
+float pulseCore (double theta, float shift) noexcept;
+
+// The five oscillator shapes; a, b, c are the brightness, woodiness and aether colour controls.
+// Type 0 (or negative) is the modal shape, 1 the blend, 2 the triangle, 3 the bent square,
+// 4 and above the soft pulse.
+float waveShape (int type, double theta, float a, float b, float c) noexcept;
+
+// The static wavetable morphed by position 0..1 (0 table 0, 1 table 3), read with linear
+// interpolation around the cycle.
+float wavetableRead (double theta, float position) noexcept;
+
+// Built on first use, once, whichever thread asks first; every table peaks at 1.
+const Wavetable& staticWavetable() noexcept;
+} // namespace engine

@@ -1,0 +1,180 @@
+#include "engine/EngineLayers.h"
+#include "engine/EngineMath.h"
+#include "engine/Waveforms.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+engine::EngineLayerCallValues callWith (int m1, int m2, int m3, float mix1, float mix2, float mix3)
+{
+    PresetRecord settings;
+    settings.engine1Mode = m1;
+    settings.engine2Mode = m2;
+    settings.engine3Mode = m3;
+    settings.engine1Mix = mix1;
+    settings.engine2Mix = mix2;
+    settings.engine3Mix = mix3;
+    MacroScene scene;
+    scene.shapedTone = 0.5f;
+    scene.shapedBody = 0.5f;
+    scene.shapedAir = 0.5f;
+    scene.shapedAether = 0.5f;
+    return engine::makeEngineLayerCallValues (settings, scene, 0.2f, false, 1.0 / 48000.0);
+}
+
+struct Phases
+{
+    double table, modal1, modal2, modal3, utility;
+};
+
+Phases phasesOf (const SynthVoice& v)
+{
+    return { v.tablePhase, v.modalPhase1, v.modalPhase2, v.modalPhase3, v.utilityPhase };
+}
+} // namespace
+
+TEST (EngineLayers, WeightsNormaliseTheMixesAndTheThirdEnvelope)
+{
+    struct Case
+    {
+        float mixes[3];
+        float thirdEnvelope;
+        float expected[3];
+    };
+    const Case cases[] {
+        { { 0.0f, 0.0f, 0.0f }, 1.0f, { 0.02f / 0.056f, 0.016f / 0.056f, 0.02f / 0.056f } },
+        { { 0.0f, 0.0f, 0.0f }, 0.0f, { 0.0f, 0.0f, 0.0f } },
+        { { 1.0f, 0.0f, 0.0f }, 0.0f, { 1.0f, 0.0f, 0.0f } },
+        { { 0.5f, 0.25f, 0.25f }, 0.0f, { 0.5f, 0.25f, 0.25f } },
+        { { 3.0f, 1.0f, -1.0f }, 0.0f, { 0.5f, 0.5f, 0.0f } }, // mixes are limited to 0..1 first
+    };
+    for (const auto& c : cases)
+    {
+        const auto call = callWith (1, 2, 1, c.mixes[0], c.mixes[1], c.mixes[2]);
+        engine::EngineLayerModulation mod;
+        mod.thirdEnvelope = c.thirdEnvelope;
+        const auto w = engine::computeEngineLayerWeights (call, mod);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR (w[(size_t) k], c.expected[k], 1.0e-6f) << "layer " << k + 1 << " of mixes " << c.mixes[0] << ", " << c.mixes[1] << ", " << c.mixes[2];
+    }
+}
+
+TEST (EngineLayers, OnlyTheGeneratorsThatAnActiveLayerNeedsRunAndAdvance)
+{
+    struct Case
+    {
+        int modes[3];
+        float mixes[3];
+        bool table, modal, utility;
+    };
+    const Case cases[] {
+        { { 0, 0, 1 }, { 1.0f, 0.0f, 0.0f }, false, false, false },
+        { { 1, 2, 1 }, { 1.0f, 0.0f, 0.0f }, true, false, false },
+        { { 3, 0, 0 }, { 1.0f, 0.0f, 0.0f }, true, false, true },
+        { { 4, 0, 0 }, { 1.0f, 0.0f, 0.0f }, true, true, false },
+        { { 0, 2, 0 }, { 0.0f, 1.0f, 0.0f }, false, true, true },
+        { { 0, 3, 0 }, { 0.0f, 1.0f, 0.0f }, true, true, false },
+        { { 0, 0, 0 }, { 0.0f, 0.0f, 1.0f }, false, false, true },
+        { { 0, 0, 3 }, { 0.0f, 0.0f, 1.0f }, false, true, true },
+        { { 2, 2, 2 }, { 1.0f, 1.0e-4f, 1.0e-4f }, false, true, false }, // weights below 8e-4 are inactive
+    };
+    for (const auto& c : cases)
+    {
+        const auto call = callWith (c.modes[0], c.modes[1], c.modes[2], c.mixes[0], c.mixes[1], c.mixes[2]);
+        const engine::EngineLayerModulation mod;
+        const auto weights = engine::computeEngineLayerWeights (call, mod);
+        auto voice = std::make_unique<SynthVoice>();
+        const auto before = phasesOf (*voice);
+        engine::renderEngineLayers (*voice, 0.5f, call, weights, mod);
+        const auto after = phasesOf (*voice);
+
+        const auto label = ::testing::Message() << "modes " << c.modes[0] << c.modes[1] << c.modes[2];
+        EXPECT_EQ (after.table != before.table, c.table) << label;
+        EXPECT_EQ (after.modal1 != before.modal1, c.modal) << label;
+        EXPECT_EQ (after.modal3 != before.modal3, c.modal) << label;
+        EXPECT_EQ (after.utility != before.utility, c.utility) << label;
+    }
+}
+
+TEST (EngineLayers, OscillatorIsReadOnlyByStringAndHybridLayersWithWeight)
+{
+    EXPECT_FALSE (engine::engineLayersReadOscillator (callWith (1, 2, 1, 1, 1, 1), { 0.3f, 0.3f, 0.4f }));
+    EXPECT_TRUE (engine::engineLayersReadOscillator (callWith (0, 2, 1, 1, 1, 1), { 0.3f, 0.3f, 0.4f }));
+    EXPECT_TRUE (engine::engineLayersReadOscillator (callWith (4, 2, 1, 1, 1, 1), { 1.0e-5f, 0.3f, 0.4f }));
+    EXPECT_TRUE (engine::engineLayersReadOscillator (callWith (1, 0, 1, 1, 1, 1), { 0.3f, 0.3f, 0.4f }));
+    EXPECT_FALSE (engine::engineLayersReadOscillator (callWith (0, 0, 1, 1, 1, 1), { 0.0f, 0.0f, 1.0f }));
+    EXPECT_FALSE (engine::engineLayersReadOscillator (callWith (1, 4, 0, 1, 1, 1), { 0.3f, 0.3f, 0.4f }))
+        << "layer 2's Low Modal and layer 3 take no oscillator";
+}
+
+TEST (EngineLayers, StringModesPassTheOscillatorAndLowModalAddsTheSubPhase)
+{
+    auto voice = std::make_unique<SynthVoice>();
+    const engine::EngineLayerModulation mod;
+
+    const auto strings = engine::renderEngineLayers (*voice, 0.5f, callWith (0, 0, 0, 1, 1, 0), { 0.5f, 0.5f, 0.0f }, mod);
+    EXPECT_FLOAT_EQ (strings[0], 0.9f * 0.5f * 0.5f);
+    EXPECT_FLOAT_EQ (strings[1], 0.72f * 0.5f * 0.5f);
+    EXPECT_FLOAT_EQ (strings[2], 0.0f);
+
+    // "Low Modal" adds the half-pitch texture's sine, whose phase the layers never move.
+    voice->subPhase = 1.0;
+    auto withSub = std::make_unique<SynthVoice> (*voice);
+    withSub->subPhase = 2.0;
+    const auto call = callWith (0, 4, 0, 0, 1, 0);
+    const auto a = engine::renderEngineLayers (*voice, 0.0f, call, { 0.0f, 1.0f, 0.0f }, mod);
+    const auto b = engine::renderEngineLayers (*withSub, 0.0f, call, { 0.0f, 1.0f, 0.0f }, mod);
+    EXPECT_NEAR (b[1] - a[1], 0.26f * static_cast<float> (std::sin (2.0) - std::sin (1.0)), 1.0e-6f);
+    EXPECT_EQ (voice->subPhase, 1.0);
+}
+
+TEST (EngineLayers, TableLayerReadsTheWavetableAtTheAdvancedPhase)
+{
+    auto voice = std::make_unique<SynthVoice>();
+    voice->currentPitch = 480.0;
+    const auto call = callWith (1, 0, 0, 1, 0, 0);
+    const engine::EngineLayerModulation mod;
+
+    const auto out = engine::renderEngineLayers (*voice, 0.0f, call, { 1.0f, 0.0f, 0.0f }, mod);
+    // Tone, air, aether and body 0.5, no LFO: speed 0.8, position 0.53, level 0.58.
+    const double expectedPhase = 0.8 * 480.0 * engine::twoPi / 48000.0;
+    EXPECT_NEAR (voice->tablePhase, expectedPhase, 1.0e-7);
+    EXPECT_NEAR (out[0], 1.05f * engine::wavetableRead (expectedPhase, 0.53f) * 0.58f * 0.42f, 1.0e-5f);
+}
+
+TEST (EngineLayers, ReducedModalGeneratorLeavesTheThirdPartialStill)
+{
+    PresetRecord settings;
+    settings.engine1Mode = 2;
+    MacroScene scene;
+    auto call = engine::makeEngineLayerCallValues (settings, scene, 0.0f, true, 1.0 / 44100.0);
+    auto voice = std::make_unique<SynthVoice>();
+    engine::renderEngineLayers (*voice, 0.0f, call, { 1.0f, 0.0f, 0.0f }, {});
+    EXPECT_GT (voice->modalPhase1, 0.0);
+    EXPECT_GT (voice->modalPhase2, voice->modalPhase1);
+    EXPECT_EQ (voice->modalPhase3, 0.0);
+}
+
+TEST (EngineLayers, PhasesStayBelowTwoPiEvenForPartialsAboveTheSampleRate)
+{
+    auto voice = std::make_unique<SynthVoice>();
+    voice->currentPitch = 12543.85;
+    voice->walk1 = voice->walk2 = 1.0f; // third modal partial near 50 kHz
+    MacroScene scene;
+    scene.shapedTone = 1.0f;
+    PresetRecord settings;
+    settings.engine1Mode = 4;
+    settings.engine3Mode = 4;
+    const auto call = engine::makeEngineLayerCallValues (settings, scene, 0.0f, false, 1.0 / 44100.0);
+    for (int i = 0; i < 10000; ++i)
+        engine::renderEngineLayers (*voice, 0.0f, call, { 0.5f, 0.0f, 0.5f }, {});
+    for (const double phase : { voice->tablePhase, voice->modalPhase1, voice->modalPhase2, voice->modalPhase3, voice->utilityPhase })
+    {
+        EXPECT_GE (phase, 0.0);
+        EXPECT_LT (phase, engine::twoPi);
+    }
+}

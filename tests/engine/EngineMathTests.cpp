@@ -1,0 +1,71 @@
+#include "engine/EngineMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+TEST (FastSin, StaysWithinItsErrorOfTheTrueSineAtAnyPhase)
+{
+    double worst = 0.0;
+    for (int i = 0; i <= 400000; ++i)
+    {
+        const double x = -200.0 + 400.0 * i / 400000.0;
+        worst = std::max (worst, std::abs (static_cast<double> (engine::fastSin (x)) - std::sin (x)));
+    }
+    EXPECT_LT (worst, 0.0011);
+    EXPECT_GT (worst, 0.0005) << "the refinement step should leave its known error, not be exact";
+
+    EXPECT_NEAR (engine::fastSin (0.0), 0.0f, 1.0e-6f);
+    EXPECT_NEAR (engine::fastSin (1.5707963267948966), 1.0f, 1.0e-6f);
+    EXPECT_NEAR (engine::fastSin (-1.5707963267948966), -1.0f, 1.0e-6f);
+}
+
+TEST (NextBipolar, FollowsTheXorshiftSequenceFromAKnownState)
+{
+    // The 13/17/5 xorshift from state 1.
+    const std::uint32_t expectedStates[] { 270369u, 67634689u, 2647435461u, 307599695u, 2398689233u, 745495504u };
+    std::uint32_t state = 1;
+    for (const auto expected : expectedStates)
+    {
+        const float value = engine::nextBipolar (state);
+        EXPECT_EQ (state, expected);
+        EXPECT_FLOAT_EQ (value, static_cast<float> ((expected & 0xFFFFFFu) / 8388607.5 - 1.0));
+    }
+}
+
+TEST (NextBipolar, CoversMinusOneToOneAndNothingBeyond)
+{
+    std::uint32_t state = 0x2468ACE1u;
+    float lowest = 1.0f, highest = -1.0f;
+    double sum = 0.0;
+    constexpr int draws = 1 << 20;
+    for (int i = 0; i < draws; ++i)
+    {
+        const float value = engine::nextBipolar (state);
+        ASSERT_GE (value, -1.0f);
+        ASSERT_LE (value, 1.0f);
+        lowest = std::min (lowest, value);
+        highest = std::max (highest, value);
+        sum += value;
+    }
+    EXPECT_LT (lowest, -0.999f);
+    EXPECT_GT (highest, 0.999f);
+    EXPECT_NEAR (sum / draws, 0.0, 0.01);
+}
+
+TEST (PhaseHelpers, FracOfANegativeNumberCountsUpFromItsFloor)
+{
+    EXPECT_DOUBLE_EQ (engine::frac (2.25), 0.25);
+    EXPECT_DOUBLE_EQ (engine::frac (-0.25), 0.75);
+    EXPECT_DOUBLE_EQ (engine::frac (-3.0), 0.0);
+
+    double phase = engine::twoPi + 0.5;
+    engine::wrapPhase (phase);
+    EXPECT_NEAR (phase, 0.5, 1.0e-12);
+
+    // A step of several turns still lands below 2 pi.
+    phase = 3.0 * engine::twoPi + 0.5;
+    engine::wrapPhase (phase);
+    EXPECT_NEAR (phase, 0.5, 1.0e-12);
+}

@@ -1,0 +1,283 @@
+#include "engine/EngineMath.h"
+#include "engine/FilterStages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+namespace
+{
+std::unique_ptr<SynthVoice> preparedVoice (double sampleRate)
+{
+    auto voice = std::make_unique<SynthVoice>();
+    voice->note = 60;
+    voice->velocity = 0.8f;
+    voice->brightnessFollower = 1.0f;
+    for (auto* filter : { &voice->mainFilter, &voice->secondFilter })
+        filter->prepare ({ sampleRate, 512, 1 });
+    return voice;
+}
+
+engine::VoiceFilterCallValues chain (int first, int second, int third, double sampleRate = 48000.0)
+{
+    PresetRecord settings;
+    settings.filter1Mode = first;
+    settings.filter2Mode = second;
+    settings.filter3Mode = third;
+    return engine::makeVoiceFilterCallValues (settings, MacroScene {}, sampleRate);
+}
+
+// A loud, busy test signal: noise, a square burst and an impulse train, then silence.
+float excitation (int i, std::uint32_t& noiseState)
+{
+    if (i >= 3000)
+        return 0.0f;
+    noiseState ^= noiseState << 13;
+    noiseState ^= noiseState >> 17;
+    noiseState ^= noiseState << 5;
+    const float noise = static_cast<float> (noiseState & 0xFFFFu) / 32767.5f - 1.0f;
+    const float square = (i / 37) % 2 == 0 ? 2.5f : -2.5f;
+    const float impulse = i % 500 == 0 ? 6.0f : 0.0f;
+    return 2.0f * noise + (i < 1500 ? square : 0.0f) + impulse;
+}
+} // namespace
+
+TEST (FilterStages, ABypassedChainPassesTheDriveStageAlone)
+{
+    auto voice = preparedVoice (48000.0);
+    auto call = chain (3, 1, 2);
+    call.bypass = true;
+    const auto untouched = voice->rippleState;
+
+    for (int i = 0; i < 200; ++i)
+    {
+        const float x = std::sin (0.05f * i) * 1.7f;
+        call.drive = 0.0f;
+        EXPECT_EQ (engine::renderDriveAndFilters (*voice, x, call, 0.3f), x);
+        call.drive = 0.6f;
+        EXPECT_EQ (engine::renderDriveAndFilters (*voice, x, call, 0.3f), engine::applyDrive (x, 0.6f));
+    }
+    EXPECT_EQ (voice->rippleState, untouched);
+    EXPECT_EQ (voice->ladderState, (std::array<float, 4> {}));
+}
+
+TEST (FilterStages, DriveBlendsTowardsANormalisedTanh)
+{
+    EXPECT_EQ (engine::applyDrive (0.7f, 0.0f), 0.7f);
+    EXPECT_EQ (engine::applyDrive (0.7f, 1.0e-4f), 0.7f) << "inaudible drive is skipped";
+    const float a = 2.15f;
+    EXPECT_NEAR (engine::applyDrive (0.7f, 1.0f), 0.7f + (std::tanh (a * 0.7f) / std::tanh (a) - 0.7f) * 0.65f, 1.0e-6f);
+    EXPECT_NEAR (engine::applyDrive (1.0f, 1.0f), 1.0f, 1.0e-6f) << "full scale stays full scale";
+}
+
+TEST (FilterStages, EveryModeStaysBoundedOverCutoffResonanceDriveAndSampleRate)
+{
+    for (const double rate : { 32000.0, 44100.0, 96000.0, 192000.0 })
+        for (int first = 0; first < 4; ++first)
+            for (int second = 0; second < 4; ++second)
+                for (int third = 0; third < 4; ++third)
+                    for (const float cutoff : { 20.0f, 900.0f, 20000.0f })
+                        for (const float resonance : { 0.01f, 1.0f, 2.0f })
+                            for (const float drive : { 0.0f, 1.0f })
+                                {
+                                    constexpr int model = 0; // the higher resonance ceiling
+                                    PresetRecord settings;
+                                    settings.filter1Mode = first;
+                                    settings.filter2Mode = second;
+                                    settings.filter3Mode = third;
+                                    settings.filterModel = model;
+                                    settings.cutoff = cutoff;
+                                    settings.resonance = resonance;
+                                    settings.filterEnvAmount = 1.5f;
+                                    MacroScene scene;
+                                    scene.driveNormalised = drive;
+                                    scene.shapedAether = 1.0f;
+                                    const auto call = engine::makeVoiceFilterCallValues (settings, scene, rate);
+                                    auto voice = preparedVoice (rate);
+                                    voice->smoothedCutoff = cutoff;
+                                    voice->smoothedResonance = engine::resonanceCeiling (model);
+
+                                    std::uint32_t noise = 0x12345u;
+                                    float peak = 0.0f, tailPeak = 0.0f;
+                                    for (int i = 0; i < 4000; ++i)
+                                    {
+                                        if ((i & 1) == 0)
+                                        {
+                                            engine::FilterControlInputs in;
+                                            in.filterEnvelope = (i / 400) % 2 == 0 ? 1.0f : 0.0f;
+                                            in.lfo3 = std::sin (0.01f * i);
+                                            engine::updateFilterControlStep (*voice, call, in);
+                                        }
+                                        const float y = engine::renderDriveAndFilters (*voice, excitation (i, noise), call, std::sin (0.01f * i));
+                                        ASSERT_TRUE (std::isfinite (y));
+                                        peak = std::max (peak, std::abs (y));
+                                        if (i >= 3500)
+                                            tailPeak = std::max (tailPeak, std::abs (y));
+                                    }
+                                    ASSERT_LT (peak, 20.0f) << "modes " << first << second << third << " at " << rate
+                                                            << " Hz, cutoff " << cutoff << ", resonance " << resonance << ", drive " << drive;
+                                    // At full resonance the ladder may ring on after the input stops, through a
+                                    // resonant second stage a few times full scale, but it never grows.
+                                    ASSERT_LT (tailPeak, 6.0f) << "modes " << first << second << third << " at " << rate;
+                                }
+}
+
+TEST (FilterStages, SmoothedResonanceNeverPassesTheModelsCeiling)
+{
+    for (const int model : { 0, 1 })
+    {
+        PresetRecord settings;
+        settings.filterModel = model;
+        settings.resonance = 2.0f;
+        MacroScene scene;
+        scene.motionBipolar = 1.0f;
+        const auto call = engine::makeVoiceFilterCallValues (settings, scene, 48000.0);
+        const float ceiling = model == 1 ? 1.65f : 2.35f;
+
+        auto voice = preparedVoice (48000.0);
+        voice->smoothedResonance = 2.35f; // left high by a previous sound
+        engine::FilterControlInputs in;
+        in.motionSignal = 1.0f;
+        float highest = 0.0f;
+        for (int i = 0; i < 5000; ++i)
+        {
+            engine::updateFilterControlStep (*voice, call, in);
+            highest = std::max (highest, voice->smoothedResonance);
+            EXPECT_EQ (voice->mainFilter.getResonance(), voice->smoothedResonance);
+        }
+        EXPECT_LE (highest, ceiling);
+        EXPECT_NEAR (voice->smoothedResonance, ceiling, 0.001f) << "model " << model;
+    }
+}
+
+TEST (FilterStages, CutoffEasesTowardsItsTargetWithinTheAudibleRange)
+{
+    PresetRecord settings;
+    settings.cutoff = 1000.0f;
+    settings.filterKeyTrack = 1.0f;
+    const auto call = engine::makeVoiceFilterCallValues (settings, MacroScene {}, 48000.0);
+    auto voice = preparedVoice (48000.0);
+    voice->note = 72;
+    voice->velocity = 0.0f;
+    voice->brightnessFollower = 0.0f;
+    voice->smoothedCutoff = 20000.0f;
+
+    for (int i = 0; i < 3000; ++i)
+        engine::updateFilterControlStep (*voice, call, {});
+    // An octave of key tracking on the cutoff, times the neutral macros' factor.
+    EXPECT_NEAR (voice->smoothedCutoff, 2000.0f * call.cutoffMacro, 1.0f);
+    EXPECT_NEAR (voice->mainFilter.getCutoffFrequency(), voice->smoothedCutoff, 1.0e-3f);
+
+    settings.cutoff = 1.0e7f;
+    const auto wild = engine::makeVoiceFilterCallValues (settings, MacroScene {}, 48000.0);
+    for (int i = 0; i < 3000; ++i)
+        engine::updateFilterControlStep (*voice, wild, {});
+    EXPECT_LE (voice->smoothedCutoff, 20000.0f);
+}
+
+TEST (FilterStages, SecondStageTakesItsTypeOnlyWhileTheChainRunsIt)
+{
+    auto voice = preparedVoice (48000.0);
+    using Type = juce::dsp::StateVariableTPTFilterType;
+
+    engine::updateFilterControlStep (*voice, chain (0, 3, 0), {});
+    EXPECT_EQ (voice->secondFilter.getType(), Type::highpass);
+    engine::updateFilterControlStep (*voice, chain (0, 2, 0), {});
+    EXPECT_EQ (voice->secondFilter.getType(), Type::bandpass);
+
+    auto bypassed = chain (0, 1, 0);
+    bypassed.bypass = true;
+    engine::updateFilterControlStep (*voice, bypassed, {});
+    EXPECT_EQ (voice->secondFilter.getType(), Type::bandpass);
+    engine::updateFilterControlStep (*voice, chain (0, 0, 0), {});
+    EXPECT_EQ (voice->secondFilter.getType(), Type::bandpass);
+    engine::updateFilterControlStep (*voice, chain (0, 1, 0), {});
+    EXPECT_EQ (voice->secondFilter.getType(), Type::lowpass);
+}
+
+TEST (FilterStages, LadderRecalculatesOnFirstUseOnLargeMovesAndEveryNinthCall)
+{
+    auto voice = preparedVoice (48000.0);
+    const auto countdown = [&voice] { return voice->rippleState[2]; };
+
+    engine::ladderFilter (*voice, 0.1f, 25000.0f, 3.0f, 0, 48000.0);
+    EXPECT_EQ (voice->ladderCache[0], 19500.0f) << "cutoff limited to 19.5 kHz";
+    EXPECT_EQ (voice->ladderCache[1], 2.0f) << "resonance limited to 2";
+    EXPECT_EQ (voice->ladderCache[2], -1.0f) << "the other use keeps its own cache";
+    EXPECT_NEAR (voice->rippleState[0], 1.0f - std::exp (-engine::twoPi * 1.08 * 19500.0 / 48000.0), 1.0e-6f);
+    EXPECT_NEAR (voice->rippleState[1], 3.2f, 1.0e-5f);
+    EXPECT_EQ (countdown(), 8.0f);
+
+    for (int call = 1; call <= 8; ++call)
+    {
+        engine::ladderFilter (*voice, 0.1f, 19450.0f, 2.0f, 0, 48000.0); // within 0.6 %
+        EXPECT_EQ (countdown(), 8.0f - call);
+    }
+    EXPECT_EQ (voice->ladderCache[0], 19500.0f);
+    engine::ladderFilter (*voice, 0.1f, 19450.0f, 2.0f, 0, 48000.0);
+    EXPECT_EQ (voice->ladderCache[0], 19450.0f) << "the ninth call recalculates";
+
+    engine::ladderFilter (*voice, 0.1f, 19450.0f, 1.99f, 0, 48000.0);
+    EXPECT_EQ (voice->ladderCache[1], 1.99f) << "a resonance move above 0.0035 recalculates";
+    engine::ladderFilter (*voice, 0.1f, 100.0f, 1.99f, 0, 48000.0);
+    EXPECT_EQ (voice->ladderCache[0], 100.0f);
+    engine::ladderFilter (*voice, 0.1f, 107.0f, 1.99f, 0, 48000.0);
+    EXPECT_EQ (voice->ladderCache[0], 100.0f) << "moves below 8 Hz wait for the countdown";
+}
+
+TEST (FilterStages, RippleAndThirdStageAllpassShareOneAllpassState)
+{
+    auto voice = preparedVoice (48000.0);
+    engine::renderDriveAndFilters (*voice, 0.5f, chain (0, 0, 3), 0.0f);
+    EXPECT_EQ (voice->rippleState[6], 0.5f);
+    EXPECT_NEAR (voice->rippleState[7], -0.42f * 0.5f, 1.0e-7f);
+    EXPECT_EQ (voice->rippleState[8], 0.0f);
+
+    const float lastInput = voice->rippleState[6], lastOutput = voice->rippleState[7];
+    float in = lastInput, out = lastOutput;
+    engine::renderDriveAndFilters (*voice, 0.25f, chain (3, 0, 0), 0.0f);
+    const float coefficient = 0.7f * voice->smoothedCutoff / 20000.0f + 0.18f;
+    const float expected = engine::allpass1 (0.25f, coefficient, in, out);
+    EXPECT_FLOAT_EQ (voice->rippleState[7], expected) << "the ripple picks up where the third stage left the state";
+}
+
+TEST (FilterStages, AllpassLimitsItsCoefficient)
+{
+    float a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
+    EXPECT_EQ (engine::allpass1 (1.0f, 5.0f, a, b), engine::allpass1 (1.0f, 0.98f, c, d));
+    EXPECT_EQ (a, 1.0f);
+    EXPECT_FLOAT_EQ (b, -0.98f);
+}
+
+TEST (OutputStepLimit, BoundsEachStepTo014OutsideTheReducedTier)
+{
+    struct Case
+    {
+        float last, sample;
+        bool active;
+        float expected;
+    };
+    const Case cases[] {
+        { 0.0f, 1.0f, true, 0.14f },
+        { 0.0f, -1.0f, true, -0.14f },
+        { 0.5f, 0.6f, true, 0.6f },
+        { 0.5f, 0.64f, true, 0.64f },
+        { 0.0f, 1.0f, false, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        float last = c.last;
+        const float out = engine::limitOutputStep (c.sample, last, c.active);
+        EXPECT_FLOAT_EQ (out, c.expected) << c.last << " -> " << c.sample;
+        EXPECT_EQ (last, out) << "the limited sample is remembered";
+    }
+
+    // A jump to 1 arrives in eight steps.
+    float last = 0.0f;
+    int steps = 0;
+    while (engine::limitOutputStep (1.0f, last, true) < 1.0f)
+        ++steps;
+    EXPECT_EQ (steps, 7);
+}

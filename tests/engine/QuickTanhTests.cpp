@@ -1,0 +1,54 @@
+#include "engine/QuickTanh.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+std::int32_t bitsOf (float value)
+{
+    std::int32_t bits = 0;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits;
+}
+} // namespace
+
+TEST (QuickTanh, WithinOneUlpOfTheCorrectlyRoundedResult)
+{
+    // Every 101st float from 0 up to 12 and its negative, including both sides of the switch
+    // between the two forms at 0.625.
+    std::int64_t worst = 0;
+    float worstAt = 0.0f;
+    for (std::uint32_t bits = 0; bits <= 0x41400000u; bits += 101u)
+    {
+        float x = 0.0f;
+        std::memcpy (&x, &bits, sizeof (x));
+        for (const float value : { x, -x, std::nextafter (0.625f, 0.0f), 0.625f })
+        {
+            const float reference = static_cast<float> (std::tanh (static_cast<double> (value)));
+            const std::int64_t distance = std::abs (static_cast<std::int64_t> (bitsOf (engine::quickTanh (value))) - bitsOf (reference));
+            if (distance > worst)
+            {
+                worst = distance;
+                worstAt = value;
+            }
+        }
+    }
+    EXPECT_LE (worst, 1) << "at " << worstAt;
+}
+
+TEST (QuickTanh, KeepsTheEdgesOfItsRange)
+{
+    EXPECT_EQ (bitsOf (engine::quickTanh (0.0f)), bitsOf (0.0f));
+    EXPECT_EQ (bitsOf (engine::quickTanh (-0.0f)), bitsOf (-0.0f));
+    EXPECT_EQ (engine::quickTanh (50.0f), 1.0f);
+    EXPECT_EQ (engine::quickTanh (-1.0e30f), -1.0f);
+    EXPECT_EQ (engine::quickTanh (std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_EQ (engine::quickTanh (-std::numeric_limits<float>::infinity()), -1.0f);
+    EXPECT_TRUE (std::isnan (engine::quickTanh (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_EQ (engine::quickTanh (std::numeric_limits<float>::denorm_min()), std::numeric_limits<float>::denorm_min());
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/PresetRecord.h"
+#include "engine/MacroScene.h"
+#include "engine/StringModel.h"
+#include "engine/SynthVoice.h"
+
+#include <memory>
+
+// A voice driven by the string model alone, the way the render loop drives it: the test sets the
+// voice's note fields by hand and the rig advances age (and holds the envelopes) per sample.
+struct StringModelRig
+{
+    explicit StringModelRig (double rate = 44100.0, double pitch = 220.0) : sampleRate (rate)
+    {
+        voice->active = true;
+        voice->note = 57;
+        voice->velocity = 0.8f;
+        voice->currentPitch = pitch;
+        voice->targetPitch = pitch;
+        voice->randomState = 0x1234567u;
+        voice->writeA = 1000;
+        voice->writeB = 3000;
+
+        scene.shapedTone = 0.5f;
+        scene.shapedMotion = 0.5f;
+        scene.shapedBody = 0.5f;
+        scene.shapedSpace = 0.5f;
+        scene.shapedAir = 0.5f;
+        scene.shapedWarmth = 0.5f;
+    }
+
+    stringmodel::ModelInputs inputs() const { return stringmodel::gatherModelInputs (settings, scene, offsets); }
+
+    stringmodel::SampleInputs sampleInputs() const
+    {
+        stringmodel::SampleInputs s;
+        s.ampEnvelope = ampEnvelope;
+        s.thirdEnvelope = thirdEnvelope;
+        s.sampleRate = sampleRate;
+        s.modeCount = modeCount;
+        return s;
+    }
+
+    // One sample of the plain form: the records rebuilt from scratch.
+    float renderSample()
+    {
+        const auto in = inputs();
+        const auto records = stringmodel::buildModelRecords (in);
+        const float out = stringmodel::renderModelSample (*voice, in, records, sampleInputs(), nullptr);
+        voice->age += 1.0 / sampleRate;
+        return out;
+    }
+
+    std::unique_ptr<SynthVoice> voice = std::make_unique<SynthVoice>();
+    PresetRecord settings;
+    MacroScene scene;
+    std::array<float, stringmodel::numModelParameters> offsets {};
+    double sampleRate;
+    float ampEnvelope = 1.0f;
+    float thirdEnvelope = 0.5f;
+    int modeCount = 4;
+};

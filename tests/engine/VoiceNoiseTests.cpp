@@ -1,0 +1,104 @@
+#include "core/PluginProcessor.h"
+#include "engine/VoiceNoise.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+engine::NoiseCallValues noiseWith (float white, float pink, float colour = 0.5f, float coefficient = 1.0f)
+{
+    PresetRecord settings;
+    settings.whiteNoiseMix = white;
+    settings.pinkNoiseMix = pink;
+    settings.noiseColor = colour;
+    return engine::makeNoiseCallValues (settings, MacroScene {}, false, coefficient);
+}
+
+struct VoiceNoise : ::testing::Test
+{
+    std::unique_ptr<SynthVoice> voice = std::make_unique<SynthVoice>();
+    std::uint32_t white = 1;
+    engine::PinkNoiseStates pink {};
+
+    float next (const engine::NoiseCallValues& noise) { return engine::voiceNoise (*voice, noise, white, pink); }
+};
+} // namespace
+
+TEST_F (VoiceNoise, SilentMixesDrawNothingAndHoldTheColourFilter)
+{
+    voice->noiseLowpass = 0.3f;
+    EXPECT_EQ (next (noiseWith (0.0f, 0.0f)), 0.0f);
+    EXPECT_EQ (next (noiseWith (-1.0f, 1.0e-6f)), 0.0f);
+    EXPECT_EQ (voice->noiseLowpass, 0.3f);
+    EXPECT_EQ (white, 1u);
+}
+
+TEST_F (VoiceNoise, WhiteNoiseFollowsTheGeneratorThroughTheColourFilter)
+{
+    // Colour 0.5 gives a colour gain of 1; coefficient 1 lets the filter follow at once.
+    const auto noise = noiseWith (1.0f, 0.0f, 0.5f, 1.0f);
+    EXPECT_NEAR (next (noise), 0.09f * -0.9677695f, 1.0e-6f);
+    EXPECT_NEAR (next (noise), 0.09f * -0.9373168f, 1.0e-6f);
+    EXPECT_NEAR (next (noise), 0.09f * 0.5989005f, 1.0e-6f);
+    EXPECT_NEAR (voice->noiseLowpass, 0.5989005f, 1.0e-6f);
+
+    // Half the coefficient moves the filter half-way.
+    voice->noiseLowpass = 0.0f;
+    white = 1;
+    next (noiseWith (0.5f, 0.0f, 1.0f, 0.5f));
+    EXPECT_NEAR (voice->noiseLowpass, 1.75f * 0.5f * -0.9677695f * 0.5f, 1.0e-6f);
+}
+
+TEST_F (VoiceNoise, PinkAndTheNoiseSampleStayWithinTheirBounds)
+{
+    const auto loud = noiseWith (1.0f, 1.0f, 1.0f, 0.5f);
+    double pinkPower = 0.0;
+    for (int i = 0; i < 200000; ++i)
+    {
+        const float p = engine::pinkNoise (white, pink);
+        ASSERT_LE (std::abs (p), 1.0f);
+        pinkPower += p * p;
+        ASSERT_LE (std::abs (next (loud)), 0.09f);
+    }
+    EXPECT_GT (pinkPower / 200000.0, 0.01) << "pink noise should not be near silence";
+}
+
+TEST_F (VoiceNoise, BreathNoiseRunsOnlyWhenTexturesAllowItAndItIsAudible)
+{
+    MacroScene scene;
+    scene.aetherBipolar = 0.5f;
+    scene.airSquared = 0.25f;
+    scene.shapedMotion = 0.5f;
+    const PresetRecord settings;
+    const float expectedAmount = (0.014f * 0.5f + 0.052f * 0.25f) * 0.75f;
+
+    EXPECT_EQ (engine::makeNoiseCallValues (settings, scene, false, 1.0f).breathAmount, 0.0f);
+    const auto breath = engine::makeNoiseCallValues (settings, scene, true, 1.0f);
+    EXPECT_FLOAT_EQ (breath.breathAmount, expectedAmount);
+
+    MacroScene still;
+    still.aetherBipolar = -1.0f; // only positive aether breathes
+    const auto quiet = engine::makeNoiseCallValues (settings, still, true, 1.0f);
+    EXPECT_EQ (quiet.breathAmount, 0.0f);
+    EXPECT_EQ (engine::breathNoise (quiet, white, pink), 0.0f);
+    EXPECT_EQ (white, 1u);
+
+    // One white draw, then a pink draw from the next state.
+    const float firstWhite = -0.9677695f, nextWhite = -0.9373168f;
+    const float expectedPink = 0.2f * (0.099046f + 0.2965164f + 1.0526913f + 0.1848f) * nextWhite;
+    EXPECT_NEAR (engine::breathNoise (breath, white, pink), (0.44f * expectedPink + 0.56f * firstWhite) * expectedAmount, 1.0e-6f);
+}
+
+TEST_F (VoiceNoise, TheProcessorsPinkNoiseDrawsOnItsOwnNoiseStates)
+{
+    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
+    processor->whiteNoiseState = 1;
+    processor->pinkNoiseStates = {};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (processor->pinkNoise(), engine::pinkNoise (white, pink));
+    EXPECT_EQ (processor->whiteNoiseState, white);
+    EXPECT_EQ (processor->pinkNoiseStates, pink);
+}
