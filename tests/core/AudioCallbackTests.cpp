@@ -22,9 +22,11 @@ struct CallLog : EngineCallObserver
         calls.add ("render " + juce::String (startSample) + " " + juce::String (stretch.getNumSamples()));
         stretchStarts.push_back (stretch.getNumChannels() > 0 ? stretch.getReadPointer (0) : nullptr);
 
+        // Stands in for the voices, so that what the callback does with the stretch shows
+        // whatever the engine rendered into it.
         for (int ch = 0; ch < stretch.getNumChannels(); ++ch)
             for (int i = 0; i < stretch.getNumSamples(); ++i)
-                stretch.addSample (ch, i, voiceLevel);
+                stretch.setSample (ch, i, voiceLevel);
     }
 
     void onProcessEffects (juce::AudioBuffer<float>&, float peak) override
@@ -42,7 +44,7 @@ struct CallLog : EngineCallObserver
     }
 
     bool logFrame = false;
-    float voiceLevel = 0.0f; // what the "voices" add into each stretch
+    float voiceLevel = 0.0f; // what the "voices" leave in each stretch
     juce::StringArray calls;
     std::vector<const float*> stretchStarts;
     float dryPeak = -1.0f;

@@ -89,13 +89,23 @@ TEST (ProcessorLifecycle, ProcessesOnlyBetweenPrepareAndRelease)
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
 
+    // Unprepared, the block is silent; prepared, the note sounds from its position on, and
+    // what the host left before it is replaced by silence.
     const auto processFilledBlock = [&]
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, buffer.getNumSamples());
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 3);
         processor.processBlock (buffer, midi);
-        EXPECT_TRUE (allZero (buffer));
+        if (processor.isPreparedToPlay())
+        {
+            juce::AudioBuffer<float> beforeNote (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 3);
+            EXPECT_TRUE (allZero (beforeNote));
+        }
+        else
+        {
+            EXPECT_TRUE (allZero (buffer));
+        }
         EXPECT_TRUE (midi.isEmpty());
     };
 
