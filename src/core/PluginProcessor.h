@@ -234,7 +234,7 @@ public:
     // Pieces of the loop itself: the call's entry values and one voice's sample.
     RenderCall beginRenderCall (int activeVoices);
     void renderVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
-                            int sampleIndex, float& left, float& right, bool& anyVoiceAudible);
+                            VoiceRoutingScratch& routing, int sampleIndex, float& left, float& right, bool& anyVoiceAudible);
 
     // The glint chirps and the master stage after the voice sum (src/engine/MasterStage.cpp).
     void addGlintChirps (const RenderCall& call, const SampleModulation& modulation, bool anyVoiceAudible, float& left, float& right);

@@ -59,6 +59,15 @@ struct SampleModulation
     std::array<float, 3> randomScaled {};        // the same, scaled by their depths (r1..r3)
 };
 
+// Room for one voice's routed offsets and scene, set aside once per render call: a voice without
+// routes never touches it, so no per-sample work clears it.
+struct VoiceRoutingScratch
+{
+    VoiceModOffsets offsets;
+    MacroScene scene;
+    std::array<float, 46> modelOffsets; // the string model's 46 offsets: exciter, body, string
+};
+
 // The three weighted engine-layer outputs of one voice sample; E1 replaces the oscillator output.
 struct LayerOutputs
 {

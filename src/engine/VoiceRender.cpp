@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -100,6 +101,8 @@ void fillModelOffsets (QuoraneHalmoAudioProcessor::ModelOffsets& modelOffsets, c
     std::copy (offsets.target.begin() + T::firstStringTarget, offsets.target.begin() + T::lastStringTarget + 1, afterExciterAndBody);
 }
 
+static_assert (std::is_same_v<decltype (VoiceRoutingScratch::modelOffsets), QuoraneHalmoAudioProcessor::ModelOffsets>);
+
 const VoiceModOffsets noVoiceOffsets {};
 const QuoraneHalmoAudioProcessor::ModelOffsets noModelOffsets {};
 } // namespace
@@ -186,6 +189,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
 
     RenderCall call = beginRenderCall (activeVoices);
     SampleModulation modulation;
+    VoiceRoutingScratch routing;
 
     float* const* channels = output.getArrayOfWritePointers();
 
@@ -202,7 +206,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
 
         for (auto& voice : voices)
             if (voice.active)
-                renderVoiceSample (voice, call, modulation, i, left, right, anyVoiceAudible);
+                renderVoiceSample (voice, call, modulation, routing, i, left, right, anyVoiceAudible);
 
         addGlintChirps (call, modulation, anyVoiceAudible, left, right);
         applyMasterStage (call, left, right);
@@ -221,7 +225,8 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
 }
 
 void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
-                                                    int sampleIndex, float& left, float& right, bool& anyVoiceAudible)
+                                                    VoiceRoutingScratch& routing, int sampleIndex, float& left, float& right,
+                                                    bool& anyVoiceAudible)
 {
     const auto& tier = call.tier;
 
@@ -289,17 +294,19 @@ void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const Ren
     }
 
     // Without voice routes every offset is 0 and the voice scene is the call's scene.
-    VoiceModOffsets routedOffsets;
-    MacroScene routedScene;
     const VoiceModOffsets* offsets = &noVoiceOffsets;
     const MacroScene* voiceScene = &call.scene;
+    const ModelOffsets* modelOffsets = &noModelOffsets;
     if (! call.voiceRoutes.empty())
     {
-        evaluateVoiceModulation (voice, call, modulation, amp, filter, thirdSmoothed, routedOffsets);
-        limitAndDeriveOffsets (routedOffsets);
-        routedScene = voiceSceneFor (call.scene, routedOffsets);
-        offsets = &routedOffsets;
-        voiceScene = &routedScene;
+        routing.offsets = {};
+        evaluateVoiceModulation (voice, call, modulation, amp, filter, thirdSmoothed, routing.offsets);
+        limitAndDeriveOffsets (routing.offsets);
+        routing.scene = voiceSceneFor (call.scene, routing.offsets);
+        fillModelOffsets (routing.modelOffsets, routing.offsets);
+        offsets = &routing.offsets;
+        voiceScene = &routing.scene;
+        modelOffsets = &routing.modelOffsets;
     }
 
     const bool controlStep = (sampleIndex & tier.controlMask) == 0 && ! tier.reducedOscillators;
@@ -331,17 +338,8 @@ void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const Ren
     {
         const bool quietTail = tier.modelTailSkip && voice.released && amp < tier.tailSkipEnvelope && voice.level < tier.tailSkipLevel;
         if (! quietTail)
-        {
-            ModelOffsets routedModelOffsets;
-            const ModelOffsets* modelOffsets = &noModelOffsets;
-            if (offsets != &noVoiceOffsets)
-            {
-                fillModelOffsets (routedModelOffsets, *offsets);
-                modelOffsets = &routedModelOffsets;
-            }
             model = renderStringModel (voice, call.scene, amp, thirdSmoothed, modulation.lfo1, modulation.lfo2, modulation.lfo3,
                                        *modelOffsets, call.activeVoices);
-        }
     }
 
     float x = (layers.first + layers.second + layers.third + model + noise + breath) * 1.08f;
