@@ -31,10 +31,32 @@ inline void wrapPhase (double& phase) noexcept
 // Parabolic sine approximation with one refinement step; x in radians, any range. Within 0.0011
 // of sin x for |x| up to a few hundred radians; further out its single-precision period drifts
 // from the true one by 1.7e-7 radians per turn.
+// What std::fmod (a, cycle) gives, bit for bit. Within two cycles either side of 0 one exact
+// subtraction does it (Sterbenz), which spares the per-sample callers the library's general
+// remainder.
+inline double cycleRemainder (double a, double cycle) noexcept
+{
+    if (a >= 0.0)
+    {
+        if (a < cycle)
+            return a;
+        if (a < 2.0 * cycle)
+            return a - cycle;
+    }
+    else
+    {
+        if (a > -cycle)
+            return a;
+        if (a > -2.0 * cycle)
+            return std::copysign (a + cycle, -1.0); // a whole cycle leaves -0, as fmod does
+    }
+    return std::fmod (a, cycle);
+}
+
 inline float fastSin (double x) noexcept
 {
     constexpr float period = 6.2831855f;
-    float a = static_cast<float> (std::fmod (x + 3.141592653589793, static_cast<double> (period)));
+    float a = static_cast<float> (cycleRemainder (x + 3.141592653589793, static_cast<double> (period)));
     if (a < 0.0f)
         a += period;
     a -= 3.1415927f;

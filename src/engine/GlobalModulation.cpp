@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
 float clamp01 (float value) noexcept { return juce::jlimit (0.0f, 1.0f, value); }
 } // namespace
 
@@ -34,7 +33,7 @@ void QuoraneHalmoAudioProcessor::prepareModulationForCall (RenderCall& call)
         m.rndDepth = { clamp01 (s.rnd1Depth), clamp01 (s.rnd2Depth), clamp01 (s.rnd3Depth) };
 
     const float driftRate = 0.065f * call.driftCompressed + 0.014f + 0.02f * call.motionCompressed + (call.scene.infinite ? 0.05f : 0.0f);
-    call.driftStep = driftRate * twoPi / call.rate;
+    call.driftStep = driftRate * engine::twoPi / call.rate;
 }
 
 void QuoraneHalmoAudioProcessor::advanceGlobalModulation (RenderCall& call, SampleModulation& modulation)
@@ -64,12 +63,12 @@ void QuoraneHalmoAudioProcessor::tickFirstLfos (RenderCall&, SampleModulation& m
 void QuoraneHalmoAudioProcessor::advanceResonanceDrift (const RenderCall& call, SampleModulation& modulation)
 {
     driftPhase += call.driftStep;
-    if (driftPhase >= twoPi)
-        driftPhase -= twoPi;
+    if (driftPhase >= engine::twoPi)
+        driftPhase -= engine::twoPi;
 
     breatheTremoloPhase += 0.42 * call.driftStep;
-    if (breatheTremoloPhase >= twoPi)
-        breatheTremoloPhase -= twoPi;
+    if (breatheTremoloPhase >= engine::twoPi)
+        breatheTremoloPhase -= engine::twoPi;
 
     modulation.driftSine = 0.32f * engine::fastSin (0.37 * driftPhase + 1.4) + 0.68f * engine::fastSin (driftPhase);
 

@@ -6,11 +6,6 @@
 
 #include <cmath>
 
-namespace
-{
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
-} // namespace
-
 // Short high chirps over the voice sum, more of them with more glass. They only run while a
 // voice is audible and outside the saver modes; otherwise they fall silent and wait a while
 // before the next decision.
@@ -50,8 +45,8 @@ void QuoraneHalmoAudioProcessor::addGlintChirps (const RenderCall& call, const S
         if (r > 0.76f - 0.42f * glassCubed)
         {
             const float pitch = std::abs (engine::nextBipolar (glintNoiseState)) * (2800.0f * scene.shapedAir + 4200.0f) + 1900.0f;
-            glintIncrement = pitch * twoPi / call.rate;
-            glintPhase = std::abs (engine::nextBipolar (glintNoiseState)) * twoPi;
+            glintIncrement = pitch * engine::twoPi / call.rate;
+            glintPhase = std::abs (engine::nextBipolar (glintNoiseState)) * engine::twoPi;
             glintTarget = juce::jlimit (0.0f, 0.11f, (0.08f * std::abs (engine::nextBipolar (glintNoiseState)) + 0.04f) * glass);
             glintPan = engine::nextBipolar (glintNoiseState) * (0.68f * scene.shapedWidth + 0.3f);
         }
@@ -63,8 +58,7 @@ void QuoraneHalmoAudioProcessor::addGlintChirps (const RenderCall& call, const S
     if (glintLevel > 1e-5f || glintOutput > 1e-5f)
     {
         glintPhase += glintIncrement * (1.0 + 0.01 * modulation.motion);
-        if (glintPhase >= twoPi)
-            glintPhase = std::fmod (glintPhase, twoPi);
+        engine::wrapPhase (glintPhase);
 
         const float z = engine::nextBipolar (glintNoiseState);
         const double phase = glintPhase;

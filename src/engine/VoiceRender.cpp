@@ -8,21 +8,8 @@
 
 namespace
 {
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
 float clamp01 (float value) noexcept { return juce::jlimit (0.0f, 1.0f, value); }
-
-double wrapPhase (double phase) noexcept
-{
-    if (phase >= twoPi)
-    {
-        phase -= twoPi;
-        // A step longer than a cycle (very high notes at low rates) still lands inside it.
-        if (phase >= twoPi)
-            phase = std::fmod (phase, twoPi);
-    }
-    return phase;
-}
 
 // A per-sample smoothing coefficient reaching most of the way in `seconds`.
 float timeCoefficient (double rate, double seconds, float lowest) noexcept
@@ -145,7 +132,7 @@ RenderCall QuoraneHalmoAudioProcessor::beginRenderCall (int activeVoices)
     call.wobbleDepth = 0.012f * call.driftCompressed + 0.014f * call.motionCompressed + 0.01f;
     call.levelAttackTime = 0.0055f - 0.0037f * scene.shapedDrift;
 
-    call.reducedSineStep = twoPi * std::pow (2.0, settings.osc1Coarse / 12.0) * call.dt;
+    call.reducedSineStep = engine::twoPi * std::pow (2.0, settings.osc1Coarse / 12.0) * call.dt;
     call.levelAttackCoefficient = timeCoefficient (rate, call.levelAttackTime, 8e-4f);
     call.levelReleaseCoefficient = timeCoefficient (rate, 0.0065, 8e-4f);
     call.fadeInStep = timeCoefficient (rate, 0.0035, 2e-4f);
@@ -316,7 +303,8 @@ void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const Ren
     float oscillator = 0.0f;
     if (tier.reducedOscillators)
     {
-        voice.sinePhase = wrapPhase (voice.sinePhase + call.reducedSineStep * voice.currentPitch);
+        voice.sinePhase += call.reducedSineStep * voice.currentPitch;
+        engine::wrapPhase (voice.sinePhase);
         oscillator = 0.42f * static_cast<float> (std::sin (voice.sinePhase));
     }
     else

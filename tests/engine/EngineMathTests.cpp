@@ -21,6 +21,27 @@ TEST (FastSin, StaysWithinItsErrorOfTheTrueSineAtAnyPhase)
     EXPECT_NEAR (engine::fastSin (-1.5707963267948966), -1.0f, 1.0e-6f);
 }
 
+TEST (FastSin, RemainderIsExactlyTheLibrarysAtCycleEdgesAndBeyond)
+{
+    const double cycle = static_cast<double> (6.2831855f);
+    const double edges[] = { 0.0, -0.0, cycle, -cycle, 2.0 * cycle, -2.0 * cycle, 3.0 * cycle, 1.0e9, -1.0e9 };
+    for (double edge : edges)
+        for (double a : { edge, std::nextafter (edge, 1.0e300), std::nextafter (edge, -1.0e300), edge + 1.0e-9, edge - 1.0e-9 })
+        {
+            const double expected = std::fmod (a, cycle);
+            const double actual = engine::cycleRemainder (a, cycle);
+            ASSERT_EQ (actual, expected) << a;
+            ASSERT_EQ (std::signbit (actual), std::signbit (expected)) << a;
+        }
+
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 200000; ++i)
+    {
+        const double a = 30.0 * static_cast<double> (engine::nextBipolar (state)) + 1.0e-3 * (i % 7);
+        ASSERT_EQ (engine::cycleRemainder (a, cycle), std::fmod (a, cycle)) << a;
+    }
+}
+
 TEST (NextBipolar, FollowsTheXorshiftSequenceFromAKnownState)
 {
     // The 13/17/5 xorshift from state 1.
