@@ -180,6 +180,14 @@ public:
     // (audio thread only).
     stringmodel::ModelCache stringModelCache;
 
+    // The offsets of a voice that no route reaches. Between prepareStringModelForCall and
+    // finishStringModelCall, a voice rendered with these offsets and the call's scene uses the
+    // records gathered once for the call.
+    static const ModelOffsets noModelOffsets;
+    void prepareStringModelForCall (const MacroScene& callScene);
+    void finishStringModelCall();
+    stringmodel::CallRecords stringModelCall;
+
     //==========================================================================================
     // Engine: oscillator banks, layers, noise and filters (src/engine/UnisonBank.cpp,
     // src/engine/UnisonIncrements.cpp, src/engine/VoiceNoise.cpp). The per-call values and the

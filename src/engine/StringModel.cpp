@@ -91,8 +91,13 @@ float QuoraneHalmoAudioProcessor::renderStringModel (SynthVoice& voice,
     if (! (sampleRate > 1.0))
         return 0.0f;
 
-    const auto inputs = stringmodel::gatherModelInputs (settings, scene, modelOffsets);
-    const auto& records = stringModelCache.recordsFor (inputs);
+    const stringmodel::ModelInputs* inputs = &stringModelCall.inputs;
+    const stringmodel::ModelRecords* records = &stringModelCall.records;
+    if (&scene != stringModelCall.scene || &modelOffsets != &noModelOffsets)
+    {
+        records = &stringModelCache.recordsFor (stringmodel::gatherModelInputs (settings, scene, modelOffsets));
+        inputs = &stringModelCache.key;
+    }
 
     stringmodel::SampleInputs sample;
     sample.ampEnvelope = ampEnvelopeLevel;
@@ -109,5 +114,19 @@ float QuoraneHalmoAudioProcessor::renderStringModel (SynthVoice& voice,
     if (std::less_equal<const SynthVoice*>() (first, &voice) && std::less<const SynthVoice*>() (&voice, first + numVoices))
         cosines = &stringModelCache.voiceCosines[static_cast<std::size_t> (&voice - first)];
 
-    return stringmodel::renderModelSample (voice, stringModelCache.key, records, sample, cosines);
+    return stringmodel::renderModelSample (voice, *inputs, *records, sample, cosines);
+}
+
+const QuoraneHalmoAudioProcessor::ModelOffsets QuoraneHalmoAudioProcessor::noModelOffsets {};
+
+void QuoraneHalmoAudioProcessor::prepareStringModelForCall (const MacroScene& callScene)
+{
+    stringModelCall.inputs = stringmodel::gatherModelInputs (settings, callScene, noModelOffsets);
+    stringModelCall.records = stringModelCache.recordsFor (stringModelCall.inputs);
+    stringModelCall.scene = &callScene;
+}
+
+void QuoraneHalmoAudioProcessor::finishStringModelCall()
+{
+    stringModelCall.scene = nullptr;
 }

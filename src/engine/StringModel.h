@@ -43,6 +43,16 @@ struct SampleInputs
 float renderModelSample (SynthVoice& voice, const ModelInputs& in, const ModelRecords& records, const SampleInputs& sample,
                          ModeCosines* cosines) noexcept;
 
+// The inputs and records of one render call for voices without model offsets of their own:
+// gathered once per call rather than once per voice and sample. `scene` is the call's scene while
+// the call runs, null otherwise.
+struct CallRecords
+{
+    const MacroScene* scene = nullptr;
+    ModelInputs inputs {};
+    ModelRecords records {};
+};
+
 // The records of the last parameter set seen, and each voice's resonator cosines. Looking the
 // records up compares the inputs bit for bit, so the output is exactly that of rebuilding them
 // every sample.

@@ -91,7 +91,6 @@ void fillModelOffsets (QuoraneHalmoAudioProcessor::ModelOffsets& modelOffsets, c
 static_assert (std::is_same_v<decltype (VoiceRoutingScratch::modelOffsets), QuoraneHalmoAudioProcessor::ModelOffsets>);
 
 const VoiceModOffsets noVoiceOffsets {};
-const QuoraneHalmoAudioProcessor::ModelOffsets noModelOffsets {};
 } // namespace
 
 RenderCall QuoraneHalmoAudioProcessor::beginRenderCall (int activeVoices)
@@ -177,6 +176,8 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     RenderCall call = beginRenderCall (activeVoices);
     SampleModulation modulation;
     VoiceRoutingScratch routing;
+    if (! call.tier.modelAndLayersOff)
+        prepareStringModelForCall (call.scene);
 
     float* const* channels = output.getArrayOfWritePointers();
 
@@ -209,6 +210,8 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         for (int ch = 2; ch < numChannels; ++ch)
             channels[ch][i] += 0.5f * (left + right);
     }
+
+    finishStringModelCall();
 }
 
 void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,

@@ -1,8 +1,11 @@
+#include "StringModelTestRig.h"
+
 #include "core/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 // The render loop on its own: voices are put into a sounding state by hand, so these tests need
 // neither the note-on path nor a particular sound source.
@@ -158,4 +161,40 @@ TEST (VoiceRender, BreatheTremoloPhaseRunsOnWhenTheDriftPhaseWraps)
 
     EXPECT_LT (processor->driftPhase, 0.01);
     EXPECT_NEAR (processor->breatheTremoloPhase, 0.42 * (twoPi + 0.5e-3), 1e-9);
+}
+
+// Within a render call the voices without model offsets share records gathered once for the
+// call; a routed voice in between gathers its own. Both stay bit for bit the plain form.
+TEST (VoiceRender, VoicesOfOneCallShareItsStringModelRecordsExactly)
+{
+    QuoraneHalmoAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, 512);
+    processor.performanceModeSetting = 0;
+
+    std::array<StringModelRig, 2> plain { StringModelRig (sampleRate, 220.0), StringModelRig (sampleRate, 330.0) };
+    QuoraneHalmoAudioProcessor::ModelOffsets routed {};
+    routed[stringmodel::ModelParameter::bodySize] = 0.7f;
+    plain[1].offsets = routed;
+    for (std::size_t v = 0; v < plain.size(); ++v)
+    {
+        plain[v].settings = processor.settings;
+        processor.voices[v] = *plain[v].voice;
+    }
+
+    const MacroScene scene = plain[0].scene;
+    processor.prepareStringModelForCall (scene);
+    for (int i = 0; i < 3000; ++i)
+    {
+        for (std::size_t v = 0; v < plain.size(); ++v)
+        {
+            auto& rig = plain[v];
+            const auto& offsets = v == 0 ? QuoraneHalmoAudioProcessor::noModelOffsets : routed;
+            const float actual = processor.renderStringModel (processor.voices[v], scene, rig.ampEnvelope, rig.thirdEnvelope,
+                                                              0.0f, 0.0f, 0.0f, offsets, 2);
+            const float expected = rig.renderSample();
+            ASSERT_EQ (std::memcmp (&actual, &expected, sizeof (float)), 0) << "voice " << v << ", sample " << i;
+            processor.voices[v].age = rig.voice->age;
+        }
+    }
+    processor.finishStringModelCall();
 }
