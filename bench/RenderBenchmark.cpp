@@ -2,7 +2,7 @@
 // a host would drive it, and reports how many times faster than real time it runs on one core and
 // how much of its real-time budget the slowest single block took.
 //
-//   build/bench/halmo_benchmarks [--benchmark_filter=...]
+//   build/bench/halmo_benchmarks [--benchmark_filter=...] [--benchmark_repetitions=5]
 
 #include "core/PluginProcessor.h"
 
@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <sched.h>
 #include <unistd.h>
 
 namespace
@@ -88,6 +89,12 @@ BENCHMARK (renderHeldNotes)
 
 int main (int argc, char** argv)
 {
+    // One core, the same one throughout: a thread that migrates measures the moves as well.
+    cpu_set_t oneCore;
+    CPU_ZERO (&oneCore);
+    CPU_SET (sched_getcpu(), &oneCore);
+    sched_setaffinity (0, sizeof (oneCore), &oneCore);
+
     // The processor reads and creates its preset folder under HOME: keep the user's untouched.
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("halmo-bench-" + juce::String (static_cast<int> (getpid())));

@@ -2,6 +2,7 @@
 
 #include "engine/EngineMath.h"
 #include "engine/FilterStages.h"
+#include "engine/QuickTanh.h"
 #include "engine/Waveforms.h"
 
 #include <cmath>
@@ -79,13 +80,13 @@ void QuoraneHalmoAudioProcessor::addGlintChirps (const RenderCall& call, const S
 // as a click of full scale.
 void QuoraneHalmoAudioProcessor::applyMasterStage (const RenderCall& call, float& left, float& right)
 {
-    left = std::tanh (call.masterDrive * left);
-    right = std::tanh (call.masterDrive * right);
+    left = engine::quickTanh (call.masterDrive * left);
+    right = engine::quickTanh (call.masterDrive * right);
 
     if (settings.softClipEnabled)
     {
-        left = 0.98f * std::tanh (1.02f * left);
-        right = 0.98f * std::tanh (1.02f * right);
+        left = 0.98f * engine::quickTanh (1.02f * left);
+        right = 0.98f * engine::quickTanh (1.02f * right);
     }
 
     smoothedGain += (settings.gain - smoothedGain) * 0.0015f;
