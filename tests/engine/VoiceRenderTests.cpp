@@ -1,5 +1,6 @@
 #include "StringModelTestRig.h"
 
+#include "core/AllocationCounter.h"
 #include "core/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -197,4 +198,32 @@ TEST (VoiceRender, VoicesOfOneCallShareItsStringModelRecordsExactly)
         }
     }
     processor.finishStringModelCall();
+}
+
+TEST (VoiceRender, EveryTierRendersResetsAndPublishesWithoutAllocating)
+{
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        SCOPED_TRACE (mode);
+        QuoraneHalmoAudioProcessor processor;
+        auto* performanceMode = processor.parameters.getParameter ("performanceMode");
+        performanceMode->setValueNotifyingHost (performanceMode->convertTo0to1 (static_cast<float> (mode)));
+        processor.prepareToPlay (sampleRate, 256);
+
+        juce::AudioBuffer<float> buffer (2, 256);
+        std::vector<juce::MidiBuffer> blocks (4);
+        for (int note = 0; note < 20; ++note)
+            blocks[0].addEvent (juce::MidiMessage::noteOn (1, 36 + 3 * note, 0.8f), 10 * note);
+        for (int note = 0; note < 20; note += 2)
+            blocks[2].addEvent (juce::MidiMessage::noteOff (1, 36 + 3 * note), 5 * note);
+
+        for (size_t b = 0; b < blocks.size(); ++b)
+        {
+            if (b == 3)
+                processor.requestEngineReset (77);
+            ScopedAllocationCount allocations;
+            processor.processBlock (buffer, blocks[b]);
+            EXPECT_EQ (allocations.count(), 0) << "block " << b;
+        }
+    }
 }

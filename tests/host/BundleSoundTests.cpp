@@ -48,12 +48,14 @@ void holdSteadyNotes (juce::AudioPluginInstance& instance)
     setParameter (instance, "Amp Sustain", 1.0f);
 }
 
-// Nothing in the sound draws on the clock-seeded generators: no engine noise, no glint chirps.
+// Nothing in the sound draws on the clock-seeded generators: no engine noise, no glint chirps,
+// no glass stage.
 void turnClockSeededNoiseOff (juce::AudioPluginInstance& instance)
 {
     setParameter (instance, "White Mix", 0.0f);
     setParameter (instance, "Pink Mix", 0.0f);
     setParameter (instance, "Glass Amount", 0.0f);
+    setParameter (instance, "Glass & Glow Enabled", 0.0f);
     setParameter (instance, "Body Type", 0.5f); // "Hybrid" adds no glass of its own
 }
 
