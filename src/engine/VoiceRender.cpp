@@ -8,7 +8,6 @@
 
 namespace
 {
-
 float clamp01 (float value) noexcept { return juce::jlimit (0.0f, 1.0f, value); }
 
 // A per-sample smoothing coefficient reaching most of the way in `seconds`.
@@ -113,8 +112,10 @@ RenderCall QuoraneHalmoAudioProcessor::beginRenderCall (int activeVoices)
     prepareSourcesForCall (call);
 
     const double rate = call.rate;
-    call.riseBrightness = juce::jlimit (1e-6f, 1.0f, static_cast<float> (1.0 / (rate * ((1.0f - settings.env2Rate) * (1.2f * scene.shapedDrift + 2.2f) + 0.18f))));
-    call.riseFilter = juce::jlimit (1e-6f, 1.0f, static_cast<float> (1.0 / (rate * ((1.0f - settings.env3Rate) * 3.4f + 0.3f))));
+    const float brightnessRiseSeconds = (1.0f - settings.env2Rate) * (1.2f * scene.shapedDrift + 2.2f) + 0.18f;
+    const float filterRiseSeconds = (1.0f - settings.env3Rate) * 3.4f + 0.3f;
+    call.riseBrightness = juce::jlimit (1e-6f, 1.0f, static_cast<float> (1.0 / (rate * brightnessRiseSeconds)));
+    call.riseFilter = juce::jlimit (1e-6f, 1.0f, static_cast<float> (1.0 / (rate * filterRiseSeconds)));
     call.fallBrightness = 0.22f * call.riseBrightness;
     call.fallFilter = 0.16f * call.riseFilter;
 
@@ -157,7 +158,8 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     if (numSamples < 1 || numChannels < 1)
         return;
 
-    const auto activeVoices = static_cast<int> (std::count_if (voices.begin(), voices.end(), [] (const SynthVoice& v) { return v.active; }));
+    const auto activeVoices = static_cast<int> (std::count_if (voices.begin(), voices.end(),
+                                                               [] (const SynthVoice& v) { return v.active; }));
     if (activeVoices == 0)
         return;
 
@@ -327,15 +329,16 @@ void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const Ren
     float model = 0.0f;
     if (! tier.modelAndLayersOff)
     {
-        const bool quietTail = tier.modelTailSkip && voice.released && amp < tier.tailSkipEnvelope && voice.level < tier.tailSkipLevel;
+        const bool quietTail = tier.modelTailSkip && voice.released && amp < tier.tailSkipEnvelope
+                               && voice.level < tier.tailSkipLevel;
         if (! quietTail)
             model = renderStringModel (voice, call.scene, amp, thirdSmoothed, modulation.lfo1, modulation.lfo2, modulation.lfo3,
                                        *modelOffsets, call.activeVoices);
     }
 
-    float x = (layers.first + layers.second + layers.third + model + noise + breath) * 1.08f;
+    float voiceSample = (layers.first + layers.second + layers.third + model + noise + breath) * 1.08f;
     if (! tier.reducedOscillators)
-        x = applyDriveAndFilters (voice, x, call, modulation, *offsets, controlStep, filter);
+        voiceSample = applyDriveAndFilters (voice, voiceSample, call, modulation, *offsets, controlStep, filter);
 
     const float levelTarget = (voice.velocityToAmp * voice.velocity + 1.0f - voice.velocityToAmp) * amp;
     const float levelCoefficient = levelTarget > voice.level ? call.levelAttackCoefficient : call.levelReleaseCoefficient;
@@ -364,7 +367,7 @@ void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const Ren
     // The first 3.5 ms of a note ramp in.
     voice.fadeIn = clamp01 (voice.fadeIn + call.fadeInStep);
 
-    float y = voice.level * (tier.reducedOscillators ? 0.92f * x : wobble * x + texture);
+    float y = voice.level * (tier.reducedOscillators ? 0.92f * voiceSample : wobble * voiceSample + texture);
     if (call.scene.breathe)
         y *= 0.91f + 0.09f * engine::fastSin (breatheTremoloPhase + voice.breathePhase);
 
@@ -387,13 +390,14 @@ void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const Ren
     if (! mono)
     {
         const float panWobble = 0.18f * call.scene.shapedDrift * engine::fastSin (2.3 * voice.voiceSeed + 0.61 * driftPhase);
-        panTarget = juce::jlimit (-0.86f, 0.86f, (voice.panOffset + voice.voiceSeed) * (0.56f * width + 0.16f) + panWobble + call.slowDriftPan * voice.slowDrift);
+        panTarget = juce::jlimit (-0.86f, 0.86f, (voice.panOffset + voice.voiceSeed) * (0.56f * width + 0.16f) + panWobble
+                                                     + call.slowDriftPan * voice.slowDrift);
     }
     voice.panPosition += (panTarget - voice.panPosition) * call.panCoefficient;
 
     const float sideDepth = 0.28f * width + call.sideDepthBase + 0.1f * voiceScene->shapedMotion + 0.08f * widthOffset;
-    voice.sideSignal += (sideDepth * (0.06f * x * modulation.motion + 0.95f * texture) * voice.level * voice.fadeIn * 0.62f - voice.sideSignal)
-                        * call.sideCoefficient;
+    const float sideTarget = sideDepth * (0.06f * voiceSample * modulation.motion + 0.95f * texture) * voice.level * voice.fadeIn * 0.62f;
+    voice.sideSignal += (sideTarget - voice.sideSignal) * call.sideCoefficient;
 
     if (mono)
     {
