@@ -28,9 +28,6 @@ inline void wrapPhase (double& phase) noexcept
     }
 }
 
-// Parabolic sine approximation with one refinement step; x in radians, any range. Within 0.0011
-// of sin x for |x| up to a few hundred radians; further out its single-precision period drifts
-// from the true one by 1.7e-7 radians per turn.
 // What std::fmod (a, cycle) gives, bit for bit. Within two cycles either side of 0 one exact
 // subtraction does it (Sterbenz), which spares the per-sample callers the library's general
 // remainder.
@@ -53,6 +50,9 @@ inline double cycleRemainder (double a, double cycle) noexcept
     return std::fmod (a, cycle);
 }
 
+// Parabolic sine approximation with one refinement step; x in radians, any range. Within 0.0011
+// of sin x for |x| up to a few hundred radians; further out its single-precision period drifts
+// from the true one by 1.7e-7 radians per turn.
 inline float fastSin (double x) noexcept
 {
     constexpr float period = 6.2831855f;
