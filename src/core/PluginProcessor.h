@@ -224,18 +224,14 @@ public:
     // "filterMode" reaches them at the next render call.
     juce::dsp::StateVariableTPTFilterType voiceFilterType = juce::dsp::StateVariableTPTFilterType::lowpass;
 
-    // Sources the render loop calls once per voice and sample. Each is a function of its own so
-    // that a source's code can grow without touching the loop (src/engine/VoiceSources.cpp).
+    // The sound sources' per-call values, the control step and the texture layers
+    // (src/engine/VoiceSources.cpp). The banks, layers, noise and filters run in the voice's
+    // sample itself.
     void prepareSourcesForCall (RenderCall& call);
+    // After each motion-matrix evaluation: the sources' copies of the settings it rewrites.
+    void followMotionMatrix (RenderCall& call);
     void runControlStep (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
                          const VoiceModOffsets& offsets, const MacroScene& voiceScene, float filterEnvelope, float thirdEnvelope);
-    float renderOscillatorBanks (SynthVoice& voice, const RenderCall& call);
-    LayerOutputs renderEngineLayers (SynthVoice& voice, float oscillator, const RenderCall& call,
-                                     const SampleModulation& modulation, float thirdEnvelope);
-    float renderVoiceNoise (SynthVoice& voice, const RenderCall& call);
-    float renderBreathNoise (const RenderCall& call);
-    float applyDriveAndFilters (SynthVoice& voice, float input, const RenderCall& call, const SampleModulation& modulation,
-                                const VoiceModOffsets& offsets, bool controlStep, float filterEnvelope);
     float renderTextureLayers (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
                                const VoiceModOffsets& offsets, const MacroScene& voiceScene, float ampEnvelope);
 

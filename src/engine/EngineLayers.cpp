@@ -1,6 +1,7 @@
 #include "engine/EngineLayers.h"
 
 #include "engine/EngineMath.h"
+#include "engine/QuickSin.h"
 #include "engine/Waveforms.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ float clamp01 (float x) noexcept
 
 float sinf64 (double phase) noexcept
 {
-    return static_cast<float> (std::sin (phase));
+    return static_cast<float> (quickSin (phase));
 }
 
 // Which generators some active layer needs; the mode columns follow the layer output table.
@@ -46,8 +47,9 @@ float renderTableGenerator (SynthVoice& voice, const EngineLayerCallValues& call
     // lfo1 arrives depth-scaled and the depth scales it once more here.
     const float position = clamp01 (mod.lfo3 * (0.08f * call.compressedMotion + 0.14f) + 0.62f * call.shapedAether
                                     + 0.11f * mod.lfo1 * call.lfo1Depth + 0.1f * voice.velocityToFilter * voice.velocity + 0.22f);
-    const float speed = std::pow (2.0f, mod.lfo3 * (0.1f * call.shapedAether + 0.08f) / 12.0f)
-                        * (0.36f * call.shapedTone + 0.5f + 0.24f * call.shapedAir);
+    const float speed = mod.lfo3 == 0.0f ? call.tableRestSpeed
+                                         : std::pow (2.0f, mod.lfo3 * (0.1f * call.shapedAether + 0.08f) / 12.0f)
+                                               * (0.36f * call.shapedTone + 0.5f + 0.24f * call.shapedAir);
     voice.tablePhase += speed * voice.currentPitch * twoPi * call.timeStep;
     wrapPhase (voice.tablePhase);
     return wavetableRead (voice.tablePhase, position) * level * 0.42f;
@@ -56,10 +58,10 @@ float renderTableGenerator (SynthVoice& voice, const EngineLayerCallValues& call
 float renderModalGenerator (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
 {
     const float level = clamp01 (0.16f * call.shapedBody + 0.38f * call.shapedTone + 0.16f + 0.14f * call.internalMotion1);
-    const double frequency = std::pow (2.0f, (mod.lfo3 * (0.08f * call.compressedMotion + 0.06f) + 2.4f * voice.walk1
-                                              + 14.0f * (call.shapedTone - 0.5f))
-                                                 / 12.0f)
-                             * voice.currentPitch;
+    const float swing = mod.lfo3 * (0.08f * call.compressedMotion + 0.06f) + 2.4f * voice.walk1;
+    const float factor = mod.lfo3 == 0.0f && voice.walk1 == 0.0f ? call.modalRestFactor
+                                                                  : std::pow (2.0f, (swing + 14.0f * (call.shapedTone - 0.5f)) / 12.0f);
+    const double frequency = factor * voice.currentPitch;
     voice.modalPhase1 += frequency * twoPi * call.timeStep;
     wrapPhase (voice.modalPhase1);
     voice.modalPhase2 += (0.022f * voice.walk1 + 1.507f) * frequency * twoPi * call.timeStep;
@@ -77,8 +79,13 @@ float renderModalGenerator (SynthVoice& voice, const EngineLayerCallValues& call
 float renderUtilitySine (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
 {
     const float level = clamp01 (0.12f * call.internalMotion2 + 0.15f * call.shapedAir + 0.2f * call.shapedTone + 0.08f);
-    const float cents = mod.lfo3 * (6.0f * call.compressedMotion + 9.0f) + 34.0f * (call.shapedTone - 0.5f) + 18.0f * voice.walk2;
-    voice.utilityPhase += std::pow (2.0f, cents / 1200.0f) * voice.currentPitch * twoPi * call.timeStep;
+    float factor = call.utilityRestFactor;
+    if (mod.lfo3 != 0.0f || voice.walk2 != 0.0f)
+    {
+        const float cents = mod.lfo3 * (6.0f * call.compressedMotion + 9.0f) + 34.0f * (call.shapedTone - 0.5f) + 18.0f * voice.walk2;
+        factor = std::pow (2.0f, cents / 1200.0f);
+    }
+    voice.utilityPhase += factor * voice.currentPitch * twoPi * call.timeStep;
     wrapPhase (voice.utilityPhase);
     return sinf64 (voice.utilityPhase) * level * 0.4f;
 }
@@ -102,6 +109,10 @@ EngineLayerCallValues makeEngineLayerCallValues (const PresetRecord& settings, c
     call.compressedMotion = compressedMotion;
     call.reducedModal = reducedModal;
     call.timeStep = timeStep;
+
+    call.tableRestSpeed = 0.36f * call.shapedTone + 0.5f + 0.24f * call.shapedAir;
+    call.modalRestFactor = std::pow (2.0f, 14.0f * (call.shapedTone - 0.5f) / 12.0f);
+    call.utilityRestFactor = std::pow (2.0f, 34.0f * (call.shapedTone - 0.5f) / 1200.0f);
     return call;
 }
 

@@ -24,6 +24,10 @@ struct EngineLayerCallValues
     float compressedMotion = 0.0f;                 // motion' of the render call
     bool reducedModal = false;                     // CPU saver mode, or crowded optimal mode
     double timeStep = 1.0 / 44100.0;               // dt of the render call
+
+    // The generators' pitch factors while LFO 3 and the voice's walks read 0, as they always do
+    // under the modulation-off switch: exactly what the per-sample powers give then.
+    float tableRestSpeed = 1.0f, modalRestFactor = 1.0f, utilityRestFactor = 1.0f;
 };
 
 EngineLayerCallValues makeEngineLayerCallValues (const PresetRecord& settings, const MacroScene& callScene,

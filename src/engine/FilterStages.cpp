@@ -2,6 +2,7 @@
 
 #include "engine/EngineMath.h"
 #include "engine/FilterCutoff.h"
+#include "engine/QuickTanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,16 @@ juce::dsp::StateVariableTPTFilterType secondStageType (SecondFilterStage stage) 
     return juce::dsp::StateVariableTPTFilterType::lowpass;
 }
 
+// Each setter recomputes the coefficients with a tangent; a setting that has not moved leaves
+// them as they are.
+void setStateVariable (juce::dsp::StateVariableTPTFilter<float>& filter, float cutoff, float resonance) noexcept
+{
+    if (filter.getCutoffFrequency() != cutoff)
+        filter.setCutoffFrequency (cutoff);
+    if (filter.getResonance() != resonance)
+        filter.setResonance (resonance);
+}
+
 float renderRipple (SynthVoice& voice, float x, const VoiceFilterCallValues& call) noexcept
 {
     auto& state = voice.rippleState;
@@ -72,7 +83,7 @@ VoiceFilterCallValues makeVoiceFilterCallValues (const PresetRecord& settings, c
     call.thirdStage = stageFromSetting<ThirdFilterStage> (settings.filter3Mode);
     call.bypass = settings.filterBypass;
     call.resonanceCeiling = resonanceCeiling (settings.filterModel);
-    call.drive = clamp01 (callScene.driveNormalised);
+    call.drive = makeDriveShape (clamp01 (callScene.driveNormalised));
     call.cutoffMacro = std::pow (2.0f, 0.34f * callScene.shapedAether + 0.72f * callScene.toneBipolar
                                            + 0.38f * callScene.airBipolar - 0.42f * callScene.warmthBipolar);
     call.cutoff = settings.cutoff;
@@ -117,40 +128,55 @@ void updateFilterControlStep (SynthVoice& voice, const VoiceFilterCallValues& ca
     voice.smoothedCutoff = std::clamp (voice.smoothedCutoff + (targetCutoff - voice.smoothedCutoff) * 0.0065f, 20.0f, 20000.0f);
 
     const float ceiling = call.resonanceCeiling;
-    const float targetResonance = std::clamp ((1.0f - 0.14f * call.drive) * clamp01 (shapedResonance) * (ceiling - 0.01f) + 0.01f,
+    const float targetResonance = std::clamp ((1.0f - 0.14f * call.drive.amount) * clamp01 (shapedResonance) * (ceiling - 0.01f) + 0.01f,
                                               0.01f, ceiling);
     voice.smoothedResonance = std::clamp (voice.smoothedResonance + (targetResonance - voice.smoothedResonance) * 0.0065f,
                                           0.01f, ceiling);
 
-    // The state-variable filters take the cutoff only below Nyquist: at 40 kHz and below the
-    // 20 kHz ceiling of the smoothed cutoff would make them blow up.
-    voice.mainFilter.setCutoffFrequency (limitFilterCutoff (voice.smoothedCutoff, 20.0f, call.sampleRate));
-    voice.mainFilter.setResonance (voice.smoothedResonance);
+    // The state-variable filters' settings belong to the chain: they move only while it runs
+    // them. A render call's first sample is a control step, so a stage the chain turns to has its
+    // settings before it filters anything. They take the cutoff only below Nyquist: at 40 kHz and
+    // below the 20 kHz ceiling of the smoothed cutoff would make them blow up.
+    if (call.bypass)
+        return;
 
-    // The second stage's settings belong to the chain: they move only while it runs that stage.
-    if (call.bypass || call.secondStage == SecondFilterStage::off)
+    if (call.firstStage == FirstFilterStage::stateVariable)
+        setStateVariable (voice.mainFilter, limitFilterCutoff (voice.smoothedCutoff, 20.0f, call.sampleRate), voice.smoothedResonance);
+
+    if (call.secondStage == SecondFilterStage::off)
         return;
 
     voice.secondFilter.setType (secondStageType (call.secondStage));
-    voice.secondFilter.setCutoffFrequency (limitFilterCutoff (((1.55f * bright + 0.75f) * in.filterEnvelope + 0.52f) * voice.smoothedCutoff
-                                                                  * (0.3f * call.shapedAether + 0.8f) * lfoFactor,
-                                                              30.0f, call.sampleRate));
-    voice.secondFilter.setResonance (std::clamp (0.86f * voice.smoothedResonance, 0.01f, ceiling));
+    setStateVariable (voice.secondFilter,
+                      limitFilterCutoff (((1.55f * bright + 0.75f) * in.filterEnvelope + 0.52f) * voice.smoothedCutoff
+                                             * (0.3f * call.shapedAether + 0.8f) * lfoFactor,
+                                         30.0f, call.sampleRate),
+                      std::clamp (0.86f * voice.smoothedResonance, 0.01f, ceiling));
 }
 
-float applyDrive (float x, float drive) noexcept
+DriveShape makeDriveShape (float drive) noexcept
 {
-    const float blend = 0.65f * drive;
-    if (blend <= 1.0e-4f)
+    DriveShape shape;
+    shape.amount = drive;
+    shape.blend = 0.65f * drive;
+    shape.gain = 1.15f * drive + 1.0f;
+    shape.normaliser = quickTanh (shape.gain);
+    shape.saturationGain = 0.6f * drive + 0.85f;
+    shape.saturationBlend = 0.4f * drive + 0.15f;
+    return shape;
+}
+
+float applyDrive (float x, const DriveShape& drive) noexcept
+{
+    if (drive.blend <= 1.0e-4f)
         return x;
 
-    const float gain = 1.15f * drive + 1.0f;
-    return x + (std::tanh (gain * x) / std::tanh (gain) - x) * blend;
+    return x + (quickTanh (drive.gain * x) / drive.normaliser - x) * drive.blend;
 }
 
 float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallValues& call, float lfo3) noexcept
 {
-    const float drive = call.drive;
+    const auto& drive = call.drive;
     x = applyDrive (x, drive);
     if (call.bypass)
         return x;
@@ -168,7 +194,7 @@ float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallVa
 
     switch (call.thirdStage)
     {
-        case ThirdFilterStage::clip: x = 0.94f * std::tanh (1.18f * x); break;
+        case ThirdFilterStage::clip: x = 0.94f * quickTanh (1.18f * x); break;
         case ThirdFilterStage::ladderTone: x = ladderFilter (voice, x, 0.78f * voice.smoothedCutoff, 0.66f * voice.smoothedResonance, 1, call.sampleRate); break;
         case ThirdFilterStage::allpass:
             // Shares the ripple's first all-pass state on purpose.
@@ -177,7 +203,7 @@ float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallVa
         case ThirdFilterStage::off: break;
     }
 
-    return x + (std::tanh ((0.6f * drive + 0.85f) * x) - x) * (0.4f * drive + 0.15f);
+    return x + (quickTanh (drive.saturationGain * x) - x) * drive.saturationBlend;
 }
 
 float ladderFilter (SynthVoice& voice, float x, float cutoff, float resonance, int use, double sampleRate) noexcept
@@ -205,12 +231,20 @@ float ladderFilter (SynthVoice& voice, float x, float cutoff, float resonance, i
         countdown -= 1.0f;
     }
 
+    // Each stage moves by the difference of the stage before it and itself, both saturated; each
+    // state's saturated value is kept with it, so it is worked out once per change.
     auto& s = voice.ladderState;
-    s[0] += (std::tanh (1.18f * (x - k * s[3])) - std::tanh (1.04f * s[0])) * g;
-    s[1] += (std::tanh (1.04f * s[0]) - std::tanh (1.04f * s[1])) * g;
-    s[2] += (std::tanh (1.04f * s[1]) - std::tanh (1.04f * s[2])) * g;
-    s[3] += (std::tanh (1.04f * s[2]) - std::tanh (1.04f * s[3])) * g;
-    return std::tanh (0.96f * s[3]);
+    auto& t = voice.ladderSaturated;
+    const float input = quickTanh (1.18f * (x - k * s[3]));
+    s[0] += (input - t[0]) * g;
+    t[0] = quickTanh (1.04f * s[0]);
+    s[1] += (t[0] - t[1]) * g;
+    t[1] = quickTanh (1.04f * s[1]);
+    s[2] += (t[1] - t[2]) * g;
+    t[2] = quickTanh (1.04f * s[2]);
+    s[3] += (t[2] - t[3]) * g;
+    t[3] = quickTanh (1.04f * s[3]);
+    return quickTanh (0.96f * s[3]);
 }
 
 float allpass1 (float x, float coefficient, float& lastInput, float& lastOutput) noexcept

@@ -13,6 +13,20 @@ enum class FirstFilterStage { off, stateVariable, ladder, ripple };
 enum class SecondFilterStage { off, lowPass, bandPass, highPass };
 enum class ThirdFilterStage { off, clip, ladderTone, allpass };
 
+// The drive stage and the chain's closing saturation for one drive amount, worked out once per
+// render call rather than per sample.
+struct DriveShape
+{
+    float amount = 0.0f;            // d, 0..1
+    float blend = 0.0f;             // 0.65 d; at 1e-4 or below the drive stage passes its input
+    float gain = 1.0f;              // 1.15 d + 1
+    float normaliser = 0.0f;        // tanh(gain): full scale stays full scale
+    float saturationGain = 0.85f;   // 0.6 d + 0.85
+    float saturationBlend = 0.15f;  // 0.4 d + 0.15
+};
+
+DriveShape makeDriveShape (float drive) noexcept;
+
 // What the drive and filters read that is fixed for one render call.
 struct VoiceFilterCallValues
 {
@@ -22,7 +36,7 @@ struct VoiceFilterCallValues
     ThirdFilterStage thirdStage = ThirdFilterStage::off;
     bool bypass = false;
     float resonanceCeiling = 2.35f; // rmax of the filter model
-    float drive = 0.0f;             // clamp01 of the scene's normalised drive
+    DriveShape drive;               // of clamp01 of the scene's normalised drive
     float cutoffMacro = 1.0f;       // the macros' factor on the cutoff
     float cutoff = 20000.0f, resonance = 0.0f;
     float keyTrack = 0.0f;          // clamp01 of "filterKeyTrack"
@@ -52,11 +66,11 @@ struct FilterControlInputs
 };
 
 // At control steps outside the reduced tier: eases the voice's cutoff and resonance towards their
-// targets, sets the main filter and, when the chain will run it, the second stage's filter.
+// targets and sets the state-variable filters of the stages the chain will run.
 void updateFilterControlStep (SynthVoice& voice, const VoiceFilterCallValues& call, const FilterControlInputs& in) noexcept;
 
-// The drive stage: a tanh blend that grows with `drive` (0..1); inaudible drive passes x.
-float applyDrive (float x, float drive) noexcept;
+// The drive stage: a tanh blend that grows with the drive amount; inaudible drive passes x.
+float applyDrive (float x, const DriveShape& drive) noexcept;
 
 // Drive, then (unless bypassed) the three filter stages and the closing saturation: the step
 // that turns the voice sum into the filtered voice sample. `lfo3` sweeps the third stage's

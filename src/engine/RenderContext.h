@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/EngineLayers.h"
+#include "engine/FilterStages.h"
 #include "engine/MacroScene.h"
 #include "engine/RenderTier.h"
+#include "engine/VoiceNoise.h"
 
 #include <array>
 #include <cstdint>
@@ -68,17 +71,13 @@ struct VoiceRoutingScratch
     std::array<float, 46> modelOffsets; // the string model's 46 offsets: exciter, body, string
 };
 
-// The three weighted engine-layer outputs of one voice sample; E1 replaces the oscillator output.
-struct LayerOutputs
-{
-    float first = 0.0f, second = 0.0f, third = 0.0f;
-};
-
 // Per-call values of the sound sources: which optional generators run in this call and the
 // coefficients they share. The sources fill this at the call's entry.
 struct SourceCallValues
 {
-    bool breathNoiseOn = false;
+    engine::EngineLayerCallValues layers;
+    engine::NoiseCallValues noise;          // breath noise runs while its amount is above 0
+    engine::VoiceFilterCallValues filters;
     // Any of the aura, glow, harmonic, grain, noise and breath textures runs: they read the
     // voices' slow drift, so its walk has to move.
     bool texturesNeedSlowDrift = false;

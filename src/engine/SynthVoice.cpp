@@ -50,6 +50,7 @@ void SynthVoice::start (int noteNumber, float noteVelocity, double sampleRate, j
     dcInput = 0.0f;
     dcOutput = 0.0f;
     ladderState.fill (0.0f);
+    ladderSaturated.fill (0.0f);
     ladderCache.fill (-1.0f);
     std::fill (rippleState.begin(), rippleState.begin() + 6, 0.0f);
 
@@ -216,6 +217,7 @@ void SynthVoice::reset()
     textureSmoothed = 0.0f;
     dcInput = dcOutput = 0.0f;
     ladderState.fill (0.0f);
+    ladderSaturated.fill (0.0f);
     ladderCache.fill (-1.0f);
     rippleState.fill (0.0f);
 

@@ -90,6 +90,9 @@ struct SynthVoice
     float textureSmoothed = 0.0f;
     float dcInput = 0.0f, dcOutput = 0.0f;
     std::array<float, 4> ladderState {};
+    // tanh(1.04 s) of each ladder state as it stands: every step reads each stage's saturated
+    // state twice, once as its own and once as the next stage's input.
+    std::array<float, 4> ladderSaturated {};
     std::array<float, 4> ladderCache { -1.0f, -1.0f, -1.0f, -1.0f };
     std::array<float, 11> rippleState {};
 

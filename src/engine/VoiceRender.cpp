@@ -126,7 +126,10 @@ RenderCall QuoraneHalmoAudioProcessor::beginRenderCall (int activeVoices)
                          && (settings.slowDriftAmount > 5e-4f || call.slowMotionRouted || call.sources.texturesNeedSlowDrift);
 
     if (! call.motionRoutes.empty())
+    {
         evaluateMotionMatrix (call);
+        followMotionMatrix (call);
+    }
 
     call.walkRate = 0.0014f * call.motionCompressed + 5.5e-4f;
     call.wobbleDepth = 0.012f * call.driftCompressed + 0.014f * call.motionCompressed + 0.01f;
@@ -190,7 +193,10 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         masterTrim += (1.0f - masterTrim) * 0.003f;
 
         if (! call.motionRoutes.empty() && i > 0 && (i & call.tier.motionMask) == 0)
+        {
             evaluateMotionMatrix (call);
+            followMotionMatrix (call);
+        }
 
         advanceGlobalModulation (call, modulation);
 
@@ -305,6 +311,18 @@ void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const Ren
     if (controlStep)
         runControlStep (voice, call, modulation, *offsets, *voiceScene, filter, thirdSmoothed);
 
+    const auto& sources = call.sources;
+    const engine::EngineLayerModulation layerModulation { modulation.lfo1,
+                                                          modulation.lfo2,
+                                                          modulation.lfo3,
+                                                          modulation.randomScaled[0],
+                                                          modulation.randomScaled[1],
+                                                          modulation.randomScaled[2],
+                                                          thirdSmoothed };
+    engine::EngineLayerWeights layerWeights {};
+    if (! tier.modelAndLayersOff)
+        layerWeights = engine::computeEngineLayerWeights (sources.layers, layerModulation);
+
     float oscillator = 0.0f;
     if (tier.reducedOscillators)
     {
@@ -314,17 +332,19 @@ void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const Ren
     }
     else
     {
-        oscillator = renderOscillatorBanks (voice, call);
+        // Banks that no one hears still move on, so they are in step when a layer turns to them.
+        const bool heard = tier.modelAndLayersOff || engine::engineLayersReadOscillator (sources.layers, layerWeights);
+        oscillator = renderOscillatorSource (voice, call.scene, heard);
     }
 
-    LayerOutputs layers;
-    if (tier.modelAndLayersOff)
-        layers.first = oscillator;
-    else
-        layers = renderEngineLayers (voice, oscillator, call, modulation, thirdSmoothed);
+    // Without the layers the oscillator stands in the first layer's place.
+    engine::EngineLayerOutputs layers { oscillator, 0.0f, 0.0f };
+    if (! tier.modelAndLayersOff)
+        layers = engine::renderEngineLayers (voice, oscillator, sources.layers, layerWeights, layerModulation);
 
-    const float noise = tier.reducedOscillators ? 0.0f : renderVoiceNoise (voice, call);
-    const float breath = call.sources.breathNoiseOn ? renderBreathNoise (call) : 0.0f;
+    // Voice noise, then breath noise: they draw on the one noise generator in that order.
+    const float noise = tier.reducedOscillators ? 0.0f : engine::voiceNoise (voice, sources.noise, whiteNoiseState, pinkNoiseStates);
+    const float breath = engine::breathNoise (sources.noise, whiteNoiseState, pinkNoiseStates);
 
     float model = 0.0f;
     if (! tier.modelAndLayersOff)
@@ -336,9 +356,9 @@ void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const Ren
                                        *modelOffsets, call.activeVoices);
     }
 
-    float voiceSample = (layers.first + layers.second + layers.third + model + noise + breath) * 1.08f;
+    float voiceSample = (layers[0] + layers[1] + layers[2] + model + noise + breath) * 1.08f;
     if (! tier.reducedOscillators)
-        voiceSample = applyDriveAndFilters (voice, voiceSample, call, modulation, *offsets, controlStep, filter);
+        voiceSample = engine::renderDriveAndFilters (voice, voiceSample, sources.filters, modulation.lfo3);
 
     const float levelTarget = (voice.velocityToAmp * voice.velocity + 1.0f - voice.velocityToAmp) * amp;
     const float levelCoefficient = levelTarget > voice.level ? call.levelAttackCoefficient : call.levelReleaseCoefficient;

@@ -1,44 +1,55 @@
 #include "core/PluginProcessor.h"
 
-// The sound sources of one voice as the render loop calls them: oscillator banks and their
-// control-rate increments, engine layers, noise, drive and filters, texture layers. Until a
-// source is built it contributes nothing: generators give silence, the filter chain passes its
-// input through, and no per-call values switch optional generators on.
+#include "engine/OnePole.h"
+
+// What the voices' sound sources share within one render call, and the control step that moves
+// the oscillator pitches and the filter settings at the control rate. The sources themselves
+// run inside the per-voice sample (VoiceRender.cpp). The texture layers contribute nothing yet.
 
 void QuoraneHalmoAudioProcessor::prepareSourcesForCall (RenderCall& call)
 {
-    call.sources = {};
+    const auto& tier = call.tier;
+    auto& sources = call.sources;
+
+    // Two partials instead of three where the engine is short of time.
+    const bool reducedModal = tier.mode == RenderTier::cpuSaver || tier.crowdedOptimal;
+    sources.layers = engine::makeEngineLayerCallValues (settings, call.scene, call.motionCompressed, reducedModal, call.dt);
+    followMotionMatrix (call);
+
+    sources.noise = engine::makeNoiseCallValues (settings, call.scene, tier.texturesOn,
+                                                 engine::onePoleCoefficient (settings.noiseFilterCutoff, call.rate));
+    sources.filters = engine::makeVoiceFilterCallValues (settings, call.scene, call.rate);
+    sources.texturesNeedSlowDrift = false;
 }
 
-void QuoraneHalmoAudioProcessor::runControlStep (SynthVoice&, const RenderCall&, const SampleModulation&, const VoiceModOffsets&,
-                                                 const MacroScene&, float, float)
+void QuoraneHalmoAudioProcessor::followMotionMatrix (RenderCall& call)
 {
+    // The table layer scales its LFO 1 term by the depth a second time, as the matrix left it.
+    call.sources.layers.lfo1Depth = call.modulation.lfoDepth[0];
 }
 
-float QuoraneHalmoAudioProcessor::renderOscillatorBanks (SynthVoice&, const RenderCall&)
+void QuoraneHalmoAudioProcessor::runControlStep (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
+                                                 const VoiceModOffsets& offsets, const MacroScene& voiceScene, float filterEnvelope,
+                                                 float thirdEnvelope)
 {
-    return 0.0f;
-}
+    updateControlStepIncrements (voice, call.scene, call.motionCompressed, modulation.lfo3, modulation.motion, call.dt);
 
-LayerOutputs QuoraneHalmoAudioProcessor::renderEngineLayers (SynthVoice&, float, const RenderCall&, const SampleModulation&, float)
-{
-    return {};
-}
-
-float QuoraneHalmoAudioProcessor::renderVoiceNoise (SynthVoice&, const RenderCall&)
-{
-    return 0.0f;
-}
-
-float QuoraneHalmoAudioProcessor::renderBreathNoise (const RenderCall&)
-{
-    return 0.0f;
-}
-
-float QuoraneHalmoAudioProcessor::applyDriveAndFilters (SynthVoice&, float input, const RenderCall&, const SampleModulation&,
-                                                        const VoiceModOffsets&, bool, float)
-{
-    return input;
+    using T = VoiceModOffsets::Target;
+    engine::FilterControlInputs inputs;
+    inputs.lfo2 = modulation.lfo2;
+    inputs.lfo3 = modulation.lfo3;
+    inputs.random1 = modulation.randomScaled[0];
+    inputs.random2 = modulation.randomScaled[1];
+    inputs.motionSignal = modulation.motion;
+    inputs.thirdEnvelope = thirdEnvelope;
+    inputs.filterEnvelope = filterEnvelope;
+    inputs.voiceShapedTone = voiceScene.shapedTone;
+    inputs.voiceShapedAir = voiceScene.shapedAir;
+    inputs.amountOffset = offsets.target[T::filterAmount];
+    inputs.brightOffset = offsets.target[T::filterBright];
+    inputs.riseOffset = offsets.target[T::filterRise];
+    inputs.driftPhase = driftPhase;
+    engine::updateFilterControlStep (voice, call.sources.filters, inputs);
 }
 
 float QuoraneHalmoAudioProcessor::renderTextureLayers (SynthVoice&, const RenderCall&, const SampleModulation&, const VoiceModOffsets&,

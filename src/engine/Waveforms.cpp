@@ -1,6 +1,8 @@
 #include "engine/Waveforms.h"
 
 #include "engine/EngineMath.h"
+#include "engine/QuickSin.h"
+#include "engine/QuickTanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +15,7 @@ constexpr double pi = 3.141592653589793;
 
 float sinf64 (double theta) noexcept
 {
-    return static_cast<float> (std::sin (theta));
+    return static_cast<float> (quickSin (theta));
 }
 
 float clamp01 (float x) noexcept
@@ -30,11 +32,11 @@ float wavetableSource (int table, double theta) noexcept
         case 1:
             return 0.22f * tri (2.0 * theta + 0.35) + 0.82f * harmonicBlend (theta);
         case 2:
-            return 0.58f * std::tanh (1.7f * (sinf64 (theta) - 0.42f * sinf64 (theta + 0.34 * pi)))
+            return 0.58f * quickTanh (1.7f * (sinf64 (theta) - 0.42f * sinf64 (theta + 0.34 * pi)))
                    + 0.3f * harmonicBlend (theta / 2.0 + 0.2)
                    + 0.12f * sinf64 (3.0 * theta + 0.6);
         default:
-            return std::tanh (0.1f * tri (7.0 * theta + 0.7) + 0.28f * harmonicBlend (2.0 * theta)
+            return quickTanh (0.1f * tri (7.0 * theta + 0.7) + 0.28f * harmonicBlend (2.0 * theta)
                               + 0.32f * sinf64 (theta) + 0.14f * sinf64 (5.0 * theta));
     }
 }
@@ -70,7 +72,7 @@ float readTable (const std::array<float, wavetableSize>& table, double theta) no
 
 float pulseCore (double theta, float shift) noexcept
 {
-    return std::tanh (1.7f * (sinf64 (theta) - 0.42f * sinf64 (static_cast<double> (shift) * pi + theta)));
+    return quickTanh (1.7f * (sinf64 (theta) - 0.42f * sinf64 (static_cast<double> (shift) * pi + theta)));
 }
 
 float harmonicBlend (double theta) noexcept
@@ -100,11 +102,11 @@ float waveShape (int type, double theta, float a, float b, float c) noexcept
     }
 
     if (type >= 4)
-        return std::tanh (0.16f * tri (2.0 * theta) + 0.42f * harmonicBlend (theta / 2.0) + 0.52f * s);
+        return quickTanh (0.16f * tri (2.0 * theta) + 0.42f * harmonicBlend (theta / 2.0) + 0.52f * s);
 
     const float l = clamp01 (0.74f * a);
     const float h = pulseCore (theta, 0.16f * b + 0.28f);
-    return std::tanh (0.86f * ((0.62f - 0.2f * l) * s + (0.28f + 0.2f * clamp01 (0.72f * b)) * tri (theta)
+    return quickTanh (0.86f * ((0.62f - 0.2f * l) * s + (0.28f + 0.2f * clamp01 (0.72f * b)) * tri (theta)
                                + (0.18f + 0.36f * l) * harmonicBlend (theta) + 0.18f * clamp01 (0.58f * c) * h));
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -54,10 +55,10 @@ TEST (FilterStages, ABypassedChainPassesTheDriveStageAlone)
     for (int i = 0; i < 200; ++i)
     {
         const float x = std::sin (0.05f * i) * 1.7f;
-        call.drive = 0.0f;
+        call.drive = engine::makeDriveShape (0.0f);
         EXPECT_EQ (engine::renderDriveAndFilters (*voice, x, call, 0.3f), x);
-        call.drive = 0.6f;
-        EXPECT_EQ (engine::renderDriveAndFilters (*voice, x, call, 0.3f), engine::applyDrive (x, 0.6f));
+        call.drive = engine::makeDriveShape (0.6f);
+        EXPECT_EQ (engine::renderDriveAndFilters (*voice, x, call, 0.3f), engine::applyDrive (x, call.drive));
     }
     EXPECT_EQ (voice->rippleState, untouched);
     EXPECT_EQ (voice->ladderState, (std::array<float, 4> {}));
@@ -65,11 +66,12 @@ TEST (FilterStages, ABypassedChainPassesTheDriveStageAlone)
 
 TEST (FilterStages, DriveBlendsTowardsANormalisedTanh)
 {
-    EXPECT_EQ (engine::applyDrive (0.7f, 0.0f), 0.7f);
-    EXPECT_EQ (engine::applyDrive (0.7f, 1.0e-4f), 0.7f) << "inaudible drive is skipped";
+    const auto drive = [] (float x, float amount) { return engine::applyDrive (x, engine::makeDriveShape (amount)); };
+    EXPECT_EQ (drive (0.7f, 0.0f), 0.7f);
+    EXPECT_EQ (drive (0.7f, 1.0e-4f), 0.7f) << "inaudible drive is skipped";
     const float a = 2.15f;
-    EXPECT_NEAR (engine::applyDrive (0.7f, 1.0f), 0.7f + (std::tanh (a * 0.7f) / std::tanh (a) - 0.7f) * 0.65f, 1.0e-6f);
-    EXPECT_NEAR (engine::applyDrive (1.0f, 1.0f), 1.0f, 1.0e-6f) << "full scale stays full scale";
+    EXPECT_NEAR (drive (0.7f, 1.0f), 0.7f + (std::tanh (a * 0.7f) / std::tanh (a) - 0.7f) * 0.65f, 1.0e-6f);
+    EXPECT_NEAR (drive (1.0f, 1.0f), 1.0f, 1.0e-6f) << "full scale stays full scale";
 }
 
 TEST (FilterStages, EveryModeStaysBoundedOverCutoffResonanceDriveAndSampleRate)
@@ -129,6 +131,7 @@ TEST (FilterStages, SmoothedResonanceNeverPassesTheModelsCeiling)
     for (const int model : { 0, 1 })
     {
         PresetRecord settings;
+        settings.filter1Mode = 1; // the state-variable first stage
         settings.filterModel = model;
         settings.resonance = 2.0f;
         MacroScene scene;
@@ -155,6 +158,7 @@ TEST (FilterStages, SmoothedResonanceNeverPassesTheModelsCeiling)
 TEST (FilterStages, CutoffEasesTowardsItsTargetWithinTheAudibleRange)
 {
     PresetRecord settings;
+    settings.filter1Mode = 1; // the state-variable first stage
     settings.cutoff = 1000.0f;
     settings.filterKeyTrack = 1.0f;
     const auto call = engine::makeVoiceFilterCallValues (settings, MacroScene {}, 48000.0);
@@ -177,17 +181,32 @@ TEST (FilterStages, CutoffEasesTowardsItsTargetWithinTheAudibleRange)
     EXPECT_LE (voice->smoothedCutoff, 20000.0f);
 }
 
-TEST (FilterStages, SecondStageTakesItsTypeOnlyWhileTheChainRunsIt)
+TEST (FilterStages, StateVariableStagesTakeTheirSettingsOnlyWhileTheChainRunsThem)
 {
     auto voice = preparedVoice (48000.0);
     using Type = juce::dsp::StateVariableTPTFilterType;
+
+    voice->smoothedCutoff = 5000.0f;
+    const float untouched = voice->mainFilter.getCutoffFrequency();
+    for (const int first : { 0, 2, 3 })
+    {
+        engine::updateFilterControlStep (*voice, chain (first, 0, 0), {});
+        EXPECT_EQ (voice->mainFilter.getCutoffFrequency(), untouched) << first;
+    }
+    auto bypassed = chain (1, 1, 0);
+    bypassed.bypass = true;
+    engine::updateFilterControlStep (*voice, bypassed, {});
+    EXPECT_EQ (voice->mainFilter.getCutoffFrequency(), untouched);
+    engine::updateFilterControlStep (*voice, chain (1, 0, 0), {});
+    EXPECT_EQ (voice->mainFilter.getCutoffFrequency(), voice->smoothedCutoff);
+    EXPECT_EQ (voice->mainFilter.getResonance(), voice->smoothedResonance);
 
     engine::updateFilterControlStep (*voice, chain (0, 3, 0), {});
     EXPECT_EQ (voice->secondFilter.getType(), Type::highpass);
     engine::updateFilterControlStep (*voice, chain (0, 2, 0), {});
     EXPECT_EQ (voice->secondFilter.getType(), Type::bandpass);
 
-    auto bypassed = chain (0, 1, 0);
+    bypassed = chain (0, 1, 0);
     bypassed.bypass = true;
     engine::updateFilterControlStep (*voice, bypassed, {});
     EXPECT_EQ (voice->secondFilter.getType(), Type::bandpass);
@@ -195,6 +214,32 @@ TEST (FilterStages, SecondStageTakesItsTypeOnlyWhileTheChainRunsIt)
     EXPECT_EQ (voice->secondFilter.getType(), Type::bandpass);
     engine::updateFilterControlStep (*voice, chain (0, 1, 0), {});
     EXPECT_EQ (voice->secondFilter.getType(), Type::lowpass);
+}
+
+// Both uses step the one set of states: the first stage's ladder and the third stage's follow the
+// four-stage formula as if each stage's saturation were worked out afresh.
+TEST (FilterStages, BothLadderUsesStepTheSharedStatesByTheFormula)
+{
+    auto voice = preparedVoice (48000.0);
+    std::array<float, 4> s {};
+    const auto referenceStep = [&s] (float x, float cutoff, float resonance)
+    {
+        const double g = 1.0 - std::exp (-engine::twoPi * 1.08 * cutoff / 48000.0);
+        const double k = 3.2 * std::pow ((resonance - 0.01) / 1.99, 1.15);
+        const auto t = [] (double v) { return std::tanh (v); };
+        s[0] = static_cast<float> (s[0] + (t (1.18 * (x - k * s[3])) - t (1.04 * s[0])) * g);
+        s[1] = static_cast<float> (s[1] + (t (1.04 * s[0]) - t (1.04 * s[1])) * g);
+        s[2] = static_cast<float> (s[2] + (t (1.04 * s[1]) - t (1.04 * s[2])) * g);
+        s[3] = static_cast<float> (s[3] + (t (1.04 * s[2]) - t (1.04 * s[3])) * g);
+        return static_cast<float> (t (0.96 * s[3]));
+    };
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        const float x = 1.6f * std::sin (0.031f * i) + (i % 200 == 0 ? 2.0f : 0.0f);
+        ASSERT_NEAR (engine::ladderFilter (*voice, x, 1200.0f, 1.4f, 0, 48000.0), referenceStep (x, 1200.0f, 1.4f), 2.0e-4f) << i;
+        ASSERT_NEAR (engine::ladderFilter (*voice, x, 640.0f, 0.9f, 1, 48000.0), referenceStep (x, 640.0f, 0.9f), 2.0e-4f) << i;
+    }
 }
 
 TEST (FilterStages, LadderRecalculatesOnFirstUseOnLargeMovesAndEveryNinthCall)

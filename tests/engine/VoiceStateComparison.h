@@ -86,6 +86,7 @@ inline ::testing::AssertionResult sameVoiceState (const SynthVoice& a, const Syn
     HALMO_COMPARE_FIELD (dcInput)
     HALMO_COMPARE_FIELD (dcOutput)
     HALMO_COMPARE_FIELD (ladderState)
+    HALMO_COMPARE_FIELD (ladderSaturated)
     HALMO_COMPARE_FIELD (ladderCache)
     HALMO_COMPARE_FIELD (rippleState)
     HALMO_COMPARE_FIELD (ringA)

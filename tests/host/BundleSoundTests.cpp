@@ -125,11 +125,15 @@ bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float
 
 TEST_F (BundleTest, KeysSoundAtTheirPitches)
 {
-    // The string model at the default tier: its fundamental is the note's, within a few cents.
+    // The default tier: the string model and the oscillator banks with the layers that pass them
+    // and the utility sine sound the note's fundamental, within a few cents. (The table and modal
+    // layers sit off the note by the tone macro's interval.)
     {
         auto instance = load (rate, 512);
         ASSERT_NE (instance, nullptr);
         holdSteadyNotes (*instance);
+        for (const char* layerMode : { "RES1 Mode", "RES2 Mode", "RES3 Mode" })
+            setParameter (*instance, layerMode, 0.0f);
         const auto audio = renderAt (*instance, sequenceOf ({ { 69, 0.0, 1.0 } }), 0.1);
         const int start = toSample (0.05), count = toSample (0.5);
         EXPECT_GT (audio.getRMSLevel (0, start, count), 0.005f);
@@ -333,6 +337,21 @@ TEST_F (BundleTest, OutputStaysBoundedAtEveryRateAndBlockSize)
     const auto phrase = sequenceOf ({ { 24, 0.0, 0.25 }, { 36, 0.0, 0.3 }, { 60, 0.02, 0.3 }, { 67, 0.04, 0.2 },
                                       { 76, 0.05, 0.3 }, { 96, 0.06, 0.3 }, { 108, 0.07, 0.25 }, { 127, 0.08, 0.3 } });
 
+    // Bounded, and still sounding near the end of the notes: a stage that ran away would leave
+    // its voice silenced by the master's guard.
+    const auto expectBounded = [] (const juce::AudioBuffer<float>& audio, double sampleRate)
+    {
+        ASSERT_GT (halmo::analysis::peakOf (audio, toSample (0.2, sampleRate), toSample (0.04, sampleRate)), 0.001f);
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+            {
+                const float x = audio.getSample (ch, i);
+                ASSERT_TRUE (std::isfinite (x)) << i;
+                ASSERT_LE (std::abs (x), 4.0f) << i;
+                ASSERT_TRUE (x == 0.0f || std::abs (x) >= FLT_MIN) << "denormal at " << i;
+            }
+    };
+
     for (double sampleRate : rates)
     {
         auto instance = load (sampleRate, 4096);
@@ -343,17 +362,17 @@ TEST_F (BundleTest, OutputStaysBoundedAtEveryRateAndBlockSize)
         for (int blockSize : blockSizes)
         {
             SCOPED_TRACE (juce::String (sampleRate) + " Hz, block " + juce::String (blockSize));
-            const auto audio = renderAt (*instance, phrase, 0.2, sampleRate, blockSize);
-            ASSERT_GT (halmo::analysis::peakOf (audio, 0, audio.getNumSamples()), 0.001f);
-
-            for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-                for (int i = 0; i < audio.getNumSamples(); ++i)
-                {
-                    const float x = audio.getSample (ch, i);
-                    ASSERT_TRUE (std::isfinite (x)) << i;
-                    ASSERT_LE (std::abs (x), 4.0f) << i;
-                    ASSERT_TRUE (x == 0.0f || std::abs (x) >= FLT_MIN) << "denormal at " << i;
-                }
+            expectBounded (renderAt (*instance, phrase, 0.2, sampleRate, blockSize), sampleRate);
         }
+
+        // Every source pushed to its edge: the filters wide open at full resonance and drive, the
+        // noise at full mix, the banks heard through the layers.
+        SCOPED_TRACE (juce::String (sampleRate) + " Hz, hot sound");
+        for (const auto& [title, value] : { std::pair { "Filter Cutoff", 1.0f }, { "Body Resonance", 1.0f }, { "Filter Drive", 1.0f },
+                                            { "White Mix", 1.0f }, { "Pink Mix", 1.0f }, { "FILT1 Mode", 1.0f / 3.0f },
+                                            { "FILT2 Mode", 1.0f / 3.0f }, { "FILT3 Mode", 2.0f / 3.0f }, { "RES1 Mode", 0.0f },
+                                            { "RES2 Mode", 0.0f } })
+            setParameter (*instance, title, value);
+        expectBounded (renderAt (*instance, phrase, 0.2, sampleRate, 333), sampleRate);
     }
 }
