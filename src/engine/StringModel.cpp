@@ -4,11 +4,21 @@
 #include "engine/EngineMath.h"
 #include "engine/SynthVoice.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
 namespace stringmodel
 {
+namespace
+{
+template <typename T>
+bool sameBits (T a, T b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (T)) == 0;
+}
+} // namespace
+
 ModelRecords buildModelRecords (const ModelInputs& in) noexcept
 {
     const ModelValues m = in.modulatedValues();
@@ -23,42 +33,111 @@ ModelRecords buildModelRecords (const ModelInputs& in) noexcept
     return r;
 }
 
-float renderModelSample (SynthVoice& voice, const ModelInputs& in, const ModelRecords& records, const SampleInputs& sample,
-                         ModeCosines* cosines) noexcept
+void buildModelCoefficients (ModelCoefficients& k, const ModelInputs& in, const ModelRecords& records, float lfo1, float lfo2,
+                             int modeCount) noexcept
 {
-    const double sampleRate = sample.sampleRate;
+    k.stretch = stretch (records.exciter, lfo2);
+    buildExciterCoefficients (k.exciter, records.exciterType, records.exciter, k.stretch, in.shapedMotion);
+    buildBodyCoefficients (k.body, records.body, records.exciter, records.strings, in, k.stretch, lfo1, lfo2, modeCount);
+    buildLoopCoefficients (k.loop, records.strings, records.body, records.exciter, k.body, in, k.stretch);
+}
+
+// Compared as bits: a NaN input matches itself, and equal bits give equal coefficients.
+const ModelCoefficients& ModelCoefficientCache::coefficientsFor (const ModelInputs& in, const ModelRecords& records,
+                                                                 const SampleInputs& sample, std::uint64_t& stamps) noexcept
+{
+    const bool hold = currentStamp != 0 && records.build != 0 && records.build == recordsBuild && sameBits (sample.lfo1, lfo1)
+                      && sameBits (sample.lfo2, lfo2) && sample.modeCount == modeCount;
+    if (! hold)
+    {
+        currentStamp = ++stamps;
+        recordsBuild = records.build;
+        lfo1 = sample.lfo1;
+        lfo2 = sample.lfo2;
+        modeCount = sample.modeCount;
+        buildModelCoefficients (coefficients, in, records, lfo1, lfo2, modeCount);
+    }
+    return coefficients;
+}
+
+bool VoiceModelCache::holdFor (std::uint64_t stamp, const SynthVoice& voice, double rate) const noexcept
+{
+    return stamp != 0 && stamp == keyStamp && sameBits (voice.currentPitch, keyPitch) && sameBits (rate, keySampleRate)
+           && sameBits (voice.velocity, keyVelocity);
+}
+
+const VoiceCoefficients& VoiceModelCache::rebuild (const ModelRecords& records, const ModelCoefficients& model, std::uint64_t stamp,
+                                                   const SynthVoice& voice, double rate) noexcept
+{
+    keyStamp = stamp;
+    keyPitch = voice.currentPitch;
+    keySampleRate = rate;
+    keyVelocity = voice.velocity;
+    lengthsValid = false;
+
+    VoiceCoefficients& k = coefficients;
+    k.pitch = modelPitch (voice.currentPitch, rate);
+    k.strike = exciterStrike (records.exciter, voice.velocity);
+    k.modeFeedback = modeFeedback (model.body, records.body, static_cast<float> (k.pitch), rate, &cosines);
+    k.outputVelocity = outputVelocityWeight (records.exciter, voice.velocity);
+    return k;
+}
+
+const DelayLengths& VoiceModelCache::lengthsFor (double pitch, double factor, const StringShape& strings, double rate) noexcept
+{
+    if (! lengthsValid || ! sameBits (factor, lengthsFactor))
+    {
+        lengthsValid = true;
+        lengthsFactor = factor;
+        lengths.main = delayLength (pitch * factor * static_cast<double> (strings.s0), rate);
+        // The second string reads pitch and factor as floats.
+        const double f2 = static_cast<double> (static_cast<float> (pitch)) * static_cast<double> (static_cast<float> (factor))
+                          * static_cast<double> (strings.s1);
+        lengths.second = delayLength (f2, rate);
+    }
+    return lengths;
+}
+
+float VoiceModelCache::toneFor (float argument) noexcept
+{
+    if (! toneValid || ! sameBits (argument, toneArgument))
+    {
+        toneValid = true;
+        toneArgument = argument;
+        tone = std::sin (argument);
+    }
+    return tone;
+}
+
+float renderModelSample (SynthVoice& voice, const ModelInputs& in, const ModelRecords& records, const SampleInputs& sample) noexcept
+{
+    ModelCoefficients model;
+    buildModelCoefficients (model, in, records, sample.lfo1, sample.lfo2, sample.modeCount);
+    VoiceModelCache fresh;
+    return renderModelSample (voice, records, model, 0, sample, fresh);
+}
+
+float renderModelSample (SynthVoice& voice, const ModelRecords& records, const ModelCoefficients& model, std::uint64_t modelStamp,
+                         const SampleInputs& sample, VoiceModelCache& cache) noexcept
+{
+    const VoiceCoefficients& k = cache.coefficientsFor (records, model, modelStamp, voice, sample.sampleRate);
+
+    const double factor = pitchFactor (model.stretch, voice.walk1, sample.lfo3);
+    const DelayLengths& lengths = cache.lengthsFor (k.pitch, factor, records.strings, sample.sampleRate);
+    const float delayed = voice.ringA[static_cast<std::size_t> (readPosition (voice.writeA, lengths.main))];
 
     SampleValues v;
     v.ampEnvelope = sample.ampEnvelope;
     v.thirdEnvelope = sample.thirdEnvelope;
-    v.lfo1 = sample.lfo1;
-    v.lfo2 = sample.lfo2;
-    v.lfo3 = sample.lfo3;
-    v.sampleRate = sampleRate;
-    v.modeCount = sample.modeCount;
-    v.velocity = voice.velocity;
-
-    const ExciterShape x = exciterShapeFor (records.exciter, v.velocity);
-    v.strikeLevel = strikeLevel (records.exciter, v.velocity);
-    v.stretch = stretch (records.exciter, v.lfo2);
-
-    const double pitch = modelPitch (voice.currentPitch, sampleRate);
-    const double factor = pitchFactor (v.stretch, voice.walk1, v.lfo3);
-    v.modelPitch = static_cast<float> (pitch);
-    v.pitchFactor = static_cast<float> (factor);
-    const int length = delayLength (pitch * factor * static_cast<double> (records.strings.s0), sampleRate);
-    const float delayed = voice.ringA[static_cast<std::size_t> (readPosition (voice.writeA, length))];
-
-    v.decay = decayEnvelope (v.strikeLevel, voice.age, x.x4, records.exciter.decayScale);
+    v.decay = k.strike.decay.at (voice.age);
     v.noise = engine::nextBipolar (voice.randomState);
     v.excitation = excitationAmplitude (records.exciter, v.ampEnvelope);
-    v.exciterOutput = exciterStep (records.exciterType, x, records.exciter, v, in.shapedMotion, voice);
+    v.tone = cache.toneFor (model.exciter.toneRate * static_cast<float> (voice.sinePhase));
+    v.exciterOutput = exciterStep (model.exciter, k.strike, v, voice);
+    v.loopGain = loopFilterStep (delayed, model.loop, v.thirdEnvelope, voice);
 
-    v.pickCoefficient = pickCoefficient (records.exciter, x, records.strings);
-    v.loopGain = loopFilterStep (delayed, records.exciter, x, records.strings, in, v, voice);
-
-    const BodyOutputs body = bodyStep (records.body, x, records.exciter, records.strings, in, v, voice, cosines);
-    return stringLoopStep (records.strings, records.body, x, records.exciter, body, in, v, voice);
+    const BodyOutputs body = bodyStep (model.body, k.modeFeedback, v.exciterOutput, voice);
+    return stringLoopStep (model.loop, k.outputVelocity, body, v, lengths.second, voice);
 }
 
 const ModelRecords& ModelCache::recordsFor (const ModelInputs& in) noexcept
@@ -67,6 +146,7 @@ const ModelRecords& ModelCache::recordsFor (const ModelInputs& in) noexcept
     {
         key = in;
         records = buildModelRecords (in);
+        records.build = ++stamps;
         valid = true;
     }
     return records;
@@ -93,10 +173,12 @@ float QuoraneHalmoAudioProcessor::renderStringModel (SynthVoice& voice,
 
     const stringmodel::ModelInputs* inputs = &stringModelCall.inputs;
     const stringmodel::ModelRecords* records = &stringModelCall.records;
+    stringmodel::ModelCoefficientCache* coefficients = &stringModelCall.coefficients;
     if (&scene != stringModelCall.scene || &modelOffsets != &noModelOffsets)
     {
         records = &stringModelCache.recordsFor (stringmodel::gatherModelInputs (settings, scene, modelOffsets));
         inputs = &stringModelCache.key;
+        coefficients = &stringModelCache.coefficients;
     }
 
     stringmodel::SampleInputs sample;
@@ -108,13 +190,16 @@ float QuoraneHalmoAudioProcessor::renderStringModel (SynthVoice& voice,
     sample.sampleRate = sampleRate;
     sample.modeCount = stringmodel::bodyModeCount (performanceModeSetting, activeVoiceCount);
 
-    // A voice outside the processor's own array (a test's) simply computes every cosine.
-    stringmodel::ModeCosines* cosines = nullptr;
+    const auto& model = coefficients->coefficientsFor (*inputs, *records, sample, stringModelCache.stamps);
+
+    // A voice outside the processor's own array (a test's) keeps nothing of its own.
     const SynthVoice* first = voices.data();
     if (std::less_equal<const SynthVoice*>() (first, &voice) && std::less<const SynthVoice*>() (&voice, first + numVoices))
-        cosines = &stringModelCache.voiceCosines[static_cast<std::size_t> (&voice - first)];
+        return stringmodel::renderModelSample (voice, *records, model, coefficients->stamp(), sample,
+                                               stringModelCache.voices[static_cast<std::size_t> (&voice - first)]);
 
-    return stringmodel::renderModelSample (voice, *inputs, *records, sample, cosines);
+    stringmodel::VoiceModelCache fresh;
+    return stringmodel::renderModelSample (voice, *records, model, coefficients->stamp(), sample, fresh);
 }
 
 const QuoraneHalmoAudioProcessor::ModelOffsets QuoraneHalmoAudioProcessor::noModelOffsets {};

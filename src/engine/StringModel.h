@@ -7,6 +7,7 @@
 #include "engine/StringModelTypes.h"
 
 #include <array>
+#include <cstdint>
 
 struct SynthVoice;
 
@@ -24,6 +25,10 @@ struct ModelRecords
     StringShape strings {};
     ExciterRecord exciter {};
     BodyShape body {};
+
+    // Which build of a ModelCache these records are; 0 for records built outside one, which no
+    // cache keeps coefficients for.
+    std::uint64_t build = 0;
 };
 
 ModelRecords buildModelRecords (const ModelInputs& in) noexcept;
@@ -38,24 +43,117 @@ struct SampleInputs
     int modeCount = maxBodyModes;
 };
 
-// Advances the voice's model state by one sample and returns the model's output. `cosines` may be
-// null; with it, resonator cosines are reused while their frequencies hold.
-float renderModelSample (SynthVoice& voice, const ModelInputs& in, const ModelRecords& records, const SampleInputs& sample,
-                         ModeCosines* cosines) noexcept;
+// The steps' coefficients that follow from the records, LFO 1 and 2 and the mode count: the same
+// for every voice that plays the records. With the LFOs still, they hold for a whole render call.
+struct ModelCoefficients
+{
+    float stretch = 0.0f; // B
+    ExciterCoefficients exciter {};
+    BodyCoefficients body {};
+    LoopCoefficients loop {};
+};
 
-// The inputs and records of one render call for voices without model offsets of their own:
-// gathered once per call rather than once per voice and sample. `scene` is the call's scene while
-// the call runs, null otherwise.
+void buildModelCoefficients (ModelCoefficients& out, const ModelInputs& in, const ModelRecords& records, float lfo1, float lfo2,
+                             int modeCount) noexcept;
+
+// The model coefficients of the last records, LFO values and mode count seen. Each rebuild takes
+// a new stamp, by which the voices tell that theirs must follow.
+class ModelCoefficientCache
+{
+public:
+    // `stamps` hands out the stamps, unique among all caches whose coefficients one voice may see.
+    const ModelCoefficients& coefficientsFor (const ModelInputs& in, const ModelRecords& records, const SampleInputs& sample,
+                                              std::uint64_t& stamps) noexcept;
+
+    std::uint64_t stamp() const noexcept { return currentStamp; }
+
+private:
+    std::uint64_t currentStamp = 0; // 0: nothing built yet
+    std::uint64_t recordsBuild = 0;
+    float lfo1 = 0.0f, lfo2 = 0.0f;
+    int modeCount = 0;
+    ModelCoefficients coefficients {};
+};
+
+// What one voice adds to the model coefficients: its velocity's strike, its pitch's resonator
+// feedback, and the output's share of its velocity.
+struct VoiceCoefficients
+{
+    double pitch = 0.0; // the model pitch
+    ExciterStrike strike {};
+    ModeFeedback modeFeedback {};
+    float outputVelocity = 0.0f;
+};
+
+// Main and second string loop lengths in samples.
+struct DelayLengths
+{
+    int main = minDelayLength;
+    int second = minDelayLength;
+};
+
+// One voice's coefficients and the few per-sample values that seldom move (loop lengths, the
+// exciter's tone sine, the resonator cosines), each kept with the exact inputs it came from, so
+// what the cache returns is bit for bit what computing afresh would give.
+class VoiceModelCache
+{
+public:
+    // `modelStamp` is the stamp of `model` (0: never kept).
+    const VoiceCoefficients& coefficientsFor (const ModelRecords& records, const ModelCoefficients& model, std::uint64_t modelStamp,
+                                              const SynthVoice& voice, double sampleRate) noexcept
+    {
+        return holdFor (modelStamp, voice, sampleRate) ? coefficients : rebuild (records, model, modelStamp, voice, sampleRate);
+    }
+
+    // `pitch` and the string ratios are those of the last coefficients handed out.
+    const DelayLengths& lengthsFor (double pitch, double pitchFactor, const StringShape& strings, double sampleRate) noexcept;
+
+    float toneFor (float argument) noexcept;
+
+private:
+    bool holdFor (std::uint64_t modelStamp, const SynthVoice& voice, double sampleRate) const noexcept;
+    const VoiceCoefficients& rebuild (const ModelRecords& records, const ModelCoefficients& model, std::uint64_t modelStamp,
+                                      const SynthVoice& voice, double sampleRate) noexcept;
+
+    // The inputs the coefficients were worked out from, compared bit for bit.
+    std::uint64_t keyStamp = 0;
+    double keyPitch = 0.0;
+    double keySampleRate = 0.0;
+    float keyVelocity = 0.0f;
+    VoiceCoefficients coefficients {};
+    ModeCosines cosines;
+
+    bool lengthsValid = false;
+    double lengthsFactor = 0.0;
+    DelayLengths lengths {};
+
+    bool toneValid = false;
+    float toneArgument = 0.0f;
+    float tone = 0.0f;
+};
+
+// Advances the voice's model state by one sample and returns the model's output, everything
+// worked out afresh: the plain form, which the cached one matches bit for bit.
+float renderModelSample (SynthVoice& voice, const ModelInputs& in, const ModelRecords& records, const SampleInputs& sample) noexcept;
+
+// The same from the model coefficients of `records` (stamped `modelStamp`) and the voice's cache.
+float renderModelSample (SynthVoice& voice, const ModelRecords& records, const ModelCoefficients& model, std::uint64_t modelStamp,
+                         const SampleInputs& sample, VoiceModelCache& cache) noexcept;
+
+// The inputs, records and coefficients of one render call for voices without model offsets of
+// their own: gathered once per call rather than once per voice and sample. `scene` is the call's
+// scene while the call runs, null otherwise.
 struct CallRecords
 {
     const MacroScene* scene = nullptr;
     ModelInputs inputs {};
     ModelRecords records {};
+    ModelCoefficientCache coefficients;
 };
 
-// The records of the last parameter set seen, and each voice's resonator cosines. Looking the
-// records up compares the inputs bit for bit, so the output is exactly that of rebuilding them
-// every sample.
+// The records of the last parameter set seen with their coefficients, and each voice's cache.
+// Looking the records up compares the inputs bit for bit, so the output is exactly that of
+// rebuilding them every sample.
 struct ModelCache
 {
     static constexpr int numVoiceSlots = 32;
@@ -65,6 +163,8 @@ struct ModelCache
     bool valid = false;
     ModelInputs key {};
     ModelRecords records {};
-    std::array<ModeCosines, numVoiceSlots> voiceCosines {};
+    ModelCoefficientCache coefficients;
+    std::uint64_t stamps = 0; // for records builds and coefficient stamps alike
+    std::array<VoiceModelCache, numVoiceSlots> voices {};
 };
 } // namespace stringmodel

@@ -1,6 +1,7 @@
 #include "engine/StringModelBody.h"
 
 #include "engine/QuickTanh.h"
+#include "engine/StringModelSaturation.h"
 #include "engine/SynthVoice.h"
 
 #include <cmath>
@@ -156,110 +157,175 @@ float ModeCosines::cosineFor (int mode, float frequency, double sampleRate) noex
     return cosines[j];
 }
 
-BodyOutputs bodyStep (const BodyShape& b, const ExciterShape& x, const ExciterRecord& exciter, const StringShape& strings,
-                      const ModelInputs& in, const SampleValues& values, SynthVoice& voice, ModeCosines* cosines) noexcept
+void buildBodyCoefficients (BodyCoefficients& k, const BodyShape& b, const ExciterRecord& exciter, const StringShape& strings,
+                            const ModelInputs& in, float B, float lfo1, float lfo2, int modeCount) noexcept
 {
+    const ExciterShape& x = exciter.shape; // the body reads none of the velocity's part
     const float Y = exciter.bodyDrive;
     const float L = exciter.brightness;
     const float K = exciter.lossMix;
-    const float B = values.stretch;
-    const float E = values.exciterOutput;
-    const float pA = voice.pickA;
-    const float pH = voice.pickHigh;
-    const float pS = voice.pickSlow;
     const float W = in.shapedWarmth;
     const float Mo = in.shapedMotion;
     const float Sp = in.shapedSpace;
     const float Ai = in.shapedAir;
     const float T = in.shapedTone;
 
-    BodyOutputs o {};
-
-    voice.bodyInput += (pA - voice.bodyInput) * clampTo (std::abs (values.lfo1) * Mo * 0.012f + Y * 0.046f + 0.01f + W * 0.018f, 0.0025f, 0.12f);
-    o.bo0 = engine::quickTanh ((voice.bodyInput * 0.62f + pA * 0.78f) * (L * 0.4f + 1.04f));
+    k.inputRate = clampTo (std::abs (lfo1) * Mo * 0.012f + Y * 0.046f + 0.01f + W * 0.018f, 0.0025f, 0.12f);
+    k.inputDrive = L * 0.4f + 1.04f;
 
     const float q1 = clamp01 ((1.0f - L) * 0.48f + W * 0.46f + Y * 0.18f);
-    o.bo1 = clamp01 (b.b0 * 0.7f + q1 * 0.42f);
-
+    const float bo1 = clamp01 (b.b0 * 0.7f + q1 * 0.42f);
     const float q3 = clamp01 (B * 0.34f + L * 0.58f + T * 0.1f + strings.s8);
-    const float q2 = clamp01 (std::abs (values.lfo2) * 0.06f + L * 0.24f + Ai * 0.52f + in.sparkleColor * 0.16f + strings.s9);
+    const float q2 = clamp01 (std::abs (lfo2) * 0.06f + L * 0.24f + Ai * 0.52f + in.sparkleColor * 0.16f + strings.s9);
+    const float bo2 = clamp01 (b.b1 * 0.7f + q2 * 0.42f);
+    const float bo3 = clamp01 (b.b2 * 0.7f + q3 * 0.42f);
+    const float bo4 = clamp01 (Sp * 0.18f + b.b4);
+    const float bo5 = clamp01 ((1.0f - T) * 0.18f + b.b5);
 
-    o.bo2 = clamp01 (b.b1 * 0.7f + q2 * 0.42f);
-    o.bo3 = clamp01 (b.b2 * 0.7f + q3 * 0.42f);
-    o.bo4 = clamp01 (Sp * 0.18f + b.b4);
-    o.bo5 = clamp01 ((1.0f - T) * 0.18f + b.b5);
+    k.highFeed1 = L * 0.16f + 0.18f;
+    k.lowFeed1 = Y * 0.24f + 0.62f;
+    k.rate1 = clampTo (Y * 0.026f + 0.006f + W * 0.014f - bo5 * 0.0025f + (1.0f - b.b7) * 0.006f, 0.0025f, 0.066f);
+    k.rate2 = clampTo (bo2 * 0.22f + 0.04f + Mo * 0.035f + b.b6 * 0.05f, 0.024f, 0.39f);
+    k.rate3 = clampTo (bo3 * 0.31f + 0.07f + B * 0.048f + b.b6 * 0.07f, 0.048f, 0.52f);
+    k.rate4 = clampTo (Y * 0.014f + 0.0038f + Sp * 0.005f - bo5 * 0.0015f + bo4 * 0.003f + b.b8 * 0.005f, 0.0015f, 0.044f);
 
-    voice.body1 += ((L * 0.16f + 0.18f) * pH + (Y * 0.24f + 0.62f) * pA - voice.body1)
-                   * clampTo (Y * 0.026f + 0.006f + W * 0.014f - o.bo5 * 0.0025f + (1.0f - b.b7) * 0.006f, 0.0025f, 0.066f);
-    voice.body2 += (pH - voice.bodyInput * 0.42f - voice.body2) * clampTo (o.bo2 * 0.22f + 0.04f + Mo * 0.035f + b.b6 * 0.05f, 0.024f, 0.39f);
-    voice.body3 += (pH - pA * 0.28f + voice.body2 * 0.22f - voice.body3) * clampTo (o.bo3 * 0.31f + 0.07f + B * 0.048f + b.b6 * 0.07f, 0.048f, 0.52f);
-    voice.body4 += (voice.body1 * 0.72f + o.bo0 * 0.34f + pA * 0.16f - voice.body4)
-                   * clampTo (Y * 0.014f + 0.0038f + Sp * 0.005f - o.bo5 * 0.0015f + o.bo4 * 0.003f + b.b8 * 0.005f, 0.0015f, 0.044f);
+    k.satDrive1 = bo1 * 0.35f + 1.35f;
+    k.satDrive2 = bo2 * 0.7f + 1.2f;
+    k.satDrive3 = bo3 * 0.85f + 1.15f;
+    k.satWeight1 = bo1;
+    k.satWeight2 = bo2;
+    k.satWeight3 = bo3;
+    k.satWeight4 = Y;
 
-    const float sat1 = engine::quickTanh ((o.bo1 * 0.35f + 1.35f) * voice.body1) * o.bo1;
-    const float sat2 = engine::quickTanh ((o.bo2 * 0.7f + 1.2f) * voice.body2) * o.bo2;
-    const float sat3 = engine::quickTanh ((o.bo3 * 0.85f + 1.15f) * voice.body3) * o.bo3;
-    const float sat4 = engine::quickTanh (voice.body4 * 1.42f) * Y;
+    k.excitationFromExciter = x.x8 * 0.08f + 0.1f;
+    k.excitationFromExc4 = x.x8 * 0.03f + 0.03f;
+    k.excitationFromExc5 = x.x1 * 0.024f + 0.018f;
+    k.excitationFromHigh = L * 0.06f + 0.14f;
+    k.excitationFromLow = Y * 0.05f + 0.05f;
 
-    const double sr = values.sampleRate;
-    const float fb = bodyBaseFrequency (b.b8, o.bo4, values.modelPitch, sr);
-    const float X = (x.x8 * 0.08f + 0.1f) * E + (x.x8 * 0.03f + 0.03f) * voice.exc4 + (x.x1 * 0.024f + 0.018f) * voice.exc5
-                    + (L * 0.06f + 0.14f) * pH + (Y * 0.05f + 0.05f) * pA + sat4 * 0.05f;
-    const float G0 = o.bo4 * 0.28f + 1.0f + o.bo3 * 0.16f + o.bo2 * 0.14f + b.b21 * 0.12f;
+    const float G0 = bo4 * 0.28f + 1.0f + bo3 * 0.16f + bo2 * 0.14f + b.b21 * 0.12f;
+    k.modeCount = clampTo (modeCount, 0, maxBodyModes);
 
-    const std::array<float, maxBodyModes> ratios { b.b9, b.b10, b.b11, b.b12 };
-    const int modeCount = clampTo (values.modeCount, 0, maxBodyModes);
-    float modalSum = 0.0f;
-
-    for (int j = 0; j < modeCount; ++j)
+    for (int j = 0; j < maxBodyModes; ++j)
     {
         const auto jj = static_cast<std::size_t> (j);
         const float q = static_cast<float> (j + 1) * 0.25f;
         const float r = clampTo (0.925f + b.b6 * 0.052f * b.b14 + b.b17 * 0.004f + b.b20 * q * 0.006f - b.b7 * q * 0.07f
-                                     - b.b19 * q * 0.035f - o.bo5 * 0.034f + o.bo3 * 0.01f + o.bo2 * 0.008f - K * 0.01f,
+                                     - b.b19 * q * 0.035f - bo5 * 0.034f + bo3 * 0.01f + bo2 * 0.008f - K * 0.01f,
                                  0.78f, 0.9994f);
-        const float f = bodyModeFrequency (fb, ratios[jj], sr);
-        const float c = cosines != nullptr ? cosines->cosineFor (j, f, sr) : modeCosine (f, sr);
-
-        const float y = clampTo (2.0f * r * c * voice.modeY1[jj]
-                                     + (G0 + b.b20 * q * 0.1f + (1.0f - q) * b.b15 * 0.08f) * (q * 0.018f + 0.034f) * b.b13 * X
-                                     - r * r * voice.modeY2[jj],
-                                 -4.0f, 4.0f);
-        voice.modeY2[jj] = voice.modeY1[jj];
-        voice.modeY1[jj] = y;
-        modalSum += j == 0 ? y * (b.b8 * 0.3f + 0.72f) : y * (b.b6 * 0.3f + 0.34f + q * 0.1f);
+        k.twoRadius[jj] = 2.0f * r;
+        k.modeDamping[jj] = r * r;
+        k.modeInput[jj] = (G0 + b.b20 * q * 0.1f + (1.0f - q) * b.b15 * 0.08f) * (q * 0.018f + 0.034f) * b.b13;
+        k.modeOutput[jj] = j == 0 ? b.b8 * 0.3f + 0.72f : b.b6 * 0.3f + 0.34f + q * 0.1f;
     }
+    k.modalDrive = b.b13 * 0.8f + 0.58f;
 
-    for (int j = modeCount; j < maxBodyModes; ++j)
+    k.bandDrive = { b.b15 * 0.7f + 1.0f, b.b16 * 0.9f + 1.0f, b.b17 * 1.05f + 1.0f,
+                    b.b18 * 0.58f + 1.0f, b.b19 * 0.44f + 1.0f, b.b20 * 1.2f + 1.0f };
+    k.bandWeight = { b.b15, b.b16, b.b17, b.b18, b.b19, b.b20 };
+    k.bandMix = { bo1 * 0.15f + 0.08f, bo2 * 0.16f + 0.07f, bo3 * 0.17f + 0.07f,
+                  bo4 * 0.18f + 0.09f, b.b8 * 0.15f + 0.1f, bo2 * 0.13f + 0.08f + b.b6 * 0.08f };
+    k.bandGain = { clampTo (bo1 * 0.55f + 0.62f + b.b15 * 0.22f - bo2 * 0.1f, 0.0f, 1.35f),
+                   clampTo (bo2 * 0.62f + 0.48f + b.b16 * 0.22f + b.b20 * 0.16f, 0.0f, 1.45f),
+                   clampTo (bo3 * 0.66f + 0.5f + b.b17 * 0.24f - b.b19 * 0.1f, 0.0f, 1.5f),
+                   clampTo (bo4 * 0.74f + 0.46f + b.b8 * 0.28f, 0.0f, 1.55f),
+                   clampTo (b.b19 * 0.7f + 0.52f + b.b8 * 0.2f - bo2 * 0.18f, 0.0f, 1.45f),
+                   clampTo (b.b20 * 0.78f + 0.42f + bo2 * 0.26f + b.b6 * 0.18f, 0.0f, 1.55f) };
+    k.outputMix = { Ai * 0.12f + 0.08f, W * 0.13f + 0.13f, L * 0.14f + 0.08f, bo4 * 0.12f + Y * 0.18f + 0.1f, b.b13 * 0.24f + 0.16f };
+
+    k.bo2 = bo2;
+    k.bo3 = bo3;
+    k.bo4 = bo4;
+    k.bo9 = clampTo (1.0f - bo5 * 0.22f - b.b19 * 0.11f + bo2 * 0.065f + bo3 * 0.05f + b.b20 * 0.05f + b.b18 * 0.02f + b.b15 * 0.012f,
+                     0.56f, 1.25f);
+}
+
+ModeFeedback modeFeedback (const BodyCoefficients& k, const BodyShape& b, float modelPitch, double sr, ModeCosines* cosines) noexcept
+{
+    const float fb = bodyBaseFrequency (b.b8, k.bo4, modelPitch, sr);
+    const std::array<float, maxBodyModes> ratios { b.b9, b.b10, b.b11, b.b12 };
+
+    ModeFeedback feedback {};
+    for (int j = 0; j < k.modeCount; ++j)
     {
         const auto jj = static_cast<std::size_t> (j);
-        voice.modeY1[jj] = fadeInactive (voice.modeY1[jj]);
-        voice.modeY2[jj] = fadeInactive (voice.modeY2[jj]);
+        const float f = bodyModeFrequency (fb, ratios[jj], sr);
+        const float c = cosines != nullptr ? cosines->cosineFor (j, f, sr) : modeCosine (f, sr);
+        feedback[jj] = k.twoRadius[jj] * c;
+    }
+    return feedback;
+}
+
+BodyOutputs bodyStep (const BodyCoefficients& k, const ModeFeedback& feedback, float E, SynthVoice& voice) noexcept
+{
+    const float pA = voice.pickA;
+    const float pH = voice.pickHigh;
+    const float pS = voice.pickSlow;
+
+    BodyOutputs o {};
+
+    voice.bodyInput += (pA - voice.bodyInput) * k.inputRate;
+    o.bo0 = engine::quickTanh ((voice.bodyInput * 0.62f + pA * 0.78f) * k.inputDrive);
+
+    voice.body1 += (k.highFeed1 * pH + k.lowFeed1 * pA - voice.body1) * k.rate1;
+    voice.body2 += (pH - voice.bodyInput * 0.42f - voice.body2) * k.rate2;
+    voice.body3 += (pH - pA * 0.28f + voice.body2 * 0.22f - voice.body3) * k.rate3;
+    voice.body4 += (voice.body1 * 0.72f + o.bo0 * 0.34f + pA * 0.16f - voice.body4) * k.rate4;
+
+    const TanhPair t12 = quickTanhPair (k.satDrive1 * voice.body1, k.satDrive2 * voice.body2);
+    const TanhPair t34 = quickTanhPair (k.satDrive3 * voice.body3, voice.body4 * 1.42f);
+    const float sat1 = t12.first * k.satWeight1;
+    const float sat2 = t12.second * k.satWeight2;
+    const float sat3 = t34.first * k.satWeight3;
+    const float sat4 = t34.second * k.satWeight4;
+
+    const float X = k.excitationFromExciter * E + k.excitationFromExc4 * voice.exc4 + k.excitationFromExc5 * voice.exc5
+                    + k.excitationFromHigh * pH + k.excitationFromLow * pA + sat4 * 0.05f;
+
+    // A fixed trip count: the compiler unrolls the resonators.
+    float modalSum = 0.0f;
+    for (std::size_t j = 0; j < maxBodyModes; ++j)
+    {
+        if (static_cast<int> (j) < k.modeCount)
+        {
+            const float y = clampTo (feedback[j] * voice.modeY1[j] + k.modeInput[j] * X - k.modeDamping[j] * voice.modeY2[j],
+                                     -4.0f, 4.0f);
+            voice.modeY2[j] = voice.modeY1[j];
+            voice.modeY1[j] = y;
+            modalSum += y * k.modeOutput[j];
+        }
+        else
+        {
+            voice.modeY1[j] = fadeInactive (voice.modeY1[j]);
+            voice.modeY2[j] = fadeInactive (voice.modeY2[j]);
+        }
     }
 
-    o.bo6 = engine::quickTanh ((b.b13 * 0.8f + 0.58f) * modalSum);
+    o.bo6 = engine::quickTanh (k.modalDrive * modalSum);
 
-    const float c1 = engine::quickTanh ((voice.exc4 * 0.34f + voice.body1 * 0.72f + voice.body4 * 0.16f) * (b.b15 * 0.7f + 1.0f)) * b.b15;
-    const float c2 = engine::quickTanh ((voice.exc5 * 0.24f + voice.body2 * 0.76f + o.bo6 * 0.26f) * (b.b16 * 0.9f + 1.0f)) * b.b16;
-    const float c3 = engine::quickTanh ((voice.body3 * 0.82f + voice.exc5 * 0.3f + o.bo6 * 0.3f) * (b.b17 * 1.05f + 1.0f)) * b.b17;
-    const float c4 = engine::quickTanh ((voice.body1 * 0.24f + voice.body4 * 0.82f + o.bo6 * 0.42f) * (b.b18 * 0.58f + 1.0f)) * b.b18;
-    const float c5 = engine::quickTanh ((voice.body1 * 0.48f + voice.body4 * 0.46f - voice.body2 * 0.12f - voice.body3 * 0.1f) * (b.b19 * 0.44f + 1.0f)) * b.b19;
-    const float c6 = engine::quickTanh ((voice.body2 * 0.58f + voice.body3 * 0.28f + pS * 0.22f + o.bo6 * 0.34f) * (b.b20 * 1.2f + 1.0f)) * b.b20;
+    // Bands 1 and 5 do without the modal sum; the others wait for it.
+    const auto& drive = k.bandDrive;
+    const auto& weight = k.bandWeight;
+    const TanhPair t15 = quickTanhPair ((voice.exc4 * 0.34f + voice.body1 * 0.72f + voice.body4 * 0.16f) * drive[0],
+                                        (voice.body1 * 0.48f + voice.body4 * 0.46f - voice.body2 * 0.12f - voice.body3 * 0.1f) * drive[4]);
+    const TanhPair t23 = quickTanhPair ((voice.exc5 * 0.24f + voice.body2 * 0.76f + o.bo6 * 0.26f) * drive[1],
+                                        (voice.body3 * 0.82f + voice.exc5 * 0.3f + o.bo6 * 0.3f) * drive[2]);
+    const TanhPair t46 = quickTanhPair ((voice.body1 * 0.24f + voice.body4 * 0.82f + o.bo6 * 0.42f) * drive[3],
+                                        (voice.body2 * 0.58f + voice.body3 * 0.28f + pS * 0.22f + o.bo6 * 0.34f) * drive[5]);
+    const float c1 = t15.first * weight[0];
+    const float c2 = t23.first * weight[1];
+    const float c3 = t23.second * weight[2];
+    const float c4 = t46.first * weight[3];
+    const float c5 = t15.second * weight[4];
+    const float c6 = t46.second * weight[5];
 
-    const float k1 = clampTo (o.bo1 * 0.55f + 0.62f + b.b15 * 0.22f - o.bo2 * 0.1f, 0.0f, 1.35f);
-    const float k3 = clampTo (o.bo3 * 0.66f + 0.5f + b.b17 * 0.24f - b.b19 * 0.1f, 0.0f, 1.5f);
-    const float k2 = clampTo (o.bo2 * 0.62f + 0.48f + b.b16 * 0.22f + b.b20 * 0.16f, 0.0f, 1.45f);
-    const float k4 = clampTo (o.bo4 * 0.74f + 0.46f + b.b8 * 0.28f, 0.0f, 1.55f);
-    const float k5 = clampTo (b.b19 * 0.7f + 0.52f + b.b8 * 0.2f - o.bo2 * 0.18f, 0.0f, 1.45f);
-    const float k6 = clampTo (b.b20 * 0.78f + 0.42f + o.bo2 * 0.26f + b.b6 * 0.18f, 0.0f, 1.55f);
+    const auto& mix = k.bandMix;
+    const auto& gain = k.bandGain;
+    o.bo7 = mix[1] * c2 * gain[1] + mix[0] * c1 * gain[0] + mix[2] * c3 * gain[2] + mix[3] * c4 * gain[3] + mix[4] * c5 * gain[4]
+            + mix[5] * c6 * gain[5];
 
-    o.bo7 = (o.bo2 * 0.16f + 0.07f) * c2 * k2 + (o.bo1 * 0.15f + 0.08f) * c1 * k1 + (o.bo3 * 0.17f + 0.07f) * c3 * k3
-            + (o.bo4 * 0.18f + 0.09f) * c4 * k4 + (b.b8 * 0.15f + 0.1f) * c5 * k5 + (o.bo2 * 0.13f + 0.08f + b.b6 * 0.08f) * c6 * k6;
-    o.bo8 = (Ai * 0.12f + 0.08f) * sat2 + (W * 0.13f + 0.13f) * sat1 + (L * 0.14f + 0.08f) * sat3
-            + (o.bo4 * 0.12f + Y * 0.18f + 0.1f) * sat4 + (b.b13 * 0.24f + 0.16f) * o.bo6 + o.bo7;
-    o.bo9 = clampTo (1.0f - o.bo5 * 0.22f - b.b19 * 0.11f + o.bo2 * 0.065f + o.bo3 * 0.05f + b.b20 * 0.05f + b.b18 * 0.02f
-                         + b.b15 * 0.012f,
-                     0.56f, 1.25f);
+    const auto& out = k.outputMix;
+    o.bo8 = out[0] * sat2 + out[1] * sat1 + out[2] * sat3 + out[3] * sat4 + out[4] * o.bo6 + o.bo7;
     return o;
 }
 } // namespace stringmodel

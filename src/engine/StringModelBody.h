@@ -38,20 +38,51 @@ struct ModeCosines
 
 float modeCosine (float frequency, double sampleRate) noexcept;
 
-// The body's ten outputs of one sample.
+// The body's rates, gains and weights that follow from the records, LFO 1 and 2 and the mode count
+// alone: the same for every voice playing the records, worked out once while those hold. The
+// weights bo1..bo5 and the level trim bo9 are among them.
+struct BodyCoefficients
+{
+    float inputRate, inputDrive;
+    float highFeed1, lowFeed1;
+    float rate1, rate2, rate3, rate4; // body1..body4
+    float satDrive1, satDrive2, satDrive3;
+    float satWeight1, satWeight2, satWeight3, satWeight4;
+
+    float excitationFromExciter, excitationFromExc4, excitationFromExc5, excitationFromHigh, excitationFromLow;
+    int modeCount;
+    std::array<float, maxBodyModes> twoRadius;   // 2 r: the feedback before the voice's cos(w)
+    std::array<float, maxBodyModes> modeDamping; // r squared
+    std::array<float, maxBodyModes> modeInput;
+    std::array<float, maxBodyModes> modeOutput;
+    float modalDrive;
+
+    std::array<float, 6> bandDrive, bandWeight, bandMix, bandGain;
+    std::array<float, 5> outputMix; // sat2, sat1, sat3, sat4, modal sum
+
+    float bo2, bo3, bo4, bo9; // glass, metal and cavity weights and level trim, as the loop reads them
+};
+
+// `stretch` is B, LFO 2 included.
+void buildBodyCoefficients (BodyCoefficients& out, const BodyShape& b, const ExciterRecord& exciter, const StringShape& strings,
+                            const ModelInputs& in, float stretch, float lfo1, float lfo2, int modeCount) noexcept;
+
+using ModeFeedback = std::array<float, maxBodyModes>;
+
+// One voice's resonator feedback, 2 r cos(w): the shared radii at the mode frequencies of its pitch
+// (`modelPitch`, the model pitch as a float). `cosines` may be null (every cosine is then computed).
+ModeFeedback modeFeedback (const BodyCoefficients& k, const BodyShape& b, float modelPitch, double sampleRate, ModeCosines* cosines) noexcept;
+
+// The body's outputs of one sample that change with it: driven input, modal sum, band sum and body output.
 struct BodyOutputs
 {
     float bo0; // driven input
-    float bo1, bo2, bo3, bo4, bo5; // wood, glass, metal, cavity and darkness weights
     float bo6; // modal sum
     float bo7; // band sum
     float bo8; // body output
-    float bo9; // level trim
 };
 
 // Advances bodyInput, body1..body4 and the resonators. Runs after the loop filter: reads the new
-// pickA and pickHigh, the exciter's new exc4 and exc5 and the previous pickSlow. `cosines` may be
-// null (every cosine is then computed).
-BodyOutputs bodyStep (const BodyShape& b, const ExciterShape& x, const ExciterRecord& exciter, const StringShape& strings,
-                      const ModelInputs& in, const SampleValues& values, SynthVoice& voice, ModeCosines* cosines) noexcept;
+// pickA and pickHigh, the exciter's new exc4 and exc5 and the previous pickSlow.
+BodyOutputs bodyStep (const BodyCoefficients& k, const ModeFeedback& feedback, float exciterOutput, SynthVoice& voice) noexcept;
 } // namespace stringmodel

@@ -171,62 +171,95 @@ float stretch (const ExciterRecord& record, float lfo2) noexcept
 
 float decayEnvelope (float strike, double ageSeconds, float x4, float decayScale) noexcept
 {
-    const double rate = static_cast<double> (76.0f - 54.0f * strike);
-    return static_cast<float> (std::exp (-rate * ageSeconds * static_cast<double> (x4) * static_cast<double> (decayScale)));
+    return DecayEnvelope (strike, x4, decayScale).at (ageSeconds);
 }
 
-float excitationAmplitude (const ExciterRecord& record, float ampEnvelope) noexcept
+DecayEnvelope::DecayEnvelope (float strike, float x4Value, float scale) noexcept
+    : negativeRate (-static_cast<double> (76.0f - 54.0f * strike)),
+      x4 (static_cast<double> (x4Value)),
+      decayScale (static_cast<double> (scale))
 {
-    return record.amplitudeWeight * ampEnvelope * record.motionGain;
 }
 
-float exciterStep (int exciterType, const ExciterShape& x, const ExciterRecord& record, const SampleValues& values,
-                   float shapedMotion, SynthVoice& voice) noexcept
+void buildExciterCoefficients (ExciterCoefficients& c, int exciterType, const ExciterRecord& record, float B, float M) noexcept
 {
     const ExciterStepConstants& k = exciterStepTable[static_cast<std::size_t> (clampTypeIndex (exciterType))];
-    const float n = values.noise;
-    const float S = values.strikeLevel;
+    const ExciterShape& x = record.shape; // all but x2, which the velocity completes
+
+    c.rate3 = clampTo (x.x7 * 0.07f + 0.026f + k.slowRateExtra, 0.01f, 0.28f);
+    c.rate4 = clampTo (k.midRate, 0.02f, 0.62f);
+    c.rate5 = clampTo (k.driveRate + x.x1 * 0.12f, 0.08f, 0.96f);
+    c.rate6 = clampTo (k.sustainRate + M * 0.024f, 0.004f, 0.22f);
+    c.blur = x.x7;
+    c.slowInput = k.input;
+    c.slowBlend = x.x7 * 0.22f + 0.26f;
+    c.blendInput = k.blend;
+    c.sendInput = x.x8 * 0.42f;
+    c.drive = k.drive;
+    c.sustainInput = k.sustain + x.x9 * 0.38f;
+
+    c.toneRate = B * 0.42f + 1.12f + x.x1 * 0.2f;
+    c.friction = x.x9;
+    c.motionWeight = M * 0.22f + 0.24f;
+    c.sustainGain = k.sustainGain;
+    c.thumpDrive = x.x10 * 2.4f + 1.0f;
+    c.thump = x.x10;
+    c.slowWeight = k.slowWeight;
+    c.slowShape = x.x7 * 0.34f + 0.86f;
+    c.midWeight = k.midWeight;
+    c.midShape = x.x8 * 0.58f + 0.8f;
+    c.driveWeight = k.driveWeight;
+    c.driveShape = x.x1 * 0.5f + 0.84f;
+    c.strikeShape = x.x8 * 0.38f + 0.78f;
+    c.burst = x.x6;
+    c.burstWeight = k.burst;
+}
+
+ExciterStrike exciterStrike (const ExciterRecord& record, float V) noexcept
+{
+    const ExciterShape x = exciterShapeFor (record, V);
+    const float S = strikeLevel (record, V);
     const float L = record.brightness;
-    const float B = values.stretch;
+
+    ExciterStrike s;
+    s.rate1 = clampTo (L * 0.14f + 0.06f + S * 0.12f + x.x1 * 0.18f + x.x0 * 0.1f - x.x7 * 0.13f, 0.01f, 0.86f);
+    s.rate2 = clampTo (L * 0.16f + 0.045f + S * 0.12f + x.x1 * 0.18f + x.x0 * 0.1f - x.x7 * 0.05f, 0.01f, 0.72f);
+    s.level = S;
+    s.velocityWeight = V * 0.82f + 0.18f;
+    s.toneLevel = S * 0.44f + 0.36f;
+    s.thumpVelocity = V * 0.34f + 0.12f;
+    s.floorWeight = x.x2 * 0.62f + 0.18f;
+    s.decay = DecayEnvelope (S, x.x4, record.decayScale);
+    return s;
+}
+
+float exciterStep (const ExciterCoefficients& k, const ExciterStrike& strike, const SampleValues& values, SynthVoice& voice) noexcept
+{
+    const float n = values.noise;
     const float A = values.ampEnvelope;
     const float D = values.decay;
     const float G = values.excitation;
-    const float M = shapedMotion;
-    const float V = values.velocity;
 
-    const float r1 = clampTo (L * 0.14f + 0.06f + S * 0.12f + x.x1 * 0.18f + x.x0 * 0.1f - x.x7 * 0.13f, 0.01f, 0.86f);
-    voice.exc1 += (n - voice.exc1) * r1;
-    const float blended = n + (voice.exc1 - n) * x.x7;
+    voice.exc1 += (n - voice.exc1) * strike.rate1;
+    const float blended = n + (voice.exc1 - n) * k.blur;
+    voice.exc2 += (blended - voice.exc2) * strike.rate2;
+    voice.exc3 += (k.slowInput * voice.exc1 + k.slowBlend * voice.exc2 - voice.exc3) * k.rate3;
+    voice.exc4 += (k.blendInput * blended + k.sendInput * voice.exc1 - voice.exc4) * k.rate4;
+    voice.exc5 = flushSubnormal (voice.exc5 + (k.drive * (n - voice.exc2 * 0.5f) - voice.exc5) * k.rate5);
+    voice.exc6 = flushSubnormal (voice.exc6 + ((voice.exc1 * 0.52f + voice.exc2 * 0.38f) * k.sustainInput - voice.exc6) * k.rate6);
 
-    const float r2 = clampTo (L * 0.16f + 0.045f + S * 0.12f + x.x1 * 0.18f + x.x0 * 0.1f - x.x7 * 0.05f, 0.01f, 0.72f);
-    voice.exc2 += (blended - voice.exc2) * r2;
+    const float a = strike.velocityWeight * D * strike.level;
 
-    const float r3 = clampTo (x.x7 * 0.07f + 0.026f + k.slowRateExtra, 0.01f, 0.28f);
-    voice.exc3 += (k.input * voice.exc1 + (x.x7 * 0.22f + 0.26f) * voice.exc2 - voice.exc3) * r3;
-
-    voice.exc4 += (k.blend * blended + x.x8 * 0.42f * voice.exc1 - voice.exc4) * clampTo (k.midRate, 0.02f, 0.62f);
-
-    const float r5 = clampTo (k.driveRate + x.x1 * 0.12f, 0.08f, 0.96f);
-    voice.exc5 = flushSubnormal (voice.exc5 + (k.drive * (n - voice.exc2 * 0.5f) - voice.exc5) * r5);
-
-    const float r6 = clampTo (k.sustainRate + M * 0.024f, 0.004f, 0.22f);
-    voice.exc6 = flushSubnormal (voice.exc6 + ((voice.exc1 * 0.52f + voice.exc2 * 0.38f) * (k.sustain + x.x9 * 0.38f) - voice.exc6) * r6);
-
-    const float a = (V * 0.82f + 0.18f) * D * S;
-    const float phase = static_cast<float> (voice.sinePhase);
-    const float tone = std::sin ((B * 0.42f + 1.12f + x.x1 * 0.2f) * phase);
-
-    const float sustained = (tone * (S * 0.44f + 0.36f)
-                             + (voice.exc2 * 0.18f + voice.exc6 * 0.66f + n * 0.08f) * x.x9 * A * (M * 0.22f + 0.24f))
+    const float sustained = (values.tone * strike.toneLevel + (voice.exc2 * 0.18f + voice.exc6 * 0.66f + n * 0.08f) * k.friction * A * k.motionWeight)
                             * G * k.sustainGain;
 
-    const float struck = (engine::quickTanh ((x.x10 * 2.4f + 1.0f) * voice.exc3) * a * x.x10 * (V * 0.34f + 0.12f)
-                          + k.slowWeight * voice.exc3 * a * (x.x7 * 0.34f + 0.86f)
-                          + (x.x2 * 0.62f + 0.18f) * voice.exc2
-                          + k.midWeight * a * voice.exc4 * (x.x8 * 0.58f + 0.8f)
-                          + k.driveWeight * a * voice.exc5 * (x.x1 * 0.5f + 0.84f))
-                             * (x.x8 * 0.38f + 0.78f)
-                         + (n - voice.exc2 * 0.35f) * a * x.x6 * k.burst;
+    const float struck = (engine::quickTanh (k.thumpDrive * voice.exc3) * a * k.thump * strike.thumpVelocity
+                          + k.slowWeight * voice.exc3 * a * k.slowShape
+                          + strike.floorWeight * voice.exc2
+                          + k.midWeight * a * voice.exc4 * k.midShape
+                          + k.driveWeight * a * voice.exc5 * k.driveShape)
+                             * k.strikeShape
+                         + (n - voice.exc2 * 0.35f) * a * k.burst * k.burstWeight;
 
     return sustained + struck;
 }

@@ -3,6 +3,8 @@
 #include "engine/StringModelInputs.h"
 #include "engine/StringModelTypes.h"
 
+#include <cmath>
+
 struct SynthVoice;
 
 // The exciter: the strike or bow that feeds the strings. Its record follows the parameters; its
@@ -39,10 +41,74 @@ float stretch (const ExciterRecord& record, float lfo2) noexcept;
 // The strike's envelope: 1 at the note's start, dying at 22 to 76 per second times x4 and k.
 float decayEnvelope (float strike, double ageSeconds, float x4, float decayScale) noexcept;
 
-float excitationAmplitude (const ExciterRecord& record, float ampEnvelope) noexcept;
+// The decay envelope of one voice, its rate worked out once: the voice's age is the only input
+// that moves from sample to sample.
+struct DecayEnvelope
+{
+    DecayEnvelope() = default;
+    DecayEnvelope (float strike, float x4, float decayScale) noexcept;
 
-// Advances exc1..exc6 and returns the exciter output. Reads noise, strike level, stretch,
-// amp envelope, decay envelope, excitation amplitude and velocity from `values`.
-float exciterStep (int exciterType, const ExciterShape& x, const ExciterRecord& record, const SampleValues& values,
-                   float shapedMotion, SynthVoice& voice) noexcept;
+    float at (double ageSeconds) const noexcept
+    {
+        // Below e^-104 the float result is 0 whatever the library returns: a long note skips the call.
+        const double exponent = negativeRate * ageSeconds * x4 * decayScale;
+        return exponent < -110.0 ? 0.0f : static_cast<float> (std::exp (exponent));
+    }
+
+    double negativeRate = 0.0;
+    double x4 = 0.0;
+    double decayScale = 0.0;
+};
+
+inline float excitationAmplitude (const ExciterRecord& record, float ampEnvelope) noexcept
+{
+    return record.amplitudeWeight * ampEnvelope * record.motionGain;
+}
+
+// The exciter step's rates and weights that follow from the records and LFO 2 alone: the same for
+// every voice playing the records, worked out once while those hold.
+struct ExciterCoefficients
+{
+    float rate3, rate4, rate5, rate6; // exc3..exc6
+    float blur;         // x7
+    float slowInput;    // kIn
+    float slowBlend;    // exc2's share in exc3
+    float blendInput;   // kBlend
+    float sendInput;    // exc1's share in exc4
+    float drive;        // kDrive
+    float sustainInput; // kSus and friction
+
+    float toneRate;     // the tone sine's multiple of the voice's sine phase
+    float friction;     // x9
+    float motionWeight;
+    float sustainGain;
+    float thumpDrive, thump;
+    float slowWeight, slowShape;
+    float midWeight, midShape;
+    float driveWeight, driveShape;
+    float strikeShape;
+    float burst, burstWeight;
+};
+
+// `stretch` is B, LFO 2 included.
+void buildExciterCoefficients (ExciterCoefficients& out, int exciterType, const ExciterRecord& record, float stretch,
+                               float shapedMotion) noexcept;
+
+// What one voice's velocity adds: its strike level and what follows from it.
+struct ExciterStrike
+{
+    float rate1, rate2;   // exc1, exc2
+    float level;          // S
+    float velocityWeight; // the velocity's share of the strike weight
+    float toneLevel;
+    float thumpVelocity;
+    float floorWeight;    // x2's noise floor
+    DecayEnvelope decay;
+};
+
+ExciterStrike exciterStrike (const ExciterRecord& record, float velocity) noexcept;
+
+// Advances exc1..exc6 and returns the exciter output. Reads noise, amp envelope, decay envelope,
+// excitation amplitude and the tone sine from `values`.
+float exciterStep (const ExciterCoefficients& k, const ExciterStrike& strike, const SampleValues& values, SynthVoice& voice) noexcept;
 } // namespace stringmodel

@@ -163,26 +163,17 @@ inline ModelInputs gatherModelInputs (const PresetRecord& s, const MacroScene& s
 }
 
 //==============================================================================================
-// The values one sample's steps hand on to the next: the exciter's to the body and the loop,
-// the loop filter's to the body and the loop.
+// The values of one sample that the steps hand on: the envelopes, the decay, the noise and the
+// excitation in, then the exciter's output and the main loop's gain.
 struct SampleValues
 {
     float ampEnvelope = 0.0f;   // A
     float thirdEnvelope = 0.0f;
-    float lfo1 = 0.0f, lfo2 = 0.0f, lfo3 = 0.0f;
-    double sampleRate = 44100.0;
-    int modeCount = 4;
-
-    float velocity = 0.0f;      // V
-    float noise = 0.0f;         // n
-    float strikeLevel = 0.0f;   // S
-    float stretch = 0.0f;       // B
     float decay = 0.0f;         // D
+    float noise = 0.0f;         // n
     float excitation = 0.0f;    // G
-    float modelPitch = 0.0f;    // P, as the body and the second string read it
-    float pitchFactor = 0.0f;   // F, likewise
+    float tone = 0.0f;          // the exciter's sine
     float exciterOutput = 0.0f; // E
-    float pickCoefficient = 0.0f; // the main loop filter's rate
     float loopGain = 0.0f;
 };
 } // namespace stringmodel

@@ -1,6 +1,7 @@
 #include "engine/StringModelLoop.h"
 
 #include "engine/QuickTanh.h"
+#include "engine/StringModelSaturation.h"
 #include "engine/SynthVoice.h"
 
 #include <cmath>
@@ -44,11 +45,6 @@ double modelPitch (double currentPitch, double sampleRate) noexcept
     return clampTo (currentPitch, 20.0, 0.42 * sampleRate);
 }
 
-double pitchFactor (float stretch, float walk1, float lfo3) noexcept
-{
-    return 1.0 + static_cast<double> (stretch) * 0.035 + static_cast<double> (walk1) * 0.004 + static_cast<double> (lfo3) * 0.002;
-}
-
 int delayLength (double frequency, double sampleRate) noexcept
 {
     const double f = clampTo (frequency, 20.0, 0.42 * sampleRate);
@@ -66,89 +62,146 @@ float pickCoefficient (const ExciterRecord& exciter, const ExciterShape& x, cons
     return clampTo (0.32f - exciter.brightness * 0.16f + exciter.lossMix * 0.24f + (1.0f - x.x1) * 0.035f + strings.s19, 0.035f, 0.82f);
 }
 
-float loopFilterStep (float delayed, const ExciterRecord& exciter, const ExciterShape& x, const StringShape& strings,
-                      const ModelInputs& in, const SampleValues& values, SynthVoice& voice) noexcept
+void buildLoopCoefficients (LoopCoefficients& k, const StringShape& s, const BodyShape& b, const ExciterRecord& exciter,
+                            const BodyCoefficients& body, const ModelInputs& in, float B) noexcept
 {
-    const float L = exciter.brightness;
-    voice.pickA += (delayed - voice.pickA) * values.pickCoefficient;
-    voice.pickHigh += (delayed - voice.pickA - voice.pickHigh) * (L * 0.24f + 0.1f);
-    return clampTo (0.9965f - exciter.lossMix * 0.1f - L * 0.016f - x.x5 + in.shapedWarmth * 0.012f + values.thirdEnvelope * 0.003f
-                        + strings.s20,
-                    0.8f, 0.99935f);
-}
-
-float stringLoopStep (const StringShape& s, const BodyShape& b, const ExciterShape& x, const ExciterRecord& exciter,
-                      const BodyOutputs& bo, const ModelInputs& in, const SampleValues& values, SynthVoice& voice) noexcept
-{
-    const float E = values.exciterOutput;
-    const float G = values.excitation;
-    const float D = values.decay;
-    const float A = values.ampEnvelope;
-    const float V = values.velocity;
-    const float B = values.stretch;
+    const ExciterShape& x = exciter.shape; // the loop reads none of the velocity's part
     const float Y = exciter.bodyDrive;
     const float L = exciter.brightness;
-    const float loopGain = values.loopGain;
-    const float pickCoef = values.pickCoefficient;
+    const float K = exciter.lossMix;
+    const float bo2 = body.bo2, bo3 = body.bo3, bo4 = body.bo4;
 
-    const double f2 = static_cast<double> (values.modelPitch) * static_cast<double> (values.pitchFactor) * static_cast<double> (s.s1);
-    const int n2 = delayLength (f2, values.sampleRate);
-    const float d2 = voice.ringB[static_cast<std::size_t> (readPosition (voice.writeB, n2))];
+    k.pickRate = pickCoefficient (exciter, x, s);
+    k.highRate = L * 0.24f + 0.1f;
+    k.loopGainBase = 0.9965f - K * 0.1f - L * 0.016f - x.x5 + in.shapedWarmth * 0.012f;
+    k.loopGainOffset = s.s20;
 
-    voice.pickB += (d2 - voice.pickB) * clampTo (s.s2 * 0.14f + pickCoef * 0.82f + bo.bo2 * 0.04f + s.s12, 0.05f, 0.74f);
+    k.secondPickRate = clampTo (s.s2 * 0.14f + k.pickRate * 0.82f + bo2 * 0.04f + s.s12, 0.05f, 0.74f);
+    k.secondGainOffset = s.s3;
+    k.secondLoss = K * 0.018f;
+    k.secondFilter = s.s2 * 0.004f;
+    k.secondDual = s.s22 * 0.01f;
+    k.secondHarmonic = s.s23 * 0.006f;
+    k.secondBow = s.s24 * 0.012f;
+    k.secondDamping = s.s25 * 0.072f;
 
-    const float gainB = clampTo (s.s3 + loopGain - exciter.lossMix * 0.018f + s.s2 * 0.004f + s.s22 * 0.01f + s.s23 * 0.006f
-                                     + s.s24 * 0.012f - s.s25 * 0.072f,
-                                 0.72f, 0.9991f);
-
-    const float glassW = clamp01 (b.b16 * 0.24f + bo.bo2 * 0.62f + b.b20 * 0.2f);
-    const float metalW = clamp01 (b.b17 * 0.22f + bo.bo3 * 0.7f);
+    const float glassW = clamp01 (b.b16 * 0.24f + bo2 * 0.62f + b.b20 * 0.2f);
+    const float metalW = clamp01 (b.b17 * 0.22f + bo3 * 0.7f);
     const float woodW = clamp01 (b.b15 * 0.46f + b.b0 * 0.3f + b.b19 * 0.12f);
     const float darkW = clamp01 (b.b18 * 0.56f + b.b8 * 0.34f);
     const float g1 = glassW * 0.018f;
     const float g2 = darkW * s.s26;
     const float g3 = glassW * s.s27;
 
-    const float in2 = ((g1 + 0.018f) * s.s23 + (x.x1 * 0.02f + 0.01f) + (glassW * 0.026f + 0.028f + metalW * 0.012f) * s.s27) * voice.exc5
-                      + E * s.s4
-                      + ((woodW * 0.01f + 0.016f) * s.s22 + (x.x8 * 0.02f + 0.01f) + (darkW * 0.014f + 0.014f) * s.s26) * voice.exc4
-                      + (woodW * 0.01f + 0.036f) * s.s24 * voice.exc6
-                      + (s.s2 * 0.045f + 0.02f + x.x8 * 0.018f) * bo.bo8
-                      + (s.s2 * 0.02f + 0.01f + g2 * 0.014f + g3 * 0.012f) * bo.bo7
-                      + ((g1 + 0.016f) * s.s23 + (s.s2 * 0.026f + 0.012f) + (glassW * 0.022f + 0.024f + metalW * 0.01f) * s.s27) * bo.bo6
-                      + (s.s24 * 0.04f + s.s10 * 0.18f) * G
+    k.inputFromExc5 = (g1 + 0.018f) * s.s23 + (x.x1 * 0.02f + 0.01f) + (glassW * 0.026f + 0.028f + metalW * 0.012f) * s.s27;
+    k.inputFromExciter = s.s4;
+    k.inputFromExc4 = (woodW * 0.01f + 0.016f) * s.s22 + (x.x8 * 0.02f + 0.01f) + (darkW * 0.014f + 0.014f) * s.s26;
+    k.inputFromExc6 = (woodW * 0.01f + 0.036f) * s.s24;
+    k.inputFromBody = s.s2 * 0.045f + 0.02f + x.x8 * 0.018f;
+    k.inputFromBands = s.s2 * 0.02f + 0.01f + g2 * 0.014f + g3 * 0.012f;
+    k.inputFromModes = (g1 + 0.016f) * s.s23 + (s.s2 * 0.026f + 0.012f) + (glassW * 0.022f + 0.024f + metalW * 0.01f) * s.s27;
+    k.inputFromExcitation = s.s24 * 0.04f + s.s10 * 0.18f;
+    k.secondStretch = B * 0.12f + 1.0f;
+    k.level = body.bo9;
+    k.slowRate = clampTo (s.s2 * 0.072f + 0.018f + bo2 * 0.02f, 0.006f, 0.13f);
+    k.coupledDrive = s.s2 * 0.65f + 1.0f;
+    k.mainFromBody = bo4 * 0.055f + 0.05f + x.x8 * 0.035f;
+    k.mainStretch = B * 0.18f + 1.0f;
+
+    k.mixInput = in.shapedBody * 0.16f + s.s14;
+    k.mixMain = s.s13;
+    k.mixHigh = L * 0.12f + s.s15;
+    k.mixBody = Y * 0.15f + s.s16 + bo4 * 0.07f + g2 * 0.05f;
+    k.mixModes = b.b13 * 0.15f + s.s17 + glassW * s.s23 * 0.05f + b.b20 * s.s27 * 0.05f;
+    k.mixCoupled = bo2 * 0.17f + s.s18 + bo3 * 0.1f + g3 * 0.05f;
+    k.mixDualShape = s.s2 * 0.26f + 0.1f;
+    k.mixHarmonicCoupled = bo2 * 0.18f + 0.16f + bo3 * 0.1f;
+    k.mixBowMotion = in.shapedMotion * 0.24f + 0.18f;
+    k.mixDark4 = darkW * 0.18f + 0.42f;
+    k.mixWood1 = woodW * 0.12f + 0.26f;
+    k.mixBodyOutput = b.b8 * 0.08f + 0.16f;
+    k.mixBodyShape = b.b8 * 0.3f + 0.18f + darkW * 0.2f;
+    k.mixGlass2 = glassW * 0.16f + 0.34f;
+    k.mixMetal3 = metalW * 0.12f + 0.3f;
+    k.mixOvertoneCoupled = s.s2 * 0.08f + 0.24f;
+    k.mixOvertoneShape = bo2 * 0.2f + 0.16f + bo3 * 0.15f + b.b20 * 0.12f;
+    k.s2 = s.s2;
+    k.s22 = s.s22;
+    k.s23 = s.s23;
+    k.s24 = s.s24;
+    k.s25 = s.s25;
+    k.s26 = s.s26;
+    k.s27 = s.s27;
+
+    k.outputGain = s.s11;
+    k.outputBalance = clampTo (1.0f - s.s2 * 0.08f - (glassW * 0.02f + 0.045f) * s.s23 - (g1 + 0.06f + metalW * 0.01f) * s.s27 - s.s25 * 0.12f
+                                   + (darkW * 0.03f + 0.035f) * s.s26 + s.s24 * 0.02f,
+                               0.62f, 1.12f);
+}
+
+float outputVelocityWeight (const ExciterRecord& exciter, float V) noexcept
+{
+    return clampTo (exciter.shape.x0 * 0.16f + 0.16f + exciter.bodyDrive * 0.18f + V * 0.16f, 0.0f, 0.74f);
+}
+
+float loopFilterStep (float delayed, const LoopCoefficients& k, float thirdEnvelope, SynthVoice& voice) noexcept
+{
+    voice.pickA += (delayed - voice.pickA) * k.pickRate;
+    voice.pickHigh += (delayed - voice.pickA - voice.pickHigh) * k.highRate;
+    return clampTo (k.loopGainBase + thirdEnvelope * 0.003f + k.loopGainOffset, 0.8f, 0.99935f);
+}
+
+float stringLoopStep (const LoopCoefficients& k, float outputVelocity, const BodyOutputs& bo, const SampleValues& values,
+                      int secondLength, SynthVoice& voice) noexcept
+{
+    const float E = values.exciterOutput;
+    const float G = values.excitation;
+    const float D = values.decay;
+    const float A = values.ampEnvelope;
+    const float loopGain = values.loopGain;
+
+    const float d2 = voice.ringB[static_cast<std::size_t> (readPosition (voice.writeB, secondLength))];
+    voice.pickB += (d2 - voice.pickB) * k.secondPickRate;
+
+    const float gainB = clampTo (k.secondGainOffset + loopGain - k.secondLoss + k.secondFilter + k.secondDual + k.secondHarmonic
+                                     + k.secondBow - k.secondDamping,
+                                 0.72f, 0.9991f);
+
+    const float in2 = k.inputFromExc5 * voice.exc5
+                      + E * k.inputFromExciter
+                      + k.inputFromExc4 * voice.exc4
+                      + k.inputFromExc6 * voice.exc6
+                      + k.inputFromBody * bo.bo8
+                      + k.inputFromBands * bo.bo7
+                      + k.inputFromModes * bo.bo6
+                      + k.inputFromExcitation * G
                       + gainB * voice.pickB;
 
-    voice.ringB[static_cast<std::size_t> (voice.writeB & ringMask)] = engine::quickTanh (in2 * (B * 0.12f + 1.0f) * bo.bo9);
+    voice.pickSlow += (voice.pickB - voice.pickSlow) * k.slowRate;
+    const float coupled = engine::quickTanh ((voice.pickSlow * 0.42f + voice.pickB * 0.74f) * k.coupledDrive);
+
+    // Both strings' writes close their loops a whole period later: they saturate together.
+    const TanhPair written = quickTanhPair (in2 * k.secondStretch * k.level,
+                                            (k.mainFromBody * bo.bo8 + loopGain * voice.pickA + E) * k.mainStretch * k.level);
+    voice.ringB[static_cast<std::size_t> (voice.writeB & ringMask)] = written.first;
     voice.writeB = (voice.writeB + 1) & ringMask;
-
-    voice.pickSlow += (voice.pickB - voice.pickSlow) * clampTo (s.s2 * 0.072f + 0.018f + bo.bo2 * 0.02f, 0.006f, 0.13f);
-    const float coupled = engine::quickTanh ((voice.pickSlow * 0.42f + voice.pickB * 0.74f) * (s.s2 * 0.65f + 1.0f));
-
-    voice.ringA[static_cast<std::size_t> (voice.writeA & ringMask)] =
-        engine::quickTanh (((bo.bo4 * 0.055f + 0.05f + x.x8 * 0.035f) * bo.bo8 + loopGain * voice.pickA + E) * (B * 0.18f + 1.0f) * bo.bo9);
+    voice.ringA[static_cast<std::size_t> (voice.writeA & ringMask)] = written.second;
     voice.writeA = (voice.writeA + 1) & ringMask;
 
-    const float mix = ((in.shapedBody * 0.16f + s.s14) * bo.bo0
-                       + voice.pickA * s.s13
-                       + (L * 0.12f + s.s15) * voice.pickHigh
-                       + (Y * 0.15f + s.s16 + bo.bo4 * 0.07f + g2 * 0.05f) * bo.bo8
-                       + (b.b13 * 0.15f + s.s17 + glassW * s.s23 * 0.05f + b.b20 * s.s27 * 0.05f) * bo.bo6
-                       + (bo.bo2 * 0.17f + s.s18 + bo.bo3 * 0.1f + g3 * 0.05f) * coupled * s.s2
-                       + (voice.pickA - voice.pickB * 0.92f) * s.s22 * (s.s2 * 0.26f + 0.1f)
-                       + (bo.bo2 * 0.18f + 0.16f + bo.bo3 * 0.1f) * coupled * s.s23
-                       + (voice.exc6 * 0.45f + voice.pickSlow * 0.2f + bo.bo8 * 0.18f) * s.s24 * A * (in.shapedMotion * 0.24f + 0.18f)
-                       + (voice.pickHigh * 0.3f + voice.exc4 * 0.18f) * s.s25 * D * 0.42f
-                       + ((darkW * 0.18f + 0.42f) * voice.body4 + (woodW * 0.12f + 0.26f) * voice.body1 + (b.b8 * 0.08f + 0.16f) * bo.bo8)
-                             * s.s26 * (b.b8 * 0.3f + 0.18f + darkW * 0.2f)
-                       + ((glassW * 0.16f + 0.34f) * voice.body2 + (metalW * 0.12f + 0.3f) * voice.body3 + (s.s2 * 0.08f + 0.24f) * coupled)
-                             * s.s27 * (bo.bo2 * 0.2f + 0.16f + bo.bo3 * 0.15f + b.b20 * 0.12f))
-                      * bo.bo9;
+    const float mix = (k.mixInput * bo.bo0
+                       + voice.pickA * k.mixMain
+                       + k.mixHigh * voice.pickHigh
+                       + k.mixBody * bo.bo8
+                       + k.mixModes * bo.bo6
+                       + k.mixCoupled * coupled * k.s2
+                       + (voice.pickA - voice.pickB * 0.92f) * k.s22 * k.mixDualShape
+                       + k.mixHarmonicCoupled * coupled * k.s23
+                       + (voice.exc6 * 0.45f + voice.pickSlow * 0.2f + bo.bo8 * 0.18f) * k.s24 * A * k.mixBowMotion
+                       + (voice.pickHigh * 0.3f + voice.exc4 * 0.18f) * k.s25 * D * 0.42f
+                       + (k.mixDark4 * voice.body4 + k.mixWood1 * voice.body1 + k.mixBodyOutput * bo.bo8) * k.s26 * k.mixBodyShape
+                       + (k.mixGlass2 * voice.body2 + k.mixMetal3 * voice.body3 + k.mixOvertoneCoupled * coupled) * k.s27 * k.mixOvertoneShape)
+                      * k.level;
 
-    return clampTo (x.x0 * 0.16f + 0.16f + Y * 0.18f + V * 0.16f, 0.0f, 0.74f) * mix
-           * clampTo (A * 0.34f + 0.24f + D * 0.52f, 0.18f, 1.0f) * s.s11
-           * clampTo (1.0f - s.s2 * 0.08f - (glassW * 0.02f + 0.045f) * s.s23 - (g1 + 0.06f + metalW * 0.01f) * s.s27 - s.s25 * 0.12f
-                          + (darkW * 0.03f + 0.035f) * s.s26 + s.s24 * 0.02f,
-                      0.62f, 1.12f);
+    return outputVelocity * mix * clampTo (A * 0.34f + 0.24f + D * 0.52f, 0.18f, 1.0f) * k.outputGain * k.outputBalance;
 }
 } // namespace stringmodel

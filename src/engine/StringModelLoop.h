@@ -21,7 +21,10 @@ StringShape buildStringShape (int stringType, const ModelValues& m, const ModelI
 double modelPitch (double currentPitch, double sampleRate) noexcept;
 
 // Stretch, drift walk and LFO 3 bend the loop's pitch slightly upwards or downwards.
-double pitchFactor (float stretch, float walk1, float lfo3) noexcept;
+inline double pitchFactor (float stretch, float walk1, float lfo3) noexcept
+{
+    return 1.0 + static_cast<double> (stretch) * 0.035 + static_cast<double> (walk1) * 0.004 + static_cast<double> (lfo3) * 0.002;
+}
 
 // Whole samples per period for a string at `frequency` (kept within 20 Hz .. 0.42 of the sample
 // rate), rounded half away from zero and kept within 8..4094. There is no fractional delay.
@@ -32,12 +35,40 @@ int readPosition (int writePosition, int length) noexcept;
 
 float pickCoefficient (const ExciterRecord& exciter, const ExciterShape& x, const StringShape& strings) noexcept;
 
+// The loop's rates, gains and mix weights: like the body's, the same for every voice while the
+// records, LFO 1 and 2 and the mode count hold.
+struct LoopCoefficients
+{
+    float pickRate, highRate;
+    float loopGainBase, loopGainOffset;
+
+    float secondPickRate;
+    float secondGainOffset, secondLoss, secondFilter, secondDual, secondHarmonic, secondBow, secondDamping;
+    float inputFromExc5, inputFromExciter, inputFromExc4, inputFromExc6, inputFromBody, inputFromBands, inputFromModes, inputFromExcitation;
+    float secondStretch, level; // level: the body's trim bo9
+    float slowRate, coupledDrive;
+    float mainFromBody, mainStretch;
+
+    float mixInput, mixMain, mixHigh, mixBody, mixModes, mixCoupled, mixDualShape, mixHarmonicCoupled, mixBowMotion;
+    float mixDark4, mixWood1, mixBodyOutput, mixBodyShape;
+    float mixGlass2, mixMetal3, mixOvertoneCoupled, mixOvertoneShape;
+    float s2, s22, s23, s24, s25, s26, s27;
+    float outputGain, outputBalance;
+};
+
+// `stretch` is B, LFO 2 included.
+void buildLoopCoefficients (LoopCoefficients& out, const StringShape& s, const BodyShape& b, const ExciterRecord& exciter,
+                            const BodyCoefficients& body, const ModelInputs& in, float stretch) noexcept;
+
+// The output's share of one voice's velocity.
+float outputVelocityWeight (const ExciterRecord& exciter, float velocity) noexcept;
+
 // The main string's loop filter: advances pickA and pickHigh from the delayed sample and returns
 // the loop gain.
-float loopFilterStep (float delayed, const ExciterRecord& exciter, const ExciterShape& x, const StringShape& strings,
-                      const ModelInputs& in, const SampleValues& values, SynthVoice& voice) noexcept;
+float loopFilterStep (float delayed, const LoopCoefficients& k, float thirdEnvelope, SynthVoice& voice) noexcept;
 
-// Runs the second string, writes both rings and returns the model's output sample.
-float stringLoopStep (const StringShape& s, const BodyShape& b, const ExciterShape& x, const ExciterRecord& exciter,
-                      const BodyOutputs& bo, const ModelInputs& in, const SampleValues& values, SynthVoice& voice) noexcept;
+// Runs the second string (`secondLength` samples per period), writes both rings and returns the
+// model's output sample.
+float stringLoopStep (const LoopCoefficients& k, float outputVelocity, const BodyOutputs& bo, const SampleValues& values,
+                      int secondLength, SynthVoice& voice) noexcept;
 } // namespace stringmodel

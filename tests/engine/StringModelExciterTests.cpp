@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace stringmodel;
 
@@ -16,6 +17,25 @@ TEST (StringModelExciter, DecayEnvelopeStartsAtOneAndDiesAtTheStrikesRate)
     // x4 and k speed the decay up alike.
     EXPECT_FLOAT_EQ (decayEnvelope (1.0f, 0.5, 2.0f, 1.0f), std::exp (-22.0f));
     EXPECT_FLOAT_EQ (decayEnvelope (1.0f, 0.5, 1.0f, 2.0f), std::exp (-22.0f));
+}
+
+// A voice works its envelope's rate out once and skips the library once the float result can
+// only be 0: either way every value is the plain exp of the plain product, bit for bit.
+TEST (StringModelExciter, KeptDecayRateGivesThePlainEnvelopeUntilItUnderflows)
+{
+    struct Case { float strike, x4, scale; };
+    for (const Case c : { Case { 1.0f, 1.0f, 1.0f }, Case { 0.0f, 2.1f, 1.75f }, Case { 0.37f, 0.2f, 0.62f }, Case { 0.8f, 1.3f, 1.1f } })
+    {
+        const DecayEnvelope envelope (c.strike, c.x4, c.scale);
+        const double rate = static_cast<double> (76.0f - 54.0f * c.strike);
+        for (double age = 0.0; age < 30.0; age = age * 1.01 + 1.0e-4)
+        {
+            const float plain = static_cast<float> (std::exp (-rate * age * static_cast<double> (c.x4) * static_cast<double> (c.scale)));
+            const float kept = envelope.at (age);
+            ASSERT_EQ (std::memcmp (&plain, &kept, sizeof (float)), 0) << "strike " << c.strike << ", age " << age;
+        }
+        EXPECT_EQ (envelope.at (30.0), 0.0f);
+    }
 }
 
 TEST (StringModelExciter, DampedStringsShortenTheStrikeWithinItsLimits)

@@ -130,7 +130,7 @@ TEST (StringModelRender, CachedRecordsGiveExactlyThePlainOutput)
             auto sample = rig.sampleInputs();
             sample.lfo1 = sample.lfo2 = sample.lfo3 = lfo;
             const auto in = rig.inputs();
-            const float expected = renderModelSample (*rig.voice, in, buildModelRecords (in), sample, nullptr);
+            const float expected = renderModelSample (*rig.voice, in, buildModelRecords (in), sample);
 
             SynthVoice& voice = processor.voices[v];
             const float actual = processor.renderStringModel (voice, scene, rig.ampEnvelope, rig.thirdEnvelope, lfo, lfo, lfo, offsets, activeVoices);
@@ -140,6 +140,105 @@ TEST (StringModelRender, CachedRecordsGiveExactlyThePlainOutput)
             voice.age = rig.voice->age;
         }
     }
+}
+
+// The processor keeps each voice's coefficients while what they depend on holds. Every such input
+// changes in turn here, each held for a while before and after, on the call's records and on a
+// voice's own: the output stays bit for bit that of working everything out afresh.
+TEST (StringModelRender, KeptCoefficientsFollowEveryInputExactly)
+{
+    QuoraneHalmoAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.performanceModeSetting = 0;
+
+    std::array<StringModelRig, 2> plain { StringModelRig (48000.0, 220.0), StringModelRig (48000.0, 311.0) };
+    for (std::size_t v = 0; v < plain.size(); ++v)
+    {
+        plain[v].settings = processor.settings;
+        processor.voices[v] = *plain[v].voice;
+    }
+
+    MacroScene scene = plain[0].scene;
+    QuoraneHalmoAudioProcessor::ModelOffsets routed {};
+    bool secondVoiceRouted = false;
+    float lfo1 = 0.2f, lfo2 = -0.3f, lfo3 = 0.1f;
+    int activeVoices = 1;
+
+    const auto bothVoices = [&] (auto change) {
+        for (std::size_t v = 0; v < plain.size(); ++v)
+        {
+            change (*plain[v].voice);
+            change (processor.voices[v]);
+        }
+    };
+
+    for (int i = 0; i < 4200; ++i)
+    {
+        switch (i)
+        {
+            case 300: lfo1 = 0.5f; break;
+            case 600: lfo2 = 0.1f; break;
+            case 900: lfo3 = -0.4f; break;
+            case 1200: bothVoices ([] (SynthVoice& v) { v.walk1 = 0.7f; }); break;
+            case 1500: bothVoices ([] (SynthVoice& v) { v.velocity = 0.3f; }); break;
+            case 1800: bothVoices ([] (SynthVoice& v) { v.sinePhase = 2.5; }); break;
+            case 2100: bothVoices ([] (SynthVoice& v) { v.currentPitch = v.targetPitch = 180.0; }); break;
+            case 2400:
+                processor.prepareToPlay (96000.0, 512);
+                for (std::size_t v = 0; v < plain.size(); ++v)
+                {
+                    plain[v].sampleRate = 96000.0;
+                    processor.voices[v] = *plain[v].voice;
+                }
+                break;
+            case 2700:
+                processor.performanceModeSetting = 1;
+                activeVoices = 2;
+                break;
+            case 3072: // settings and scene change between render calls, as they do
+                processor.settings.aether = plain[0].settings.aether = plain[1].settings.aether = 0.9f;
+                break;
+            case 3300:
+                secondVoiceRouted = true;
+                routed[ModelParameter::bodySize] = plain[1].offsets[ModelParameter::bodySize] = 0.6f;
+                break;
+            case 3584:
+                scene.shapedTone = 0.8f;
+                for (auto& rig : plain)
+                    rig.scene.shapedTone = 0.8f;
+                break;
+            default: break;
+        }
+
+        // As the render loop does: the call's records are gathered once per block.
+        if (i % 256 == 0)
+        {
+            processor.finishStringModelCall();
+            processor.prepareStringModelForCall (scene);
+        }
+
+        for (std::size_t v = 0; v < plain.size(); ++v)
+        {
+            auto& rig = plain[v];
+            rig.modeCount = bodyModeCount (processor.performanceModeSetting, activeVoices);
+            rig.thirdEnvelope = 0.5f + 0.2f * std::sin (static_cast<float> (i) * 0.003f);
+            auto sample = rig.sampleInputs();
+            sample.lfo1 = lfo1;
+            sample.lfo2 = lfo2;
+            sample.lfo3 = lfo3;
+            const auto in = rig.inputs();
+            const float expected = renderModelSample (*rig.voice, in, buildModelRecords (in), sample);
+
+            const auto& offsets = v == 1 && secondVoiceRouted ? routed : QuoraneHalmoAudioProcessor::noModelOffsets;
+            const float actual = processor.renderStringModel (processor.voices[v], scene, rig.ampEnvelope, rig.thirdEnvelope, lfo1, lfo2,
+                                                              lfo3, offsets, activeVoices);
+            ASSERT_TRUE (sameBits (actual, expected)) << "voice " << v << ", sample " << i << ": " << actual << " vs " << expected;
+
+            rig.voice->age += 1.0 / rig.sampleRate;
+            processor.voices[v].age = rig.voice->age;
+        }
+    }
+    processor.finishStringModelCall();
 }
 
 TEST (StringModelRender, OptimalModeWithThreeVoicesRunsOneResonator)
@@ -235,7 +334,7 @@ TEST_P (StringModelSweep, EveryTypeAtEveryExtremeStaysFiniteAndBounded)
                     for (int i = 0; i < 1536; ++i)
                     {
                         sample.ampEnvelope = i < 768 ? 1.0f : 0.0f;
-                        const float out = renderModelSample (*rig.voice, in, records, sample, nullptr);
+                        const float out = renderModelSample (*rig.voice, in, records, sample);
                         rig.voice->age += 1.0 / sampleRate;
                         ASSERT_TRUE (std::isfinite (out)) << exciter << string << body << " corner " << corner << " sample " << i;
                         loudest = std::max (loudest, std::abs (out));
@@ -280,7 +379,7 @@ TEST_P (StringModelSweep, NoSubnormalsAfterALongSilence)
     const auto in = rig.inputs();
     const auto records = buildModelRecords (in);
     for (int i = 0; i < static_cast<int> (sampleRate * 2.0); ++i)
-        renderModelSample (*rig.voice, in, records, rig.sampleInputs(), nullptr);
+        renderModelSample (*rig.voice, in, records, rig.sampleInputs());
 
     for (float f : modelState (*rig.voice))
         ASSERT_NE (std::fpclassify (f), FP_SUBNORMAL);

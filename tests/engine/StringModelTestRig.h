@@ -47,7 +47,7 @@ struct StringModelRig
     {
         const auto in = inputs();
         const auto records = stringmodel::buildModelRecords (in);
-        const float out = stringmodel::renderModelSample (*voice, in, records, sampleInputs(), nullptr);
+        const float out = stringmodel::renderModelSample (*voice, in, records, sampleInputs());
         voice->age += 1.0 / sampleRate;
         return out;
     }
