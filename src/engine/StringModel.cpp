@@ -10,15 +10,6 @@
 
 namespace stringmodel
 {
-namespace
-{
-template <typename T>
-bool sameBits (T a, T b) noexcept
-{
-    return std::memcmp (&a, &b, sizeof (T)) == 0;
-}
-} // namespace
-
 ModelRecords buildModelRecords (const ModelInputs& in) noexcept
 {
     const ModelValues m = in.modulatedValues();
@@ -42,22 +33,15 @@ void buildModelCoefficients (ModelCoefficients& k, const ModelInputs& in, const 
     buildLoopCoefficients (k.loop, records.strings, records.body, records.exciter, k.body, in, k.stretch);
 }
 
-// Compared as bits: a NaN input matches itself, and equal bits give equal coefficients.
-const ModelCoefficients& ModelCoefficientCache::coefficientsFor (const ModelInputs& in, const ModelRecords& records,
-                                                                 const SampleInputs& sample, std::uint64_t& stamps) noexcept
+void ModelCoefficientCache::rebuild (const ModelInputs& in, const ModelRecords& records, const SampleInputs& sample,
+                                     std::uint64_t& stamps) noexcept
 {
-    const bool hold = currentStamp != 0 && records.build != 0 && records.build == recordsBuild && sameBits (sample.lfo1, lfo1)
-                      && sameBits (sample.lfo2, lfo2) && sample.modeCount == modeCount;
-    if (! hold)
-    {
-        currentStamp = ++stamps;
-        recordsBuild = records.build;
-        lfo1 = sample.lfo1;
-        lfo2 = sample.lfo2;
-        modeCount = sample.modeCount;
-        buildModelCoefficients (coefficients, in, records, lfo1, lfo2, modeCount);
-    }
-    return coefficients;
+    currentStamp = ++stamps;
+    recordsBuild = records.build;
+    lfo1 = sample.lfo1;
+    lfo2 = sample.lfo2;
+    modeCount = sample.modeCount;
+    buildModelCoefficients (coefficients, in, records, lfo1, lfo2, modeCount);
 }
 
 bool VoiceModelCache::holdFor (std::uint64_t stamp, const SynthVoice& voice, double rate) const noexcept

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 struct SynthVoice;
 
@@ -43,6 +44,13 @@ struct SampleInputs
     int modeCount = maxBodyModes;
 };
 
+// Cache keys compare as bits: a NaN input matches itself, and equal bits give equal results.
+template <typename T>
+bool sameBits (T a, T b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (T)) == 0;
+}
+
 // The steps' coefficients that follow from the records, LFO 1 and 2 and the mode count: the same
 // for every voice that plays the records. With the LFOs still, they hold for a whole render call.
 struct ModelCoefficients
@@ -63,11 +71,24 @@ class ModelCoefficientCache
 public:
     // `stamps` hands out the stamps, unique among all caches whose coefficients one voice may see.
     const ModelCoefficients& coefficientsFor (const ModelInputs& in, const ModelRecords& records, const SampleInputs& sample,
-                                              std::uint64_t& stamps) noexcept;
+                                              std::uint64_t& stamps) noexcept
+    {
+        if (! holdFor (records, sample))
+            rebuild (in, records, sample, stamps);
+        return coefficients;
+    }
 
     std::uint64_t stamp() const noexcept { return currentStamp; }
 
 private:
+    bool holdFor (const ModelRecords& records, const SampleInputs& sample) const noexcept
+    {
+        return currentStamp != 0 && records.build != 0 && records.build == recordsBuild && sameBits (sample.lfo1, lfo1)
+               && sameBits (sample.lfo2, lfo2) && sample.modeCount == modeCount;
+    }
+
+    void rebuild (const ModelInputs& in, const ModelRecords& records, const SampleInputs& sample, std::uint64_t& stamps) noexcept;
+
     std::uint64_t currentStamp = 0; // 0: nothing built yet
     std::uint64_t recordsBuild = 0;
     float lfo1 = 0.0f, lfo2 = 0.0f;
@@ -105,7 +126,8 @@ public:
         return holdFor (modelStamp, voice, sampleRate) ? coefficients : rebuild (records, model, modelStamp, voice, sampleRate);
     }
 
-    // `pitch` and the string ratios are those of the last coefficients handed out.
+    // Kept while the pitch factor holds and forgotten whenever the coefficients are rebuilt: `pitch`
+    // and `strings` must be those of the coefficients last handed out.
     const DelayLengths& lengthsFor (double pitch, double pitchFactor, const StringShape& strings, double sampleRate) noexcept;
 
     float toneFor (float argument) noexcept;
