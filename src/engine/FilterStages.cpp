@@ -103,9 +103,21 @@ VoiceFilterCallValues makeVoiceFilterCallValues (const PresetRecord& settings, c
 
 void updateFilterControlStep (SynthVoice& voice, const VoiceFilterCallValues& call, const FilterControlInputs& in) noexcept
 {
+    KeyTrackCache fresh;
+    updateFilterControlStep (voice, call, in, fresh);
+}
+
+void updateFilterControlStep (SynthVoice& voice, const VoiceFilterCallValues& call, const FilterControlInputs& in,
+                              KeyTrackCache& keyTrack) noexcept
+{
     const float rise = clamp01 (call.riseAmount + 0.35f * in.riseOffset);
     const float lfoFactor = std::clamp ((0.3f * rise + 0.2f) * in.lfo2 + 1.0f + 0.12f * in.random2, 0.65f, 1.5f);
-    const float keyFactor = std::pow (2.0f, static_cast<float> (voice.note - 60) * call.keyTrack / 12.0f);
+    if (keyTrack.note != voice.note)
+    {
+        keyTrack.note = voice.note;
+        keyTrack.factor = std::pow (2.0f, static_cast<float> (voice.note - 60) * call.keyTrack / 12.0f);
+    }
+    const float keyFactor = keyTrack.factor;
     const float envelopeDepth = std::clamp (call.envelopeAmount + 0.35f * in.amountOffset, 0.0f, 1.5f);
     const float bright = clamp01 (call.brightAmount + 0.35f * in.brightOffset);
 

@@ -4,6 +4,8 @@
 #include "engine/MacroScene.h"
 #include "engine/SynthVoice.h"
 
+#include <limits>
+
 // The voice's drive stage and its three filter stages, the control-rate filter update that feeds
 // them, and the master output's step limit.
 namespace engine
@@ -65,8 +67,19 @@ struct FilterControlInputs
     double driftPhase = 0.0;                  // the processor's resonance-drift phase
 };
 
+// The key-tracking factor of one voice's cutoff, kept with the note it was raised for: a voice's
+// note stands still for the whole render call, so its control steps need the power only once.
+struct KeyTrackCache
+{
+    juce::int32 note = std::numeric_limits<juce::int32>::min(); // no voice plays this note
+    float factor = 1.0f;
+};
+
 // At control steps outside the reduced tier: eases the voice's cutoff and resonance towards their
-// targets and sets the state-variable filters of the stages the chain will run.
+// targets and sets the state-variable filters of the stages the chain will run. `keyTrack` belongs
+// to the voice and to the `call` values it was filled under.
+void updateFilterControlStep (SynthVoice& voice, const VoiceFilterCallValues& call, const FilterControlInputs& in,
+                              KeyTrackCache& keyTrack) noexcept;
 void updateFilterControlStep (SynthVoice& voice, const VoiceFilterCallValues& call, const FilterControlInputs& in) noexcept;
 
 // The drive stage: a tanh blend that grows with the drive amount; inaudible drive passes x.

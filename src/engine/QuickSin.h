@@ -20,7 +20,11 @@ inline double quickSin (double x) noexcept
     constexpr double halfPiHigh = 1.57079632673412561417e+00;
     constexpr double halfPiLow = 6.07710050650619224932e-11;
 
-    const double quarter = std::floor (x * twoOverPi + 0.5);
+    // Within this range a 64-bit truncation gives the floor exactly, far cheaper than std::floor
+    // on the baseline target; the shifted value is never -0.
+    const double shifted = x * twoOverPi + 0.5;
+    const auto truncated = static_cast<double> (static_cast<long> (shifted));
+    const double quarter = truncated > shifted ? truncated - 1.0 : truncated;
     const double r = (x - quarter * halfPiHigh) - quarter * halfPiLow;
     const double z = r * r;
     const auto quarterIndex = static_cast<long> (quarter);

@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "engine/EngineMath.h"
+#include "engine/QuickSin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,7 +181,12 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
 
     RenderCall call = beginRenderCall (activeVoices);
     SampleModulation modulation;
-    VoiceRoutingScratch routing;
+    std::array<VoiceCallCache, numVoices> voiceCaches;
+    std::array<VoiceSourceSample, numVoices> sourceSamples;
+    std::array<int, numVoices> sounding {};
+    // A voice's routed offsets and scene live until its second half reads them, so each voice
+    // has its own room, used only while voice routes exist.
+    std::array<VoiceRoutingScratch, numVoices> routing;
     if (! call.tier.modelAndLayersOff)
         prepareStringModelForCall (call.scene);
 
@@ -200,9 +206,21 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
 
         advanceGlobalModulation (call, modulation);
 
-        for (auto& voice : voices)
-            if (voice.active)
-                renderVoiceSample (voice, call, modulation, routing, i, left, right, anyVoiceAudible);
+        // First every voice's sources, then the rest of every voice's chain, each in voice order:
+        // the sources draw on the shared noise in that order and the sums add in that order. The
+        // second halves touch only their own voice, so splitting the sample changes nothing, but
+        // the filter chains of different voices, long runs of dependent steps each, then follow
+        // one another closely enough for the processor to overlap them.
+        int soundingCount = 0;
+        for (size_t v = 0; v < voices.size(); ++v)
+            if (voices[v].active && renderVoiceSources (voices[v], voiceCaches[v], call, modulation, routing[v], i, sourceSamples[v]))
+                sounding[(size_t) soundingCount++] = static_cast<int> (v);
+
+        for (int k = 0; k < soundingCount; ++k)
+        {
+            const auto v = (size_t) sounding[(size_t) k];
+            finishVoiceSample (voices[v], call, modulation, sourceSamples[v], left, right, anyVoiceAudible);
+        }
 
         addGlintChirps (call, modulation, anyVoiceAudible, left, right);
         applyMasterStage (call, left, right);
@@ -222,9 +240,9 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     finishStringModelCall();
 }
 
-void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
-                                                    VoiceRoutingScratch& routing, int sampleIndex, float& left, float& right,
-                                                    bool& anyVoiceAudible)
+bool QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call,
+                                                     const SampleModulation& modulation, VoiceRoutingScratch& routing, int sampleIndex,
+                                                     VoiceSourceSample& sources)
 {
     const auto& tier = call.tier;
 
@@ -275,7 +293,7 @@ void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const Ren
     if (endsBeforeLevelFollower (voice, tier, amp, filter))
     {
         voice.reset();
-        return;
+        return false;
     }
 
     voice.env3Smoothed += (third - voice.env3Smoothed) * (third >= voice.env3Smoothed ? 0.0036f : 0.0018f);
@@ -309,9 +327,9 @@ void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const Ren
 
     const bool controlStep = (sampleIndex & tier.controlMask) == 0 && ! tier.reducedOscillators;
     if (controlStep)
-        runControlStep (voice, call, modulation, *offsets, *voiceScene, filter, thirdSmoothed);
+        runControlStep (voice, cache, call, modulation, *offsets, *voiceScene, filter, thirdSmoothed);
 
-    const auto& sources = call.sources;
+    const auto& callSources = call.sources;
     const engine::EngineLayerModulation layerModulation { modulation.lfo1,
                                                           modulation.lfo2,
                                                           modulation.lfo3,
@@ -321,30 +339,30 @@ void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const Ren
                                                           thirdSmoothed };
     engine::EngineLayerWeights layerWeights {};
     if (! tier.modelAndLayersOff)
-        layerWeights = engine::computeEngineLayerWeights (sources.layers, layerModulation);
+        layerWeights = engine::computeEngineLayerWeights (callSources.layers, layerModulation);
 
     float oscillator = 0.0f;
     if (tier.reducedOscillators)
     {
         voice.sinePhase += call.reducedSineStep * voice.currentPitch;
         engine::wrapPhase (voice.sinePhase);
-        oscillator = 0.42f * static_cast<float> (std::sin (voice.sinePhase));
+        oscillator = 0.42f * static_cast<float> (engine::quickSin (voice.sinePhase));
     }
     else
     {
         // Banks that no one hears still move on, so they are in step when a layer turns to them.
-        const bool heard = tier.modelAndLayersOff || engine::engineLayersReadOscillator (sources.layers, layerWeights);
+        const bool heard = tier.modelAndLayersOff || engine::engineLayersReadOscillator (callSources.layers, layerWeights);
         oscillator = renderOscillatorSource (voice, call.scene, heard);
     }
 
     // Without the layers the oscillator stands in the first layer's place.
     engine::EngineLayerOutputs layers { oscillator, 0.0f, 0.0f };
     if (! tier.modelAndLayersOff)
-        layers = engine::renderEngineLayers (voice, oscillator, sources.layers, layerWeights, layerModulation);
+        layers = engine::renderEngineLayers (voice, oscillator, callSources.layers, layerWeights, layerModulation);
 
     // Voice noise, then breath noise: they draw on the one noise generator in that order.
-    const float noise = tier.reducedOscillators ? 0.0f : engine::voiceNoise (voice, sources.noise, whiteNoiseState, pinkNoiseStates);
-    const float breath = engine::breathNoise (sources.noise, whiteNoiseState, pinkNoiseStates);
+    const float noise = tier.reducedOscillators ? 0.0f : engine::voiceNoise (voice, callSources.noise, whiteNoiseState, pinkNoiseStates);
+    const float breath = engine::breathNoise (callSources.noise, whiteNoiseState, pinkNoiseStates);
 
     float model = 0.0f;
     if (! tier.modelAndLayersOff)
@@ -356,9 +374,24 @@ void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const Ren
                                        *modelOffsets, call.activeVoices);
     }
 
-    float voiceSample = (layers[0] + layers[1] + layers[2] + model + noise + breath) * 1.08f;
+    sources.sum = (layers[0] + layers[1] + layers[2] + model + noise + breath) * 1.08f;
+    sources.ampEnvelope = amp;
+    sources.offsets = offsets;
+    sources.voiceScene = voiceScene;
+    return true;
+}
+
+void QuoraneHalmoAudioProcessor::finishVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
+                                                    const VoiceSourceSample& sources, float& left, float& right, bool& anyVoiceAudible)
+{
+    const auto& tier = call.tier;
+    const float amp = sources.ampEnvelope;
+    const VoiceModOffsets* offsets = sources.offsets;
+    const MacroScene* voiceScene = sources.voiceScene;
+
+    float voiceSample = sources.sum;
     if (! tier.reducedOscillators)
-        voiceSample = engine::renderDriveAndFilters (voice, voiceSample, sources.filters, modulation.lfo3);
+        voiceSample = engine::renderDriveAndFilters (voice, voiceSample, call.sources.filters, modulation.lfo3);
 
     const float levelTarget = (voice.velocityToAmp * voice.velocity + 1.0f - voice.velocityToAmp) * amp;
     const float levelCoefficient = levelTarget > voice.level ? call.levelAttackCoefficient : call.levelReleaseCoefficient;
