@@ -186,39 +186,16 @@ float applyDrive (float x, const DriveShape& drive) noexcept
     return x + (quickTanh (drive.gain * x) / drive.normaliser - x) * drive.blend;
 }
 
-float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallValues& call, float lfo3) noexcept
+namespace
 {
-    const auto& drive = call.drive;
-    x = applyDrive (x, drive);
-    if (call.bypass)
-        return x;
+// The ladder's coefficients for one use, redone only when the settings have moved audibly, or
+// every ninth call.
+struct LadderCoefficients
+{
+    float g, k;
+};
 
-    switch (call.firstStage)
-    {
-        case FirstFilterStage::ripple: x = renderRipple (voice, x, call); break;
-        case FirstFilterStage::ladder: x = ladderFilter (voice, x, voice.smoothedCutoff, 0.85f * voice.smoothedResonance, 0, call.sampleRate); break;
-        case FirstFilterStage::stateVariable: x = voice.mainFilter.processSample (0, x); break;
-        case FirstFilterStage::off: break;
-    }
-
-    if (call.secondStage != SecondFilterStage::off)
-        x = voice.secondFilter.processSample (0, x);
-
-    switch (call.thirdStage)
-    {
-        case ThirdFilterStage::clip: x = 0.94f * quickTanh (1.18f * x); break;
-        case ThirdFilterStage::ladderTone: x = ladderFilter (voice, x, 0.78f * voice.smoothedCutoff, 0.66f * voice.smoothedResonance, 1, call.sampleRate); break;
-        case ThirdFilterStage::allpass:
-            // Shares the ripple's first all-pass state on purpose.
-            x = allpass1 (x, 0.1f * lfo3 + 0.42f, voice.rippleState[firstAllpassInput], voice.rippleState[firstAllpassOutput]);
-            break;
-        case ThirdFilterStage::off: break;
-    }
-
-    return x + (quickTanh (drive.saturationGain * x) - x) * drive.saturationBlend;
-}
-
-float ladderFilter (SynthVoice& voice, float x, float cutoff, float resonance, int use, double sampleRate) noexcept
+LadderCoefficients ladderCoefficients (SynthVoice& voice, float cutoff, float resonance, int use, double sampleRate) noexcept
 {
     const float fc = std::clamp (cutoff, 20.0f, 19500.0f);
     const float r = std::clamp (resonance, 0.01f, 2.0f);
@@ -229,7 +206,6 @@ float ladderFilter (SynthVoice& voice, float x, float cutoff, float resonance, i
     auto& k = voice.rippleState[ladderFeedbackSlot (use)];
     auto& countdown = voice.rippleState[ladderCountdownSlot (use)];
 
-    // The exponentials are redone only when the settings have moved audibly, or every ninth call.
     if (countdown <= 0.0f || std::abs (cachedCutoff - fc) > std::max (0.006f * fc, 8.0f) || std::abs (cachedResonance - r) > 0.0035f)
     {
         cachedCutoff = fc;
@@ -242,21 +218,152 @@ float ladderFilter (SynthVoice& voice, float x, float cutoff, float resonance, i
     {
         countdown -= 1.0f;
     }
+    return { g, k };
+}
 
-    // Each stage moves by the difference of the stage before it and itself, both saturated; each
-    // state's saturated value is kept with it, so it is worked out once per change.
-    auto& s = voice.ladderState;
-    auto& t = voice.ladderSaturated;
-    const float input = quickTanh (1.18f * (x - k * s[3]));
-    s[0] += (input - t[0]) * g;
-    t[0] = quickTanh (1.04f * s[0]);
-    s[1] += (t[0] - t[1]) * g;
-    t[1] = quickTanh (1.04f * s[1]);
-    s[2] += (t[1] - t[2]) * g;
-    t[2] = quickTanh (1.04f * s[2]);
-    s[3] += (t[2] - t[3]) * g;
-    t[3] = quickTanh (1.04f * s[3]);
-    return quickTanh (0.96f * s[3]);
+// The drive, filters and saturation of several voices at once. Each lane is exactly the chain of
+// its own voice; the lanes only take their steps side by side. A voice's chain is a long run of
+// saturators each waiting on the one before, and two such runs interleaved keep the processor
+// busy where one leaves it waiting.
+template <int lanes>
+struct FilterLanes
+{
+    std::array<SynthVoice*, lanes> voices;
+    std::array<float, lanes> x;
+
+    // The first stage's ladder (use 0) or the third stage's "Ladder Tone" (use 1).
+    void ladder (int use, double sampleRate) noexcept
+    {
+        std::array<float, lanes> cutoff, resonance;
+        for (int l = 0; l < lanes; ++l)
+        {
+            const auto& voice = *voices[(size_t) l];
+            cutoff[(size_t) l] = use == 0 ? voice.smoothedCutoff : 0.78f * voice.smoothedCutoff;
+            resonance[(size_t) l] = use == 0 ? 0.85f * voice.smoothedResonance : 0.66f * voice.smoothedResonance;
+        }
+        ladder (cutoff, resonance, use, sampleRate);
+    }
+
+    void ladder (const std::array<float, lanes>& cutoff, const std::array<float, lanes>& resonance, int use, double sampleRate) noexcept
+    {
+        std::array<LadderCoefficients, lanes> c;
+        std::array<std::array<float, 4>, lanes> s, t;
+        for (int l = 0; l < lanes; ++l)
+        {
+            auto& voice = *voices[(size_t) l];
+            c[(size_t) l] = ladderCoefficients (voice, cutoff[(size_t) l], resonance[(size_t) l], use, sampleRate);
+            s[(size_t) l] = voice.ladderState;
+            t[(size_t) l] = voice.ladderSaturated;
+        }
+
+        // Each stage moves by the difference of the stage before it and itself, both saturated;
+        // each state's saturated value is kept with it, so it is worked out once per change.
+        std::array<float, lanes> input;
+        for (int l = 0; l < lanes; ++l)
+            input[(size_t) l] = quickTanh (1.18f * (x[(size_t) l] - c[(size_t) l].k * s[(size_t) l][3]));
+        for (int l = 0; l < lanes; ++l)
+        {
+            s[(size_t) l][0] += (input[(size_t) l] - t[(size_t) l][0]) * c[(size_t) l].g;
+            t[(size_t) l][0] = quickTanh (1.04f * s[(size_t) l][0]);
+        }
+        for (size_t stage = 1; stage < 4; ++stage)
+            for (int l = 0; l < lanes; ++l)
+            {
+                s[(size_t) l][stage] += (t[(size_t) l][stage - 1] - t[(size_t) l][stage]) * c[(size_t) l].g;
+                t[(size_t) l][stage] = quickTanh (1.04f * s[(size_t) l][stage]);
+            }
+        for (int l = 0; l < lanes; ++l)
+        {
+            x[(size_t) l] = quickTanh (0.96f * s[(size_t) l][3]);
+            voices[(size_t) l]->ladderState = s[(size_t) l];
+            voices[(size_t) l]->ladderSaturated = t[(size_t) l];
+        }
+    }
+
+    void render (const VoiceFilterCallValues& call, float lfo3) noexcept
+    {
+        const auto& drive = call.drive;
+        for (auto& value : x)
+            value = applyDrive (value, drive);
+        if (call.bypass)
+            return;
+
+        switch (call.firstStage)
+        {
+            case FirstFilterStage::ripple:
+                for (int l = 0; l < lanes; ++l)
+                    x[(size_t) l] = renderRipple (*voices[(size_t) l], x[(size_t) l], call);
+                break;
+            case FirstFilterStage::ladder: ladder (0, call.sampleRate); break;
+            case FirstFilterStage::stateVariable:
+                for (int l = 0; l < lanes; ++l)
+                    x[(size_t) l] = voices[(size_t) l]->mainFilter.processSample (0, x[(size_t) l]);
+                break;
+            case FirstFilterStage::off: break;
+        }
+
+        if (call.secondStage != SecondFilterStage::off)
+            for (int l = 0; l < lanes; ++l)
+                x[(size_t) l] = voices[(size_t) l]->secondFilter.processSample (0, x[(size_t) l]);
+
+        switch (call.thirdStage)
+        {
+            case ThirdFilterStage::clip:
+                for (auto& value : x)
+                    value = 0.94f * quickTanh (1.18f * value);
+                break;
+            case ThirdFilterStage::ladderTone: ladder (1, call.sampleRate); break;
+            case ThirdFilterStage::allpass:
+                // Shares the ripple's first all-pass state on purpose.
+                for (int l = 0; l < lanes; ++l)
+                {
+                    auto& state = voices[(size_t) l]->rippleState;
+                    x[(size_t) l] = allpass1 (x[(size_t) l], 0.1f * lfo3 + 0.42f, state[firstAllpassInput], state[firstAllpassOutput]);
+                }
+                break;
+            case ThirdFilterStage::off: break;
+        }
+
+        for (auto& value : x)
+            value = value + (quickTanh (drive.saturationGain * value) - value) * drive.saturationBlend;
+    }
+};
+} // namespace
+
+float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallValues& call, float lfo3) noexcept
+{
+    FilterLanes<1> lane { { &voice }, { x } };
+    lane.render (call, lfo3);
+    return lane.x[0];
+}
+
+void renderDriveAndFilters (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3) noexcept
+{
+    constexpr int groupSize = 4;
+    int start = 0;
+    for (; start + groupSize <= count; start += groupSize)
+    {
+        FilterLanes<groupSize> group { { voices[start], voices[start + 1], voices[start + 2], voices[start + 3] },
+                                       { sums[start], sums[start + 1], sums[start + 2], sums[start + 3] } };
+        group.render (call, lfo3);
+        std::copy (group.x.begin(), group.x.end(), sums + start);
+    }
+    if (start + 2 <= count)
+    {
+        FilterLanes<2> pair { { voices[start], voices[start + 1] }, { sums[start], sums[start + 1] } };
+        pair.render (call, lfo3);
+        std::copy (pair.x.begin(), pair.x.end(), sums + start);
+        start += 2;
+    }
+    if (start < count)
+        sums[start] = renderDriveAndFilters (*voices[start], sums[start], call, lfo3);
+}
+
+float ladderFilter (SynthVoice& voice, float x, float cutoff, float resonance, int use, double sampleRate) noexcept
+{
+    FilterLanes<1> lane { { &voice }, { x } };
+    lane.ladder ({ cutoff }, { resonance }, use, sampleRate);
+    return lane.x[0];
 }
 
 float allpass1 (float x, float coefficient, float& lastInput, float& lastOutput) noexcept

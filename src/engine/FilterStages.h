@@ -90,6 +90,11 @@ float applyDrive (float x, const DriveShape& drive) noexcept;
 // all-pass.
 float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallValues& call, float lfo3) noexcept;
 
+// The same step for the sums of `count` voices, each exactly as on its own: the voices' chains are
+// taken side by side, a few at a time, so that one voice's saturators work while another's wait on
+// their inputs.
+void renderDriveAndFilters (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3) noexcept;
+
 // Saturating four-pole ladder. `use` 0 (first stage) and 1 (third stage) keep their own
 // coefficient caches but share the voice's four states.
 float ladderFilter (SynthVoice& voice, float x, float cutoff, float resonance, int use, double sampleRate) noexcept;

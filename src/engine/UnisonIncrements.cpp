@@ -49,6 +49,11 @@ void applyControlStepIncrements (SynthVoice& voice, const UnisonControlCallValue
     const float semitones = voice.detuneCents / 100.0f + call.coarse + call.fine + vibrato;
 
     const int count = call.count;
+    if (semitones == cache.semitones && voice.currentPitch == cache.pitch && cache.stepsCurrent)
+        return;
+
+    cache.pitch = voice.currentPitch;
+    cache.stepsCurrent = true;
     if (! (semitones == cache.semitones))
     {
         cache.semitones = semitones;

@@ -34,6 +34,12 @@ struct UnisonRatioCache
 {
     float semitones = std::numeric_limits<float>::quiet_NaN(); // NaN: nothing cached yet
     std::array<float, SynthVoice::maxUnison> ratios {};
+
+    // The pitch the steps were last written for. While `stepsCurrent` holds, the voice's steps are
+    // still the ones written then, so the same semitones at the same pitch leave nothing to do;
+    // whatever else writes the steps (the glide's plain update) clears it.
+    double pitch = std::numeric_limits<double>::quiet_NaN();
+    bool stepsCurrent = false;
 };
 
 // Writes the steps of copies 0..count-1 of both banks; the later copies keep theirs.

@@ -216,6 +216,9 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
             if (voices[v].active && renderVoiceSources (voices[v], voiceCaches[v], call, modulation, routing[v], i, sourceSamples[v]))
                 sounding[(size_t) soundingCount++] = static_cast<int> (v);
 
+        if (! call.tier.reducedOscillators)
+            filterVoiceSums (call, modulation, sourceSamples, sounding, soundingCount);
+
         for (int k = 0; k < soundingCount; ++k)
         {
             const auto v = (size_t) sounding[(size_t) k];
@@ -256,6 +259,7 @@ bool QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
                                       : juce::jlimit (5e-4f, 1.0f, static_cast<float> (1.0 / (limitedGlide * call.rate)));
         voice.currentPitch += (voice.targetPitch - voice.currentPitch) * coefficient;
         updateUnisonIncrements (voice);
+        cache.unisonRatios.stepsCurrent = false;
     }
 
     if (call.modulationOff)
@@ -381,6 +385,25 @@ bool QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
     return true;
 }
 
+void QuoraneHalmoAudioProcessor::filterVoiceSums (const RenderCall& call, const SampleModulation& modulation,
+                                                  std::array<VoiceSourceSample, numVoices>& sources,
+                                                  const std::array<int, numVoices>& sounding, int soundingCount)
+{
+    std::array<SynthVoice*, numVoices> soundingVoices;
+    std::array<float, numVoices> sums;
+    for (int k = 0; k < soundingCount; ++k)
+    {
+        const auto v = (size_t) sounding[(size_t) k];
+        soundingVoices[(size_t) k] = &voices[v];
+        sums[(size_t) k] = sources[v].sum;
+    }
+
+    engine::renderDriveAndFilters (soundingVoices.data(), sums.data(), soundingCount, call.sources.filters, modulation.lfo3);
+
+    for (int k = 0; k < soundingCount; ++k)
+        sources[(size_t) sounding[(size_t) k]].sum = sums[(size_t) k];
+}
+
 void QuoraneHalmoAudioProcessor::finishVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
                                                     const VoiceSourceSample& sources, float& left, float& right, bool& anyVoiceAudible)
 {
@@ -389,9 +412,7 @@ void QuoraneHalmoAudioProcessor::finishVoiceSample (SynthVoice& voice, const Ren
     const VoiceModOffsets* offsets = sources.offsets;
     const MacroScene* voiceScene = sources.voiceScene;
 
-    float voiceSample = sources.sum;
-    if (! tier.reducedOscillators)
-        voiceSample = engine::renderDriveAndFilters (voice, voiceSample, call.sources.filters, modulation.lfo3);
+    const float voiceSample = sources.sum;
 
     const float levelTarget = (voice.velocityToAmp * voice.velocity + 1.0f - voice.velocityToAmp) * amp;
     const float levelCoefficient = levelTarget > voice.level ? call.levelAttackCoefficient : call.levelReleaseCoefficient;
