@@ -49,7 +49,9 @@ float renderTableGenerator (SynthVoice& voice, const EngineLayerCallValues& call
     return wavetableRead (*call.wavetable, voice.tablePhase, position) * call.tableLevel * 0.42f;
 }
 
-float renderModalGenerator (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
+// The modal generator's phases move by its partials' steps; the third partial rests in the
+// reduced tier.
+void advanceModalPhases (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
 {
     const float factor = mod.lfo3 == 0.0f && voice.walk1 == 0.0f
                              ? call.modalRestFactor
@@ -61,22 +63,67 @@ float renderModalGenerator (SynthVoice& voice, const EngineLayerCallValues& call
     wrapPhase (voice.modalPhase2);
 
     if (call.reducedModal)
-        return (0.74f * sinf64 (voice.modalPhase1) + 0.24f * sinf64 (voice.modalPhase2)) * call.modalLevel * 0.52f;
+        return;
 
     voice.modalPhase3 += (0.028f * voice.walk2 + 2.273f) * frequency * twoPi * call.timeStep;
     wrapPhase (voice.modalPhase3);
-    return (0.64f * sinf64 (voice.modalPhase1) + 0.24f * sinf64 (voice.modalPhase2) + 0.16f * sinf64 (voice.modalPhase3))
-           * call.modalLevel * 0.54f;
 }
 
-float renderUtilitySine (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
+void advanceUtilityPhase (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
 {
     float factor = call.utilityRestFactor;
     if (mod.lfo3 != 0.0f || voice.walk2 != 0.0f)
         factor = std::pow (2.0f, (mod.lfo3 * call.utilityLfo + call.utilityToneCents + 18.0f * voice.walk2) / 1200.0f);
     voice.utilityPhase += factor * voice.currentPitch * twoPi * call.timeStep;
     wrapPhase (voice.utilityPhase);
-    return sinf64 (voice.utilityPhase) * call.utilityLevel * 0.4f;
+}
+
+float modalOutput (float first, float second, float third, const EngineLayerCallValues& call) noexcept
+{
+    if (call.reducedModal)
+        return (0.74f * first + 0.24f * second) * call.modalLevel * 0.52f;
+    return (0.64f * first + 0.24f * second + 0.16f * third) * call.modalLevel * 0.54f;
+}
+
+float utilityOutput (float sine, const EngineLayerCallValues& call) noexcept
+{
+    return sine * call.utilityLevel * 0.4f;
+}
+
+struct ModalAndUtility
+{
+    float modal = 0.0f, utility = 0.0f;
+};
+
+// The modal partials and the utility sine of one sample. Their sines are independent, so they are
+// taken two at a time.
+ModalAndUtility renderModalAndUtility (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod,
+                                       bool modal, bool utility) noexcept
+{
+    if (modal)
+        advanceModalPhases (voice, call, mod);
+    if (utility)
+        advanceUtilityPhase (voice, call, mod);
+
+    ModalAndUtility out;
+    if (modal)
+    {
+        double first = 0.0, second = 0.0, third = 0.0, utilitySine = 0.0;
+        quickSinPair (voice.modalPhase1, voice.modalPhase2, first, second);
+        if (! call.reducedModal)
+            quickSinPair (voice.modalPhase3, utility ? voice.utilityPhase : 0.0, third, utilitySine);
+        else if (utility)
+            utilitySine = quickSin (voice.utilityPhase);
+
+        out.modal = modalOutput (static_cast<float> (first), static_cast<float> (second), static_cast<float> (third), call);
+        if (utility)
+            out.utility = utilityOutput (static_cast<float> (utilitySine), call);
+    }
+    else if (utility)
+    {
+        out.utility = utilityOutput (sinf64 (voice.utilityPhase), call);
+    }
+    return out;
 }
 } // namespace
 
@@ -127,8 +174,8 @@ EngineLayerOutputs renderEngineLayers (SynthVoice& voice, float oscillator, cons
     const auto needs = call.needs[(size_t) activeLayers];
     const float o = oscillator;
     const float t = needs.table ? renderTableGenerator (voice, call, mod) : 0.0f;
-    const float m = needs.modal ? renderModalGenerator (voice, call, mod) : 0.0f;
-    const float u = needs.utility ? renderUtilitySine (voice, call, mod) : 0.0f;
+    const auto modalAndUtility = renderModalAndUtility (voice, call, mod, needs.modal, needs.utility);
+    const float m = modalAndUtility.modal, u = modalAndUtility.utility;
 
     float layer1 = 0.0f, layer2 = 0.0f, layer3 = 0.0f;
     switch (call.modes[0])

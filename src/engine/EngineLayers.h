@@ -68,13 +68,11 @@ using EngineLayerOutputs = std::array<float, engineLayerCount>;
 inline EngineLayerWeights computeEngineLayerWeights (const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
 {
     const auto limit = [] (float x) { return std::clamp (x, 0.0f, 1.0f); };
-    EngineLayerWeights w { limit (0.03f * mod.lfo1 + call.mixes[0] + 0.08f * mod.random1 + 0.02f * mod.thirdEnvelope),
-                           limit (0.03f * mod.lfo2 + call.mixes[1] + 0.072f * mod.random2 + 0.016f * mod.thirdEnvelope),
-                           limit (0.03f * mod.lfo3 + call.mixes[2] + 0.072f * mod.random3 + 0.02f * mod.thirdEnvelope) };
-    const float total = std::max (w[0] + w[1] + w[2], 1.0e-4f);
-    for (auto& weight : w)
-        weight /= total;
-    return w;
+    const float w1 = limit (0.03f * mod.lfo1 + call.mixes[0] + 0.08f * mod.random1 + 0.02f * mod.thirdEnvelope);
+    const float w2 = limit (0.03f * mod.lfo2 + call.mixes[1] + 0.072f * mod.random2 + 0.016f * mod.thirdEnvelope);
+    const float w3 = limit (0.03f * mod.lfo3 + call.mixes[2] + 0.072f * mod.random3 + 0.02f * mod.thirdEnvelope);
+    const float total = std::max (w1 + w2 + w3, 1.0e-4f);
+    return { w1 / total, w2 / total, w3 / total };
 }
 
 // Whether any layer's output takes the oscillator banks' signal. When it does not, the banks may

@@ -158,7 +158,9 @@ void updateFilterControlStep (SynthVoice& voice, const VoiceFilterCallValues& ca
     if (call.secondStage == SecondFilterStage::off)
         return;
 
-    voice.secondFilter.setType (secondStageType (call.secondStage));
+    // The setter is out of line; the type rarely differs from the one the filter holds.
+    if (const auto type = secondStageType (call.secondStage); voice.secondFilter.getType() != type)
+        voice.secondFilter.setType (type);
     setStateVariable (voice.secondFilter,
                       limitFilterCutoff (((1.55f * bright + 0.75f) * in.filterEnvelope + 0.52f) * voice.smoothedCutoff
                                              * (0.3f * call.shapedAether + 0.8f) * lfoFactor,

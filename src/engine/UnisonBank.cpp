@@ -27,11 +27,19 @@ void easePulseWidth (SynthVoice& voice, float target) noexcept
     voice.pulseWidth += (target - voice.pulseWidth) * 0.0025f;
 }
 
+// The rest of wrapPhase for the copies that one subtraction left at 2 pi or beyond.
+[[gnu::noinline]] void finishWrapping (std::array<double, SynthVoice::maxUnison>& phases, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        if (phases[(size_t) k] >= engine::twoPi)
+            phases[(size_t) k] = std::fmod (phases[(size_t) k], engine::twoPi);
+}
+
 // wrapPhase on each of the first `count` copies, two copies per instruction: the same additions
 // and the same single subtraction of 2 pi, so the same phases. Only a step of 2 pi or more can
 // leave a phase at 2 pi or beyond after that; such copies take the full wrap afterwards.
-void advancePhases (std::array<double, SynthVoice::maxUnison>& phases, const std::array<double, SynthVoice::maxUnison>& increments,
-                    int count) noexcept
+inline void advancePhases (std::array<double, SynthVoice::maxUnison>& phases, const std::array<double, SynthVoice::maxUnison>& increments,
+                           int count) noexcept
 {
     const __m128d cycle = _mm_set1_pd (engine::twoPi);
     int beyond = 0;
@@ -50,9 +58,7 @@ void advancePhases (std::array<double, SynthVoice::maxUnison>& phases, const std
     }
 
     if (beyond != 0)
-        for (int k = 0; k < count; ++k)
-            if (phases[(size_t) k] >= engine::twoPi)
-                phases[(size_t) k] = std::fmod (phases[(size_t) k], engine::twoPi);
+        finishWrapping (phases, count);
 }
 
 float pulseWidthTarget (const PresetRecord& settings, float pulseOffset) noexcept
