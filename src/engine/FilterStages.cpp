@@ -223,149 +223,141 @@ LadderCoefficients ladderCoefficients (SynthVoice& voice, float cutoff, float re
     return { g, k };
 }
 
-// The drive, filters and saturation of several voices at once. Each lane is exactly the chain of
-// its own voice; the lanes only take their steps side by side. A voice's chain is a long run of
-// saturators each waiting on the one before, and two such runs interleaved keep the processor
-// busy where one leaves it waiting.
-template <int lanes>
-struct FilterLanes
+// The drive, filters and saturation of several voices at once, stage by stage over all of them.
+// Each lane is exactly the chain of its own voice; the lanes only take their steps side by side. A
+// voice's chain is a long run of saturators each waiting on the one before, and many such runs
+// side by side keep the processor busy where one leaves it waiting.
+class FilterLanes
 {
-    std::array<SynthVoice*, lanes> voices;
-    std::array<float, lanes> x;
+public:
+    FilterLanes (SynthVoice* const* laneVoices, float* laneSums, int laneCount) noexcept
+        : voices (laneVoices), x (laneSums), count (laneCount)
+    {
+    }
 
     // The first stage's ladder (use 0) or the third stage's "Ladder Tone" (use 1).
     void ladder (int use, double sampleRate) noexcept
     {
-        std::array<float, lanes> cutoff, resonance;
-        for (int l = 0; l < lanes; ++l)
+        for (int l = 0; l < count; ++l)
         {
-            const auto& voice = *voices[(size_t) l];
-            cutoff[(size_t) l] = use == 0 ? voice.smoothedCutoff : 0.78f * voice.smoothedCutoff;
-            resonance[(size_t) l] = use == 0 ? 0.85f * voice.smoothedResonance : 0.66f * voice.smoothedResonance;
+            auto& voice = *voices[l];
+            const float cutoff = use == 0 ? voice.smoothedCutoff : 0.78f * voice.smoothedCutoff;
+            const float resonance = use == 0 ? 0.85f * voice.smoothedResonance : 0.66f * voice.smoothedResonance;
+            coefficients[(size_t) l] = ladderCoefficients (voice, cutoff, resonance, use, sampleRate);
         }
-        ladder (cutoff, resonance, use, sampleRate);
+        ladderSteps();
     }
 
-    void ladder (const std::array<float, lanes>& cutoff, const std::array<float, lanes>& resonance, int use, double sampleRate) noexcept
+    void ladder (float cutoff, float resonance, int use, double sampleRate) noexcept
     {
-        std::array<LadderCoefficients, lanes> c;
-        std::array<std::array<float, 4>, lanes> s, t;
-        for (int l = 0; l < lanes; ++l)
-        {
-            auto& voice = *voices[(size_t) l];
-            c[(size_t) l] = ladderCoefficients (voice, cutoff[(size_t) l], resonance[(size_t) l], use, sampleRate);
-            s[(size_t) l] = voice.ladderState;
-            t[(size_t) l] = voice.ladderSaturated;
-        }
-
-        // Each stage moves by the difference of the stage before it and itself, both saturated;
-        // each state's saturated value is kept with it, so it is worked out once per change.
-        std::array<float, lanes> input;
-        for (int l = 0; l < lanes; ++l)
-            input[(size_t) l] = quickTanh (1.18f * (x[(size_t) l] - c[(size_t) l].k * s[(size_t) l][3]));
-        for (int l = 0; l < lanes; ++l)
-        {
-            s[(size_t) l][0] += (input[(size_t) l] - t[(size_t) l][0]) * c[(size_t) l].g;
-            t[(size_t) l][0] = quickTanh (1.04f * s[(size_t) l][0]);
-        }
-        for (size_t stage = 1; stage < 4; ++stage)
-            for (int l = 0; l < lanes; ++l)
-            {
-                s[(size_t) l][stage] += (t[(size_t) l][stage - 1] - t[(size_t) l][stage]) * c[(size_t) l].g;
-                t[(size_t) l][stage] = quickTanh (1.04f * s[(size_t) l][stage]);
-            }
-        for (int l = 0; l < lanes; ++l)
-        {
-            x[(size_t) l] = quickTanh (0.96f * s[(size_t) l][3]);
-            voices[(size_t) l]->ladderState = s[(size_t) l];
-            voices[(size_t) l]->ladderSaturated = t[(size_t) l];
-        }
+        for (int l = 0; l < count; ++l)
+            coefficients[(size_t) l] = ladderCoefficients (*voices[l], cutoff, resonance, use, sampleRate);
+        ladderSteps();
     }
 
     void render (const VoiceFilterCallValues& call, float lfo3) noexcept
     {
         const auto& drive = call.drive;
-        for (auto& value : x)
-            value = applyDrive (value, drive);
+        for (int l = 0; l < count; ++l)
+            x[l] = applyDrive (x[l], drive);
         if (call.bypass)
             return;
 
         switch (call.firstStage)
         {
             case FirstFilterStage::ripple:
-                for (int l = 0; l < lanes; ++l)
-                    x[(size_t) l] = renderRipple (*voices[(size_t) l], x[(size_t) l], call);
+                for (int l = 0; l < count; ++l)
+                    x[l] = renderRipple (*voices[l], x[l], call);
                 break;
             case FirstFilterStage::ladder: ladder (0, call.sampleRate); break;
             case FirstFilterStage::stateVariable:
-                for (int l = 0; l < lanes; ++l)
-                    x[(size_t) l] = voices[(size_t) l]->mainFilter.processSample (0, x[(size_t) l]);
+                for (int l = 0; l < count; ++l)
+                    x[l] = voices[l]->mainFilter.processSample (0, x[l]);
                 break;
             case FirstFilterStage::off: break;
         }
 
         if (call.secondStage != SecondFilterStage::off)
-            for (int l = 0; l < lanes; ++l)
-                x[(size_t) l] = voices[(size_t) l]->secondFilter.processSample (0, x[(size_t) l]);
+            for (int l = 0; l < count; ++l)
+                x[l] = voices[l]->secondFilter.processSample (0, x[l]);
 
         switch (call.thirdStage)
         {
             case ThirdFilterStage::clip:
-                for (auto& value : x)
-                    value = 0.94f * quickTanh (1.18f * value);
+                for (int l = 0; l < count; ++l)
+                    x[l] = 0.94f * quickTanh (1.18f * x[l]);
                 break;
             case ThirdFilterStage::ladderTone: ladder (1, call.sampleRate); break;
             case ThirdFilterStage::allpass:
                 // Shares the ripple's first all-pass state on purpose.
-                for (int l = 0; l < lanes; ++l)
+                for (int l = 0; l < count; ++l)
                 {
-                    auto& state = voices[(size_t) l]->rippleState;
-                    x[(size_t) l] = allpass1 (x[(size_t) l], 0.1f * lfo3 + 0.42f, state[firstAllpassInput], state[firstAllpassOutput]);
+                    auto& state = voices[l]->rippleState;
+                    x[l] = allpass1 (x[l], 0.1f * lfo3 + 0.42f, state[firstAllpassInput], state[firstAllpassOutput]);
                 }
                 break;
             case ThirdFilterStage::off: break;
         }
 
-        for (auto& value : x)
-            value = value + (quickTanh (drive.saturationGain * value) - value) * drive.saturationBlend;
+        for (int l = 0; l < count; ++l)
+            x[l] = x[l] + (quickTanh (drive.saturationGain * x[l]) - x[l]) * drive.saturationBlend;
     }
+
+private:
+    // Each stage moves by the difference of the stage before it and itself, both saturated; each
+    // state's saturated value is kept with it, so it is worked out once per change.
+    void ladderSteps() noexcept
+    {
+        for (int l = 0; l < count; ++l)
+        {
+            const auto& voice = *voices[l];
+            states[(size_t) l] = voice.ladderState;
+            saturated[(size_t) l] = voice.ladderSaturated;
+            x[l] = quickTanh (1.18f * (x[l] - coefficients[(size_t) l].k * states[(size_t) l][3]));
+        }
+        for (size_t stage = 0; stage < 4; ++stage)
+            for (int l = 0; l < count; ++l)
+            {
+                auto& s = states[(size_t) l];
+                auto& t = saturated[(size_t) l];
+                const float before = stage == 0 ? x[l] : t[stage - 1];
+                s[stage] += (before - t[stage]) * coefficients[(size_t) l].g;
+                t[stage] = quickTanh (1.04f * s[stage]);
+            }
+        for (int l = 0; l < count; ++l)
+        {
+            x[l] = quickTanh (0.96f * states[(size_t) l][3]);
+            voices[l]->ladderState = states[(size_t) l];
+            voices[l]->ladderSaturated = saturated[(size_t) l];
+        }
+    }
+
+    SynthVoice* const* voices;
+    float* x;
+    int count;
+    std::array<LadderCoefficients, maxFilterLanes> coefficients;
+    std::array<std::array<float, 4>, maxFilterLanes> states, saturated;
 };
 } // namespace
 
 float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallValues& call, float lfo3) noexcept
 {
-    FilterLanes<1> lane { { &voice }, { x } };
-    lane.render (call, lfo3);
-    return lane.x[0];
+    SynthVoice* const voices[] { &voice };
+    FilterLanes (voices, &x, 1).render (call, lfo3);
+    return x;
 }
 
 void renderDriveAndFilters (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3) noexcept
 {
-    constexpr int groupSize = 4;
-    int start = 0;
-    for (; start + groupSize <= count; start += groupSize)
-    {
-        FilterLanes<groupSize> group { { voices[start], voices[start + 1], voices[start + 2], voices[start + 3] },
-                                       { sums[start], sums[start + 1], sums[start + 2], sums[start + 3] } };
-        group.render (call, lfo3);
-        std::copy (group.x.begin(), group.x.end(), sums + start);
-    }
-    if (start + 2 <= count)
-    {
-        FilterLanes<2> pair { { voices[start], voices[start + 1] }, { sums[start], sums[start + 1] } };
-        pair.render (call, lfo3);
-        std::copy (pair.x.begin(), pair.x.end(), sums + start);
-        start += 2;
-    }
-    if (start < count)
-        sums[start] = renderDriveAndFilters (*voices[start], sums[start], call, lfo3);
+    for (int start = 0; start < count; start += maxFilterLanes)
+        FilterLanes (voices + start, sums + start, std::min (maxFilterLanes, count - start)).render (call, lfo3);
 }
 
 float ladderFilter (SynthVoice& voice, float x, float cutoff, float resonance, int use, double sampleRate) noexcept
 {
-    FilterLanes<1> lane { { &voice }, { x } };
-    lane.ladder ({ cutoff }, { resonance }, use, sampleRate);
-    return lane.x[0];
+    SynthVoice* const voices[] { &voice };
+    FilterLanes (voices, &x, 1).ladder (cutoff, resonance, use, sampleRate);
+    return x;
 }
 
 float allpass1 (float x, float coefficient, float& lastInput, float& lastOutput) noexcept

@@ -91,8 +91,9 @@ float applyDrive (float x, const DriveShape& drive) noexcept;
 float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallValues& call, float lfo3) noexcept;
 
 // The same step for the sums of `count` voices, each exactly as on its own: the voices' chains are
-// taken side by side, a few at a time, so that one voice's saturators work while another's wait on
-// their inputs.
+// taken side by side, stage by stage, so that one voice's saturators work while another's wait on
+// their inputs. Up to maxFilterLanes voices go side by side.
+constexpr int maxFilterLanes = 32;
 void renderDriveAndFilters (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3) noexcept;
 
 // Saturating four-pole ladder. `use` 0 (first stage) and 1 (third stage) keep their own
