@@ -50,32 +50,38 @@ float renderTableGenerator (SynthVoice& voice, const EngineLayerCallValues& call
 }
 
 // The modal generator's phases move by its partials' steps; the third partial rests in the
-// reduced tier.
-void advanceModalPhases (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
+// reduced tier. Returns the three phases.
+std::array<double, 3> advanceModalPhases (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
 {
     const float factor = mod.lfo3 == 0.0f && voice.walk1 == 0.0f
                              ? call.modalRestFactor
                              : std::pow (2.0f, (mod.lfo3 * call.modalLfo + 2.4f * voice.walk1 + call.modalToneShift) / 12.0f);
     const double frequency = factor * voice.currentPitch;
-    voice.modalPhase1 += frequency * twoPi * call.timeStep;
-    wrapPhase (voice.modalPhase1);
-    voice.modalPhase2 += (0.022f * voice.walk1 + 1.507f) * frequency * twoPi * call.timeStep;
-    wrapPhase (voice.modalPhase2);
+    double phase1 = voice.modalPhase1 + frequency * twoPi * call.timeStep;
+    wrapPhase (phase1);
+    double phase2 = voice.modalPhase2 + (0.022f * voice.walk1 + 1.507f) * frequency * twoPi * call.timeStep;
+    wrapPhase (phase2);
+    voice.modalPhase1 = phase1;
+    voice.modalPhase2 = phase2;
 
     if (call.reducedModal)
-        return;
+        return { phase1, phase2, voice.modalPhase3 };
 
-    voice.modalPhase3 += (0.028f * voice.walk2 + 2.273f) * frequency * twoPi * call.timeStep;
-    wrapPhase (voice.modalPhase3);
+    double phase3 = voice.modalPhase3 + (0.028f * voice.walk2 + 2.273f) * frequency * twoPi * call.timeStep;
+    wrapPhase (phase3);
+    voice.modalPhase3 = phase3;
+    return { phase1, phase2, phase3 };
 }
 
-void advanceUtilityPhase (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
+double advanceUtilityPhase (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
 {
     float factor = call.utilityRestFactor;
     if (mod.lfo3 != 0.0f || voice.walk2 != 0.0f)
         factor = std::pow (2.0f, (mod.lfo3 * call.utilityLfo + call.utilityToneCents + 18.0f * voice.walk2) / 1200.0f);
-    voice.utilityPhase += factor * voice.currentPitch * twoPi * call.timeStep;
-    wrapPhase (voice.utilityPhase);
+    double phase = voice.utilityPhase + factor * voice.currentPitch * twoPi * call.timeStep;
+    wrapPhase (phase);
+    voice.utilityPhase = phase;
+    return phase;
 }
 
 float modalOutput (float first, float second, float third, const EngineLayerCallValues& call) noexcept
@@ -100,20 +106,20 @@ struct ModalAndUtility
 ModalAndUtility renderModalAndUtility (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod,
                                        bool modal, bool utility) noexcept
 {
-    if (modal)
-        advanceModalPhases (voice, call, mod);
-    if (utility)
-        advanceUtilityPhase (voice, call, mod);
+    // The new phases go on in registers: loading two neighbouring fields as one pair straight after
+    // storing them one by one would stall the load.
+    const auto modalPhases = modal ? advanceModalPhases (voice, call, mod) : std::array<double, 3> {};
+    const double utilityPhase = utility ? advanceUtilityPhase (voice, call, mod) : 0.0;
 
     ModalAndUtility out;
     if (modal)
     {
         double first = 0.0, second = 0.0, third = 0.0, utilitySine = 0.0;
-        quickSinPair (voice.modalPhase1, voice.modalPhase2, first, second);
+        quickSinPair (modalPhases[0], modalPhases[1], first, second);
         if (! call.reducedModal)
-            quickSinPair (voice.modalPhase3, utility ? voice.utilityPhase : 0.0, third, utilitySine);
+            quickSinPair (modalPhases[2], utilityPhase, third, utilitySine);
         else if (utility)
-            utilitySine = quickSin (voice.utilityPhase);
+            utilitySine = quickSin (utilityPhase);
 
         out.modal = modalOutput (static_cast<float> (first), static_cast<float> (second), static_cast<float> (third), call);
         if (utility)
@@ -121,7 +127,7 @@ ModalAndUtility renderModalAndUtility (SynthVoice& voice, const EngineLayerCallV
     }
     else if (utility)
     {
-        out.utility = utilityOutput (sinf64 (voice.utilityPhase), call);
+        out.utility = utilityOutput (sinf64 (utilityPhase), call);
     }
     return out;
 }

@@ -69,6 +69,14 @@ float renderRipple (SynthVoice& voice, float x, const VoiceFilterCallValues& cal
 }
 } // namespace
 
+float filterTargetResonance (const VoiceFilterCallValues& call, float motionSignal) noexcept
+{
+    const float res01 = clamp01 (((1.0f + 0.03f * call.motionBipolar + 0.03f * motionSignal) * call.resonance - 0.01f) / 1.99f);
+    const float shapedResonance = 0.44f * std::sqrt (res01) + 0.56f * res01;
+    const float ceiling = call.resonanceCeiling;
+    return std::clamp ((1.0f - 0.14f * call.drive.amount) * clamp01 (shapedResonance) * (ceiling - 0.01f) + 0.01f, 0.01f, ceiling);
+}
+
 float resonanceCeiling (int filterModel) noexcept
 {
     return filterModel == 1 ? 1.65f : 2.35f;
@@ -98,6 +106,7 @@ VoiceFilterCallValues makeVoiceFilterCallValues (const PresetRecord& settings, c
     call.shapedMotion = callScene.shapedMotion;
     call.motionBipolar = callScene.motionBipolar;
     call.breathe = callScene.breathe;
+    call.restingTargetResonance = filterTargetResonance (call, 0.0f);
     return call;
 }
 
@@ -134,14 +143,11 @@ void updateFilterControlStep (SynthVoice& voice, const VoiceFilterCallValues& ca
         motion += 0.08f * fastSin (0.52 * in.driftPhase + voice.voiceSeed);
 
     const float targetCutoff = std::clamp ((1.0f + std::clamp (motion, -0.55f, 0.85f)) * cutoff, 20.0f, 20000.0f);
-    const float res01 = clamp01 (((1.0f + 0.03f * call.motionBipolar + 0.03f * in.motionSignal) * call.resonance - 0.01f) / 1.99f);
-    const float shapedResonance = 0.44f * std::sqrt (res01) + 0.56f * res01;
-
     voice.smoothedCutoff = std::clamp (voice.smoothedCutoff + (targetCutoff - voice.smoothedCutoff) * 0.0065f, 20.0f, 20000.0f);
 
     const float ceiling = call.resonanceCeiling;
-    const float targetResonance = std::clamp ((1.0f - 0.14f * call.drive.amount) * clamp01 (shapedResonance) * (ceiling - 0.01f) + 0.01f,
-                                              0.01f, ceiling);
+    const float targetResonance = in.motionSignal == 0.0f ? call.restingTargetResonance
+                                                          : filterTargetResonance (call, in.motionSignal);
     voice.smoothedResonance = std::clamp (voice.smoothedResonance + (targetResonance - voice.smoothedResonance) * 0.0065f,
                                           0.01f, ceiling);
 

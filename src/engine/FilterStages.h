@@ -47,9 +47,14 @@ struct VoiceFilterCallValues
     float slowDriftAmount = 0.0f;   // clamp01
     float shapedAether = 0.0f, shapedMotion = 0.0f, motionBipolar = 0.0f; // call scene
     bool breathe = false;
+    float restingTargetResonance = 0.01f; // the resonance target while the motion signal reads 0
 };
 
 VoiceFilterCallValues makeVoiceFilterCallValues (const PresetRecord& settings, const MacroScene& callScene, double sampleRate) noexcept;
+
+// The target the voices' smoothed resonance eases towards at a control step; only the motion
+// signal moves it within a render call.
+float filterTargetResonance (const VoiceFilterCallValues& call, float motionSignal) noexcept;
 
 // The resonance ceiling of "filterModel": 2.35 for "SVF", 1.65 for "Ladder".
 float resonanceCeiling (int filterModel) noexcept;
