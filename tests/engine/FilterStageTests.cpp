@@ -419,3 +419,37 @@ TEST (FilterStages, KeptKeyTrackingGivesTheFreshControlStep)
         ASSERT_EQ (kept->secondFilter.getCutoffFrequency(), fresh->secondFilter.getCutoffFrequency()) << step;
     }
 }
+
+// While the motion signal rests the control step takes the call's resonance target; a signal too
+// small to move the formula must land on the same resonance, and a real one must move it.
+TEST (FilterStages, RestingResonanceTargetIsTheFormulasValue)
+{
+    for (const int model : { 0, 1 })
+        for (const float resonance : { 0.0f, 0.3f, 1.2f, 2.0f })
+            for (const float drive : { 0.0f, 0.8f })
+            {
+                PresetRecord settings;
+                settings.filterModel = model;
+                settings.resonance = resonance;
+                MacroScene scene;
+                scene.driveNormalised = drive;
+                scene.motionBipolar = 0.4f;
+                const auto call = engine::makeVoiceFilterCallValues (settings, scene, 48000.0);
+                auto resting = preparedVoice (48000.0);
+                auto tiny = preparedVoice (48000.0);
+                auto moving = preparedVoice (48000.0);
+                engine::FilterControlInputs in;
+                for (int step = 0; step < 50; ++step)
+                {
+                    in.motionSignal = step % 2 == 0 ? 0.0f : -0.0f;
+                    engine::updateFilterControlStep (*resting, call, in);
+                    in.motionSignal = 1.0e-30f;
+                    engine::updateFilterControlStep (*tiny, call, in);
+                    in.motionSignal = 0.5f;
+                    engine::updateFilterControlStep (*moving, call, in);
+                }
+                ASSERT_EQ (resting->smoothedResonance, tiny->smoothedResonance) << model << ", " << resonance << ", " << drive;
+                if (resonance > 0.0f && resonance < 1.5f) // below the limit of the resonance formula
+                    ASSERT_NE (resting->smoothedResonance, moving->smoothedResonance);
+            }
+}
