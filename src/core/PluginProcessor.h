@@ -241,8 +241,8 @@ public:
     bool renderVoiceSources (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call, const SampleModulation& modulation,
                              VoiceRoutingScratch& routing, int sampleIndex, VoiceSourceSample& sources);
     // Between the halves, outside the reduced tier: the drive and filters of the sounding voices' sums.
-    void filterVoiceSums (const RenderCall& call, const SampleModulation& modulation, std::array<VoiceSourceSample, numVoices>& sums,
-                          const std::array<int, numVoices>& sounding, int soundingCount);
+    void filterVoiceSums (const RenderCall& call, const SampleModulation& modulation, const std::array<SynthVoice*, numVoices>& soundingVoices,
+                          std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount);
     void finishVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
                             const VoiceSourceSample& sources, float& left, float& right, bool& anyVoiceAudible);
 

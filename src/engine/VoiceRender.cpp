@@ -182,11 +182,20 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     RenderCall call = beginRenderCall (activeVoices);
     SampleModulation modulation;
     std::array<VoiceCallCache, numVoices> voiceCaches;
-    std::array<VoiceSourceSample, numVoices> sourceSamples;
-    std::array<int, numVoices> sounding {};
     // A voice's routed offsets and scene live until its second half reads them, so each voice
     // has its own room, used only while voice routes exist.
     std::array<VoiceRoutingScratch, numVoices> routing;
+
+    // Voices only fall silent within a call, so the ones sounding at its start are all it visits.
+    std::array<int, numVoices> callVoices {};
+    int callVoiceCount = 0;
+    for (int v = 0; v < numVoices; ++v)
+        if (voices[(size_t) v].active)
+            callVoices[(size_t) callVoiceCount++] = v;
+
+    // The voices that sound in one sample, in voice order, with their sources' part of the sample.
+    std::array<SynthVoice*, numVoices> soundingVoices {};
+    std::array<VoiceSourceSample, numVoices> soundingSources;
     if (! call.tier.modelAndLayersOff)
         prepareStringModelForCall (call.scene);
 
@@ -212,18 +221,19 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         // the filter chains of different voices, long runs of dependent steps each, then follow
         // one another closely enough for the processor to overlap them.
         int soundingCount = 0;
-        for (size_t v = 0; v < voices.size(); ++v)
-            if (voices[v].active && renderVoiceSources (voices[v], voiceCaches[v], call, modulation, routing[v], i, sourceSamples[v]))
-                sounding[(size_t) soundingCount++] = static_cast<int> (v);
+        for (int c = 0; c < callVoiceCount; ++c)
+        {
+            const auto v = (size_t) callVoices[(size_t) c];
+            auto& voice = voices[v];
+            if (voice.active && renderVoiceSources (voice, voiceCaches[v], call, modulation, routing[v], i, soundingSources[(size_t) soundingCount]))
+                soundingVoices[(size_t) soundingCount++] = &voice;
+        }
 
         if (! call.tier.reducedOscillators)
-            filterVoiceSums (call, modulation, sourceSamples, sounding, soundingCount);
+            filterVoiceSums (call, modulation, soundingVoices, soundingSources, soundingCount);
 
         for (int k = 0; k < soundingCount; ++k)
-        {
-            const auto v = (size_t) sounding[(size_t) k];
-            finishVoiceSample (voices[v], call, modulation, sourceSamples[v], left, right, anyVoiceAudible);
-        }
+            finishVoiceSample (*soundingVoices[(size_t) k], call, modulation, soundingSources[(size_t) k], left, right, anyVoiceAudible);
 
         addGlintChirps (call, modulation, anyVoiceAudible, left, right);
         applyMasterStage (call, left, right);
@@ -386,22 +396,17 @@ bool QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
 }
 
 void QuoraneHalmoAudioProcessor::filterVoiceSums (const RenderCall& call, const SampleModulation& modulation,
-                                                  std::array<VoiceSourceSample, numVoices>& sources,
-                                                  const std::array<int, numVoices>& sounding, int soundingCount)
+                                                  const std::array<SynthVoice*, numVoices>& soundingVoices,
+                                                  std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount)
 {
-    std::array<SynthVoice*, numVoices> soundingVoices;
     std::array<float, numVoices> sums;
     for (int k = 0; k < soundingCount; ++k)
-    {
-        const auto v = (size_t) sounding[(size_t) k];
-        soundingVoices[(size_t) k] = &voices[v];
-        sums[(size_t) k] = sources[v].sum;
-    }
+        sums[(size_t) k] = soundingSources[(size_t) k].sum;
 
     engine::renderDriveAndFilters (soundingVoices.data(), sums.data(), soundingCount, call.sources.filters, modulation.lfo3);
 
     for (int k = 0; k < soundingCount; ++k)
-        sources[(size_t) sounding[(size_t) k]].sum = sums[(size_t) k];
+        soundingSources[(size_t) k].sum = sums[(size_t) k];
 }
 
 void QuoraneHalmoAudioProcessor::finishVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
