@@ -240,6 +240,9 @@ public:
     RenderCall beginRenderCall (int activeVoices);
     bool renderVoiceSources (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call, const SampleModulation& modulation,
                              VoiceRoutingScratch& routing, int sampleIndex, VoiceSourceSample& sources);
+    // Each voice's routed offsets and scene, from its first half to its second; used only while
+    // voice routes exist, and kept here so that no render call has to set the room aside again.
+    std::array<VoiceRoutingScratch, numVoices> voiceRouting;
     // Between the halves, outside the reduced tier: the drive and filters of the sounding voices' sums.
     void filterVoiceSums (const RenderCall& call, const SampleModulation& modulation, const std::array<SynthVoice*, numVoices>& soundingVoices,
                           std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount);

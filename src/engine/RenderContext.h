@@ -63,8 +63,8 @@ struct SampleModulation
     std::array<float, 3> randomScaled {};        // the same, scaled by their depths (r1..r3)
 };
 
-// Room for one voice's routed offsets and scene, set aside once per render call: a voice without
-// routes never touches it, so no per-sample work clears it.
+// Room for one voice's routed offsets and scene: a voice without routes never touches it, so no
+// per-sample work clears it.
 struct VoiceRoutingScratch
 {
     VoiceModOffsets offsets;

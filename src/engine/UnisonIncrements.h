@@ -33,7 +33,7 @@ UnisonControlCallValues makeUnisonControlCallValues (const PresetRecord& setting
 struct UnisonRatioCache
 {
     float semitones = std::numeric_limits<float>::quiet_NaN(); // NaN: nothing cached yet
-    std::array<float, SynthVoice::maxUnison> ratios {};
+    std::array<float, SynthVoice::maxUnison> ratios;             // written before first read
 
     // The pitch the steps were last written for. While `stepsCurrent` holds, the voice's steps are
     // still the ones written then, so the same semitones at the same pitch leave nothing to do;

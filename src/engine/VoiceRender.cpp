@@ -182,9 +182,6 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     RenderCall call = beginRenderCall (activeVoices);
     SampleModulation modulation;
     std::array<VoiceCallCache, numVoices> voiceCaches;
-    // A voice's routed offsets and scene live until its second half reads them, so each voice
-    // has its own room, used only while voice routes exist.
-    std::array<VoiceRoutingScratch, numVoices> routing;
 
     // Voices only fall silent within a call, so the ones sounding at its start are all it visits.
     std::array<int, numVoices> callVoices {};
@@ -225,7 +222,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         {
             const auto v = (size_t) callVoices[(size_t) c];
             auto& voice = voices[v];
-            if (voice.active && renderVoiceSources (voice, voiceCaches[v], call, modulation, routing[v], i, soundingSources[(size_t) soundingCount]))
+            if (voice.active && renderVoiceSources (voice, voiceCaches[v], call, modulation, voiceRouting[v], i, soundingSources[(size_t) soundingCount]))
                 soundingVoices[(size_t) soundingCount++] = &voice;
         }
 
