@@ -230,15 +230,24 @@ public:
     void prepareSourcesForCall (RenderCall& call);
     // After each motion-matrix evaluation: the sources' copies of the settings it rewrites.
     void followMotionMatrix (RenderCall& call);
-    void runControlStep (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
+    void runControlStep (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call, const SampleModulation& modulation,
                          const VoiceModOffsets& offsets, const MacroScene& voiceScene, float filterEnvelope, float thirdEnvelope);
     float renderTextureLayers (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
                                const VoiceModOffsets& offsets, const MacroScene& voiceScene, float ampEnvelope);
 
-    // Pieces of the loop itself: the call's entry values and one voice's sample.
+    // Pieces of the loop itself: the call's entry values and one voice's sample in two halves,
+    // its sources (false when the voice ends before they sound) and the rest of its chain.
     RenderCall beginRenderCall (int activeVoices);
-    void renderVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
-                            VoiceRoutingScratch& routing, int sampleIndex, float& left, float& right, bool& anyVoiceAudible);
+    bool renderVoiceSources (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call, const SampleModulation& modulation,
+                             VoiceRoutingScratch& routing, int sampleIndex, VoiceSourceSample& sources);
+    // Each voice's routed offsets and scene, from its first half to its second; used only while
+    // voice routes exist, and kept here so that no render call has to set the room aside again.
+    std::array<VoiceRoutingScratch, numVoices> voiceRouting;
+    // Between the halves, outside the reduced tier: the drive and filters of the sounding voices' sums.
+    void filterVoiceSums (const RenderCall& call, const SampleModulation& modulation, const std::array<SynthVoice*, numVoices>& soundingVoices,
+                          std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount);
+    void finishVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
+                            const VoiceSourceSample& sources, float& left, float& right, bool& anyVoiceAudible);
 
     // The glint chirps and the master stage after the voice sum (src/engine/MasterStage.cpp).
     void addGlintChirps (const RenderCall& call, const SampleModulation& modulation, bool anyVoiceAudible, float& left, float& right);

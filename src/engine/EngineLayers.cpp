@@ -23,18 +23,14 @@ float sinf64 (double phase) noexcept
     return static_cast<float> (quickSin (phase));
 }
 
-// Which generators some active layer needs; the mode columns follow the layer output table.
-struct GeneratorNeeds
+// Which generators the active layers in `activeLayers` (bit K: layer K + 1) need; the mode
+// columns follow the layer output table.
+EngineLayerCallValues::GeneratorNeeds generatorNeeds (const std::array<int, engineLayerCount>& modes, int activeLayers) noexcept
 {
-    bool table = false, modal = false, utility = false;
-};
+    const bool active1 = (activeLayers & 1) != 0, active2 = (activeLayers & 2) != 0, active3 = (activeLayers & 4) != 0;
+    const int m1 = modes[0], m2 = modes[1], m3 = modes[2];
 
-GeneratorNeeds generatorNeeds (const EngineLayerCallValues& call, const EngineLayerWeights& weights) noexcept
-{
-    const bool active1 = weights[0] > activeWeight, active2 = weights[1] > activeWeight, active3 = weights[2] > activeWeight;
-    const int m1 = call.modes[0], m2 = call.modes[1], m3 = call.modes[2];
-
-    GeneratorNeeds needs;
+    EngineLayerCallValues::GeneratorNeeds needs;
     needs.table = (active1 && (m1 == 1 || m1 == 3 || m1 == 4)) || (active2 && m2 == 3) || (active3 && (m3 == 1 || m3 == 2 || m3 == 4));
     needs.modal = (active1 && (m1 == 2 || m1 == 4)) || (active2 && m2 >= 1) || (active3 && (m3 == 3 || m3 == 4));
     needs.utility = (active1 && m1 == 3) || (active2 && m2 == 2) || active3;
@@ -43,51 +39,97 @@ GeneratorNeeds generatorNeeds (const EngineLayerCallValues& call, const EngineLa
 
 float renderTableGenerator (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
 {
-    const float level = clamp01 (0.16f * call.shapedBody + 0.48f * call.shapedAether + 0.22f + 0.08f * call.shapedAir);
     // lfo1 arrives depth-scaled and the depth scales it once more here.
-    const float position = clamp01 (mod.lfo3 * (0.08f * call.compressedMotion + 0.14f) + 0.62f * call.shapedAether
-                                    + 0.11f * mod.lfo1 * call.lfo1Depth + 0.1f * voice.velocityToFilter * voice.velocity + 0.22f);
+    const float position = clamp01 (mod.lfo3 * call.tablePositionLfo + call.tablePositionScene + 0.11f * mod.lfo1 * call.lfo1Depth
+                                    + 0.1f * voice.velocityToFilter * voice.velocity + 0.22f);
     const float speed = mod.lfo3 == 0.0f ? call.tableRestSpeed
-                                         : std::pow (2.0f, mod.lfo3 * (0.1f * call.shapedAether + 0.08f) / 12.0f)
-                                               * (0.36f * call.shapedTone + 0.5f + 0.24f * call.shapedAir);
+                                         : std::pow (2.0f, mod.lfo3 * call.tableSpeedLfo / 12.0f) * call.tableRestSpeed;
     voice.tablePhase += speed * voice.currentPitch * twoPi * call.timeStep;
     wrapPhase (voice.tablePhase);
-    return wavetableRead (voice.tablePhase, position) * level * 0.42f;
+    return wavetableRead (*call.wavetable, voice.tablePhase, position) * call.tableLevel * 0.42f;
 }
 
-float renderModalGenerator (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
+// The modal generator's phases move by its partials' steps; the third partial rests in the
+// reduced tier. Returns the three phases.
+std::array<double, 3> advanceModalPhases (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
 {
-    const float level = clamp01 (0.16f * call.shapedBody + 0.38f * call.shapedTone + 0.16f + 0.14f * call.internalMotion1);
-    const float swing = mod.lfo3 * (0.08f * call.compressedMotion + 0.06f) + 2.4f * voice.walk1;
-    const float factor = mod.lfo3 == 0.0f && voice.walk1 == 0.0f ? call.modalRestFactor
-                                                                  : std::pow (2.0f, (swing + 14.0f * (call.shapedTone - 0.5f)) / 12.0f);
+    const float factor = mod.lfo3 == 0.0f && voice.walk1 == 0.0f
+                             ? call.modalRestFactor
+                             : std::pow (2.0f, (mod.lfo3 * call.modalLfo + 2.4f * voice.walk1 + call.modalToneShift) / 12.0f);
     const double frequency = factor * voice.currentPitch;
-    voice.modalPhase1 += frequency * twoPi * call.timeStep;
-    wrapPhase (voice.modalPhase1);
-    voice.modalPhase2 += (0.022f * voice.walk1 + 1.507f) * frequency * twoPi * call.timeStep;
-    wrapPhase (voice.modalPhase2);
+    double phase1 = voice.modalPhase1 + frequency * twoPi * call.timeStep;
+    wrapPhase (phase1);
+    double phase2 = voice.modalPhase2 + (0.022f * voice.walk1 + 1.507f) * frequency * twoPi * call.timeStep;
+    wrapPhase (phase2);
+    voice.modalPhase1 = phase1;
+    voice.modalPhase2 = phase2;
 
     if (call.reducedModal)
-        return (0.74f * sinf64 (voice.modalPhase1) + 0.24f * sinf64 (voice.modalPhase2)) * level * 0.52f;
+        return { phase1, phase2, voice.modalPhase3 };
 
-    voice.modalPhase3 += (0.028f * voice.walk2 + 2.273f) * frequency * twoPi * call.timeStep;
-    wrapPhase (voice.modalPhase3);
-    return (0.64f * sinf64 (voice.modalPhase1) + 0.24f * sinf64 (voice.modalPhase2) + 0.16f * sinf64 (voice.modalPhase3))
-           * level * 0.54f;
+    double phase3 = voice.modalPhase3 + (0.028f * voice.walk2 + 2.273f) * frequency * twoPi * call.timeStep;
+    wrapPhase (phase3);
+    voice.modalPhase3 = phase3;
+    return { phase1, phase2, phase3 };
 }
 
-float renderUtilitySine (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
+double advanceUtilityPhase (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
 {
-    const float level = clamp01 (0.12f * call.internalMotion2 + 0.15f * call.shapedAir + 0.2f * call.shapedTone + 0.08f);
     float factor = call.utilityRestFactor;
     if (mod.lfo3 != 0.0f || voice.walk2 != 0.0f)
+        factor = std::pow (2.0f, (mod.lfo3 * call.utilityLfo + call.utilityToneCents + 18.0f * voice.walk2) / 1200.0f);
+    double phase = voice.utilityPhase + factor * voice.currentPitch * twoPi * call.timeStep;
+    wrapPhase (phase);
+    voice.utilityPhase = phase;
+    return phase;
+}
+
+float modalOutput (float first, float second, float third, const EngineLayerCallValues& call) noexcept
+{
+    if (call.reducedModal)
+        return (0.74f * first + 0.24f * second) * call.modalLevel * 0.52f;
+    return (0.64f * first + 0.24f * second + 0.16f * third) * call.modalLevel * 0.54f;
+}
+
+float utilityOutput (float sine, const EngineLayerCallValues& call) noexcept
+{
+    return sine * call.utilityLevel * 0.4f;
+}
+
+struct ModalAndUtility
+{
+    float modal = 0.0f, utility = 0.0f;
+};
+
+// The modal partials and the utility sine of one sample. Their sines are independent, so they are
+// taken two at a time.
+ModalAndUtility renderModalAndUtility (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod,
+                                       bool modal, bool utility) noexcept
+{
+    // The new phases go on in registers: loading two neighbouring fields as one pair straight after
+    // storing them one by one would stall the load.
+    const auto modalPhases = modal ? advanceModalPhases (voice, call, mod) : std::array<double, 3> {};
+    const double utilityPhase = utility ? advanceUtilityPhase (voice, call, mod) : 0.0;
+
+    ModalAndUtility out;
+    if (modal)
     {
-        const float cents = mod.lfo3 * (6.0f * call.compressedMotion + 9.0f) + 34.0f * (call.shapedTone - 0.5f) + 18.0f * voice.walk2;
-        factor = std::pow (2.0f, cents / 1200.0f);
+        double first = 0.0, second = 0.0, third = 0.0, utilitySine = 0.0;
+        quickSinPair (modalPhases[0], modalPhases[1], first, second);
+        if (! call.reducedModal)
+            quickSinPair (modalPhases[2], utilityPhase, third, utilitySine);
+        else if (utility)
+            utilitySine = quickSin (utilityPhase);
+
+        out.modal = modalOutput (static_cast<float> (first), static_cast<float> (second), static_cast<float> (third), call);
+        if (utility)
+            out.utility = utilityOutput (static_cast<float> (utilitySine), call);
     }
-    voice.utilityPhase += factor * voice.currentPitch * twoPi * call.timeStep;
-    wrapPhase (voice.utilityPhase);
-    return sinf64 (voice.utilityPhase) * level * 0.4f;
+    else if (utility)
+    {
+        out.utility = utilityOutput (sinf64 (utilityPhase), call);
+    }
+    return out;
 }
 } // namespace
 
@@ -110,39 +152,36 @@ EngineLayerCallValues makeEngineLayerCallValues (const PresetRecord& settings, c
     call.reducedModal = reducedModal;
     call.timeStep = timeStep;
 
-    call.tableRestSpeed = 0.36f * call.shapedTone + 0.5f + 0.24f * call.shapedAir;
-    call.modalRestFactor = std::pow (2.0f, 14.0f * (call.shapedTone - 0.5f) / 12.0f);
-    call.utilityRestFactor = std::pow (2.0f, 34.0f * (call.shapedTone - 0.5f) / 1200.0f);
+    const float tone = call.shapedTone, body = call.shapedBody, air = call.shapedAir, aether = call.shapedAether;
+    call.tableRestSpeed = 0.36f * tone + 0.5f + 0.24f * air;
+    call.modalRestFactor = std::pow (2.0f, 14.0f * (tone - 0.5f) / 12.0f);
+    call.utilityRestFactor = std::pow (2.0f, 34.0f * (tone - 0.5f) / 1200.0f);
+
+    call.tableLevel = clamp01 (0.16f * body + 0.48f * aether + 0.22f + 0.08f * air);
+    call.modalLevel = clamp01 (0.16f * body + 0.38f * tone + 0.16f + 0.14f * call.internalMotion1);
+    call.utilityLevel = clamp01 (0.12f * call.internalMotion2 + 0.15f * air + 0.2f * tone + 0.08f);
+    call.tablePositionLfo = 0.08f * compressedMotion + 0.14f;
+    call.tablePositionScene = 0.62f * aether;
+    call.tableSpeedLfo = 0.1f * aether + 0.08f;
+    call.modalLfo = 0.08f * compressedMotion + 0.06f;
+    call.modalToneShift = 14.0f * (tone - 0.5f);
+    call.utilityLfo = 6.0f * compressedMotion + 9.0f;
+    call.utilityToneCents = 34.0f * (tone - 0.5f);
+
+    for (int activeLayers = 0; activeLayers < 8; ++activeLayers)
+        call.needs[(size_t) activeLayers] = generatorNeeds (call.modes, activeLayers);
     return call;
-}
-
-EngineLayerWeights computeEngineLayerWeights (const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
-{
-    EngineLayerWeights w { clamp01 (0.03f * mod.lfo1 + call.mixes[0] + 0.08f * mod.random1 + 0.02f * mod.thirdEnvelope),
-                           clamp01 (0.03f * mod.lfo2 + call.mixes[1] + 0.072f * mod.random2 + 0.016f * mod.thirdEnvelope),
-                           clamp01 (0.03f * mod.lfo3 + call.mixes[2] + 0.072f * mod.random3 + 0.02f * mod.thirdEnvelope) };
-    const float total = std::max (w[0] + w[1] + w[2], 1.0e-4f);
-    for (auto& weight : w)
-        weight /= total;
-    return w;
-}
-
-bool engineLayersReadOscillator (const EngineLayerCallValues& call, const EngineLayerWeights& weights) noexcept
-{
-    // A layer scales its output by its weight even below the active threshold, so only a weight
-    // of exactly 0 leaves the oscillator unheard.
-    const int m1 = call.modes[0], m2 = call.modes[1];
-    return (weights[0] != 0.0f && (m1 == 0 || m1 == 4)) || (weights[1] != 0.0f && m2 == 0);
 }
 
 EngineLayerOutputs renderEngineLayers (SynthVoice& voice, float oscillator, const EngineLayerCallValues& call,
                                        const EngineLayerWeights& weights, const EngineLayerModulation& mod) noexcept
 {
-    const auto needs = generatorNeeds (call, weights);
+    const int activeLayers = (weights[0] > activeWeight ? 1 : 0) | (weights[1] > activeWeight ? 2 : 0) | (weights[2] > activeWeight ? 4 : 0);
+    const auto needs = call.needs[(size_t) activeLayers];
     const float o = oscillator;
     const float t = needs.table ? renderTableGenerator (voice, call, mod) : 0.0f;
-    const float m = needs.modal ? renderModalGenerator (voice, call, mod) : 0.0f;
-    const float u = needs.utility ? renderUtilitySine (voice, call, mod) : 0.0f;
+    const auto modalAndUtility = renderModalAndUtility (voice, call, mod, needs.modal, needs.utility);
+    const float m = modalAndUtility.modal, u = modalAndUtility.utility;
 
     float layer1 = 0.0f, layer2 = 0.0f, layer3 = 0.0f;
     switch (call.modes[0])

@@ -9,11 +9,24 @@ namespace engine
 {
 constexpr double twoPi = 6.283185307179586;
 
+// std::floor (x), bit for bit, without the library's general path: the oscillators and table
+// readers take it once or more per voice and sample, and on the baseline x86-64 target the
+// compiler cannot use a rounding instruction. Below 2^52 in magnitude truncating through a
+// 64-bit integer is exact; beyond, every double is already whole (or not finite).
+inline double floorExact (double x) noexcept
+{
+    if (! (std::abs (x) < 4503599627370496.0))
+        return std::floor (x);
+    const auto truncated = static_cast<double> (static_cast<long long> (x));
+    // Truncation rounds negative fractions up; -0 keeps its sign, as floor's does.
+    return truncated > x ? truncated - 1.0 : std::copysign (truncated, x);
+}
+
 // Fractional part that stays in 0..1 for negative x too: oscillators and table readers are
 // handed negative phases, and truncating toward zero would read outside their tables.
 inline double frac (double x) noexcept
 {
-    return x - std::floor (x);
+    return x - floorExact (x);
 }
 
 // Brings an advancing phase back below 2 pi. One subtraction covers every step below 2 pi; a

@@ -69,6 +69,14 @@ float renderRipple (SynthVoice& voice, float x, const VoiceFilterCallValues& cal
 }
 } // namespace
 
+float filterTargetResonance (const VoiceFilterCallValues& call, float motionSignal) noexcept
+{
+    const float res01 = clamp01 (((1.0f + 0.03f * call.motionBipolar + 0.03f * motionSignal) * call.resonance - 0.01f) / 1.99f);
+    const float shapedResonance = 0.44f * std::sqrt (res01) + 0.56f * res01;
+    const float ceiling = call.resonanceCeiling;
+    return std::clamp ((1.0f - 0.14f * call.drive.amount) * clamp01 (shapedResonance) * (ceiling - 0.01f) + 0.01f, 0.01f, ceiling);
+}
+
 float resonanceCeiling (int filterModel) noexcept
 {
     return filterModel == 1 ? 1.65f : 2.35f;
@@ -98,14 +106,27 @@ VoiceFilterCallValues makeVoiceFilterCallValues (const PresetRecord& settings, c
     call.shapedMotion = callScene.shapedMotion;
     call.motionBipolar = callScene.motionBipolar;
     call.breathe = callScene.breathe;
+    call.restingTargetResonance = filterTargetResonance (call, 0.0f);
     return call;
 }
 
 void updateFilterControlStep (SynthVoice& voice, const VoiceFilterCallValues& call, const FilterControlInputs& in) noexcept
 {
+    KeyTrackCache fresh;
+    updateFilterControlStep (voice, call, in, fresh);
+}
+
+void updateFilterControlStep (SynthVoice& voice, const VoiceFilterCallValues& call, const FilterControlInputs& in,
+                              KeyTrackCache& keyTrack) noexcept
+{
     const float rise = clamp01 (call.riseAmount + 0.35f * in.riseOffset);
     const float lfoFactor = std::clamp ((0.3f * rise + 0.2f) * in.lfo2 + 1.0f + 0.12f * in.random2, 0.65f, 1.5f);
-    const float keyFactor = std::pow (2.0f, static_cast<float> (voice.note - 60) * call.keyTrack / 12.0f);
+    if (keyTrack.note != voice.note)
+    {
+        keyTrack.note = voice.note;
+        keyTrack.factor = std::pow (2.0f, static_cast<float> (voice.note - 60) * call.keyTrack / 12.0f);
+    }
+    const float keyFactor = keyTrack.factor;
     const float envelopeDepth = std::clamp (call.envelopeAmount + 0.35f * in.amountOffset, 0.0f, 1.5f);
     const float bright = clamp01 (call.brightAmount + 0.35f * in.brightOffset);
 
@@ -122,14 +143,11 @@ void updateFilterControlStep (SynthVoice& voice, const VoiceFilterCallValues& ca
         motion += 0.08f * fastSin (0.52 * in.driftPhase + voice.voiceSeed);
 
     const float targetCutoff = std::clamp ((1.0f + std::clamp (motion, -0.55f, 0.85f)) * cutoff, 20.0f, 20000.0f);
-    const float res01 = clamp01 (((1.0f + 0.03f * call.motionBipolar + 0.03f * in.motionSignal) * call.resonance - 0.01f) / 1.99f);
-    const float shapedResonance = 0.44f * std::sqrt (res01) + 0.56f * res01;
-
     voice.smoothedCutoff = std::clamp (voice.smoothedCutoff + (targetCutoff - voice.smoothedCutoff) * 0.0065f, 20.0f, 20000.0f);
 
     const float ceiling = call.resonanceCeiling;
-    const float targetResonance = std::clamp ((1.0f - 0.14f * call.drive.amount) * clamp01 (shapedResonance) * (ceiling - 0.01f) + 0.01f,
-                                              0.01f, ceiling);
+    const float targetResonance = in.motionSignal == 0.0f ? call.restingTargetResonance
+                                                          : filterTargetResonance (call, in.motionSignal);
     voice.smoothedResonance = std::clamp (voice.smoothedResonance + (targetResonance - voice.smoothedResonance) * 0.0065f,
                                           0.01f, ceiling);
 
@@ -146,7 +164,9 @@ void updateFilterControlStep (SynthVoice& voice, const VoiceFilterCallValues& ca
     if (call.secondStage == SecondFilterStage::off)
         return;
 
-    voice.secondFilter.setType (secondStageType (call.secondStage));
+    // The setter is out of line; the type rarely differs from the one the filter holds.
+    if (const auto type = secondStageType (call.secondStage); voice.secondFilter.getType() != type)
+        voice.secondFilter.setType (type);
     setStateVariable (voice.secondFilter,
                       limitFilterCutoff (((1.55f * bright + 0.75f) * in.filterEnvelope + 0.52f) * voice.smoothedCutoff
                                              * (0.3f * call.shapedAether + 0.8f) * lfoFactor,
@@ -174,39 +194,16 @@ float applyDrive (float x, const DriveShape& drive) noexcept
     return x + (quickTanh (drive.gain * x) / drive.normaliser - x) * drive.blend;
 }
 
-float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallValues& call, float lfo3) noexcept
+namespace
 {
-    const auto& drive = call.drive;
-    x = applyDrive (x, drive);
-    if (call.bypass)
-        return x;
+// The ladder's coefficients for one use, redone only when the settings have moved audibly, or
+// every ninth call.
+struct LadderCoefficients
+{
+    float g, k;
+};
 
-    switch (call.firstStage)
-    {
-        case FirstFilterStage::ripple: x = renderRipple (voice, x, call); break;
-        case FirstFilterStage::ladder: x = ladderFilter (voice, x, voice.smoothedCutoff, 0.85f * voice.smoothedResonance, 0, call.sampleRate); break;
-        case FirstFilterStage::stateVariable: x = voice.mainFilter.processSample (0, x); break;
-        case FirstFilterStage::off: break;
-    }
-
-    if (call.secondStage != SecondFilterStage::off)
-        x = voice.secondFilter.processSample (0, x);
-
-    switch (call.thirdStage)
-    {
-        case ThirdFilterStage::clip: x = 0.94f * quickTanh (1.18f * x); break;
-        case ThirdFilterStage::ladderTone: x = ladderFilter (voice, x, 0.78f * voice.smoothedCutoff, 0.66f * voice.smoothedResonance, 1, call.sampleRate); break;
-        case ThirdFilterStage::allpass:
-            // Shares the ripple's first all-pass state on purpose.
-            x = allpass1 (x, 0.1f * lfo3 + 0.42f, voice.rippleState[firstAllpassInput], voice.rippleState[firstAllpassOutput]);
-            break;
-        case ThirdFilterStage::off: break;
-    }
-
-    return x + (quickTanh (drive.saturationGain * x) - x) * drive.saturationBlend;
-}
-
-float ladderFilter (SynthVoice& voice, float x, float cutoff, float resonance, int use, double sampleRate) noexcept
+LadderCoefficients ladderCoefficients (SynthVoice& voice, float cutoff, float resonance, int use, double sampleRate) noexcept
 {
     const float fc = std::clamp (cutoff, 20.0f, 19500.0f);
     const float r = std::clamp (resonance, 0.01f, 2.0f);
@@ -217,7 +214,6 @@ float ladderFilter (SynthVoice& voice, float x, float cutoff, float resonance, i
     auto& k = voice.rippleState[ladderFeedbackSlot (use)];
     auto& countdown = voice.rippleState[ladderCountdownSlot (use)];
 
-    // The exponentials are redone only when the settings have moved audibly, or every ninth call.
     if (countdown <= 0.0f || std::abs (cachedCutoff - fc) > std::max (0.006f * fc, 8.0f) || std::abs (cachedResonance - r) > 0.0035f)
     {
         cachedCutoff = fc;
@@ -230,21 +226,144 @@ float ladderFilter (SynthVoice& voice, float x, float cutoff, float resonance, i
     {
         countdown -= 1.0f;
     }
+    return { g, k };
+}
 
+// The drive, filters and saturation of several voices at once, stage by stage over all of them.
+// Each lane is exactly the chain of its own voice; the lanes only take their steps side by side. A
+// voice's chain is a long run of saturators each waiting on the one before, and many such runs
+// side by side keep the processor busy where one leaves it waiting.
+class FilterLanes
+{
+public:
+    FilterLanes (SynthVoice* const* laneVoices, float* laneSums, int laneCount) noexcept
+        : voices (laneVoices), x (laneSums), count (laneCount)
+    {
+    }
+
+    // The first stage's ladder (use 0) or the third stage's "Ladder Tone" (use 1).
+    void ladder (int use, double sampleRate) noexcept
+    {
+        for (int l = 0; l < count; ++l)
+        {
+            auto& voice = *voices[l];
+            const float cutoff = use == 0 ? voice.smoothedCutoff : 0.78f * voice.smoothedCutoff;
+            const float resonance = use == 0 ? 0.85f * voice.smoothedResonance : 0.66f * voice.smoothedResonance;
+            coefficients[(size_t) l] = ladderCoefficients (voice, cutoff, resonance, use, sampleRate);
+        }
+        ladderSteps();
+    }
+
+    void ladder (float cutoff, float resonance, int use, double sampleRate) noexcept
+    {
+        for (int l = 0; l < count; ++l)
+            coefficients[(size_t) l] = ladderCoefficients (*voices[l], cutoff, resonance, use, sampleRate);
+        ladderSteps();
+    }
+
+    void render (const VoiceFilterCallValues& call, float lfo3) noexcept
+    {
+        const auto& drive = call.drive;
+        for (int l = 0; l < count; ++l)
+            x[l] = applyDrive (x[l], drive);
+        if (call.bypass)
+            return;
+
+        switch (call.firstStage)
+        {
+            case FirstFilterStage::ripple:
+                for (int l = 0; l < count; ++l)
+                    x[l] = renderRipple (*voices[l], x[l], call);
+                break;
+            case FirstFilterStage::ladder: ladder (0, call.sampleRate); break;
+            case FirstFilterStage::stateVariable:
+                for (int l = 0; l < count; ++l)
+                    x[l] = voices[l]->mainFilter.processSample (0, x[l]);
+                break;
+            case FirstFilterStage::off: break;
+        }
+
+        if (call.secondStage != SecondFilterStage::off)
+            for (int l = 0; l < count; ++l)
+                x[l] = voices[l]->secondFilter.processSample (0, x[l]);
+
+        switch (call.thirdStage)
+        {
+            case ThirdFilterStage::clip:
+                for (int l = 0; l < count; ++l)
+                    x[l] = 0.94f * quickTanh (1.18f * x[l]);
+                break;
+            case ThirdFilterStage::ladderTone: ladder (1, call.sampleRate); break;
+            case ThirdFilterStage::allpass:
+                // Shares the ripple's first all-pass state on purpose.
+                for (int l = 0; l < count; ++l)
+                {
+                    auto& state = voices[l]->rippleState;
+                    x[l] = allpass1 (x[l], 0.1f * lfo3 + 0.42f, state[firstAllpassInput], state[firstAllpassOutput]);
+                }
+                break;
+            case ThirdFilterStage::off: break;
+        }
+
+        for (int l = 0; l < count; ++l)
+            x[l] = x[l] + (quickTanh (drive.saturationGain * x[l]) - x[l]) * drive.saturationBlend;
+    }
+
+private:
     // Each stage moves by the difference of the stage before it and itself, both saturated; each
     // state's saturated value is kept with it, so it is worked out once per change.
-    auto& s = voice.ladderState;
-    auto& t = voice.ladderSaturated;
-    const float input = quickTanh (1.18f * (x - k * s[3]));
-    s[0] += (input - t[0]) * g;
-    t[0] = quickTanh (1.04f * s[0]);
-    s[1] += (t[0] - t[1]) * g;
-    t[1] = quickTanh (1.04f * s[1]);
-    s[2] += (t[1] - t[2]) * g;
-    t[2] = quickTanh (1.04f * s[2]);
-    s[3] += (t[2] - t[3]) * g;
-    t[3] = quickTanh (1.04f * s[3]);
-    return quickTanh (0.96f * s[3]);
+    void ladderSteps() noexcept
+    {
+        for (int l = 0; l < count; ++l)
+        {
+            const auto& voice = *voices[l];
+            states[(size_t) l] = voice.ladderState;
+            saturated[(size_t) l] = voice.ladderSaturated;
+            x[l] = quickTanh (1.18f * (x[l] - coefficients[(size_t) l].k * states[(size_t) l][3]));
+        }
+        for (size_t stage = 0; stage < 4; ++stage)
+            for (int l = 0; l < count; ++l)
+            {
+                auto& s = states[(size_t) l];
+                auto& t = saturated[(size_t) l];
+                const float before = stage == 0 ? x[l] : t[stage - 1];
+                s[stage] += (before - t[stage]) * coefficients[(size_t) l].g;
+                t[stage] = quickTanh (1.04f * s[stage]);
+            }
+        for (int l = 0; l < count; ++l)
+        {
+            x[l] = quickTanh (0.96f * states[(size_t) l][3]);
+            voices[l]->ladderState = states[(size_t) l];
+            voices[l]->ladderSaturated = saturated[(size_t) l];
+        }
+    }
+
+    SynthVoice* const* voices;
+    float* x;
+    int count;
+    std::array<LadderCoefficients, maxFilterLanes> coefficients;
+    std::array<std::array<float, 4>, maxFilterLanes> states, saturated;
+};
+} // namespace
+
+float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallValues& call, float lfo3) noexcept
+{
+    SynthVoice* const voices[] { &voice };
+    FilterLanes (voices, &x, 1).render (call, lfo3);
+    return x;
+}
+
+void renderDriveAndFilters (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3) noexcept
+{
+    for (int start = 0; start < count; start += maxFilterLanes)
+        FilterLanes (voices + start, sums + start, std::min (maxFilterLanes, count - start)).render (call, lfo3);
+}
+
+float ladderFilter (SynthVoice& voice, float x, float cutoff, float resonance, int use, double sampleRate) noexcept
+{
+    SynthVoice* const voices[] { &voice };
+    FilterLanes (voices, &x, 1).ladder (cutoff, resonance, use, sampleRate);
+    return x;
 }
 
 float allpass1 (float x, float coefficient, float& lastInput, float& lastOutput) noexcept

@@ -4,6 +4,8 @@
 #include "engine/MacroScene.h"
 #include "engine/SynthVoice.h"
 
+#include <limits>
+
 // The voice's drive stage and its three filter stages, the control-rate filter update that feeds
 // them, and the master output's step limit.
 namespace engine
@@ -45,9 +47,14 @@ struct VoiceFilterCallValues
     float slowDriftAmount = 0.0f;   // clamp01
     float shapedAether = 0.0f, shapedMotion = 0.0f, motionBipolar = 0.0f; // call scene
     bool breathe = false;
+    float restingTargetResonance = 0.01f; // the resonance target while the motion signal reads 0
 };
 
 VoiceFilterCallValues makeVoiceFilterCallValues (const PresetRecord& settings, const MacroScene& callScene, double sampleRate) noexcept;
+
+// The target the voices' smoothed resonance eases towards at a control step; only the motion
+// signal moves it within a render call.
+float filterTargetResonance (const VoiceFilterCallValues& call, float motionSignal) noexcept;
 
 // The resonance ceiling of "filterModel": 2.35 for "SVF", 1.65 for "Ladder".
 float resonanceCeiling (int filterModel) noexcept;
@@ -65,8 +72,19 @@ struct FilterControlInputs
     double driftPhase = 0.0;                  // the processor's resonance-drift phase
 };
 
+// The key-tracking factor of one voice's cutoff, kept with the note it was raised for: a voice's
+// note stands still for the whole render call, so its control steps need the power only once.
+struct KeyTrackCache
+{
+    juce::int32 note = std::numeric_limits<juce::int32>::min(); // no voice plays this note
+    float factor = 1.0f;
+};
+
 // At control steps outside the reduced tier: eases the voice's cutoff and resonance towards their
-// targets and sets the state-variable filters of the stages the chain will run.
+// targets and sets the state-variable filters of the stages the chain will run. `keyTrack` belongs
+// to the voice and to the `call` values it was filled under.
+void updateFilterControlStep (SynthVoice& voice, const VoiceFilterCallValues& call, const FilterControlInputs& in,
+                              KeyTrackCache& keyTrack) noexcept;
 void updateFilterControlStep (SynthVoice& voice, const VoiceFilterCallValues& call, const FilterControlInputs& in) noexcept;
 
 // The drive stage: a tanh blend that grows with the drive amount; inaudible drive passes x.
@@ -76,6 +94,12 @@ float applyDrive (float x, const DriveShape& drive) noexcept;
 // that turns the voice sum into the filtered voice sample. `lfo3` sweeps the third stage's
 // all-pass.
 float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallValues& call, float lfo3) noexcept;
+
+// The same step for the sums of `count` voices, each exactly as on its own: the voices' chains are
+// taken side by side, stage by stage, so that one voice's saturators work while another's wait on
+// their inputs. Up to maxFilterLanes voices go side by side.
+constexpr int maxFilterLanes = 32;
+void renderDriveAndFilters (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3) noexcept;
 
 // Saturating four-pole ladder. `use` 0 (first stage) and 1 (third stage) keep their own
 // coefficient caches but share the voice's four states.

@@ -1,38 +1,88 @@
 #pragma once
 
 #include <cmath>
+#include <emmintrin.h>
 
 namespace engine
 {
+namespace quickSinDetail
+{
+constexpr double twoOverPi = 6.36619772367581382433e-01;
+// pi/2 split in two so that quarter * halfPiHigh is exact for every quarter the folded range yields.
+constexpr double halfPiHigh = 1.57079632673412561417e+00;
+constexpr double halfPiLow = 6.07710050650619224932e-11;
+
+// The Taylor series of sin r and cos r, cut after the terms that still matter in double. Written
+// once for plain doubles and for pairs of them, so both forms take exactly the same steps.
+template <typename Value>
+inline Value sineSeries (Value r, Value z) noexcept
+{
+    return r + r * z * (-1.0 / 6.0 + z * (1.0 / 120.0 + z * (-1.0 / 5040.0 + z * (1.0 / 362880.0
+           + z * (-1.0 / 39916800.0 + z * (1.0 / 6227020800.0 + z * (-1.0 / 1307674368000.0)))))));
+}
+
+template <typename Value>
+inline Value cosineSeries (Value z) noexcept
+{
+    return 1.0 + z * (-0.5 + z * (1.0 / 24.0 + z * (-1.0 / 720.0 + z * (1.0 / 40320.0 + z * (-1.0 / 3628800.0
+           + z * (1.0 / 479001600.0 + z * (-1.0 / 87178291200.0 + z * (1.0 / 20922789888000.0))))))));
+}
+} // namespace quickSinDetail
+
 // sin x in double, within a few units of 1e-16 of the library's result, at a fraction of its
 // cost: the engine layers and the oscillator waveforms take several sines per voice and sample
 // and round them to float, where the two agree. The phase is folded to within a quarter turn
-// of the nearest multiple of pi/2, where the Taylor series of the sine or cosine, cut after
-// the terms that still matter in double, finishes it. Far phases (beyond 1e5 radians),
-// infinities and NaN go to the library.
+// of the nearest multiple of pi/2, where the Taylor series of the sine or cosine finishes it.
+// Far phases (beyond 1e5 radians), infinities and NaN go to the library.
 inline double quickSin (double x) noexcept
 {
+    using namespace quickSinDetail;
     if (! (std::abs (x) < 1.0e5))
         return std::sin (x);
 
-    // pi/2 split in two so that quarter * halfPiHigh is exact for every quarter this range yields.
-    constexpr double twoOverPi = 6.36619772367581382433e-01;
-    constexpr double halfPiHigh = 1.57079632673412561417e+00;
-    constexpr double halfPiLow = 6.07710050650619224932e-11;
-
-    const double quarter = std::floor (x * twoOverPi + 0.5);
+    // Within this range a 64-bit truncation gives the floor exactly, far cheaper than std::floor
+    // on the baseline target; the shifted value is never -0.
+    const double shifted = x * twoOverPi + 0.5;
+    const auto truncated = static_cast<double> (static_cast<long> (shifted));
+    const double quarter = truncated > shifted ? truncated - 1.0 : truncated;
     const double r = (x - quarter * halfPiHigh) - quarter * halfPiLow;
     const double z = r * r;
     const auto quarterIndex = static_cast<long> (quarter);
 
-    double value;
-    if ((quarterIndex & 1) == 0)
-        value = r + r * z * (-1.0 / 6.0 + z * (1.0 / 120.0 + z * (-1.0 / 5040.0 + z * (1.0 / 362880.0
-                + z * (-1.0 / 39916800.0 + z * (1.0 / 6227020800.0 + z * (-1.0 / 1307674368000.0)))))));
-    else
-        value = 1.0 + z * (-0.5 + z * (1.0 / 24.0 + z * (-1.0 / 720.0 + z * (1.0 / 40320.0 + z * (-1.0 / 3628800.0
-                + z * (1.0 / 479001600.0 + z * (-1.0 / 87178291200.0 + z * (1.0 / 20922789888000.0))))))));
-
+    const double value = (quarterIndex & 1) == 0 ? sineSeries (r, z) : cosineSeries (z);
     return (quarterIndex & 2) == 0 ? value : -value;
+}
+
+// quickSin of two phases at once, bit for bit: the same steps, taken on both in one pair of
+// lanes, with both series formed and each lane taking the one its quarter asks for.
+inline void quickSinPair (double a, double b, double& sinA, double& sinB) noexcept
+{
+    using namespace quickSinDetail;
+    if (! (std::abs (a) < 1.0e5) || ! (std::abs (b) < 1.0e5))
+    {
+        sinA = quickSin (a);
+        sinB = quickSin (b);
+        return;
+    }
+
+    const __m128d x = _mm_set_pd (b, a);
+    const __m128d shifted = _mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (twoOverPi)), _mm_set1_pd (0.5));
+    // Both quarters fit 32 bits here, so the pair's truncation is the scalar one.
+    const __m128d truncated = _mm_cvtepi32_pd (_mm_cvttpd_epi32 (shifted));
+    const __m128d quarter = _mm_sub_pd (truncated, _mm_and_pd (_mm_cmpgt_pd (truncated, shifted), _mm_set1_pd (1.0)));
+    const __m128d r = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (quarter, _mm_set1_pd (halfPiHigh))),
+                                  _mm_mul_pd (quarter, _mm_set1_pd (halfPiLow)));
+    const __m128d z = _mm_mul_pd (r, r);
+
+    // Each lane's quarter index, spread over its 64 bits, picks the series and the sign.
+    const __m128i quarterIndex = _mm_shuffle_epi32 (_mm_cvttpd_epi32 (quarter), _MM_SHUFFLE (1, 1, 0, 0));
+    const __m128i one = _mm_set1_epi32 (1), two = _mm_set1_epi32 (2);
+    const __m128d odd = _mm_castsi128_pd (_mm_cmpeq_epi32 (_mm_and_si128 (quarterIndex, one), one));
+    const __m128d negative = _mm_castsi128_pd (_mm_cmpeq_epi32 (_mm_and_si128 (quarterIndex, two), two));
+
+    const __m128d value = _mm_or_pd (_mm_and_pd (odd, cosineSeries (z)), _mm_andnot_pd (odd, sineSeries (r, z)));
+    const __m128d signedValue = _mm_xor_pd (value, _mm_and_pd (negative, _mm_set1_pd (-0.0)));
+    sinA = _mm_cvtsd_f64 (signedValue);
+    sinB = _mm_cvtsd_f64 (_mm_unpackhi_pd (signedValue, signedValue));
 }
 } // namespace engine

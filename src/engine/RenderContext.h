@@ -4,6 +4,7 @@
 #include "engine/FilterStages.h"
 #include "engine/MacroScene.h"
 #include "engine/RenderTier.h"
+#include "engine/UnisonIncrements.h"
 #include "engine/VoiceNoise.h"
 
 #include <array>
@@ -62,8 +63,8 @@ struct SampleModulation
     std::array<float, 3> randomScaled {};        // the same, scaled by their depths (r1..r3)
 };
 
-// Room for one voice's routed offsets and scene, set aside once per render call: a voice without
-// routes never touches it, so no per-sample work clears it.
+// Room for one voice's routed offsets and scene: a voice without routes never touches it, so no
+// per-sample work clears it.
 struct VoiceRoutingScratch
 {
     VoiceModOffsets offsets;
@@ -71,16 +72,35 @@ struct VoiceRoutingScratch
     std::array<float, 46> modelOffsets; // the string model's 46 offsets: exciter, body, string
 };
 
+// One voice's sample between its two halves: the sources' sum and what the rest of the chain
+// reads. The offsets and scene point at the call's or at the voice's own routing scratch.
+struct VoiceSourceSample
+{
+    float sum = 0.0f;           // the voice sum x, before drive and filters
+    float ampEnvelope = 0.0f;   // the amp envelope's output a of this sample
+    const VoiceModOffsets* offsets = nullptr;
+    const MacroScene* voiceScene = nullptr;
+};
+
 // Per-call values of the sound sources: which optional generators run in this call and the
 // coefficients they share. The sources fill this at the call's entry.
 struct SourceCallValues
 {
     engine::EngineLayerCallValues layers;
+    engine::UnisonControlCallValues unison; // the control step's phase steps
     engine::NoiseCallValues noise;          // breath noise runs while its amount is above 0
     engine::VoiceFilterCallValues filters;
     // Any of the aura, glow, harmonic, grain, noise and breath textures runs: they read the
     // voices' slow drift, so its walk has to move.
     bool texturesNeedSlowDrift = false;
+};
+
+// What one voice's control steps worked out and may reuse later in the same call, each kept with
+// the exact inputs it came from. A call starts with them empty.
+struct VoiceCallCache
+{
+    engine::UnisonRatioCache unisonRatios;
+    engine::KeyTrackCache keyTrack;
 };
 
 // The LFO and random-generator settings as the render uses them; the motion matrix may rewrite

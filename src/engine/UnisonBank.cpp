@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace
 {
@@ -26,9 +27,53 @@ void easePulseWidth (SynthVoice& voice, float target) noexcept
     voice.pulseWidth += (target - voice.pulseWidth) * 0.0025f;
 }
 
+// The rest of wrapPhase for the copies that one subtraction left at 2 pi or beyond.
+[[gnu::noinline]] void finishWrapping (std::array<double, SynthVoice::maxUnison>& phases, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        if (phases[(size_t) k] >= engine::twoPi)
+            phases[(size_t) k] = std::fmod (phases[(size_t) k], engine::twoPi);
+}
+
+// wrapPhase on each of the first `count` copies, two copies per instruction: the same additions
+// and the same single subtraction of 2 pi, so the same phases. Only a step of 2 pi or more can
+// leave a phase at 2 pi or beyond after that; such copies take the full wrap afterwards.
+inline void advancePhases (std::array<double, SynthVoice::maxUnison>& phases, const std::array<double, SynthVoice::maxUnison>& increments,
+                           int count) noexcept
+{
+    const __m128d cycle = _mm_set1_pd (engine::twoPi);
+    int beyond = 0;
+    int j = 0;
+    for (; j + 2 <= count; j += 2)
+    {
+        __m128d phase = _mm_add_pd (_mm_loadu_pd (phases.data() + j), _mm_loadu_pd (increments.data() + j));
+        phase = _mm_sub_pd (phase, _mm_and_pd (_mm_cmpge_pd (phase, cycle), cycle));
+        beyond |= _mm_movemask_pd (_mm_cmpge_pd (phase, cycle));
+        _mm_storeu_pd (phases.data() + j, phase);
+    }
+    if (j < count)
+    {
+        phases[(size_t) j] += increments[(size_t) j];
+        engine::wrapPhase (phases[(size_t) j]);
+    }
+
+    if (beyond != 0)
+        finishWrapping (phases, count);
+}
+
 float pulseWidthTarget (const PresetRecord& settings, float pulseOffset) noexcept
 {
     return std::clamp (settings.pulseWidth + 0.35f * pulseOffset, 0.05f, 0.95f);
+}
+
+// The state change of one bank's sample without its waveforms.
+void advanceBank (SynthVoice& voice, int bank, int count, bool pulse, float pulseTarget) noexcept
+{
+    if (pulse)
+        for (int j = 0; j < count; ++j)
+            easePulseWidth (voice, pulseTarget);
+
+    advancePhases (voice.unisonPhases[(size_t) bank], voice.unisonIncrements[(size_t) bank], count);
 }
 } // namespace
 
@@ -74,22 +119,7 @@ float QuoraneHalmoAudioProcessor::renderUnisonBank (SynthVoice& voice, int bank,
 
 void QuoraneHalmoAudioProcessor::advanceUnisonBank (SynthVoice& voice, int bank, float pulseOffset)
 {
-    const int count = unisonCopyCount();
-    auto& phases = voice.unisonPhases[(size_t) bank];
-    const auto& increments = voice.unisonIncrements[(size_t) bank];
-
-    if (bankWaveType (settings, bank) == pulseWave)
-    {
-        const float pulseTarget = pulseWidthTarget (settings, pulseOffset);
-        for (int j = 0; j < count; ++j)
-            easePulseWidth (voice, pulseTarget);
-    }
-
-    for (int j = 0; j < count; ++j)
-    {
-        phases[(size_t) j] += increments[(size_t) j];
-        engine::wrapPhase (phases[(size_t) j]);
-    }
+    advanceBank (voice, bank, unisonCopyCount(), bankWaveType (settings, bank) == pulseWave, pulseWidthTarget (settings, pulseOffset));
 }
 
 float QuoraneHalmoAudioProcessor::renderOscillatorSource (SynthVoice& voice, const MacroScene& callScene, bool outputUsed)
@@ -100,10 +130,12 @@ float QuoraneHalmoAudioProcessor::renderOscillatorSource (SynthVoice& voice, con
 
     if (! outputUsed)
     {
+        const int count = unisonCopyCount();
+        const float pulseTarget = pulseWidthTarget (settings, 0.0f);
         if (firstSounds)
-            advanceUnisonBank (voice, 0, 0.0f);
+            advanceBank (voice, 0, count, bankWaveType (settings, 0) == pulseWave, pulseTarget);
         if (secondSounds)
-            advanceUnisonBank (voice, 1, 0.0f);
+            advanceBank (voice, 1, count, bankWaveType (settings, 1) == pulseWave, pulseTarget);
         return 0.0f;
     }
 

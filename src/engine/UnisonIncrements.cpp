@@ -1,3 +1,5 @@
+#include "engine/UnisonIncrements.h"
+
 #include "core/PluginProcessor.h"
 #include "engine/EngineMath.h"
 
@@ -17,6 +19,56 @@ float spreadPosition (int j, int count) noexcept
     return count >= 2 ? static_cast<float> (j) / static_cast<float> (count - 1) * 2.0f - 1.0f : 0.0f;
 }
 } // namespace
+
+namespace engine
+{
+UnisonControlCallValues makeUnisonControlCallValues (const PresetRecord& settings, const MacroScene& callScene,
+                                                     float compressedMotion, int unisonCap) noexcept
+{
+    UnisonControlCallValues call;
+    call.count = std::clamp (unisonCap, 0, SynthVoice::maxUnison);
+    const float spreadCents = std::clamp (callScene.unisonSpreadCents, 0.0f, 42.0f);
+    for (int j = 0; j < call.count; ++j)
+        call.spread[(size_t) j] = call.count >= 2 ? spreadPosition (j, call.count) * spreadCents / 1200.0f : 0.0f;
+
+    call.vibratoLfoDepth = 0.004f * compressedMotion + 0.007f * callScene.shapedAether + 0.005f;
+    call.vibratoMotionDepth = 0.055f * callScene.shapedMotion + 0.045f;
+    call.coarse = static_cast<float> (settings.osc1Coarse);
+    call.fine = settings.osc1Fine / 100.0f;
+    call.secondBankRatio = std::pow (2.0f, ((settings.osc2Fine / 100.0f + static_cast<float> (settings.osc2Coarse))
+                                            - (settings.osc1Fine / 100.0f + static_cast<float> (settings.osc1Coarse)))
+                                               / 12.0f);
+    call.toneShift = std::pow (2.0f, 4.0f * (callScene.shapedTone - 0.5f) / 12.0f);
+    return call;
+}
+
+void applyControlStepIncrements (SynthVoice& voice, const UnisonControlCallValues& call, UnisonRatioCache& cache, float lfo3,
+                                 float motionSignal, double timeStep) noexcept
+{
+    const float vibrato = std::clamp (call.vibratoLfoDepth * lfo3 + call.vibratoMotionDepth * motionSignal, -0.24f, 0.24f);
+    const float semitones = voice.detuneCents / 100.0f + call.coarse + call.fine + vibrato;
+
+    const int count = call.count;
+    if (semitones == cache.semitones && voice.currentPitch == cache.pitch && cache.stepsCurrent)
+        return;
+
+    cache.pitch = voice.currentPitch;
+    cache.stepsCurrent = true;
+    if (! (semitones == cache.semitones))
+    {
+        cache.semitones = semitones;
+        for (int j = 0; j < count; ++j)
+            cache.ratios[(size_t) j] = std::pow (2.0f, (call.spread[(size_t) j] + semitones) / 12.0f);
+    }
+
+    for (int j = 0; j < count; ++j)
+    {
+        const double increment = cache.ratios[(size_t) j] * voice.currentPitch * twoPi * timeStep;
+        voice.unisonIncrements[0][(size_t) j] = increment;
+        voice.unisonIncrements[1][(size_t) j] = increment * call.secondBankRatio * call.toneShift;
+    }
+}
+} // namespace engine
 
 void QuoraneHalmoAudioProcessor::updateUnisonIncrements (SynthVoice& voice)
 {
@@ -48,24 +100,7 @@ void QuoraneHalmoAudioProcessor::updateControlStepIncrements (SynthVoice& voice,
                                                               float compressedMotion, float lfo3, float motionSignal,
                                                               double timeStep)
 {
-    const float vibrato = std::clamp ((0.004f * compressedMotion + 0.007f * callScene.shapedAether + 0.005f) * lfo3
-                                          + (0.055f * callScene.shapedMotion + 0.045f) * motionSignal,
-                                      -0.24f, 0.24f);
-    const float secondBankRatio = std::pow (2.0f, ((settings.osc2Fine / 100.0f + static_cast<float> (settings.osc2Coarse))
-                                                   - (settings.osc1Fine / 100.0f + static_cast<float> (settings.osc1Coarse)))
-                                                      / 12.0f);
-    const float toneShift = std::pow (2.0f, 4.0f * (callScene.shapedTone - 0.5f) / 12.0f);
-    const float spreadCents = std::clamp (callScene.unisonSpreadCents, 0.0f, 42.0f);
-    const int count = std::clamp (static_cast<int> (unisonCap), 0, SynthVoice::maxUnison);
-    const float semitones = voice.detuneCents / 100.0f + static_cast<float> (settings.osc1Coarse) + settings.osc1Fine / 100.0f
-                            + vibrato;
-
-    for (int j = 0; j < count; ++j)
-    {
-        const float spread = count >= 2 ? spreadPosition (j, count) * spreadCents / 1200.0f : 0.0f;
-        const float ratio = std::pow (2.0f, (spread + semitones) / 12.0f);
-        const double increment = ratio * voice.currentPitch * engine::twoPi * timeStep;
-        voice.unisonIncrements[0][(size_t) j] = increment;
-        voice.unisonIncrements[1][(size_t) j] = increment * secondBankRatio * toneShift;
-    }
+    engine::UnisonRatioCache fresh;
+    engine::applyControlStepIncrements (voice, engine::makeUnisonControlCallValues (settings, callScene, compressedMotion, unisonCap),
+                                        fresh, lfo3, motionSignal, timeStep);
 }

@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "engine/EngineMath.h"
+#include "engine/QuickSin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,7 +181,18 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
 
     RenderCall call = beginRenderCall (activeVoices);
     SampleModulation modulation;
-    VoiceRoutingScratch routing;
+    std::array<VoiceCallCache, numVoices> voiceCaches;
+
+    // Voices only fall silent within a call, so the ones sounding at its start are all it visits.
+    std::array<int, numVoices> callVoices {};
+    int callVoiceCount = 0;
+    for (int v = 0; v < numVoices; ++v)
+        if (voices[(size_t) v].active)
+            callVoices[(size_t) callVoiceCount++] = v;
+
+    // The voices that sound in one sample, in voice order, with their sources' part of the sample.
+    std::array<SynthVoice*, numVoices> soundingVoices {};
+    std::array<VoiceSourceSample, numVoices> soundingSources;
     if (! call.tier.modelAndLayersOff)
         prepareStringModelForCall (call.scene);
 
@@ -200,9 +212,25 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
 
         advanceGlobalModulation (call, modulation);
 
-        for (auto& voice : voices)
-            if (voice.active)
-                renderVoiceSample (voice, call, modulation, routing, i, left, right, anyVoiceAudible);
+        // First every voice's sources, then the rest of every voice's chain, each in voice order:
+        // the sources draw on the shared noise in that order and the sums add in that order. The
+        // second halves touch only their own voice, so splitting the sample changes nothing, but
+        // the filter chains of different voices, long runs of dependent steps each, then follow
+        // one another closely enough for the processor to overlap them.
+        int soundingCount = 0;
+        for (int c = 0; c < callVoiceCount; ++c)
+        {
+            const auto v = (size_t) callVoices[(size_t) c];
+            auto& voice = voices[v];
+            if (voice.active && renderVoiceSources (voice, voiceCaches[v], call, modulation, voiceRouting[v], i, soundingSources[(size_t) soundingCount]))
+                soundingVoices[(size_t) soundingCount++] = &voice;
+        }
+
+        if (! call.tier.reducedOscillators)
+            filterVoiceSums (call, modulation, soundingVoices, soundingSources, soundingCount);
+
+        for (int k = 0; k < soundingCount; ++k)
+            finishVoiceSample (*soundingVoices[(size_t) k], call, modulation, soundingSources[(size_t) k], left, right, anyVoiceAudible);
 
         addGlintChirps (call, modulation, anyVoiceAudible, left, right);
         applyMasterStage (call, left, right);
@@ -222,9 +250,9 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     finishStringModelCall();
 }
 
-void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
-                                                    VoiceRoutingScratch& routing, int sampleIndex, float& left, float& right,
-                                                    bool& anyVoiceAudible)
+bool QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call,
+                                                     const SampleModulation& modulation, VoiceRoutingScratch& routing, int sampleIndex,
+                                                     VoiceSourceSample& sources)
 {
     const auto& tier = call.tier;
 
@@ -238,6 +266,7 @@ void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const Ren
                                       : juce::jlimit (5e-4f, 1.0f, static_cast<float> (1.0 / (limitedGlide * call.rate)));
         voice.currentPitch += (voice.targetPitch - voice.currentPitch) * coefficient;
         updateUnisonIncrements (voice);
+        cache.unisonRatios.stepsCurrent = false;
     }
 
     if (call.modulationOff)
@@ -275,7 +304,7 @@ void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const Ren
     if (endsBeforeLevelFollower (voice, tier, amp, filter))
     {
         voice.reset();
-        return;
+        return false;
     }
 
     voice.env3Smoothed += (third - voice.env3Smoothed) * (third >= voice.env3Smoothed ? 0.0036f : 0.0018f);
@@ -309,9 +338,9 @@ void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const Ren
 
     const bool controlStep = (sampleIndex & tier.controlMask) == 0 && ! tier.reducedOscillators;
     if (controlStep)
-        runControlStep (voice, call, modulation, *offsets, *voiceScene, filter, thirdSmoothed);
+        runControlStep (voice, cache, call, modulation, *offsets, *voiceScene, filter, thirdSmoothed);
 
-    const auto& sources = call.sources;
+    const auto& callSources = call.sources;
     const engine::EngineLayerModulation layerModulation { modulation.lfo1,
                                                           modulation.lfo2,
                                                           modulation.lfo3,
@@ -321,30 +350,30 @@ void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const Ren
                                                           thirdSmoothed };
     engine::EngineLayerWeights layerWeights {};
     if (! tier.modelAndLayersOff)
-        layerWeights = engine::computeEngineLayerWeights (sources.layers, layerModulation);
+        layerWeights = engine::computeEngineLayerWeights (callSources.layers, layerModulation);
 
     float oscillator = 0.0f;
     if (tier.reducedOscillators)
     {
         voice.sinePhase += call.reducedSineStep * voice.currentPitch;
         engine::wrapPhase (voice.sinePhase);
-        oscillator = 0.42f * static_cast<float> (std::sin (voice.sinePhase));
+        oscillator = 0.42f * static_cast<float> (engine::quickSin (voice.sinePhase));
     }
     else
     {
         // Banks that no one hears still move on, so they are in step when a layer turns to them.
-        const bool heard = tier.modelAndLayersOff || engine::engineLayersReadOscillator (sources.layers, layerWeights);
+        const bool heard = tier.modelAndLayersOff || engine::engineLayersReadOscillator (callSources.layers, layerWeights);
         oscillator = renderOscillatorSource (voice, call.scene, heard);
     }
 
     // Without the layers the oscillator stands in the first layer's place.
     engine::EngineLayerOutputs layers { oscillator, 0.0f, 0.0f };
     if (! tier.modelAndLayersOff)
-        layers = engine::renderEngineLayers (voice, oscillator, sources.layers, layerWeights, layerModulation);
+        layers = engine::renderEngineLayers (voice, oscillator, callSources.layers, layerWeights, layerModulation);
 
     // Voice noise, then breath noise: they draw on the one noise generator in that order.
-    const float noise = tier.reducedOscillators ? 0.0f : engine::voiceNoise (voice, sources.noise, whiteNoiseState, pinkNoiseStates);
-    const float breath = engine::breathNoise (sources.noise, whiteNoiseState, pinkNoiseStates);
+    const float noise = tier.reducedOscillators ? 0.0f : engine::voiceNoise (voice, callSources.noise, whiteNoiseState, pinkNoiseStates);
+    const float breath = engine::breathNoise (callSources.noise, whiteNoiseState, pinkNoiseStates);
 
     float model = 0.0f;
     if (! tier.modelAndLayersOff)
@@ -356,9 +385,36 @@ void QuoraneHalmoAudioProcessor::renderVoiceSample (SynthVoice& voice, const Ren
                                        *modelOffsets, call.activeVoices);
     }
 
-    float voiceSample = (layers[0] + layers[1] + layers[2] + model + noise + breath) * 1.08f;
-    if (! tier.reducedOscillators)
-        voiceSample = engine::renderDriveAndFilters (voice, voiceSample, sources.filters, modulation.lfo3);
+    sources.sum = (layers[0] + layers[1] + layers[2] + model + noise + breath) * 1.08f;
+    sources.ampEnvelope = amp;
+    sources.offsets = offsets;
+    sources.voiceScene = voiceScene;
+    return true;
+}
+
+void QuoraneHalmoAudioProcessor::filterVoiceSums (const RenderCall& call, const SampleModulation& modulation,
+                                                  const std::array<SynthVoice*, numVoices>& soundingVoices,
+                                                  std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount)
+{
+    std::array<float, numVoices> sums;
+    for (int k = 0; k < soundingCount; ++k)
+        sums[(size_t) k] = soundingSources[(size_t) k].sum;
+
+    engine::renderDriveAndFilters (soundingVoices.data(), sums.data(), soundingCount, call.sources.filters, modulation.lfo3);
+
+    for (int k = 0; k < soundingCount; ++k)
+        soundingSources[(size_t) k].sum = sums[(size_t) k];
+}
+
+void QuoraneHalmoAudioProcessor::finishVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
+                                                    const VoiceSourceSample& sources, float& left, float& right, bool& anyVoiceAudible)
+{
+    const auto& tier = call.tier;
+    const float amp = sources.ampEnvelope;
+    const VoiceModOffsets* offsets = sources.offsets;
+    const MacroScene* voiceScene = sources.voiceScene;
+
+    const float voiceSample = sources.sum;
 
     const float levelTarget = (voice.velocityToAmp * voice.velocity + 1.0f - voice.velocityToAmp) * amp;
     const float levelCoefficient = levelTarget > voice.level ? call.levelAttackCoefficient : call.levelReleaseCoefficient;

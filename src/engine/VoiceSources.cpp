@@ -14,6 +14,7 @@ void QuoraneHalmoAudioProcessor::prepareSourcesForCall (RenderCall& call)
     // Two partials instead of three where the engine is short of time.
     const bool reducedModal = tier.mode == RenderTier::cpuSaver || tier.crowdedOptimal;
     sources.layers = engine::makeEngineLayerCallValues (settings, call.scene, call.motionCompressed, reducedModal, call.dt);
+    sources.unison = engine::makeUnisonControlCallValues (settings, call.scene, call.motionCompressed, unisonCap);
     followMotionMatrix (call);
 
     sources.noise = engine::makeNoiseCallValues (settings, call.scene, tier.texturesOn,
@@ -28,11 +29,11 @@ void QuoraneHalmoAudioProcessor::followMotionMatrix (RenderCall& call)
     call.sources.layers.lfo1Depth = call.modulation.lfoDepth[0];
 }
 
-void QuoraneHalmoAudioProcessor::runControlStep (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
-                                                 const VoiceModOffsets& offsets, const MacroScene& voiceScene, float filterEnvelope,
-                                                 float thirdEnvelope)
+void QuoraneHalmoAudioProcessor::runControlStep (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call,
+                                                 const SampleModulation& modulation, const VoiceModOffsets& offsets,
+                                                 const MacroScene& voiceScene, float filterEnvelope, float thirdEnvelope)
 {
-    updateControlStepIncrements (voice, call.scene, call.motionCompressed, modulation.lfo3, modulation.motion, call.dt);
+    engine::applyControlStepIncrements (voice, call.sources.unison, cache.unisonRatios, modulation.lfo3, modulation.motion, call.dt);
 
     using T = VoiceModOffsets::Target;
     engine::FilterControlInputs inputs;
@@ -49,7 +50,7 @@ void QuoraneHalmoAudioProcessor::runControlStep (SynthVoice& voice, const Render
     inputs.brightOffset = offsets.target[T::filterBright];
     inputs.riseOffset = offsets.target[T::filterRise];
     inputs.driftPhase = driftPhase;
-    engine::updateFilterControlStep (voice, call.sources.filters, inputs);
+    engine::updateFilterControlStep (voice, call.sources.filters, inputs, cache.keyTrack);
 }
 
 float QuoraneHalmoAudioProcessor::renderTextureLayers (SynthVoice&, const RenderCall&, const SampleModulation&, const VoiceModOffsets&,

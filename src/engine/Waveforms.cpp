@@ -60,14 +60,6 @@ Wavetable buildWavetable() noexcept
     return tables;
 }
 
-float readTable (const std::array<float, wavetableSize>& table, double theta) noexcept
-{
-    const double x = frac (theta / twoPi) * wavetableSize;
-    const int i = std::clamp (static_cast<int> (x), 0, wavetableSize - 1);
-    const float here = table[(size_t) i];
-    const float next = table[(size_t) ((i + 1) % wavetableSize)];
-    return here + (next - here) * static_cast<float> (x - i);
-}
 } // namespace
 
 float pulseCore (double theta, float shift) noexcept
@@ -112,12 +104,7 @@ float waveShape (int type, double theta, float a, float b, float c) noexcept
 
 float wavetableRead (double theta, float position) noexcept
 {
-    const auto& tables = staticWavetable();
-    const float e = clamp01 (position) * 3.0f;
-    const int f = std::clamp (static_cast<int> (std::floor (e)), 0, wavetableCount - 1);
-    const float low = readTable (tables[(size_t) f], theta);
-    const float high = readTable (tables[(size_t) std::min (f + 1, wavetableCount - 1)], theta);
-    return low + (high - low) * (e - static_cast<float> (f));
+    return wavetableRead (staticWavetable(), theta, position);
 }
 
 const Wavetable& staticWavetable() noexcept

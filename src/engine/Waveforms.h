@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/EngineMath.h"
+
+#include <algorithm>
 #include <array>
 
 // The waveform functions shared by the oscillator banks, the engine layers, the texture layers
@@ -31,4 +34,25 @@ float wavetableRead (double theta, float position) noexcept;
 
 // Built on first use, once, whichever thread asks first; every table peaks at 1.
 const Wavetable& staticWavetable() noexcept;
+
+// wavetableRead on tables already at hand, for readers that fetch them once per render call
+// rather than once per sample. Both neighbouring tables are read at the one position in the cycle.
+inline float wavetableRead (const Wavetable& tables, double theta, float position) noexcept
+{
+    const float e = std::clamp (position, 0.0f, 1.0f) * 3.0f;
+    // e is 0..3 here, so truncation is its floor.
+    const int f = std::clamp (static_cast<int> (e), 0, wavetableCount - 1);
+    const auto& lowTable = tables[(size_t) f];
+    const auto& highTable = tables[(size_t) std::min (f + 1, wavetableCount - 1)];
+
+    const double x = frac (theta / twoPi) * wavetableSize;
+    const int i = std::clamp (static_cast<int> (x), 0, wavetableSize - 1);
+    const auto next = (size_t) ((i + 1) % wavetableSize);
+    const float step = static_cast<float> (x - i);
+
+    const float lowHere = lowTable[(size_t) i], highHere = highTable[(size_t) i];
+    const float low = lowHere + (lowTable[next] - lowHere) * step;
+    const float high = highHere + (highTable[next] - highHere) * step;
+    return low + (high - low) * (e - static_cast<float> (f));
+}
 } // namespace engine

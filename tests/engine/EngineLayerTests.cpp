@@ -1,5 +1,6 @@
 #include "engine/EngineLayers.h"
 #include "engine/EngineMath.h"
+#include "engine/QuickSin.h"
 #include "engine/Waveforms.h"
 
 #include <gtest/gtest.h>
@@ -177,4 +178,49 @@ TEST (EngineLayers, PhasesStayBelowTwoPiEvenForPartialsAboveTheSampleRate)
         EXPECT_GE (phase, 0.0);
         EXPECT_LT (phase, engine::twoPi);
     }
+}
+
+// The modal partials and the utility sine take their sines two at a time; each must be the single
+// sine of its own phase, whichever generators run and whether the third partial rests.
+TEST (EngineLayers, ModalAndUtilityOutputsAreTheirPartialsSinesBitForBit)
+{
+    const auto sine = [] (double phase) { return static_cast<float> (engine::quickSin (phase)); };
+    for (const bool reducedModal : { false, true })
+        for (const engine::EngineLayerWeights weights : { engine::EngineLayerWeights { 0.2f, 0.5f, 0.3f },
+                                                          engine::EngineLayerWeights { 0.0f, 1.0f, 0.0f },
+                                                          engine::EngineLayerWeights { 0.0f, 0.0f, 1.0f } })
+        {
+            PresetRecord settings;
+            settings.engine1Mode = 0; // 0.9 o
+            settings.engine2Mode = 1; // 1.1 M
+            settings.engine3Mode = 0; // 1.16 U
+            MacroScene scene;
+            scene.shapedTone = 0.7f;
+            scene.shapedBody = 0.4f;
+            const auto call = engine::makeEngineLayerCallValues (settings, scene, 0.3f, reducedModal, 1.0 / 48000.0);
+            auto voice = std::make_unique<SynthVoice>();
+            voice->currentPitch = 330.0;
+            voice->walk1 = 0.3f;
+            voice->walk2 = -0.6f;
+            voice->modalPhase1 = 1.0;
+            voice->modalPhase2 = 2.5;
+            voice->modalPhase3 = 4.0;
+            voice->utilityPhase = 5.9;
+            engine::EngineLayerModulation mod;
+            mod.lfo3 = 0.4f;
+
+            for (int i = 0; i < 3000; ++i)
+            {
+                const auto out = engine::renderEngineLayers (*voice, 0.25f, call, weights, mod);
+                const auto& v = *voice;
+                const float modal = reducedModal
+                                        ? (0.74f * sine (v.modalPhase1) + 0.24f * sine (v.modalPhase2)) * call.modalLevel * 0.52f
+                                        : (0.64f * sine (v.modalPhase1) + 0.24f * sine (v.modalPhase2) + 0.16f * sine (v.modalPhase3))
+                                              * call.modalLevel * 0.54f;
+                const float utility = sine (v.utilityPhase) * call.utilityLevel * 0.4f;
+                ASSERT_EQ (out[0], 0.9f * 0.25f * weights[0]);
+                ASSERT_EQ (out[1], weights[1] > 8.0e-4f ? 1.1f * modal * weights[1] : 0.0f) << i;
+                ASSERT_EQ (out[2], weights[2] > 8.0e-4f ? 1.16f * utility * weights[2] : 0.0f) << i;
+            }
+        }
 }

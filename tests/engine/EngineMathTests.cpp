@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 TEST (FastSin, StaysWithinItsErrorOfTheTrueSineAtAnyPhase)
 {
@@ -89,4 +92,28 @@ TEST (PhaseHelpers, FracOfANegativeNumberCountsUpFromItsFloor)
     phase = 3.0 * engine::twoPi + 0.5;
     engine::wrapPhase (phase);
     EXPECT_NEAR (phase, 0.5, 1.0e-12);
+}
+
+TEST (PhaseHelpers, FloorExactIsTheLibrarysFloorBitForBit)
+{
+    const auto sameBits = [] (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    const double twoTo52 = 4503599627370496.0;
+    std::vector<double> values { 0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 1.0 - 1.0e-16, -1.0e-300, 1.0e-300,
+                                 twoTo52, -twoTo52, std::nextafter (twoTo52, 0.0), -std::nextafter (twoTo52, 0.0),
+                                 twoTo52 + 1.0, 9.3e18, -9.3e18, 1.0e300, -1.0e300,
+                                 std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity() };
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 200000; ++i)
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double unit = static_cast<double> (state >> 11) / 9007199254740992.0;
+        values.push_back ((unit - 0.5) * std::pow (10.0, static_cast<double> (i % 40) - 20.0));
+        values.push_back (std::round (values.back()) + (i % 2 == 0 ? 0.0 : -0.0));
+    }
+
+    for (const double x : values)
+        ASSERT_TRUE (sameBits (engine::floorExact (x), std::floor (x))) << x;
+    EXPECT_TRUE (std::isnan (engine::floorExact (std::numeric_limits<double>::quiet_NaN())));
 }

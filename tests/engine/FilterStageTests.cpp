@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -325,4 +326,130 @@ TEST (OutputStepLimit, BoundsEachStepTo014OutsideTheReducedTier)
     while (engine::limitOutputStep (1.0f, last, true) < 1.0f)
         ++steps;
     EXPECT_EQ (steps, 7);
+}
+
+// The render runs the chains of all sounding voices side by side, stage by stage; each voice must
+// come out exactly as on its own, in every combination of stages, including both ladder uses on one
+// voice's shared states.
+TEST (FilterStages, VoicesFilteredSideBySideMatchEachFilteredAlone)
+{
+    constexpr int voiceCount = 7;
+    for (int first = 0; first < 4; ++first)
+        for (int second = 0; second < 4; ++second)
+            for (int third = 0; third < 4; ++third)
+            {
+                PresetRecord settings;
+                settings.filter1Mode = first;
+                settings.filter2Mode = second;
+                settings.filter3Mode = third;
+                settings.resonance = 1.6f;
+                MacroScene scene;
+                scene.driveNormalised = 0.7f;
+                scene.shapedAether = 0.4f;
+                const auto call = engine::makeVoiceFilterCallValues (settings, scene, 48000.0);
+
+                std::vector<std::unique_ptr<SynthVoice>> together, alone;
+                std::array<SynthVoice*, voiceCount> lanes {};
+                for (int v = 0; v < voiceCount; ++v)
+                {
+                    together.push_back (preparedVoice (48000.0));
+                    together.back()->note = 40 + 7 * v;
+                    together.back()->velocity = 0.3f + 0.1f * v;
+                    together.back()->smoothedCutoff = 300.0f + 2500.0f * v;
+                    alone.push_back (preparedVoice (48000.0));
+                    *alone.back() = *together.back();
+                    lanes[(size_t) v] = together.back().get();
+                }
+
+                std::uint32_t noise = 0x2468u;
+                for (int i = 0; i < 600; ++i)
+                {
+                    std::array<float, voiceCount> sums {};
+                    for (int v = 0; v < voiceCount; ++v)
+                    {
+                        if ((i & 1) == 0)
+                        {
+                            engine::FilterControlInputs in;
+                            in.filterEnvelope = (i / 100) % 2 == 0 ? 1.0f : 0.2f;
+                            engine::updateFilterControlStep (*together[(size_t) v], call, in);
+                            engine::updateFilterControlStep (*alone[(size_t) v], call, in);
+                        }
+                        sums[(size_t) v] = excitation (i + 97 * v, noise);
+                    }
+                    const float lfo3 = std::sin (0.01f * i);
+                    const auto expected = [&]
+                    {
+                        std::array<float, voiceCount> out {};
+                        for (int v = 0; v < voiceCount; ++v)
+                            out[(size_t) v] = engine::renderDriveAndFilters (*alone[(size_t) v], sums[(size_t) v], call, lfo3);
+                        return out;
+                    }();
+                    engine::renderDriveAndFilters (lanes.data(), sums.data(), voiceCount, call, lfo3);
+                    ASSERT_EQ (sums, expected) << "modes " << first << second << third << ", sample " << i;
+                }
+                for (int v = 0; v < voiceCount; ++v)
+                {
+                    ASSERT_EQ (together[(size_t) v]->ladderState, alone[(size_t) v]->ladderState);
+                    ASSERT_EQ (together[(size_t) v]->rippleState, alone[(size_t) v]->rippleState);
+                }
+            }
+}
+
+// A voice's key-tracking factor is raised once per note within a render call.
+TEST (FilterStages, KeptKeyTrackingGivesTheFreshControlStep)
+{
+    PresetRecord settings;
+    settings.filterKeyTrack = 0.8f;
+    settings.filter1Mode = 1;
+    settings.filter2Mode = 2;
+    const auto call = engine::makeVoiceFilterCallValues (settings, MacroScene {}, 48000.0);
+    auto kept = preparedVoice (48000.0);
+    auto fresh = preparedVoice (48000.0);
+    engine::KeyTrackCache keyTrack;
+
+    for (int step = 0; step < 300; ++step)
+    {
+        // A voice that is reset and started on another key within the call takes a new factor.
+        kept->note = fresh->note = step < 150 ? 48 : 77;
+        engine::FilterControlInputs in;
+        in.filterEnvelope = 0.5f + 0.5f * std::sin (0.05f * step);
+        engine::updateFilterControlStep (*kept, call, in, keyTrack);
+        engine::updateFilterControlStep (*fresh, call, in);
+        ASSERT_EQ (kept->smoothedCutoff, fresh->smoothedCutoff) << step;
+        ASSERT_EQ (kept->secondFilter.getCutoffFrequency(), fresh->secondFilter.getCutoffFrequency()) << step;
+    }
+}
+
+// While the motion signal rests the control step takes the call's resonance target; a signal too
+// small to move the formula must land on the same resonance, and a real one must move it.
+TEST (FilterStages, RestingResonanceTargetIsTheFormulasValue)
+{
+    for (const int model : { 0, 1 })
+        for (const float resonance : { 0.0f, 0.3f, 1.2f, 2.0f })
+            for (const float drive : { 0.0f, 0.8f })
+            {
+                PresetRecord settings;
+                settings.filterModel = model;
+                settings.resonance = resonance;
+                MacroScene scene;
+                scene.driveNormalised = drive;
+                scene.motionBipolar = 0.4f;
+                const auto call = engine::makeVoiceFilterCallValues (settings, scene, 48000.0);
+                auto resting = preparedVoice (48000.0);
+                auto tiny = preparedVoice (48000.0);
+                auto moving = preparedVoice (48000.0);
+                engine::FilterControlInputs in;
+                for (int step = 0; step < 50; ++step)
+                {
+                    in.motionSignal = step % 2 == 0 ? 0.0f : -0.0f;
+                    engine::updateFilterControlStep (*resting, call, in);
+                    in.motionSignal = 1.0e-30f;
+                    engine::updateFilterControlStep (*tiny, call, in);
+                    in.motionSignal = 0.5f;
+                    engine::updateFilterControlStep (*moving, call, in);
+                }
+                ASSERT_EQ (resting->smoothedResonance, tiny->smoothedResonance) << model << ", " << resonance << ", " << drive;
+                if (resonance > 0.0f && resonance < 1.5f) // below the limit of the resonance formula
+                    ASSERT_NE (resting->smoothedResonance, moving->smoothedResonance);
+            }
 }

@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 #include "engine/EngineMath.h"
+#include "engine/UnisonIncrements.h"
 #include "engine/Waveforms.h"
 
 #include <gtest/gtest.h>
@@ -238,4 +239,71 @@ TEST (UnisonBank, ControlStepSpreadIsLimitedTo42CentsOver1200)
     EXPECT_NEAR (voice.unisonIncrements[0][1], centre, 1.0e-8);
     EXPECT_NEAR (voice.unisonIncrements[0][2], centre * std::pow (2.0, 42.0 / 1200.0 / 12.0), 1.0e-8);
     EXPECT_EQ (voice.unisonIncrements[0][3], 9.0) << "copies past the cap keep their steps";
+}
+
+// Within a render call the control step keeps each voice's copy ratios and skips a step that would
+// write the same steps again; every step must still leave what the plain computation leaves.
+TEST (UnisonBank, ControlStepsReusingTheirRatiosWriteWhatFreshStepsWrite)
+{
+    auto processor = makeProcessor();
+    processor->settings.osc1Fine = 12.0f;
+    processor->settings.osc2Coarse = 7;
+    processor->unisonCap = 5;
+    MacroScene scene;
+    scene.shapedTone = 0.3f;
+    scene.shapedMotion = 0.6f;
+    scene.unisonSpreadCents = 17.0f;
+    const double dt = 1.0 / sampleRate;
+    const auto call = engine::makeUnisonControlCallValues (processor->settings, scene, 0.4f, processor->unisonCap);
+
+    SynthVoice cached, fresh;
+    cached.detuneCents = fresh.detuneCents = 3.5f;
+    engine::UnisonRatioCache cache;
+    for (int step = 0; step < 400; ++step)
+    {
+        // Stretches of still modulation and pitch, then moves of each, and a glide's plain update
+        // between steps now and then.
+        const float lfo3 = step < 100 ? 0.0f : std::sin (0.07f * static_cast<float> (step / 3));
+        const float motion = step >= 200 && step < 300 ? 0.3f : 0.0f;
+        const double pitch = step < 150 ? 220.0 : 220.0 + (step / 10);
+        cached.currentPitch = fresh.currentPitch = pitch;
+        if (step % 37 == 0)
+        {
+            processor->updateUnisonIncrements (cached);
+            processor->updateUnisonIncrements (fresh);
+            cache.stepsCurrent = false;
+        }
+
+        engine::applyControlStepIncrements (cached, call, cache, lfo3, motion, dt);
+        processor->updateControlStepIncrements (fresh, scene, 0.4f, lfo3, motion, dt);
+        ASSERT_EQ (cached.unisonIncrements, fresh.unisonIncrements) << "step " << step;
+    }
+}
+
+// Silent banks advance two copies at a time; an odd count and steps of 2 pi or more (partials above
+// the sample rate) must still leave the phases that rendering the banks leaves.
+TEST (UnisonBank, AdvancingOddCountsAndHugeStepsMatchesRendering)
+{
+    auto processor = makeProcessor();
+    MacroScene scene;
+    scene.oscillatorMix = 0.5f;
+    for (const int count : { 1, 5, 16 })
+    {
+        processor->unisonCap = count;
+        auto rendered = std::make_unique<SynthVoice>();
+        for (int j = 0; j < 16; ++j)
+            for (int bank = 0; bank < 2; ++bank)
+            {
+                rendered->unisonPhases[(size_t) bank][(size_t) j] = 0.41 * j + bank;
+                rendered->unisonIncrements[(size_t) bank][(size_t) j] = j % 4 == 3 ? 7.5 + 9.0 * bank : 0.03 + 0.29 * j;
+            }
+        auto advanced = std::make_unique<SynthVoice> (*rendered);
+
+        for (int i = 0; i < 300; ++i)
+        {
+            processor->renderOscillatorSource (*rendered, scene, true);
+            processor->renderOscillatorSource (*advanced, scene, false);
+        }
+        EXPECT_EQ (rendered->unisonPhases, advanced->unisonPhases) << "count " << count;
+    }
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 TEST (QuickSin, AgreesWithTheLibraryToFarBelowFloatResolution)
 {
@@ -39,4 +41,31 @@ TEST (QuickSin, HandsFarAndNonFinitePhasesToTheLibrary)
     EXPECT_TRUE (std::isnan (engine::quickSin (std::numeric_limits<double>::infinity())));
     EXPECT_TRUE (std::isnan (engine::quickSin (std::numeric_limits<double>::quiet_NaN())));
     EXPECT_EQ (engine::quickSin (0.0), 0.0);
+}
+
+TEST (QuickSin, PairsGiveEachPhasesSineBitForBit)
+{
+    const auto sameBits = [] (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b)); };
+    std::vector<double> phases { 0.0, -0.0, 1.0e5, -1.0e5, 99999.9, -99999.9, 1.0e300, std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::quiet_NaN() };
+    for (int quarter = -40; quarter <= 40; ++quarter)
+        for (const double nudge : { -1.0e-12, 0.0, 1.0e-12 })
+            phases.push_back (quarter * 1.5707963267948966 + nudge);
+    for (int i = 0; i < 20000; ++i)
+        phases.push_back (i * 6.283185307179586 / 20000.0);
+    bool negative = false;
+    for (double x = 1.0e-3; x < 1.0e5; x *= 1.01, negative = ! negative)
+        phases.push_back (negative ? -x : x);
+
+    for (size_t i = 0; i + 1 < phases.size(); ++i)
+    {
+        // Neighbours and far partners, so the two lanes sit in every pair of quarters.
+        for (const size_t j : { i + 1, (i * 7919) % phases.size() })
+        {
+            double a = 0.0, b = 0.0;
+            engine::quickSinPair (phases[i], phases[j], a, b);
+            ASSERT_TRUE (sameBits (a, engine::quickSin (phases[i]))) << phases[i];
+            ASSERT_TRUE (sameBits (b, engine::quickSin (phases[j]))) << phases[j];
+        }
+    }
 }

@@ -92,6 +92,32 @@ TEST (VoiceRender, ReducedTierSineSoundsAtTheVoicePitchInMono)
     EXPECT_NEAR (upwardZeroCrossings (buffer.getReadPointer (0), buffer.getNumSamples()), 440, 2);
 }
 
+// A glide whose step no longer moves the pitch still rewrites the steps with the plain update every
+// sample; the control steps after it must write theirs again rather than take them as unchanged.
+TEST (VoiceRender, ControlStepsRewriteTheStepsThatAStalledGlideOverwrote)
+{
+    auto processor = preparedProcessor (0);
+    auto& voice = processor->voices[2];
+    soundByHand (voice, 57);
+    voice.glideTime = 0.3f;
+    voice.targetPitch = std::nextafter (voice.currentPitch, 1.0e9);
+
+    render (*processor, 2, 63); // the last sample, index 62, ends with a control step
+    ASSERT_NE (voice.currentPitch, voice.targetPitch) << "the glide should stall a hair short of its target";
+
+    SynthVoice expected;
+    expected.currentPitch = voice.currentPitch;
+    expected.detuneCents = voice.detuneCents;
+    const auto scene = processor->computeMacroScene();
+    const float compressedMotion = scene.shapedMotion <= 0.45f ? scene.shapedMotion : 0.45f + (scene.shapedMotion - 0.45f) * 0.2f;
+    processor->updateControlStepIncrements (expected, scene, compressedMotion, 0.0f, 0.0f, 1.0 / sampleRate);
+    for (int j = 0; j < processor->unisonCap; ++j)
+    {
+        EXPECT_EQ (voice.unisonIncrements[0][(size_t) j], expected.unisonIncrements[0][(size_t) j]) << j;
+        EXPECT_EQ (voice.unisonIncrements[1][(size_t) j], expected.unisonIncrements[1][(size_t) j]) << j;
+    }
+}
+
 TEST (VoiceRender, SumIsMappedOntoEveryChannelLayout)
 {
     const auto renderWith = [] (int channels)

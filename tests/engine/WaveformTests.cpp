@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -107,4 +108,29 @@ TEST (Wavetable, NegativeAndFarPhasesReadTheSameCycle)
         const float value = engine::wavetableRead (theta, position);
         ASSERT_LE (std::abs (value), 1.0f + 1.0e-6f) << "theta " << theta;
     }
+}
+
+// The reader finds the cycle position once for both tables; reading each table on its own, as the
+// morph is defined, must give the very same value.
+TEST (Wavetable, ReadIsTheMorphOfTwoSeparateTableReadsBitForBit)
+{
+    const auto& tables = engine::staticWavetable();
+    const auto readOne = [] (const std::array<float, engine::wavetableSize>& table, double theta)
+    {
+        const double x = (theta / engine::twoPi - std::floor (theta / engine::twoPi)) * engine::wavetableSize;
+        const int i = std::clamp (static_cast<int> (x), 0, engine::wavetableSize - 1);
+        return table[(size_t) i] + (table[(size_t) ((i + 1) % engine::wavetableSize)] - table[(size_t) i]) * static_cast<float> (x - i);
+    };
+
+    for (int i = -3000; i <= 3000; ++i)
+        for (const float position : { -0.5f, -0.0f, 0.0f, 0.2f, 1.0f / 3.0f, 0.5f, 0.999f, 1.0f, 2.0f })
+        {
+            const double theta = i * 0.01371 + (i % 7 == 0 ? 1.0e4 : 0.0);
+            const float e = std::clamp (position, 0.0f, 1.0f) * 3.0f;
+            const int f = std::clamp (static_cast<int> (std::floor (e)), 0, 3);
+            const float low = readOne (tables[(size_t) f], theta);
+            const float high = readOne (tables[(size_t) std::min (f + 1, 3)], theta);
+            const float expected = low + (high - low) * (e - static_cast<float> (f));
+            ASSERT_EQ (engine::wavetableRead (theta, position), expected) << theta << ", " << position;
+        }
 }
