@@ -65,16 +65,6 @@ float pulseWidthTarget (const PresetRecord& settings, float pulseOffset) noexcep
 {
     return std::clamp (settings.pulseWidth + 0.35f * pulseOffset, 0.05f, 0.95f);
 }
-
-// The state change of one bank's sample without its waveforms.
-void advanceBank (SynthVoice& voice, int bank, int count, bool pulse, float pulseTarget) noexcept
-{
-    if (pulse)
-        for (int j = 0; j < count; ++j)
-            easePulseWidth (voice, pulseTarget);
-
-    advancePhases (voice.unisonPhases[(size_t) bank], voice.unisonIncrements[(size_t) bank], count);
-}
 } // namespace
 
 int QuoraneHalmoAudioProcessor::unisonCopyCount() const noexcept
@@ -119,7 +109,15 @@ float QuoraneHalmoAudioProcessor::renderUnisonBank (SynthVoice& voice, int bank,
 
 void QuoraneHalmoAudioProcessor::advanceUnisonBank (SynthVoice& voice, int bank, float pulseOffset)
 {
-    advanceBank (voice, bank, unisonCopyCount(), bankWaveType (settings, bank) == pulseWave, pulseWidthTarget (settings, pulseOffset));
+    const int count = unisonCopyCount();
+    if (bankWaveType (settings, bank) == pulseWave)
+    {
+        const float pulseTarget = pulseWidthTarget (settings, pulseOffset);
+        for (int j = 0; j < count; ++j)
+            easePulseWidth (voice, pulseTarget);
+    }
+
+    advancePhases (voice.unisonPhases[(size_t) bank], voice.unisonIncrements[(size_t) bank], count);
 }
 
 float QuoraneHalmoAudioProcessor::renderOscillatorSource (SynthVoice& voice, const MacroScene& callScene, bool outputUsed)
@@ -130,12 +128,10 @@ float QuoraneHalmoAudioProcessor::renderOscillatorSource (SynthVoice& voice, con
 
     if (! outputUsed)
     {
-        const int count = unisonCopyCount();
-        const float pulseTarget = pulseWidthTarget (settings, 0.0f);
         if (firstSounds)
-            advanceBank (voice, 0, count, bankWaveType (settings, 0) == pulseWave, pulseTarget);
+            advanceUnisonBank (voice, 0, 0.0f);
         if (secondSounds)
-            advanceBank (voice, 1, count, bankWaveType (settings, 1) == pulseWave, pulseTarget);
+            advanceUnisonBank (voice, 1, 0.0f);
         return 0.0f;
     }
 

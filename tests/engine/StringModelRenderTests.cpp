@@ -30,8 +30,6 @@ std::vector<float> modelState (const SynthVoice& v)
     return state;
 }
 
-bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
-
 // Sets every model parameter and every other value the model reads to one end of its range.
 void setExtremes (StringModelRig& rig, bool high)
 {
@@ -55,6 +53,48 @@ void setExtremes (StringModelRig& rig, bool high)
     rig.voice->walk1 = high ? 1.0f : -1.0f;
     rig.thirdEnvelope = v;
 }
+// A prepared processor whose first two voices start as those of two plain rigs: sample by sample,
+// the processor's kept records and coefficients must give what the rigs work out afresh.
+class StringModelCaching : public ::testing::Test
+{
+protected:
+    StringModelCaching()
+    {
+        processor.prepareToPlay (48000.0, 512);
+        processor.performanceModeSetting = 0;
+        for (std::size_t v = 0; v < plain.size(); ++v)
+        {
+            plain[v].settings = processor.settings;
+            processor.voices[v] = *plain[v].voice;
+        }
+    }
+
+    // Voice v's next sample both ways, with the LFO values `lfo`; then both voices age one sample.
+    ::testing::AssertionResult nextSampleAgrees (std::size_t v, const MacroScene& scene, const QuoraneHalmoAudioProcessor::ModelOffsets& offsets,
+                                                 std::array<float, 3> lfo, int activeVoices)
+    {
+        auto& rig = plain[v];
+        rig.modeCount = bodyModeCount (processor.performanceModeSetting, activeVoices);
+        auto sample = rig.sampleInputs();
+        sample.lfo1 = lfo[0];
+        sample.lfo2 = lfo[1];
+        sample.lfo3 = lfo[2];
+        const auto in = rig.inputs();
+        const float expected = renderModelSample (*rig.voice, in, buildModelRecords (in), sample);
+        const float actual = processor.renderStringModel (processor.voices[v], scene, rig.ampEnvelope, rig.thirdEnvelope, lfo[0], lfo[1],
+                                                          lfo[2], offsets, activeVoices);
+
+        rig.voice->age += 1.0 / rig.sampleRate;
+        processor.voices[v].age = rig.voice->age;
+
+        if (sameBits (actual, expected))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "voice " << v << ": " << actual << " vs " << expected;
+    }
+
+    QuoraneHalmoAudioProcessor processor;
+    std::array<StringModelRig, 2> plain { StringModelRig (48000.0, 220.0), StringModelRig (48000.0, 311.0) };
+};
 } // namespace
 
 TEST (StringModelRender, NoSampleRateMeansSilenceAndAnUntouchedVoice)
@@ -81,19 +121,8 @@ TEST (StringModelRender, NoSampleRateMeansSilenceAndAnUntouchedVoice)
 
 // The processor keeps the records of the last parameter set and each voice's resonator cosines;
 // whatever changes between samples, its output is bit for bit that of rebuilding everything.
-TEST (StringModelRender, CachedRecordsGiveExactlyThePlainOutput)
+TEST_F (StringModelCaching, CachedRecordsGiveExactlyThePlainOutput)
 {
-    QuoraneHalmoAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-    processor.performanceModeSetting = 0;
-
-    std::array<StringModelRig, 2> plain { StringModelRig (48000.0, 220.0), StringModelRig (48000.0, 311.0) };
-    for (std::size_t v = 0; v < plain.size(); ++v)
-    {
-        plain[v].settings = processor.settings;
-        processor.voices[v] = *plain[v].voice;
-    }
-
     MacroScene scene = plain[0].scene;
     QuoraneHalmoAudioProcessor::ModelOffsets offsets {};
     const auto both = [&] (auto change) {
@@ -124,40 +153,15 @@ TEST (StringModelRender, CachedRecordsGiveExactlyThePlainOutput)
 
         const float lfo = 0.3f * std::sin (static_cast<float> (i) * 0.01f);
         for (std::size_t v = 0; v < plain.size(); ++v)
-        {
-            auto& rig = plain[v];
-            rig.modeCount = bodyModeCount (processor.performanceModeSetting, activeVoices);
-            auto sample = rig.sampleInputs();
-            sample.lfo1 = sample.lfo2 = sample.lfo3 = lfo;
-            const auto in = rig.inputs();
-            const float expected = renderModelSample (*rig.voice, in, buildModelRecords (in), sample);
-
-            SynthVoice& voice = processor.voices[v];
-            const float actual = processor.renderStringModel (voice, scene, rig.ampEnvelope, rig.thirdEnvelope, lfo, lfo, lfo, offsets, activeVoices);
-            ASSERT_TRUE (sameBits (actual, expected)) << "voice " << v << ", sample " << i << ": " << actual << " vs " << expected;
-
-            rig.voice->age += 1.0 / 48000.0;
-            voice.age = rig.voice->age;
-        }
+            ASSERT_TRUE (nextSampleAgrees (v, scene, offsets, { lfo, lfo, lfo }, activeVoices)) << "sample " << i;
     }
 }
 
 // The processor keeps each voice's coefficients while what they depend on holds. Every such input
 // changes in turn here, each held for a while before and after, on the call's records and on a
 // voice's own: the output stays bit for bit that of working everything out afresh.
-TEST (StringModelRender, KeptCoefficientsFollowEveryInputExactly)
+TEST_F (StringModelCaching, KeptCoefficientsFollowEveryInputExactly)
 {
-    QuoraneHalmoAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-    processor.performanceModeSetting = 0;
-
-    std::array<StringModelRig, 2> plain { StringModelRig (48000.0, 220.0), StringModelRig (48000.0, 311.0) };
-    for (std::size_t v = 0; v < plain.size(); ++v)
-    {
-        plain[v].settings = processor.settings;
-        processor.voices[v] = *plain[v].voice;
-    }
-
     MacroScene scene = plain[0].scene;
     QuoraneHalmoAudioProcessor::ModelOffsets routed {};
     bool secondVoiceRouted = false;
@@ -219,23 +223,9 @@ TEST (StringModelRender, KeptCoefficientsFollowEveryInputExactly)
 
         for (std::size_t v = 0; v < plain.size(); ++v)
         {
-            auto& rig = plain[v];
-            rig.modeCount = bodyModeCount (processor.performanceModeSetting, activeVoices);
-            rig.thirdEnvelope = 0.5f + 0.2f * std::sin (static_cast<float> (i) * 0.003f);
-            auto sample = rig.sampleInputs();
-            sample.lfo1 = lfo1;
-            sample.lfo2 = lfo2;
-            sample.lfo3 = lfo3;
-            const auto in = rig.inputs();
-            const float expected = renderModelSample (*rig.voice, in, buildModelRecords (in), sample);
-
+            plain[v].thirdEnvelope = 0.5f + 0.2f * std::sin (static_cast<float> (i) * 0.003f);
             const auto& offsets = v == 1 && secondVoiceRouted ? routed : QuoraneHalmoAudioProcessor::noModelOffsets;
-            const float actual = processor.renderStringModel (processor.voices[v], scene, rig.ampEnvelope, rig.thirdEnvelope, lfo1, lfo2,
-                                                              lfo3, offsets, activeVoices);
-            ASSERT_TRUE (sameBits (actual, expected)) << "voice " << v << ", sample " << i << ": " << actual << " vs " << expected;
-
-            rig.voice->age += 1.0 / rig.sampleRate;
-            processor.voices[v].age = rig.voice->age;
+            ASSERT_TRUE (nextSampleAgrees (v, scene, offsets, { lfo1, lfo2, lfo3 }, activeVoices)) << "sample " << i;
         }
     }
     processor.finishStringModelCall();
