@@ -293,6 +293,12 @@ public:
     void evaluateVoiceModulation (const SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
                                   float ampEnvelope, float filterEnvelope, float thirdEnvelope, VoiceModOffsets& offsets);
 
+    // The matrix at the effect rate, once per block before the effect stages: the routes whose
+    // target is an effect parameter (in "Full" and "Optimal" only; not gated by the
+    // modulation-off switch), and their summed, limited offsets.
+    void buildEffectRouteList (EffectRouteList& list) const;
+    FxOffsets evaluateFxModulation (const EffectRouteList& list) const;
+
     //==========================================================================================
     // Engine: effects chain (src/engine/EffectsChain.cpp), once per block over the whole block.
     void processEffects (juce::AudioBuffer<float>& buffer, float dryPeak);

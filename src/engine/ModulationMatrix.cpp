@@ -18,3 +18,15 @@ void QuoraneHalmoAudioProcessor::evaluateVoiceModulation (const SynthVoice&, con
 {
     offsets = {};
 }
+
+// Effect rate: no route is selected until the matrix is built, so every effect offset is 0.
+void QuoraneHalmoAudioProcessor::buildEffectRouteList (EffectRouteList& list) const
+{
+    list.routes.count = 0;
+    list.scanVoices = false;
+}
+
+FxOffsets QuoraneHalmoAudioProcessor::evaluateFxModulation (const EffectRouteList&) const
+{
+    return {};
+}

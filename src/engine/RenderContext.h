@@ -30,6 +30,25 @@ struct RouteList
     bool empty() const noexcept { return count == 0; }
 };
 
+// The effect-rate routes of one block: the effects chain builds the list once per block, and the
+// voices are scanned for their effect-rate values only when a taken route reads a voice source.
+struct EffectRouteList
+{
+    RouteList routes;
+    bool scanVoices = false;
+};
+
+// Effect-rate offsets of one block, element t - 97 for target t (97 "FX: Chorus Amount" to
+// 126 "FX: Glow Mix"), each limited to -1..1.
+struct FxOffsets
+{
+    static constexpr int firstTarget = 97;
+    static constexpr int numTargets = 30;
+    std::array<float, numTargets> offset {};
+
+    float operator[] (int target) const noexcept { return offset[(size_t) (target - firstTarget)]; }
+};
+
 // Per-voice modulation offsets of one sample, indexed by voice-rate target number (1..66; the
 // unused slots stay 0), plus the derived offsets that several stages share.
 struct VoiceModOffsets
