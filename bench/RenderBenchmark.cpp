@@ -33,7 +33,11 @@ void setPerformanceMode (QuoraneHalmoAudioProcessor& processor, int mode)
     processor.performanceModeSetting = mode;
 }
 
-void renderHeldNotes (benchmark::State& state)
+// Holds every voice of the mode, renders past the notes' attacks and then measures `renderBlock`.
+// With `modulated` the voice render runs alone with the modulation-off switch clear, which the
+// audio callback never leaves it: the LFOs and random generators then move every sample, as the
+// sound's settings ask.
+void measureHeldNotes (benchmark::State& state, bool modulated)
 {
     const auto mode = static_cast<int> (state.range (0));
     const auto blockSize = static_cast<int> (state.range (1));
@@ -49,16 +53,28 @@ void renderHeldNotes (benchmark::State& state)
         midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * i, 0.8f), 0);
     processor->processBlock (block, midi);
 
+    const auto renderBlock = [&]
+    {
+        if (! modulated)
+        {
+            processor->processBlock (block, midi);
+            return;
+        }
+        processor->modulationOff = 0;
+        block.clear();
+        processor->renderVoices (block);
+    };
+
     // Past the attacks, into the held part of the notes.
     for (int rendered = blockSize; rendered < static_cast<int> (0.25 * sampleRate); rendered += blockSize)
-        processor->processBlock (block, midi);
+        renderBlock();
 
     double total = 0.0, worst = 0.0;
     std::int64_t blocks = 0;
     for (auto _ : state)
     {
         const double start = threadSeconds();
-        processor->processBlock (block, midi);
+        renderBlock();
         const double seconds = threadSeconds() - start;
         benchmark::DoNotOptimize (block.getReadPointer (0));
 
@@ -80,9 +96,25 @@ void renderHeldNotes (benchmark::State& state)
     processor->releaseResources();
 }
 
+void renderHeldNotes (benchmark::State& state)
+{
+    measureHeldNotes (state, false);
+}
+
+void renderHeldNotesModulated (benchmark::State& state)
+{
+    measureHeldNotes (state, true);
+}
+
 BENCHMARK (renderHeldNotes)
     ->ArgNames ({ "mode", "block" })
     ->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 256, 1024 } })
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (renderHeldNotesModulated)
+    ->ArgNames ({ "mode", "block" })
+    ->ArgsProduct ({ { 0 }, { 64, 256, 1024 } })
     ->UseManualTime()
     ->Unit (benchmark::kMicrosecond);
 } // namespace

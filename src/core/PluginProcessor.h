@@ -275,13 +275,21 @@ public:
     std::array<float, 3> rndValues {};
     std::array<float, 3> rndTargets {};
 
+    // The static wavetable of the layers and textures, built with the processor so that no audio
+    // block ever waits for it.
+    const engine::Wavetable& wavetable = engine::staticWavetable();
+
     // Phase of the "breathe" tremolo. It runs at 0.42 of the resonance-drift rate but wraps at
     // its own cycle end, so the tremolo never jumps when the drift phase wraps.
     double breatheTremoloPhase = 0.0;
 
     // Once per render call and once per sample, before the voices (src/engine/GlobalModulation.cpp).
     void prepareModulationForCall (RenderCall& call);
+    // The ticks' steps and coefficients from the call's (possibly motion-modulated) settings.
+    void deriveModulationSteps (RenderCall& call) const;
     void advanceGlobalModulation (RenderCall& call, SampleModulation& modulation);
+    // One tick of LFO n (0..2): its smoothed, bent and biased wave before the depth.
+    float tickLfo (int n, const RenderCall& call);
     void tickFirstLfos (RenderCall& call, SampleModulation& modulation);
     void advanceResonanceDrift (const RenderCall& call, SampleModulation& modulation);
     void tickThirdLfo (RenderCall& call, SampleModulation& modulation);
@@ -292,6 +300,14 @@ public:
     void evaluateMotionMatrix (RenderCall& call);
     void evaluateVoiceModulation (const SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
                                   float ampEnvelope, float filterEnvelope, float thirdEnvelope, VoiceModOffsets& offsets);
+
+    // The matrix at note-on: offsets of the new note's envelopes and velocity amounts, all 0 while
+    // the modulation-off switch is set.
+    NoteOnOffsets evaluateNoteOnModulation (int note, float velocity) const;
+
+    // The editor's estimate of how far the routes move one parameter, -0.85..0.85; message thread,
+    // from the parameter tree and the published display data only (src/engine/ModulationPreview.cpp).
+    float getModulatedDisplayOffset (const juce::String& parameterId) const;
 
     // The matrix at the effect rate, once per block before the effect stages: the routes whose
     // target is an effect parameter (in "Full" and "Optimal" only; not gated by the

@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "engine/EngineMath.h"
+#include "engine/ModulationSources.h"
 
 // The engine-wide modulation sources, ticked once per sample before the voices: LFO 1 and 2, the
 // resonance-drift sine with the motion signal, LFO 3, then the three random generators. While
@@ -32,8 +33,31 @@ void QuoraneHalmoAudioProcessor::prepareModulationForCall (RenderCall& call)
     else
         m.rndDepth = { clamp01 (s.rnd1Depth), clamp01 (s.rnd2Depth), clamp01 (s.rnd3Depth) };
 
+    call.motionBase = m;
+
     const float driftRate = 0.065f * call.driftCompressed + 0.014f + 0.02f * call.motionCompressed + (call.scene.infinite ? 0.05f : 0.0f);
     call.driftStep = driftRate * engine::twoPi / call.rate;
+
+    deriveModulationSteps (call);
+}
+
+void QuoraneHalmoAudioProcessor::deriveModulationSteps (RenderCall& call) const
+{
+    const auto& m = call.modulation;
+    auto& steps = call.modulationSteps;
+    steps.lfoShape = { settings.lfo1Shape, settings.lfo2Shape, settings.lfo3Shape };
+
+    for (size_t n = 0; n < 3; ++n)
+    {
+        steps.lfoStep[n] = juce::jlimit (0.001f, 20.0f, m.lfoRate[n]) * engine::twoPi / call.rate;
+        steps.lfoPhaseOffset[n] = clamp01 (m.lfoPhase[n]) * engine::twoPi;
+        steps.lfoSmoothing[n] = engine::lfoSmoothingCoefficient (m.lfoSmooth[n], call.rate);
+        steps.rndCoefficient[n] = engine::randomWalkCoefficient ((int) n, m.rndRate[n], m.rndSmooth[n]);
+    }
+
+    // LFO 3 never falls fully silent: the motion settings keep some of it even at depth 0.
+    steps.lfoScale = { clamp01 (m.lfoDepth[0]), clamp01 (m.lfoDepth[1]),
+                       0.55f + 0.45f * clamp01 (m.lfoDepth[2]) + 0.12f * clamp01 (settings.internalMotion3) };
 }
 
 void QuoraneHalmoAudioProcessor::advanceGlobalModulation (RenderCall& call, SampleModulation& modulation)
@@ -53,11 +77,29 @@ void QuoraneHalmoAudioProcessor::advanceGlobalModulation (RenderCall& call, Samp
     tickRandomGenerators (call, modulation);
 }
 
-// LFO 1 and LFO 2: silent until the LFOs are built.
-void QuoraneHalmoAudioProcessor::tickFirstLfos (RenderCall&, SampleModulation& modulation)
+float QuoraneHalmoAudioProcessor::tickLfo (int n, const RenderCall& call)
 {
-    modulation.lfo1 = 0.0f;
-    modulation.lfo2 = 0.0f;
+    const auto k = (size_t) n;
+    const auto& steps = call.modulationSteps;
+    const auto& m = call.modulation;
+
+    // The wave is read at the phase before this sample's step.
+    const double phase = engine::cycleRemainder (steps.lfoPhaseOffset[k] + lfoPhaseAccumulators[k], engine::twoPi);
+    const float raw = engine::lfoShape (static_cast<double> (static_cast<float> (phase)), steps.lfoShape[k]);
+    const float bent = engine::lfoBendBias (raw, m.lfoBend[k], m.lfoBias[k]);
+
+    lfoPhaseAccumulators[k] += steps.lfoStep[k];
+    if (lfoPhaseAccumulators[k] >= engine::twoPi)
+        lfoPhaseAccumulators[k] -= engine::twoPi;
+
+    lfoSmoothed[k] += (bent - lfoSmoothed[k]) * steps.lfoSmoothing[k];
+    return lfoSmoothed[k];
+}
+
+void QuoraneHalmoAudioProcessor::tickFirstLfos (RenderCall& call, SampleModulation& modulation)
+{
+    modulation.lfo1 = tickLfo (0, call) * call.modulationSteps.lfoScale[0];
+    modulation.lfo2 = tickLfo (1, call) * call.modulationSteps.lfoScale[1];
 }
 
 void QuoraneHalmoAudioProcessor::advanceResonanceDrift (const RenderCall& call, SampleModulation& modulation)
@@ -81,15 +123,20 @@ void QuoraneHalmoAudioProcessor::advanceResonanceDrift (const RenderCall& call, 
     modulation.motion = depth * modulation.driftSine;
 }
 
-// LFO 3: silent until the LFOs are built.
-void QuoraneHalmoAudioProcessor::tickThirdLfo (RenderCall&, SampleModulation& modulation)
+void QuoraneHalmoAudioProcessor::tickThirdLfo (RenderCall& call, SampleModulation& modulation)
 {
-    modulation.lfo3 = 0.0f;
+    modulation.lfo3 = tickLfo (2, call) * call.modulationSteps.lfoScale[2];
 }
 
-// RND 1..3: silent until the random generators are built.
-void QuoraneHalmoAudioProcessor::tickRandomGenerators (RenderCall&, SampleModulation& modulation)
+// The walks move whether or not modulation is off; only their depths fall to 0 then.
+void QuoraneHalmoAudioProcessor::tickRandomGenerators (RenderCall& call, SampleModulation& modulation)
 {
-    modulation.randomOutputs = {};
-    modulation.randomScaled = {};
+    const auto& m = call.modulation;
+    for (size_t n = 0; n < 3; ++n)
+    {
+        const float value = engine::stepRandomWalk (rndValues[n], rndTargets[n], rndGeneratorStates[n],
+                                                    call.modulationSteps.rndCoefficient[n]);
+        modulation.randomOutputs[n] = engine::randomOutput (value, m.rndBias[n]);
+        modulation.randomScaled[n] = modulation.randomOutputs[n] * m.rndDepth[n];
+    }
 }

@@ -24,17 +24,6 @@ constexpr std::array<NoteBudget, 4> noteBudgets { {
     { 2, 0.0035f, 0.55f, 0.42f, 0.5f, false },                        // Ultra Saver
 } };
 
-// Offsets -1..1 that modulation applies to one note's envelopes and velocity amounts.
-struct NoteOnOffsets
-{
-    float attack = 0.0f, decay = 0.0f, sustain = 0.0f, release = 0.0f, velocityToAmp = 0.0f;
-    float env2Attack = 0.0f, env2Decay = 0.0f, env2Sustain = 0.0f, env2Release = 0.0f, velocityToFilter = 0.0f;
-};
-
-// STAND-IN for the modulation matrix's note-on evaluation, which is not built yet: it gives the
-// zero offsets that the matrix gives while modulation is off. Replace it with the matrix call.
-NoteOnOffsets noteOnModulationStandIn (int /*key*/, float /*velocity*/) { return {}; }
-
 // An offset of +1 makes an envelope time about 2.5 times as long, -1 as much shorter.
 float modulatedTime (float time, float offset, float minimum, float maximum) noexcept
 {
@@ -97,7 +86,7 @@ void QuoraneHalmoAudioProcessor::noteOn (int key, float velocity)
     const bool stolen = voice.active;
     const float carry = stolen ? voice.dcOutput : 0.0f;
 
-    const NoteOnOffsets offsets = modulationOff != 0 ? NoteOnOffsets {} : noteOnModulationStandIn (key, velocity);
+    const NoteOnOffsets offsets = evaluateNoteOnModulation (key, velocity);
     const auto& s = settings;
 
     auto& amp = voice.ampEnvelopeParams;

@@ -4,6 +4,7 @@
 #include "engine/FilterStages.h"
 #include "engine/MacroScene.h"
 #include "engine/RenderTier.h"
+#include "engine/TextureLayers.h"
 #include "engine/UnisonIncrements.h"
 #include "engine/VoiceNoise.h"
 
@@ -109,6 +110,7 @@ struct SourceCallValues
     engine::UnisonControlCallValues unison; // the control step's phase steps
     engine::NoiseCallValues noise;          // breath noise runs while its amount is above 0
     engine::VoiceFilterCallValues filters;
+    engine::TextureCallValues textures;
     // Any of the aura, glow, harmonic, grain, noise and breath textures runs: they read the
     // voices' slow drift, so its walk has to move.
     bool texturesNeedSlowDrift = false;
@@ -128,6 +130,26 @@ struct ModulationParameters
 {
     std::array<float, 3> lfoRate {}, lfoDepth {}, lfoPhase {}, lfoSmooth {}, lfoBend {}, lfoBias {};
     std::array<float, 3> rndRate {}, rndDepth {}, rndSmooth {}, rndBias {};
+};
+
+// Offsets -1..1 that the note-on rate of the matrix gives one note's envelopes and velocity
+// amounts (targets 54..62 and 64).
+struct NoteOnOffsets
+{
+    float attack = 0.0f, decay = 0.0f, sustain = 0.0f, release = 0.0f, velocityToAmp = 0.0f;
+    float env2Attack = 0.0f, env2Decay = 0.0f, env2Sustain = 0.0f, env2Release = 0.0f, velocityToFilter = 0.0f;
+};
+
+// What the LFO and random-generator ticks work from, derived from ModulationParameters whenever
+// those change (at the call's entry and after each motion-matrix evaluation).
+struct ModulationSteps
+{
+    std::array<double, 3> lfoStep {};        // phase step per sample, radians
+    std::array<double, 3> lfoPhaseOffset {}; // radians
+    std::array<float, 3> lfoSmoothing {};    // output smoothing coefficient
+    std::array<float, 3> lfoScale {};        // what the smoothed output is multiplied by
+    std::array<int, 3> lfoShape {};
+    std::array<float, 3> rndCoefficient {};  // walk step per sample
 };
 
 struct RenderCall
@@ -152,6 +174,8 @@ struct RenderCall
     bool slowDriftWalk = false;
 
     ModulationParameters modulation;
+    ModulationParameters motionBase; // the settings as the snapshot gives them, before the motion routes
+    ModulationSteps modulationSteps;
     SourceCallValues sources;
 
     float walkRate = 0.0f;

@@ -44,16 +44,16 @@ void ModelCoefficientCache::rebuild (const ModelInputs& in, const ModelRecords& 
     buildModelCoefficients (coefficients, in, records, lfo1, lfo2, modeCount);
 }
 
-bool VoiceModelCache::holdFor (std::uint64_t stamp, const SynthVoice& voice, double rate) const noexcept
+bool VoiceModelCache::holdFor (std::uint64_t recordsBuild, const SynthVoice& voice, double rate) const noexcept
 {
-    return stamp != 0 && stamp == keyStamp && sameBits (voice.currentPitch, keyPitch) && sameBits (rate, keySampleRate)
+    return recordsBuild != 0 && recordsBuild == keyRecordsBuild && sameBits (voice.currentPitch, keyPitch) && sameBits (rate, keySampleRate)
            && sameBits (voice.velocity, keyVelocity);
 }
 
-const VoiceCoefficients& VoiceModelCache::rebuild (const ModelRecords& records, const ModelCoefficients& model, std::uint64_t stamp,
-                                                   const SynthVoice& voice, double rate) noexcept
+const VoiceCoefficients& VoiceModelCache::rebuild (const ModelRecords& records, const ModelCoefficients& model, const SynthVoice& voice,
+                                                   double rate) noexcept
 {
-    keyStamp = stamp;
+    keyRecordsBuild = records.build;
     keyPitch = voice.currentPitch;
     keySampleRate = rate;
     keyVelocity = voice.velocity;
@@ -62,7 +62,7 @@ const VoiceCoefficients& VoiceModelCache::rebuild (const ModelRecords& records, 
     VoiceCoefficients& k = coefficients;
     k.pitch = modelPitch (voice.currentPitch, rate);
     k.strike = exciterStrike (records.exciter, voice.velocity);
-    k.modeFeedback = modeFeedback (model.body, records.body, static_cast<float> (k.pitch), rate, &cosines);
+    k.modeCosines = modeCosines (model.body, records.body, static_cast<float> (k.pitch), rate, &cosines);
     k.outputVelocity = outputVelocityWeight (records.exciter, voice.velocity);
     return k;
 }
@@ -98,13 +98,13 @@ float renderModelSample (SynthVoice& voice, const ModelInputs& in, const ModelRe
     ModelCoefficients model;
     buildModelCoefficients (model, in, records, sample.lfo1, sample.lfo2, sample.modeCount);
     VoiceModelCache fresh;
-    return renderModelSample (voice, records, model, 0, sample, fresh);
+    return renderModelSample (voice, records, model, sample, fresh);
 }
 
-float renderModelSample (SynthVoice& voice, const ModelRecords& records, const ModelCoefficients& model, std::uint64_t modelStamp,
-                         const SampleInputs& sample, VoiceModelCache& cache) noexcept
+float renderModelSample (SynthVoice& voice, const ModelRecords& records, const ModelCoefficients& model, const SampleInputs& sample,
+                         VoiceModelCache& cache) noexcept
 {
-    const VoiceCoefficients& k = cache.coefficientsFor (records, model, modelStamp, voice, sample.sampleRate);
+    const VoiceCoefficients& k = cache.coefficientsFor (records, model, voice, sample.sampleRate);
 
     const double factor = pitchFactor (model.stretch, voice.walk1, sample.lfo3);
     const DelayLengths& lengths = cache.lengthsFor (k.pitch, factor, records.strings, sample.sampleRate);
@@ -120,7 +120,7 @@ float renderModelSample (SynthVoice& voice, const ModelRecords& records, const M
     v.exciterOutput = exciterStep (model.exciter, k.strike, v, voice);
     v.loopGain = loopFilterStep (delayed, model.loop, v.thirdEnvelope, voice);
 
-    const BodyOutputs body = bodyStep (model.body, k.modeFeedback, v.exciterOutput, voice);
+    const BodyOutputs body = bodyStep (model.body, modeFeedbackFrom (model.body, k.modeCosines), v.exciterOutput, voice);
     return stringLoopStep (model.loop, k.outputVelocity, body, v, lengths.second, voice);
 }
 
@@ -179,11 +179,11 @@ float QuoraneHalmoAudioProcessor::renderStringModel (SynthVoice& voice,
     // A voice outside the processor's own array (a test's) keeps nothing of its own.
     const SynthVoice* first = voices.data();
     if (std::less_equal<const SynthVoice*>() (first, &voice) && std::less<const SynthVoice*>() (&voice, first + numVoices))
-        return stringmodel::renderModelSample (voice, *records, model, coefficients->stamp(), sample,
+        return stringmodel::renderModelSample (voice, *records, model, sample,
                                                stringModelCache.voices[static_cast<std::size_t> (&voice - first)]);
 
     stringmodel::VoiceModelCache fresh;
-    return stringmodel::renderModelSample (voice, *records, model, coefficients->stamp(), sample, fresh);
+    return stringmodel::renderModelSample (voice, *records, model, sample, fresh);
 }
 
 const QuoraneHalmoAudioProcessor::ModelOffsets QuoraneHalmoAudioProcessor::noModelOffsets {};

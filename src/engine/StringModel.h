@@ -64,8 +64,9 @@ struct ModelCoefficients
 void buildModelCoefficients (ModelCoefficients& out, const ModelInputs& in, const ModelRecords& records, float lfo1, float lfo2,
                              int modeCount) noexcept;
 
-// The model coefficients of the last records, LFO values and mode count seen. Each rebuild takes
-// a new stamp, by which the voices tell that theirs must follow.
+// The model coefficients of the last records, LFO values and mode count seen. While the LFOs move
+// they are rebuilt once per sample and shared by every voice of that sample; what each voice adds
+// (VoiceModelCache) does not follow the LFOs and stays kept.
 class ModelCoefficientCache
 {
 public:
@@ -97,12 +98,13 @@ private:
 };
 
 // What one voice adds to the model coefficients: its velocity's strike, its pitch's resonator
-// feedback, and the output's share of its velocity.
+// cosines, and the output's share of its velocity. None of it moves with the LFOs: it holds while
+// the records, the pitch and the velocity do.
 struct VoiceCoefficients
 {
     double pitch = 0.0; // the model pitch
     ExciterStrike strike {};
-    ModeFeedback modeFeedback {};
+    ModeCosineSet modeCosines {};
     float outputVelocity = 0.0f;
 };
 
@@ -119,11 +121,12 @@ struct DelayLengths
 class VoiceModelCache
 {
 public:
-    // `modelStamp` is the stamp of `model` (0: never kept).
-    const VoiceCoefficients& coefficientsFor (const ModelRecords& records, const ModelCoefficients& model, std::uint64_t modelStamp,
-                                              const SynthVoice& voice, double sampleRate) noexcept
+    // Kept for records of a cache's build (records.build not 0) while the voice's pitch, velocity
+    // and the sample rate hold; `model` must be the coefficients of `records`.
+    const VoiceCoefficients& coefficientsFor (const ModelRecords& records, const ModelCoefficients& model, const SynthVoice& voice,
+                                              double sampleRate) noexcept
     {
-        return holdFor (modelStamp, voice, sampleRate) ? coefficients : rebuild (records, model, modelStamp, voice, sampleRate);
+        return holdFor (records.build, voice, sampleRate) ? coefficients : rebuild (records, model, voice, sampleRate);
     }
 
     // Kept while the pitch factor holds and forgotten whenever the coefficients are rebuilt: `pitch`
@@ -133,12 +136,12 @@ public:
     float toneFor (float argument) noexcept;
 
 private:
-    bool holdFor (std::uint64_t modelStamp, const SynthVoice& voice, double sampleRate) const noexcept;
-    const VoiceCoefficients& rebuild (const ModelRecords& records, const ModelCoefficients& model, std::uint64_t modelStamp,
-                                      const SynthVoice& voice, double sampleRate) noexcept;
+    bool holdFor (std::uint64_t recordsBuild, const SynthVoice& voice, double sampleRate) const noexcept;
+    const VoiceCoefficients& rebuild (const ModelRecords& records, const ModelCoefficients& model, const SynthVoice& voice,
+                                      double sampleRate) noexcept;
 
     // The inputs the coefficients were worked out from, compared bit for bit.
-    std::uint64_t keyStamp = 0;
+    std::uint64_t keyRecordsBuild = 0;
     double keyPitch = 0.0;
     double keySampleRate = 0.0;
     float keyVelocity = 0.0f;
@@ -158,9 +161,9 @@ private:
 // worked out afresh: the plain form, which the cached one matches bit for bit.
 float renderModelSample (SynthVoice& voice, const ModelInputs& in, const ModelRecords& records, const SampleInputs& sample) noexcept;
 
-// The same from the model coefficients of `records` (stamped `modelStamp`) and the voice's cache.
-float renderModelSample (SynthVoice& voice, const ModelRecords& records, const ModelCoefficients& model, std::uint64_t modelStamp,
-                         const SampleInputs& sample, VoiceModelCache& cache) noexcept;
+// The same from the model coefficients of `records` and the voice's cache.
+float renderModelSample (SynthVoice& voice, const ModelRecords& records, const ModelCoefficients& model, const SampleInputs& sample,
+                         VoiceModelCache& cache) noexcept;
 
 // The inputs, records and coefficients of one render call for voices without model offsets of
 // their own: gathered once per call rather than once per voice and sample. `scene` is the call's

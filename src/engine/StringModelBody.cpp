@@ -240,20 +240,24 @@ void buildBodyCoefficients (BodyCoefficients& k, const BodyShape& b, const Excit
                      0.56f, 1.25f);
 }
 
-ModeFeedback modeFeedback (const BodyCoefficients& k, const BodyShape& b, float modelPitch, double sr, ModeCosines* cosines) noexcept
+ModeCosineSet modeCosines (const BodyCoefficients& k, const BodyShape& b, float modelPitch, double sr, ModeCosines* cosines) noexcept
 {
     const float fb = bodyBaseFrequency (b.b8, k.bo4, modelPitch, sr);
     const std::array<float, maxBodyModes> ratios { b.b9, b.b10, b.b11, b.b12 };
 
-    ModeFeedback feedback {};
-    for (int j = 0; j < k.modeCount; ++j)
+    ModeCosineSet set {};
+    for (int j = 0; j < maxBodyModes; ++j)
     {
         const auto jj = static_cast<std::size_t> (j);
         const float f = bodyModeFrequency (fb, ratios[jj], sr);
-        const float c = cosines != nullptr ? cosines->cosineFor (j, f, sr) : modeCosine (f, sr);
-        feedback[jj] = k.twoRadius[jj] * c;
+        set[jj] = cosines != nullptr ? cosines->cosineFor (j, f, sr) : modeCosine (f, sr);
     }
-    return feedback;
+    return set;
+}
+
+ModeFeedback modeFeedback (const BodyCoefficients& k, const BodyShape& b, float modelPitch, double sr, ModeCosines* cosines) noexcept
+{
+    return modeFeedbackFrom (k, modeCosines (k, b, modelPitch, sr, cosines));
 }
 
 BodyOutputs bodyStep (const BodyCoefficients& k, const ModeFeedback& feedback, float E, SynthVoice& voice) noexcept

@@ -68,9 +68,23 @@ void buildBodyCoefficients (BodyCoefficients& out, const BodyShape& b, const Exc
                             const ModelInputs& in, float stretch, float lfo1, float lfo2, int modeCount) noexcept;
 
 using ModeFeedback = std::array<float, maxBodyModes>;
+using ModeCosineSet = std::array<float, maxBodyModes>;
 
-// One voice's resonator feedback, 2 r cos(w): the shared radii at the mode frequencies of its pitch
-// (`modelPitch`, the model pitch as a float). `cosines` may be null (every cosine is then computed).
+// One voice's resonator cosines cos(w), all four modes, at the mode frequencies of its pitch
+// (`modelPitch`, the model pitch as a float). They follow from the records and the pitch alone, not
+// from the LFOs. `cosines` may be null (every cosine is then computed).
+ModeCosineSet modeCosines (const BodyCoefficients& k, const BodyShape& b, float modelPitch, double sampleRate, ModeCosines* cosines) noexcept;
+
+// The resonator feedback 2 r cos(w) of the running modes: the shared radii, which move with the
+// LFOs, times the voice's cosines.
+inline ModeFeedback modeFeedbackFrom (const BodyCoefficients& k, const ModeCosineSet& cosines) noexcept
+{
+    ModeFeedback feedback {};
+    for (int j = 0; j < k.modeCount; ++j)
+        feedback[(std::size_t) j] = k.twoRadius[(std::size_t) j] * cosines[(std::size_t) j];
+    return feedback;
+}
+
 ModeFeedback modeFeedback (const BodyCoefficients& k, const BodyShape& b, float modelPitch, double sampleRate, ModeCosines* cosines) noexcept;
 
 // The body's outputs of one sample that change with it: driven input, modal sum, band sum and body output.

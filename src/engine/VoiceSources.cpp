@@ -4,7 +4,8 @@
 
 // What the voices' sound sources share within one render call, and the control step that moves
 // the oscillator pitches and the filter settings at the control rate. The sources themselves
-// run inside the per-voice sample (VoiceRender.cpp). The texture layers contribute nothing yet.
+// run inside the per-voice sample (VoiceRender.cpp); the texture layers' own arithmetic is in
+// TextureLayers.cpp.
 
 void QuoraneHalmoAudioProcessor::prepareSourcesForCall (RenderCall& call)
 {
@@ -20,7 +21,8 @@ void QuoraneHalmoAudioProcessor::prepareSourcesForCall (RenderCall& call)
     sources.noise = engine::makeNoiseCallValues (settings, call.scene, tier.texturesOn,
                                                  engine::onePoleCoefficient (settings.noiseFilterCutoff, call.rate));
     sources.filters = engine::makeVoiceFilterCallValues (settings, call.scene, call.rate);
-    sources.texturesNeedSlowDrift = false;
+    sources.textures = engine::makeTextureCallValues (settings, call.scene, tier, call.motionCompressed, call.driftCompressed, call.rate);
+    sources.texturesNeedSlowDrift = engine::texturesReadSlowDrift (sources.textures);
 }
 
 void QuoraneHalmoAudioProcessor::followMotionMatrix (RenderCall& call)
@@ -53,8 +55,9 @@ void QuoraneHalmoAudioProcessor::runControlStep (SynthVoice& voice, VoiceCallCac
     engine::updateFilterControlStep (voice, call.sources.filters, inputs, cache.keyTrack);
 }
 
-float QuoraneHalmoAudioProcessor::renderTextureLayers (SynthVoice&, const RenderCall&, const SampleModulation&, const VoiceModOffsets&,
-                                                       const MacroScene&, float)
+float QuoraneHalmoAudioProcessor::renderTextureLayers (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
+                                                       const VoiceModOffsets& offsets, const MacroScene& voiceScene, float ampEnvelope)
 {
-    return 0.0f;
+    const engine::TextureGainOffsets gains { offsets.aura, offsets.glow, offsets.air, offsets.textureNormaliser };
+    return engine::renderTextures (voice, call.sources.textures, call.scene, voiceScene, gains, modulation.motion, ampEnvelope);
 }
