@@ -15,7 +15,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int lfo1 = 1, velocitySource = 12, keyTrackSource = 13, noteNumberSource = 14, macroTone = 19;
 constexpr int mainTone = 1, attackTarget = 54, lfo1Rate = 67, reverbMix = 118, glowMix = 126;
 
-std::unique_ptr<QuoraneHalmoAudioProcessor> engine (int mode = 0)
+std::unique_ptr<QuoraneHalmoAudioProcessor> modulatedEngine (int mode = 0)
 {
     auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
     processor->prepareToPlay (sampleRate, 512);
@@ -100,7 +100,7 @@ TEST (ModulationMatrix, RouteSelection)
     }
 
     // Each target has one rate: a note-on target is in no render list.
-    auto processor = engine();
+    auto processor = modulatedEngine();
     auto& s = processor->settings;
     clearRoutes (s);
     setRoute (s, 0, lfo1, attackTarget, 1.0f);
@@ -119,7 +119,7 @@ TEST (ModulationMatrix, RouteSelection)
 
 TEST (ModulationMatrix, EffectRateSourcesAndSums)
 {
-    auto processor = engine();
+    auto processor = modulatedEngine();
     auto& s = processor->settings;
     clearRoutes (s);
     setRoute (s, 0, keyTrackSource, reverbMix, 1.0f);
@@ -194,7 +194,7 @@ TEST (ModulationMatrix, TheSwitchGatesTheRenderAndNoteOnRates)
 {
     const auto renderWith = [] (bool off, int source, int target)
     {
-        auto processor = engine();
+        auto processor = modulatedEngine();
         processor->modulationOff = off ? 1 : 0;
         auto& s = processor->settings;
         clearRoutes (s);
@@ -214,7 +214,7 @@ TEST (ModulationMatrix, TheSwitchGatesTheRenderAndNoteOnRates)
     EXPECT_NE (faster.second, plain.second);
     EXPECT_TRUE (identical (renderWith (true, 0, 0).first, renderWith (true, lfo1, mainTone).first));
 
-    auto processor = engine();
+    auto processor = modulatedEngine();
     auto& s = processor->settings;
     clearRoutes (s);
     setRoute (s, 0, velocitySource, attackTarget, 1.0f);
