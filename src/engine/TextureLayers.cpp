@@ -117,6 +117,18 @@ TextureCallValues makeTextureCallValues (const PresetRecord& s, const MacroScene
     return call;
 }
 
+void fillPartialWeights (TextureCallValues::PartialWeights& weights, float p) noexcept
+{
+    weights.exponent = p;
+    float total = 0.0f;
+    for (int i = 1; i <= 10; ++i)
+    {
+        weights.weight[(size_t) i - 1] = 1.0f / std::pow (static_cast<float> (i), p);
+        total += weights.weight[(size_t) i - 1];
+        weights.total[(size_t) i] = total;
+    }
+}
+
 int harmonicPartialCount (double frequency, double rate) noexcept
 {
     const double fitting = 0.48 * rate / std::max (frequency, 30.0);
@@ -253,16 +265,7 @@ float harmonicTexture (SynthVoice& voice, const TextureCallValues& call, const M
     const float p = 1.0f + 1.4f * clamp01 (0.66f * call.harmonicTilt + 0.24f * V.shapedAir + 0.1f * b);
     auto& weights = call.partialWeights;
     if (weights.exponent != p)
-    {
-        weights.exponent = p;
-        float total = 0.0f;
-        for (int i = 1; i <= 10; ++i)
-        {
-            weights.weight[(size_t) i - 1] = 1.0f / std::pow (static_cast<float> (i), p);
-            total += weights.weight[(size_t) i - 1];
-            weights.total[(size_t) i] = total;
-        }
-    }
+        fillPartialWeights (weights, p);
 
     const float total = weights.total[(size_t) count];
     if (total <= 1e-4f)
@@ -289,12 +292,12 @@ float harmonicTexture (SynthVoice& voice, const TextureCallValues& call, const M
         const double u = 0.035f * voice.slowDrift * call.slowDriftAmount + 0.055f * x;
         double up = 0.0, down = 0.0;
         quickSinPair (u + e, e - u, up, down);
-        const float v = std::tanh (1.08f * (0.14f * static_cast<float> (up) + sum));
-        const float w = std::tanh (1.08f * (0.14f * static_cast<float> (down) + sum));
+        const float v = quickTanh (1.08f * (0.14f * static_cast<float> (up) + sum));
+        const float w = quickTanh (1.08f * (0.14f * static_cast<float> (down) + sum));
         sum = sum + ((v + sum + w) / 3.0f - sum) * q;
     }
 
-    return std::tanh (1.1f * sum) * c * std::clamp (0.25f * V.shapedAir + 0.75f + 0.2f * b - 0.08f * V.shapedWarmth, 0.55f, 1.35f)
+    return quickTanh (1.1f * sum) * c * std::clamp (0.25f * V.shapedAir + 0.75f + 0.2f * b - 0.08f * V.shapedWarmth, 0.55f, 1.35f)
            * ((0.34f * call.env3Amount + 0.42f) * voice.filterFollower + 0.2f) * 0.22f;
 }
 

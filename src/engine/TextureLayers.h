@@ -56,6 +56,9 @@ struct TextureCallValues
     mutable PartialWeights partialWeights;
 };
 
+// Fills `weights` with 1/i^p for i = 1..10 and their running sums, and keeps p as their exponent.
+void fillPartialWeights (TextureCallValues::PartialWeights& weights, float p) noexcept;
+
 TextureCallValues makeTextureCallValues (const PresetRecord& settings, const MacroScene& callScene, const RenderTier& tier,
                                          float compressedMotion, float compressedDrift, double rate) noexcept;
 
