@@ -7,6 +7,7 @@
 #include "engine/RenderContext.h"
 #include "engine/StringModel.h"
 #include "engine/SynthVoice.h"
+#include "engine/TextureBatch.h"
 #include "engine/VoiceDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -232,8 +233,6 @@ public:
     void followMotionMatrix (RenderCall& call);
     void runControlStep (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call, const SampleModulation& modulation,
                          const VoiceModOffsets& offsets, const MacroScene& voiceScene, float filterEnvelope, float thirdEnvelope);
-    float renderTextureLayers (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
-                               const VoiceModOffsets& offsets, const MacroScene& voiceScene, float ampEnvelope);
 
     // Pieces of the loop itself: the call's entry values and one voice's sample in two halves,
     // its sources (false when the voice ends before they sound) and the rest of its chain.
@@ -246,8 +245,13 @@ public:
     // Between the halves, outside the reduced tier: the drive and filters of the sounding voices' sums.
     void filterVoiceSums (const RenderCall& call, const SampleModulation& modulation, const std::array<SynthVoice*, numVoices>& soundingVoices,
                           std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount);
+    // The second half in three passes: the level follower with the end test (false when the voice
+    // ends there), the texture layers of the voices still sounding (sideBySideTextures), and the
+    // rest of the chain with the voice's texture value T.
+    bool followVoiceLevel (SynthVoice& voice, const RenderCall& call, const VoiceSourceSample& sources, bool& anyVoiceAudible);
+    engine::SideBySideTextures sideBySideTextures;
     void finishVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
-                            const VoiceSourceSample& sources, float& left, float& right, bool& anyVoiceAudible);
+                            const VoiceSourceSample& sources, float texture, float& left, float& right);
 
     // The glint chirps and the master stage after the voice sum (src/engine/MasterStage.cpp).
     void addGlintChirps (const RenderCall& call, const SampleModulation& modulation, bool anyVoiceAudible, float& left, float& right);

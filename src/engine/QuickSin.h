@@ -12,20 +12,36 @@ constexpr double twoOverPi = 6.36619772367581382433e-01;
 constexpr double halfPiHigh = 1.57079632673412561417e+00;
 constexpr double halfPiLow = 6.07710050650619224932e-11;
 
+// A coefficient as the value type holds it: pairs take it as a full register, which the compiler
+// keeps as one constant rather than widening a scalar at every use.
+template <typename Value>
+inline Value coefficient (double c) noexcept
+{
+    return c;
+}
+
+template <>
+inline __m128d coefficient<__m128d> (double c) noexcept
+{
+    return _mm_set1_pd (c);
+}
+
 // The Taylor series of sin r and cos r, cut after the terms that still matter in double. Written
 // once for plain doubles and for pairs of them, so both forms take exactly the same steps.
 template <typename Value>
 inline Value sineSeries (Value r, Value z) noexcept
 {
-    return r + r * z * (-1.0 / 6.0 + z * (1.0 / 120.0 + z * (-1.0 / 5040.0 + z * (1.0 / 362880.0
-           + z * (-1.0 / 39916800.0 + z * (1.0 / 6227020800.0 + z * (-1.0 / 1307674368000.0)))))));
+    const auto c = coefficient<Value>;
+    return r + r * z * (c (-1.0 / 6.0) + z * (c (1.0 / 120.0) + z * (c (-1.0 / 5040.0) + z * (c (1.0 / 362880.0)
+           + z * (c (-1.0 / 39916800.0) + z * (c (1.0 / 6227020800.0) + z * c (-1.0 / 1307674368000.0)))))));
 }
 
 template <typename Value>
 inline Value cosineSeries (Value z) noexcept
 {
-    return 1.0 + z * (-0.5 + z * (1.0 / 24.0 + z * (-1.0 / 720.0 + z * (1.0 / 40320.0 + z * (-1.0 / 3628800.0
-           + z * (1.0 / 479001600.0 + z * (-1.0 / 87178291200.0 + z * (1.0 / 20922789888000.0))))))));
+    const auto c = coefficient<Value>;
+    return c (1.0) + z * (c (-0.5) + z * (c (1.0 / 24.0) + z * (c (-1.0 / 720.0) + z * (c (1.0 / 40320.0) + z * (c (-1.0 / 3628800.0)
+           + z * (c (1.0 / 479001600.0) + z * (c (-1.0 / 87178291200.0) + z * c (1.0 / 20922789888000.0))))))));
 }
 } // namespace quickSinDetail
 
@@ -53,19 +69,12 @@ inline double quickSin (double x) noexcept
     return (quarterIndex & 2) == 0 ? value : -value;
 }
 
-// quickSin of two phases at once, bit for bit: the same steps, taken on both in one pair of
-// lanes, with both series formed and each lane taking the one its quarter asks for.
-inline void quickSinPair (double a, double b, double& sinA, double& sinB) noexcept
+// quickSin of the two lanes of `x`, bit for bit, for phases inside the folded range (|x| < 1e5 in
+// both lanes): the same steps, taken on both in one pair of lanes, with both series formed and each
+// lane taking the one its quarter asks for.
+inline __m128d quickSinInRange (__m128d x) noexcept
 {
     using namespace quickSinDetail;
-    if (! (std::abs (a) < 1.0e5) || ! (std::abs (b) < 1.0e5))
-    {
-        sinA = quickSin (a);
-        sinB = quickSin (b);
-        return;
-    }
-
-    const __m128d x = _mm_set_pd (b, a);
     const __m128d shifted = _mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (twoOverPi)), _mm_set1_pd (0.5));
     // Both quarters fit 32 bits here, so the pair's truncation is the scalar one.
     const __m128d truncated = _mm_cvtepi32_pd (_mm_cvttpd_epi32 (shifted));
@@ -81,8 +90,56 @@ inline void quickSinPair (double a, double b, double& sinA, double& sinB) noexce
     const __m128d negative = _mm_castsi128_pd (_mm_cmpeq_epi32 (_mm_and_si128 (quarterIndex, two), two));
 
     const __m128d value = _mm_or_pd (_mm_and_pd (odd, cosineSeries (z)), _mm_andnot_pd (odd, sineSeries (r, z)));
-    const __m128d signedValue = _mm_xor_pd (value, _mm_and_pd (negative, _mm_set1_pd (-0.0)));
-    sinA = _mm_cvtsd_f64 (signedValue);
-    sinB = _mm_cvtsd_f64 (_mm_unpackhi_pd (signedValue, signedValue));
+    return _mm_xor_pd (value, _mm_and_pd (negative, _mm_set1_pd (-0.0)));
+}
+
+// sin x and cos x of both lanes from one folding, for phases inside the folded range. The sine is
+// quickSinInRange's, bit for bit; the cosine is the other series of the same remainder, within a
+// unit or two of 1e-16 of quickSin (x + pi/2) (which folds the rounded sum instead).
+inline void quickSinCosInRange (__m128d x, __m128d& sine, __m128d& cosine) noexcept
+{
+    using namespace quickSinDetail;
+    const __m128d shifted = _mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (twoOverPi)), _mm_set1_pd (0.5));
+    const __m128d truncated = _mm_cvtepi32_pd (_mm_cvttpd_epi32 (shifted));
+    const __m128d quarter = _mm_sub_pd (truncated, _mm_and_pd (_mm_cmpgt_pd (truncated, shifted), _mm_set1_pd (1.0)));
+    const __m128d r = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (quarter, _mm_set1_pd (halfPiHigh))),
+                                  _mm_mul_pd (quarter, _mm_set1_pd (halfPiLow)));
+    const __m128d z = _mm_mul_pd (r, r);
+
+    const __m128i quarterIndex = _mm_shuffle_epi32 (_mm_cvttpd_epi32 (quarter), _MM_SHUFFLE (1, 1, 0, 0));
+    const __m128i one = _mm_set1_epi32 (1), two = _mm_set1_epi32 (2);
+    const __m128d odd = _mm_castsi128_pd (_mm_cmpeq_epi32 (_mm_and_si128 (quarterIndex, one), one));
+    const __m128d sineNegative = _mm_castsi128_pd (_mm_cmpeq_epi32 (_mm_and_si128 (quarterIndex, two), two));
+    // cos x = sin (x + pi/2): the next quarter's series and sign.
+    const __m128i nextQuarter = _mm_add_epi32 (quarterIndex, one);
+    const __m128d cosineNegative = _mm_castsi128_pd (_mm_cmpeq_epi32 (_mm_and_si128 (nextQuarter, two), two));
+
+    const __m128d sinePart = sineSeries (r, z), cosinePart = cosineSeries (z);
+    const __m128d sign = _mm_set1_pd (-0.0);
+    sine = _mm_xor_pd (_mm_or_pd (_mm_and_pd (odd, cosinePart), _mm_andnot_pd (odd, sinePart)), _mm_and_pd (sineNegative, sign));
+    cosine = _mm_xor_pd (_mm_or_pd (_mm_and_pd (odd, sinePart), _mm_andnot_pd (odd, cosinePart)), _mm_and_pd (cosineNegative, sign));
+}
+
+// Whether both lanes of `x` lie inside quickSin's folded range (never for infinities or NaN).
+inline bool insideSineRange (__m128d x) noexcept
+{
+    const __m128d magnitude = _mm_andnot_pd (_mm_set1_pd (-0.0), x);
+    return _mm_movemask_pd (_mm_cmplt_pd (magnitude, _mm_set1_pd (1.0e5))) == 3;
+}
+
+// quickSin of both lanes of `x`, bit for bit, wherever they lie.
+inline __m128d quickSinLanes (__m128d x) noexcept
+{
+    if (insideSineRange (x))
+        return quickSinInRange (x);
+    return _mm_set_pd (quickSin (_mm_cvtsd_f64 (_mm_unpackhi_pd (x, x))), quickSin (_mm_cvtsd_f64 (x)));
+}
+
+// quickSin of two phases at once, bit for bit.
+inline void quickSinPair (double a, double b, double& sinA, double& sinB) noexcept
+{
+    const __m128d value = quickSinLanes (_mm_set_pd (b, a));
+    sinA = _mm_cvtsd_f64 (value);
+    sinB = _mm_cvtsd_f64 (_mm_unpackhi_pd (value, value));
 }
 } // namespace engine

@@ -196,6 +196,18 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     if (! call.tier.modelAndLayersOff)
         prepareStringModelForCall (call.scene);
 
+    // The texture layers keep the call's voices in lanes, four side by side, from here to the end.
+    const bool texturesRun = ! call.tier.reducedOscillators;
+    if (texturesRun)
+    {
+        std::array<SynthVoice*, numVoices> textureVoices {};
+        for (int c = 0; c < callVoiceCount; ++c)
+            textureVoices[(size_t) c] = &voices[(size_t) callVoices[(size_t) c]];
+        sideBySideTextures.beginCall (textureVoices.data(), callVoiceCount, call.sources.textures, call.scene, ! call.voiceRoutes.empty());
+    }
+    std::array<int, numVoices> soundingCallIndex {};
+    std::array<engine::TextureVoiceInput, numVoices> textureInputs;
+
     float* const* channels = output.getArrayOfWritePointers();
 
     for (int i = 0; i < numSamples; ++i)
@@ -223,14 +235,42 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
             const auto v = (size_t) callVoices[(size_t) c];
             auto& voice = voices[v];
             if (voice.active && renderVoiceSources (voice, voiceCaches[v], call, modulation, voiceRouting[v], i, soundingSources[(size_t) soundingCount]))
+            {
+                soundingCallIndex[(size_t) soundingCount] = c;
                 soundingVoices[(size_t) soundingCount++] = &voice;
+            }
         }
 
         if (! call.tier.reducedOscillators)
             filterVoiceSums (call, modulation, soundingVoices, soundingSources, soundingCount);
 
+        // The rest of each voice's chain in three passes, each in voice order: the level follower
+        // with the end test, the texture layers of the voices still sounding (side by side), and
+        // the output. A voice's passes touch only that voice, so the split changes nothing.
+        std::array<int, numVoices> finishing {};
+        std::array<bool, numVoices> texturing {};
+        int finishingCount = 0;
         for (int k = 0; k < soundingCount; ++k)
-            finishVoiceSample (*soundingVoices[(size_t) k], call, modulation, soundingSources[(size_t) k], left, right, anyVoiceAudible);
+        {
+            const auto& sources = soundingSources[(size_t) k];
+            if (! followVoiceLevel (*soundingVoices[(size_t) k], call, sources, anyVoiceAudible))
+                continue;
+            finishing[(size_t) finishingCount++] = k;
+            const auto c = (size_t) soundingCallIndex[(size_t) k];
+            const auto& offsets = *sources.offsets;
+            texturing[c] = true;
+            textureInputs[c] = { sources.voiceScene, { offsets.aura, offsets.glow, offsets.air, offsets.textureNormaliser }, sources.ampEnvelope };
+        }
+
+        std::array<float, numVoices> textures {};
+        if (texturesRun)
+            sideBySideTextures.render (texturing.data(), textureInputs.data(), modulation.motion, textures.data());
+
+        for (int j = 0; j < finishingCount; ++j)
+        {
+            const auto k = (size_t) finishing[(size_t) j];
+            finishVoiceSample (*soundingVoices[k], call, modulation, soundingSources[k], textures[(size_t) soundingCallIndex[k]], left, right);
+        }
 
         addGlintChirps (call, modulation, anyVoiceAudible, left, right);
         applyMasterStage (call, left, right);
@@ -247,6 +287,8 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
             channels[ch][i] += 0.5f * (left + right);
     }
 
+    if (texturesRun)
+        sideBySideTextures.endCall();
     finishStringModelCall();
 }
 
@@ -406,39 +448,38 @@ void QuoraneHalmoAudioProcessor::filterVoiceSums (const RenderCall& call, const 
         soundingSources[(size_t) k].sum = sums[(size_t) k];
 }
 
-void QuoraneHalmoAudioProcessor::finishVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
-                                                    const VoiceSourceSample& sources, float& left, float& right, bool& anyVoiceAudible)
+bool QuoraneHalmoAudioProcessor::followVoiceLevel (SynthVoice& voice, const RenderCall& call, const VoiceSourceSample& sources,
+                                                   bool& anyVoiceAudible)
 {
-    const auto& tier = call.tier;
     const float amp = sources.ampEnvelope;
-    const VoiceModOffsets* offsets = sources.offsets;
-    const MacroScene* voiceScene = sources.voiceScene;
-
-    const float voiceSample = sources.sum;
-
     const float levelTarget = (voice.velocityToAmp * voice.velocity + 1.0f - voice.velocityToAmp) * amp;
     const float levelCoefficient = levelTarget > voice.level ? call.levelAttackCoefficient : call.levelReleaseCoefficient;
     voice.level = clamp01 (voice.level + (levelTarget - voice.level) * levelCoefficient);
     if (voice.level > 8e-4f || voice.ampEnvelope.isActive())
         anyVoiceAudible = true;
 
-    if (endsAfterLevelFollower (voice, tier, amp))
+    if (endsAfterLevelFollower (voice, call.tier, amp))
     {
         voice.reset();
-        return;
+        return false;
     }
+    return true;
+}
 
-    float texture = 0.0f;
+void QuoraneHalmoAudioProcessor::finishVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
+                                                    const VoiceSourceSample& sources, float texture, float& left, float& right)
+{
+    const auto& tier = call.tier;
+    const VoiceModOffsets* offsets = sources.offsets;
+    const MacroScene* voiceScene = sources.voiceScene;
+
+    const float voiceSample = sources.sum;
+
     float wobble = 1.0f;
     if (tier.reducedOscillators)
-    {
         voice.textureSmoothed *= 0.96f;
-    }
     else
-    {
-        texture = renderTextureLayers (voice, call, modulation, *offsets, *voiceScene, amp);
         wobble = 1.0f + engine::fastSin (voice.voiceSeed + voice.texturePhase) * call.wobbleAmount;
-    }
 
     // The first 3.5 ms of a note ramp in.
     voice.fadeIn = clamp01 (voice.fadeIn + call.fadeInStep);

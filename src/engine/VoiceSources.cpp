@@ -54,10 +54,3 @@ void QuoraneHalmoAudioProcessor::runControlStep (SynthVoice& voice, VoiceCallCac
     inputs.driftPhase = driftPhase;
     engine::updateFilterControlStep (voice, call.sources.filters, inputs, cache.keyTrack);
 }
-
-float QuoraneHalmoAudioProcessor::renderTextureLayers (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
-                                                       const VoiceModOffsets& offsets, const MacroScene& voiceScene, float ampEnvelope)
-{
-    const engine::TextureGainOffsets gains { offsets.aura, offsets.glow, offsets.air, offsets.textureNormaliser };
-    return engine::renderTextures (voice, call.sources.textures, call.scene, voiceScene, gains, modulation.motion, ampEnvelope);
-}

@@ -1,0 +1,260 @@
+#pragma once
+
+#include "engine/EngineMath.h"
+#include "engine/QuickSin.h"
+
+#include <cmath>
+#include <cstdint>
+#include <emmintrin.h>
+
+// Four voices side by side in SSE2 registers: four floats in one register, four doubles in two.
+// Every operation here gives in each lane exactly what the same operation gives on one plain
+// float or double (same rounding, same operand order for min and max, same signs of zero), so a
+// stage written on these lanes matches its one-voice form bit for bit.
+namespace engine::lanes
+{
+struct F4
+{
+    __m128 v;
+};
+
+// Lanes 0 and 1 in `lo`, 2 and 3 in `hi`.
+struct D4
+{
+    __m128d lo, hi;
+};
+
+// A per-lane truth value: all bits set where true.
+struct M4
+{
+    __m128 v;
+};
+
+struct U4
+{
+    __m128i v;
+};
+
+inline F4 splat (float x) noexcept { return { _mm_set1_ps (x) }; }
+inline D4 splat (double x) noexcept
+{
+    const __m128d v = _mm_set1_pd (x);
+    return { v, v };
+}
+
+inline F4 load (const float* x) noexcept { return { _mm_loadu_ps (x) }; }
+inline void store (float* x, F4 a) noexcept { _mm_storeu_ps (x, a.v); }
+inline D4 load (const double* x) noexcept { return { _mm_loadu_pd (x), _mm_loadu_pd (x + 2) }; }
+inline void store (double* x, D4 a) noexcept
+{
+    _mm_storeu_pd (x, a.lo);
+    _mm_storeu_pd (x + 2, a.hi);
+}
+inline U4 load (const std::uint32_t* x) noexcept { return { _mm_loadu_si128 (reinterpret_cast<const __m128i*> (x)) }; }
+inline void store (std::uint32_t* x, U4 a) noexcept { _mm_storeu_si128 (reinterpret_cast<__m128i*> (x), a.v); }
+
+inline float lane (F4 a, int i) noexcept
+{
+    alignas (16) float x[4];
+    _mm_store_ps (x, a.v);
+    return x[i];
+}
+inline double lane (D4 a, int i) noexcept
+{
+    alignas (16) double x[4];
+    _mm_store_pd (x, a.lo);
+    _mm_store_pd (x + 2, a.hi);
+    return x[i];
+}
+
+inline F4 operator+ (F4 a, F4 b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
+inline F4 operator- (F4 a, F4 b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
+inline F4 operator* (F4 a, F4 b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
+inline F4 operator/ (F4 a, F4 b) noexcept { return { _mm_div_ps (a.v, b.v) }; }
+inline F4 operator+ (F4 a, float b) noexcept { return a + splat (b); }
+inline F4 operator- (F4 a, float b) noexcept { return a - splat (b); }
+inline F4 operator* (F4 a, float b) noexcept { return a * splat (b); }
+inline F4 operator/ (F4 a, float b) noexcept { return a / splat (b); }
+inline F4 operator+ (float a, F4 b) noexcept { return splat (a) + b; }
+inline F4 operator- (float a, F4 b) noexcept { return splat (a) - b; }
+inline F4 operator* (float a, F4 b) noexcept { return splat (a) * b; }
+inline F4 operator/ (float a, F4 b) noexcept { return splat (a) / b; }
+
+inline D4 operator+ (D4 a, D4 b) noexcept { return { _mm_add_pd (a.lo, b.lo), _mm_add_pd (a.hi, b.hi) }; }
+inline D4 operator- (D4 a, D4 b) noexcept { return { _mm_sub_pd (a.lo, b.lo), _mm_sub_pd (a.hi, b.hi) }; }
+inline D4 operator* (D4 a, D4 b) noexcept { return { _mm_mul_pd (a.lo, b.lo), _mm_mul_pd (a.hi, b.hi) }; }
+inline D4 operator/ (D4 a, D4 b) noexcept { return { _mm_div_pd (a.lo, b.lo), _mm_div_pd (a.hi, b.hi) }; }
+inline D4 operator+ (D4 a, double b) noexcept { return a + splat (b); }
+inline D4 operator- (D4 a, double b) noexcept { return a - splat (b); }
+inline D4 operator* (D4 a, double b) noexcept { return a * splat (b); }
+inline D4 operator/ (D4 a, double b) noexcept { return a / splat (b); }
+inline D4 operator+ (double a, D4 b) noexcept { return splat (a) + b; }
+inline D4 operator- (double a, D4 b) noexcept { return splat (a) - b; }
+inline D4 operator* (double a, D4 b) noexcept { return splat (a) * b; }
+
+// Float to double and back, each lane as static_cast does it.
+inline D4 toDouble (F4 a) noexcept { return { _mm_cvtps_pd (a.v), _mm_cvtps_pd (_mm_movehl_ps (a.v, a.v)) }; }
+inline F4 toFloat (D4 a) noexcept { return { _mm_movelh_ps (_mm_cvtpd_ps (a.lo), _mm_cvtpd_ps (a.hi)) }; }
+
+// Mixed float and double operands widen the float, as C++ does.
+inline D4 operator+ (D4 a, F4 b) noexcept { return a + toDouble (b); }
+inline D4 operator- (D4 a, F4 b) noexcept { return a - toDouble (b); }
+inline D4 operator* (D4 a, F4 b) noexcept { return a * toDouble (b); }
+inline D4 operator+ (F4 a, D4 b) noexcept { return toDouble (a) + b; }
+inline D4 operator- (F4 a, D4 b) noexcept { return toDouble (a) - b; }
+inline D4 operator* (F4 a, D4 b) noexcept { return toDouble (a) * b; }
+inline D4 operator* (F4 a, double b) noexcept { return toDouble (a) * b; }
+inline D4 operator* (double a, F4 b) noexcept { return a * toDouble (b); }
+inline D4 operator+ (F4 a, double b) noexcept { return toDouble (a) + b; }
+
+inline M4 operator< (F4 a, F4 b) noexcept { return { _mm_cmplt_ps (a.v, b.v) }; }
+inline M4 operator<= (F4 a, F4 b) noexcept { return { _mm_cmple_ps (a.v, b.v) }; }
+inline M4 operator> (F4 a, F4 b) noexcept { return { _mm_cmpgt_ps (a.v, b.v) }; }
+inline M4 operator>= (F4 a, F4 b) noexcept { return { _mm_cmpge_ps (a.v, b.v) }; }
+inline M4 operator> (F4 a, float b) noexcept { return a > splat (b); }
+inline M4 operator>= (F4 a, float b) noexcept { return a >= splat (b); }
+inline M4 operator< (F4 a, float b) noexcept { return a < splat (b); }
+inline M4 operator&& (M4 a, M4 b) noexcept { return { _mm_and_ps (a.v, b.v) }; }
+inline M4 operator|| (M4 a, M4 b) noexcept { return { _mm_or_ps (a.v, b.v) }; }
+inline M4 operator! (M4 a) noexcept { return { _mm_xor_ps (a.v, _mm_castsi128_ps (_mm_set1_epi32 (-1))) }; }
+
+// A double comparison's two halves packed into one four-lane mask.
+inline M4 packMask (__m128d lo, __m128d hi) noexcept
+{
+    return { _mm_shuffle_ps (_mm_castpd_ps (lo), _mm_castpd_ps (hi), _MM_SHUFFLE (2, 0, 2, 0)) };
+}
+inline M4 operator>= (D4 a, D4 b) noexcept { return packMask (_mm_cmpge_pd (a.lo, b.lo), _mm_cmpge_pd (a.hi, b.hi)); }
+inline M4 operator>= (D4 a, double b) noexcept { return a >= splat (b); }
+inline M4 operator> (D4 a, D4 b) noexcept { return packMask (_mm_cmpgt_pd (a.lo, b.lo), _mm_cmpgt_pd (a.hi, b.hi)); }
+inline M4 operator< (D4 a, D4 b) noexcept { return packMask (_mm_cmplt_pd (a.lo, b.lo), _mm_cmplt_pd (a.hi, b.hi)); }
+
+inline M4 maskOf (bool a, bool b, bool c, bool d) noexcept
+{
+    return { _mm_castsi128_ps (_mm_set_epi32 (d ? -1 : 0, c ? -1 : 0, b ? -1 : 0, a ? -1 : 0)) };
+}
+inline M4 allLanes() noexcept { return { _mm_castsi128_ps (_mm_set1_epi32 (-1)) }; }
+inline int bits (M4 m) noexcept { return _mm_movemask_ps (m.v); }
+inline bool any (M4 m) noexcept { return bits (m) != 0; }
+inline bool laneSet (M4 m, int i) noexcept { return ((bits (m) >> i) & 1) != 0; }
+
+inline F4 select (M4 m, F4 a, F4 b) noexcept { return { _mm_or_ps (_mm_and_ps (m.v, a.v), _mm_andnot_ps (m.v, b.v)) }; }
+inline U4 select (M4 m, U4 a, U4 b) noexcept
+{
+    const __m128i mask = _mm_castps_si128 (m.v);
+    return { _mm_or_si128 (_mm_and_si128 (mask, a.v), _mm_andnot_si128 (mask, b.v)) };
+}
+inline D4 select (M4 m, D4 a, D4 b) noexcept
+{
+    const __m128d lo = _mm_castps_pd (_mm_unpacklo_ps (m.v, m.v)), hi = _mm_castps_pd (_mm_unpackhi_ps (m.v, m.v));
+    return { _mm_or_pd (_mm_and_pd (lo, a.lo), _mm_andnot_pd (lo, b.lo)), _mm_or_pd (_mm_and_pd (hi, a.hi), _mm_andnot_pd (hi, b.hi)) };
+}
+
+// std::clamp (x, lo, hi), std::min (a, b) and std::max (a, b) as the library writes them: the
+// comparison and the operand it returns on ties (and on NaN) are the library's.
+inline F4 clamp (F4 x, float lo, float hi) noexcept
+{
+    return { _mm_min_ps (_mm_set1_ps (hi), _mm_max_ps (_mm_set1_ps (lo), x.v)) };
+}
+inline F4 clamp01 (F4 x) noexcept { return clamp (x, 0.0f, 1.0f); }
+inline F4 minOf (F4 a, F4 b) noexcept { return { _mm_min_ps (b.v, a.v) }; }       // std::min: b < a ? b : a
+inline F4 minOf (float a, F4 b) noexcept { return minOf (splat (a), b); }
+inline F4 maxOf (F4 a, F4 b) noexcept { return { _mm_max_ps (b.v, a.v) }; }       // std::max: a < b ? b : a
+inline D4 maxOf (D4 a, double b) noexcept
+{
+    const __m128d limit = _mm_set1_pd (b);
+    return { _mm_max_pd (limit, a.lo), _mm_max_pd (limit, a.hi) };
+}
+
+inline F4 abs (F4 a) noexcept { return { _mm_andnot_ps (_mm_set1_ps (-0.0f), a.v) }; }
+inline D4 abs (D4 a) noexcept
+{
+    const __m128d sign = _mm_set1_pd (-0.0);
+    return { _mm_andnot_pd (sign, a.lo), _mm_andnot_pd (sign, a.hi) };
+}
+
+// floorExact of each lane; lanes beyond 2^31 in magnitude (or not finite) take the scalar form.
+inline __m128d floorLanes (__m128d x) noexcept
+{
+    const __m128d magnitude = _mm_andnot_pd (_mm_set1_pd (-0.0), x);
+    if (_mm_movemask_pd (_mm_cmplt_pd (magnitude, _mm_set1_pd (2147483647.0))) != 3)
+        return _mm_set_pd (engine::floorExact (_mm_cvtsd_f64 (_mm_unpackhi_pd (x, x))), engine::floorExact (_mm_cvtsd_f64 (x)));
+    const __m128d truncated = _mm_cvtepi32_pd (_mm_cvttpd_epi32 (x));
+    // Truncation rounds negative fractions up; a whole result keeps the sign of x, so -0 stays -0.
+    const __m128d above = _mm_cmpgt_pd (truncated, x);
+    const __m128d lowered = _mm_sub_pd (truncated, _mm_and_pd (above, _mm_set1_pd (1.0)));
+    return _mm_or_pd (lowered, _mm_andnot_pd (above, _mm_and_pd (x, _mm_set1_pd (-0.0))));
+}
+inline D4 floorExact (D4 x) noexcept { return { floorLanes (x.lo), floorLanes (x.hi) }; }
+inline D4 frac (D4 x) noexcept { return x - floorExact (x); }
+
+// quickSin of each lane.
+inline D4 quickSin (D4 x) noexcept { return { quickSinLanes (x.lo), quickSinLanes (x.hi) }; }
+
+// sin x and cos x of each lane from one folding: the sine as quickSin gives it, the cosine within
+// a unit or two of 1e-16 of quickSin (x + pi/2).
+struct SinCos
+{
+    D4 sine, cosine;
+};
+
+inline void sinCosHalf (__m128d x, __m128d& sine, __m128d& cosine) noexcept
+{
+    if (insideSineRange (x))
+    {
+        quickSinCosInRange (x, sine, cosine);
+        return;
+    }
+    const double a = _mm_cvtsd_f64 (x), b = _mm_cvtsd_f64 (_mm_unpackhi_pd (x, x));
+    sine = _mm_set_pd (engine::quickSin (b), engine::quickSin (a));
+    cosine = _mm_set_pd (engine::quickSin (b + 0.5 * 3.141592653589793), engine::quickSin (a + 0.5 * 3.141592653589793));
+}
+
+inline SinCos sinCos (D4 x) noexcept
+{
+    SinCos result;
+    sinCosHalf (x.lo, result.sine.lo, result.cosine.lo);
+    sinCosHalf (x.hi, result.sine.hi, result.cosine.hi);
+    return result;
+}
+inline F4 sinOf (D4 x) noexcept { return toFloat (quickSin (x)); }
+
+// wrapPhase on every lane.
+inline D4 wrapPhase (D4 phase) noexcept
+{
+    const __m128d cycle = _mm_set1_pd (twoPi);
+    const __m128d overLo = _mm_cmpge_pd (phase.lo, cycle), overHi = _mm_cmpge_pd (phase.hi, cycle);
+    D4 wrapped { _mm_sub_pd (phase.lo, _mm_and_pd (overLo, cycle)), _mm_sub_pd (phase.hi, _mm_and_pd (overHi, cycle)) };
+    // A step beyond a whole cycle (a partial above the sample rate) wraps fully, as the scalar form does.
+    if (_mm_movemask_pd (_mm_cmpge_pd (wrapped.lo, cycle)) != 0 || _mm_movemask_pd (_mm_cmpge_pd (wrapped.hi, cycle)) != 0)
+    {
+        alignas (16) double p[4];
+        store (p, phase);
+        for (double& x : p)
+            engine::wrapPhase (x);
+        wrapped = load (p);
+    }
+    return wrapped;
+}
+
+// Advances the phases of the lanes in `m` by `step` and wraps them as wrapPhase does.
+inline void advance (D4& phase, D4 step, M4 m) noexcept { phase = select (m, wrapPhase (phase + step), phase); }
+
+// tri (theta) of each lane, as the waveform's plain form takes it.
+inline F4 tri (D4 theta) noexcept
+{
+    const D4 f = frac (theta / splat (twoPi));
+    return toFloat (splat (1.0) - splat (4.0) * abs (f - 0.5));
+}
+
+// nextBipolar on each lane's state.
+inline F4 nextBipolar (U4& state) noexcept
+{
+    __m128i s = state.v;
+    s = _mm_xor_si128 (s, _mm_slli_epi32 (s, 13));
+    s = _mm_xor_si128 (s, _mm_srli_epi32 (s, 17));
+    s = _mm_xor_si128 (s, _mm_slli_epi32 (s, 5));
+    state.v = s;
+    const F4 value { _mm_cvtepi32_ps (_mm_and_si128 (s, _mm_set1_epi32 (0xFFFFFF))) };
+    return value / 8388607.5f - 1.0f;
+}
+} // namespace engine::lanes

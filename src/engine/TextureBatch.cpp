@@ -1,0 +1,878 @@
+#include "engine/TextureBatch.h"
+
+#include "engine/QuickTanh.h"
+
+#include <algorithm>
+#include <cmath>
+
+// Each step below is the one renderTextures and the layer functions in TextureLayers.cpp take,
+// written on four lanes: keep the two in step, operation for operation, operand for operand.
+//
+// Where the lanes part from the plain form, they part by the rounding of double sums and products
+// only: harmonics of one phase (the aura's shapes, the shimmer's blend, the harmonic texture's
+// starting sines) come from that phase's sine and cosine by the angle-sum identities, and the
+// grain's second window takes the first one's cosine, half a cycle on. Each such sine is within a
+// few units of 1e-16 of the plain one; rounded to float the two are equal but for the rare value
+// that falls that close to the middle between two floats.
+namespace engine
+{
+namespace
+{
+using namespace lanes;
+
+constexpr double pi = 3.141592653589793;
+constexpr float audibleLevel = 5e-4f;
+
+// The plain form returns early when a level is 5e-4 or less (and goes on for NaN).
+M4 audible (F4 level) noexcept { return ! (level <= splat (audibleLevel)); }
+
+F4 sinOf (F4 x) noexcept { return lanes::sinOf (toDouble (x)); }
+
+// quickTanh of each lane: the Pade form for small arguments in lanes, the exponential form lane by lane.
+F4 quickTanh (F4 x) noexcept
+{
+    const M4 small = abs (x) < 0.625f;
+    const D4 v = toDouble (x);
+    const D4 v2 = v * v;
+    const D4 numerator = v * (135135.0 + v2 * (17325.0 + v2 * (378.0 + v2)));
+    const D4 denominator = 135135.0 + v2 * (62370.0 + v2 * (3150.0 + v2 * 28.0));
+    F4 result = toFloat (numerator / denominator);
+    if (bits (small) != 0xF)
+    {
+        alignas (16) float values[4], inputs[4];
+        store (values, result);
+        store (inputs, x);
+        for (int i = 0; i < 4; ++i)
+            if (! laneSet (small, i))
+                values[i] = engine::quickTanh (inputs[i]);
+        result = load (values);
+    }
+    return result;
+}
+
+// fastSin of each lane.
+F4 fastSin (D4 x) noexcept
+{
+    constexpr float period = 6.2831855f;
+    const D4 shifted = x + 3.141592653589793;
+    const D4 cycle = splat (static_cast<double> (period));
+    // cycleRemainder for 0 <= a < 2 cycles in one subtraction; other lanes take the scalar form.
+    const M4 inside = ! (shifted < splat (0.0)) && (shifted < splat (2.0 * static_cast<double> (period)));
+    D4 remainder = select (shifted >= cycle, shifted - cycle, shifted);
+    if (bits (inside) != 0xF)
+    {
+        alignas (16) double r[4];
+        store (r, remainder);
+        for (int i = 0; i < 4; ++i)
+            if (! laneSet (inside, i))
+                r[i] = cycleRemainder (lane (shifted, i), static_cast<double> (period));
+        remainder = load (r);
+    }
+    F4 a = toFloat (remainder);
+    a = select (a < 0.0f, a + period, a);
+    a = a - 3.1415927f;
+    const F4 y = 1.2732395f * a - 0.4052847f * a * abs (a);
+    return y + 0.225f * (y * abs (y) - y);
+}
+
+// The first four harmonics of one phase from its sine s and cosine c, in double.
+struct Harmonics
+{
+    D4 s1, s2, s3, s4;
+};
+
+Harmonics harmonicsOf (D4 s, D4 c) noexcept
+{
+    const D4 s2 = 2.0 * s * c;
+    const D4 c2 = c * c - s * s;
+    return { s, s2, s2 * c + c2 * s, 2.0 * s2 * c2 };
+}
+
+// harmonicBlend of a phase with its first four harmonics' sines at hand (as floats, as sinf64 gives them).
+F4 harmonicBlend (F4 s1, F4 s2, F4 s3, F4 s4) noexcept
+{
+    return 0.24f * 0.5f * s2 + 0.58f * s1 + 0.16f / 3.0f * s3 + 0.1f * 0.25f * s4;
+}
+
+F4 harmonicBlend (const Harmonics& h) noexcept
+{
+    return harmonicBlend (toFloat (h.s1), toFloat (h.s2), toFloat (h.s3), toFloat (h.s4));
+}
+
+// The aura's waveShape of one type for every lane. `pulseCos` and `pulseSin` are the cosine and
+// sine of the pulse shift times pi, for the types that have one (0 and 3).
+F4 waveShape (int type, D4 theta, F4 a, F4 b, F4 c, D4 pulseCos, D4 pulseSin) noexcept
+{
+    if (type == 2)
+        return tri (theta) * (0.22f * b + 0.82f);
+
+    if (type >= 4)
+    {
+        // Harmonics of half the phase: its first and fourth are the phase's own sine and double.
+        const SinCos half = sinCos (theta / 2.0);
+        const Harmonics h = harmonicsOf (half.sine, half.cosine);
+        const F4 s = toFloat (h.s2);
+        return quickTanh (0.16f * tri (2.0 * theta) + 0.42f * harmonicBlend (h) + 0.52f * s);
+    }
+
+    const SinCos phase = sinCos (theta);
+    const F4 s = toFloat (phase.sine);
+    // pulseCore: sin theta - 0.42 sin (shift pi + theta), saturated.
+    const auto pulse = [&]
+    {
+        const F4 shifted = toFloat (phase.sine * pulseCos + phase.cosine * pulseSin);
+        return quickTanh (1.7f * (s - 0.42f * shifted));
+    };
+
+    if (type == 3)
+        return pulse() * (0.3f * c + 0.58f);
+
+    const F4 blend = harmonicBlend (harmonicsOf (phase.sine, phase.cosine));
+    if (type == 1)
+        return blend * (0.36f * a + 0.74f);
+
+    const F4 l = clamp01 (0.74f * a);
+    const F4 h = pulse();
+    return quickTanh (0.86f * ((0.62f - 0.2f * l) * s + (0.28f + 0.2f * clamp01 (0.72f * b)) * tri (theta) + (0.18f + 0.36f * l) * blend
+                               + 0.18f * clamp01 (0.58f * c) * h));
+}
+
+// The pulse shift of waveShape's types 0 and 3 for its b argument (0 for the others).
+F4 pulseShift (int type, F4 b) noexcept
+{
+    if (type == 3)
+        return 0.15f * b + 0.31f;
+    if (type < 4 && type != 1 && type != 2)
+        return 0.16f * b + 0.28f;
+    return splat (0.0f);
+}
+
+// Integer lanes: the smaller and the larger of two, as SSE2 has no such instruction.
+__m128i minOf (__m128i a, __m128i b) noexcept
+{
+    const __m128i less = _mm_cmplt_epi32 (a, b);
+    return _mm_or_si128 (_mm_and_si128 (less, a), _mm_andnot_si128 (less, b));
+}
+
+__m128i maxOf (__m128i a, __m128i b) noexcept
+{
+    const __m128i greater = _mm_cmpgt_epi32 (a, b);
+    return _mm_or_si128 (_mm_and_si128 (greater, a), _mm_andnot_si128 (greater, b));
+}
+
+// wavetableRead of each lane: indices and blends in lanes, the four table values lane by lane.
+F4 wavetableRead (const Wavetable& tables, D4 theta, F4 position) noexcept
+{
+    const F4 e = clamp01 (position) * 3.0f;
+    // e is 0..3 here, so truncation is its floor (NaN truncates to the integer minimum, limited to 0).
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i table = maxOf (minOf (_mm_cvttps_epi32 (e.v), _mm_set1_epi32 (wavetableCount - 1)), zero);
+    const __m128i nextTable = minOf (_mm_add_epi32 (table, _mm_set1_epi32 (1)), _mm_set1_epi32 (wavetableCount - 1));
+
+    const D4 x = frac (theta / splat (twoPi)) * static_cast<double> (wavetableSize);
+    const __m128i truncated = _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (x.lo), _mm_cvttpd_epi32 (x.hi));
+    const __m128i index = maxOf (minOf (truncated, _mm_set1_epi32 (wavetableSize - 1)), zero);
+    const __m128i next = _mm_and_si128 (_mm_add_epi32 (index, _mm_set1_epi32 (1)), _mm_set1_epi32 (wavetableSize - 1));
+
+    alignas (16) std::int32_t lowAt[4], lowAfter[4], highAt[4], highAfter[4];
+    const __m128i lowBase = _mm_slli_epi32 (table, 8), highBase = _mm_slli_epi32 (nextTable, 8);
+    static_assert (wavetableSize == 256, "table offsets are shifted by 8");
+    _mm_store_si128 (reinterpret_cast<__m128i*> (lowAt), _mm_add_epi32 (lowBase, index));
+    _mm_store_si128 (reinterpret_cast<__m128i*> (lowAfter), _mm_add_epi32 (lowBase, next));
+    _mm_store_si128 (reinterpret_cast<__m128i*> (highAt), _mm_add_epi32 (highBase, index));
+    _mm_store_si128 (reinterpret_cast<__m128i*> (highAfter), _mm_add_epi32 (highBase, next));
+
+    static_assert (sizeof (Wavetable) == sizeof (float) * wavetableCount * wavetableSize, "the tables lie end to end");
+    const float* values = tables[0].data();
+    const auto gatherAt = [values] (const std::int32_t* at)
+    {
+        return F4 { _mm_set_ps (values[at[3]], values[at[2]], values[at[1]], values[at[0]]) };
+    };
+    const D4 whole { _mm_cvtepi32_pd (index), _mm_cvtepi32_pd (_mm_unpackhi_epi64 (index, index)) };
+    const F4 step = toFloat (x - whole);
+    const F4 lowHere = gatherAt (lowAt), highHere = gatherAt (highAt);
+    const F4 low = lowHere + (gatherAt (lowAfter) - lowHere) * step;
+    const F4 high = highHere + (gatherAt (highAfter) - highHere) * step;
+    return low + (high - low) * (e - F4 { _mm_cvtepi32_ps (table) });
+}
+
+template <typename Field>
+F4 gather (const TextureLaneGroup& g, Field SynthVoice::*field) noexcept
+{
+    const auto& v = g.voices;
+    return { _mm_set_ps (v[3]->*field, v[2]->*field, v[1]->*field, v[0]->*field) };
+}
+
+template <typename Field>
+D4 gatherDouble (const TextureLaneGroup& g, Field SynthVoice::*field) noexcept
+{
+    const auto& v = g.voices;
+    return { _mm_set_pd (v[1]->*field, v[0]->*field), _mm_set_pd (v[3]->*field, v[2]->*field) };
+}
+
+U4 gatherRandomStates (const TextureLaneGroup& g) noexcept
+{
+    const auto& v = g.voices;
+    return { _mm_set_epi32 ((int) v[3]->randomState, (int) v[2]->randomState, (int) v[1]->randomState, (int) v[0]->randomState) };
+}
+
+// Writes `value` into the field of the voices whose lanes are in `m`.
+template <typename Field>
+void scatter (const TextureLaneGroup& g, int m, Field SynthVoice::*field, F4 value) noexcept
+{
+    alignas (16) float x[4];
+    store (x, value);
+    for (int i = 0; i < g.count; ++i)
+        if (((m >> i) & 1) != 0)
+            g.voices[(size_t) i]->*field = x[i];
+}
+
+template <typename Field>
+void scatter (const TextureLaneGroup& g, int m, Field SynthVoice::*field, D4 value) noexcept
+{
+    alignas (16) double x[4];
+    store (x, value);
+    for (int i = 0; i < g.count; ++i)
+        if (((m >> i) & 1) != 0)
+            g.voices[(size_t) i]->*field = x[i];
+}
+
+F4 laneValues (const TextureVoiceInput* in, float TextureVoiceInput::*field) noexcept
+{
+    return { _mm_set_ps (in[3].*field, in[2].*field, in[1].*field, in[0].*field) };
+}
+
+F4 sceneValues (const TextureVoiceInput* in, float MacroScene::*field) noexcept
+{
+    return { _mm_set_ps (in[3].voiceScene->*field, in[2].voiceScene->*field, in[1].voiceScene->*field, in[0].voiceScene->*field) };
+}
+
+F4 offsetValues (const TextureVoiceInput* in, float TextureGainOffsets::*field) noexcept
+{
+    return { _mm_set_ps (in[3].offsets.*field, in[2].offsets.*field, in[1].offsets.*field, in[0].offsets.*field) };
+}
+
+// The voice scenes and offsets of four lanes, and what they alone set for the call's layers.
+void setScenes (TextureLaneGroup& g, const TextureVoiceInput* in, const TextureCallValues& call, const MacroScene& S) noexcept
+{
+    g.aether = sceneValues (in, &MacroScene::shapedAether);
+    g.drift = sceneValues (in, &MacroScene::shapedDrift);
+    g.tone = sceneValues (in, &MacroScene::shapedTone);
+    g.air = sceneValues (in, &MacroScene::shapedAir);
+    g.motion = sceneValues (in, &MacroScene::shapedMotion);
+    g.body = sceneValues (in, &MacroScene::shapedBody);
+    g.space = sceneValues (in, &MacroScene::shapedSpace);
+    g.warmth = sceneValues (in, &MacroScene::shapedWarmth);
+    g.auraGain = clamp (1.0f + 1.2f * offsetValues (in, &TextureGainOffsets::aura), 0.0f, 2.4f);
+    g.glowGain = clamp (1.0f + 1.1f * offsetValues (in, &TextureGainOffsets::glow), 0.0f, 2.2f);
+    g.airGain = clamp (1.0f + 1.1f * offsetValues (in, &TextureGainOffsets::air), 0.0f, 2.2f);
+    g.normaliserGain = clamp (0.25f * (g.body - S.shapedBody) + 1.0f + 0.85f * offsetValues (in, &TextureGainOffsets::normaliser), 0.0f, 2.0f);
+
+    const F4 a = g.aether, b = g.drift, c = g.tone, d = g.air, f = g.motion;
+    const float e = S.shapedGlow;
+    g.shimmerFactor = 0.5f * clamp01 (0.45f * a + 0.55f * d) + 1.5f;
+    g.textureStep = splat (call.texturePhaseStep) * (1.0f + 0.35f * g.rateVariation);
+
+    g.auraLevel = clamp01 (0.26f * a + call.auraAmount + 0.08f * d + 0.24f * e + 0.08f * g.variation);
+    g.auraOn = audible (g.auraLevel);
+    const F4 auraRate = clamp ((1.3f * call.internalMotion2 + 0.65f + 0.4f * b + 0.18f * f) * call.auraRate * (0.2f * g.rateVariation + 1.0f),
+                               0.004f, 0.45f);
+    g.auraStep = auraRate * call.radiansPerHz;
+
+    // The aura's shapes take L as their b argument.
+    static constexpr int typesA[] = { 0, 1, 4, 2 }, typesB[] = { 4, 2, 0, 1 };
+    const F4 L = clamp01 (0.62f * (1.0f - c) + 0.1f * a);
+    const SinCos pulseA = sinCos (toDouble (pulseShift (typesA[call.auraCharacter], L)) * pi);
+    const SinCos pulseB = sinCos (toDouble (pulseShift (typesB[call.auraCharacter], L)) * pi);
+    g.pulseCosA = pulseA.cosine, g.pulseSinA = pulseA.sine;
+    g.pulseCosB = pulseB.cosine, g.pulseSinB = pulseB.sine;
+
+    g.glowLevel = clamp01 (0.2f * a + call.harmonicGlowAmount + 0.1f * d + 0.34f * e);
+    g.glowOn = audible (g.glowLevel);
+
+    // The air layer reads the call's glow and squared air as its d and f, the voice's tone as b.
+    g.airLevel = clamp01 (0.6f * call.airTextureAmount + 0.55f * S.airSquared + 0.2f * d + 0.05f * a + 0.08f * e);
+    g.airOn = audible (g.airLevel);
+
+    g.tableLevel = clamp01 (0.18f * f + 0.34f * a + 0.24f * call.auraMorph + 0.12f * call.internalMotion2 + 0.12f * call.harmonicGlowAmount);
+    g.tableOn = audible (g.tableLevel);
+
+    g.harmonicLevel = clamp01 (0.28f * a + 0.2f * c + 0.12f * g.body + 0.26f * call.harmonicGlowAmount + 0.1f * call.internalMotion1);
+    g.harmonicOn = audible (g.harmonicLevel);
+
+    const F4 grainMotion = select (f <= splat (0.45f), f, 0.45f + 0.2f * (f - 0.45f));
+    g.grainLevel = clamp01 (0.22f * d + 0.22f * grainMotion + 0.2f * a + 0.12f * g.space + 0.18f * call.auraMorph);
+    g.grainOn = audible (g.grainLevel);
+    const F4 grainRate = clamp (6.0f * grainMotion + 2.2f + 1.8f * b + 1.8f * call.internalMotion2, 1.6f, 18.0f);
+    g.grainStep = toDouble (grainRate) / splat (call.rate);
+
+    g.noiseLevel = clamp01 (0.28f * d + 0.18f * f + 0.12f * g.body + 0.26f * call.airTextureAmount + 0.1f * call.internalMotion3);
+    g.noiseOn = audible (g.noiseLevel);
+
+    g.breathLevel = clamp01 (0.34f * d + 0.18f * g.space + 0.12f * f + 0.14f * call.airTextureColor + 0.1f * call.env2Amount);
+    g.breathOn = audible (g.breathLevel);
+}
+
+// One sample of one group: the layers in renderTextures' order.
+class GroupSample
+{
+public:
+    GroupSample (TextureLaneGroup& group, M4 soundingLanes, const TextureCallValues& callValues, const MacroScene& callScene, float ms,
+                 const SinCos& driftTerms) noexcept
+        : g (group), live (soundingLanes), call (callValues), S (callScene), x (ms), msTerms (driftTerms)
+    {
+        pitch = gatherDouble (g, &SynthVoice::currentPitch);
+        slowDrift = gather (g, &SynthVoice::slowDrift);
+        filterFollower = gather (g, &SynthVoice::filterFollower);
+        brightnessFollower = gather (g, &SynthVoice::brightnessFollower);
+        g.tablePhase = gatherDouble (g, &SynthVoice::tablePhase);
+        g.randomState = gatherRandomStates (g);
+    }
+
+    F4 render (F4 amp) noexcept
+    {
+        const D4 pitchStep = pitch * call.radiansPerHz;
+        if (call.sub)
+            advance (g.subPhase, 0.5 * pitchStep, live);
+        if (call.shimmer)
+            advance (g.shimmerPhase, g.shimmerFactor * pitchStep * static_cast<double> (1.0f + 0.006f * x), live);
+        if (call.texturePhase)
+            advance (g.texturePhase, g.textureStep, live);
+
+        if (call.airWalk)
+            g.airWalk = select (live, 0.9965f * g.airWalk + 0.0035f * draw (live), g.airWalk);
+
+        const F4 zero = splat (0.0f);
+        F4 sub = zero, shimmer = zero, wobble = zero;
+        if (call.sub)
+            sub = tri (g.subPhase) * call.subLevel;
+        if (call.shimmer)
+        {
+            const D4 phi = g.shimmerPhase;
+            const SinCos blendPhase = sinCos (0.503 * phi + 0.9);
+            const F4 blend = harmonicBlend (harmonicsOf (blendPhase.sine, blendPhase.cosine));
+            shimmer = (0.1f * tri (2.01 * phi + 1.7) + 0.22f * blend + 0.62f * lanes::sinOf (phi)) * call.shimmerLevel;
+        }
+        if (call.wobble)
+            wobble = (0.3f * fastSin (0.43 * g.texturePhase + 2.0) + 0.7f) * call.wobbleLevel * g.airWalk;
+
+        F4 aura = zero, glow = zero, airTexture = zero, table = zero, harmonic = zero, grain = zero, noise = zero, breath = zero;
+        if (call.aura)
+            aura = auraLayer() * g.auraGain;
+        if (call.glow)
+            glow = glowLayer() * g.glowGain;
+        if (call.air)
+            airTexture = airLayer() * g.airGain;
+        if (call.table)
+            table = tableTexture();
+        if (call.harmonic)
+            harmonic = harmonicTexture();
+        if (call.grain)
+            grain = grainTexture();
+        if (call.noise)
+            noise = noiseTexture();
+        if (call.breath)
+            breath = breathTexture();
+
+        const F4 A = amp * (table + harmonic + grain + noise) + breath;
+        const F4 B = amp * (0.82f * shimmer + sub + 0.68f * wobble) + aura + glow + airTexture;
+        const F4 norm = clamp (1.0f / ((0.74f * abs (A) + 0.62f * abs (B)) * call.normaliserScale + 1.0f), 0.48f, 1.0f);
+        g.textureSmoothed = select (live, g.textureSmoothed + ((A + B) * norm * g.normaliserGain - g.textureSmoothed) * call.smoothing,
+                                    g.textureSmoothed);
+
+        // What other stages of the voices read in the next sample.
+        const int m = bits (live);
+        scatter (g, m, &SynthVoice::sinePhase, g.sinePhase);
+        scatter (g, m, &SynthVoice::tablePhase, g.tablePhase);
+        scatter (g, m, &SynthVoice::texturePhase, g.texturePhase);
+        scatter (g, m, &SynthVoice::subPhase, g.subPhase);
+        alignas (16) std::uint32_t states[4];
+        store (states, g.randomState);
+        for (int i = 0; i < g.count; ++i)
+            if (((m >> i) & 1) != 0)
+                g.voices[(size_t) i]->randomState = states[i];
+        return g.textureSmoothed;
+    }
+
+private:
+    // nextBipolar of the voices' random states, moving only the states of the lanes in `m`.
+    F4 draw (M4 m) noexcept
+    {
+        U4 next = g.randomState;
+        const F4 value = nextBipolar (next);
+        g.randomState = select (m, next, g.randomState);
+        return value;
+    }
+
+    F4 auraLayer() noexcept
+    {
+        const F4 a = g.aether, b = g.drift, c = g.tone, d = g.air;
+        const float e = S.shapedGlow, gm = x;
+        const M4 on = live && g.auraOn;
+        if (! any (on))
+            return splat (0.0f);
+
+        advance (g.auraPhaseB, g.auraStep, on);
+        const F4 w = 0.5f * lanes::sinOf (0.9 * slowDrift + g.auraPhaseB) + 0.5f;
+        const F4 shape = (0.22f * w + 0.1f + 0.08f * b + 0.12f * gm) * call.auraMorph;
+
+        int typeA = 0, typeB = 4;
+        F4 ratio1 = 2.0f + 0.3f * shape, ratio2 = 1.0f + 0.12f * shape; // "Octave Body"
+        switch (call.auraCharacter)
+        {
+            case 1: // "Subharmonic Body"
+                typeA = 1, typeB = 2, ratio1 = 1.0f + 0.1f * shape, ratio2 = 0.5f + 0.08f * shape;
+                break;
+            case 2: // "Glass Third"
+                typeA = 4, typeB = 0, ratio1 = 1.25f + 0.18f * shape, ratio2 = 2.0f + 0.26f * shape;
+                break;
+            case 3: // "Metal Fifth"
+                typeA = 2, typeB = 1, ratio1 = 1.5f + 0.22f * shape, ratio2 = 2.0f + 0.16f * shape;
+                break;
+            default:
+                break;
+        }
+
+        const D4 pitchStep = pitch * call.radiansPerHz;
+        advance (g.sinePhase, pitchStep * ratio1, on);
+        advance (g.auraPhaseA, pitchStep * ratio2, on);
+
+        const F4 J = clamp01 (0.3f * c + 0.44f * d + 0.22f * a + 0.3f * e);
+        const F4 L = clamp01 (0.62f * (1.0f - c) + 0.1f * a);
+        const F4 MA = waveShape (typeA, pi * g.variation + g.auraPhaseA, (0.14f * w + 0.86f) * J, L, a, g.pulseCosA, g.pulseSinA);
+        const F4 MB = waveShape (typeB, g.sinePhase, J, L, a, g.pulseCosB, g.pulseSinB);
+        const F4 value = (0.32f * MA + 0.68f * MB) * ((0.42f * call.env3Amount + 0.48f) * filterFollower + 0.16f) * g.auraLevel
+                         * (0.07f * call.auraMorph + 0.08f + 0.05f * e);
+        return select (on, value, splat (0.0f));
+    }
+
+    F4 glowLayer() noexcept
+    {
+        const F4 a = g.aether, b = g.drift, c = g.tone, d = g.air, f = g.motion;
+        const float e = S.shapedGlow, gm = x;
+        const M4 on = live && g.glowOn;
+        if (! any (on))
+            return splat (0.0f);
+
+        advance (g.glowPhase, pitch * call.radiansPerHz, on);
+        const F4 theta = toFloat (g.glowPhase);
+
+        const F4 mm = clamp ((0.45f * call.slowDriftAmount + 0.55f) * slowDrift + 0.85f * gm, -1.0f, 1.0f);
+        const F4 r = clamp01 (0.58f * call.harmonicTilt + 0.26f * d + 0.1f * b + 0.08f * mm);
+        const F4 u = lanes::sinOf (1.7f * g.seed + (0.22f * call.internalMotion2 + 0.34f) * g.auraPhaseB) * (0.04f * f + 0.04f + 0.04f * b);
+
+        const F4 s3 = sinOf (3.0f * theta + 0.58f - 0.8f * u);
+        const F4 s2 = sinOf (2.0f * theta + 0.12f + u);
+        const F4 s1 = sinOf (theta);
+        const F4 s5 = sinOf (5.0f * theta + 1.04f + 0.2f * mm);
+        const F4 s7 = sinOf (7.0f * theta + 1.77f - 0.14f * mm);
+
+        const F4 partials = s3 * (0.08f * a + 0.16f + 0.2f * u) + s2 * (0.04f * a + 0.24f - 0.06f * r) + s1 * (0.03f * (1.0f - c) + 0.03f)
+                            + s5 * (0.12f * d + 0.08f + 0.06f * r) + s7 * (0.04f * d + 0.01f + 0.02f * b);
+        const F4 value = partials * ((0.3f * call.env3Amount + 0.56f) * filterFollower + 0.1f) * g.glowLevel * (0.08f * r + 0.18f + 0.06f * e);
+        return select (on, value, splat (0.0f));
+    }
+
+    F4 airLayer() noexcept
+    {
+        const F4 b = g.tone, c = g.air, e = g.motion;
+        const float d = S.shapedGlow, gm = x;
+        const M4 on = live && g.airOn;
+        if (! any (on))
+            return splat (0.0f);
+
+        auto& q = g.noiseState;
+        const F4 h = clamp01 (0.52f * call.airTextureColor + 0.3f * c + 0.08f * b + 0.22f * d);
+        const F4 z = draw (on);
+        q[0] = select (on, q[0] + (0.012f * h + 0.0018f + 0.0025f * e) * (z - q[0]), q[0]);
+        q[1] = select (on, q[1] + (q[0] - q[1]) * (0.01f * h + 0.004f), q[1]);
+
+        const F4 flutter = 0.28f * lanes::sinOf (5.0f * gm + 2.1f * g.seed + 0.47 * g.texturePhase) + 0.72f;
+        const F4 value = flutter * (0.82f * q[1] + 0.18f * g.airWalk) * ((0.26f * call.env2Amount + 0.44f) * brightnessFollower + 0.14f)
+                         * g.airLevel * (0.05f * h + 0.06f);
+        return select (on, value, splat (0.0f));
+    }
+
+    F4 tableTexture() noexcept
+    {
+        const F4 a = g.aether, tone = g.tone, air = g.air;
+        const M4 on = live && g.tableOn;
+        if (! any (on))
+            return splat (0.0f);
+
+        const D4 pitchStep = pitch * call.radiansPerHz;
+        advance (g.tablePhase, (0.4f * tone + 0.5f + 0.25f * air) * pitchStep * (0.003f * call.slowDriftAmount * slowDrift + 0.006f * x + 1.0f),
+                 on);
+
+        const F4 sway = 0.5f * lanes::sinOf (1.5f * g.seed + (0.45f * call.internalMotion2 + 0.7f) * g.auraPhaseB) + 0.5f;
+        const F4 e = clamp01 (0.2f * sway + 0.58f * a + 0.18f * tone + 0.12f * air + 0.1f * x);
+        const auto& tables = *call.wavetable;
+        F4 f = wavetableRead (tables, g.tablePhase, e);
+
+        const F4 spreadAmount = minOf (1.0f, 1.65f * (0.3f * air + 0.42f * tone + 0.28f * a + 0.16f * call.internalMotion2 - 0.34f));
+        const M4 spreadOn = on && (spreadAmount > audibleLevel);
+        if (any (spreadOn))
+        {
+            const F4 o = clamp01 (0.08f * x + e);
+            const D4 delta = (0.22f * g.motion + 0.35f) * pitchStep;
+            const F4 spread = wavetableRead (tables, g.tablePhase - delta, o) + wavetableRead (tables, g.tablePhase + delta, o);
+            f = select (spreadOn, f + ((spread + f) / 3.0f - f) * spreadAmount, f);
+        }
+
+        const F4 value = g.tableLevel * f * clamp (0.32f * tone + 0.72f + 0.24f * air - 0.08f * g.warmth, 0.45f, 1.35f) * 0.26f;
+        return select (on, value, splat (0.0f));
+    }
+
+    F4 harmonicTexture() noexcept
+    {
+        const F4 a = g.aether, b = g.tone;
+        M4 on = live && g.harmonicOn;
+        if (! any (on))
+            return splat (0.0f);
+
+        const D4 frequency = (0.35f * b + 0.75f + 0.22f * a) * pitch;
+        advance (g.harmonicPhase, (0.003f * call.slowDriftAmount * slowDrift + 0.005f * x + 1.0f) * frequency * call.radiansPerHz, on);
+        const D4 e = g.harmonicPhase;
+
+        // The partial weights: the call's table holds the first sounding lane's exponent; a lane
+        // with another has a table of its own.
+        const F4 p = 1.0f + 1.4f * clamp01 (0.66f * call.harmonicTilt + 0.24f * g.air + 0.1f * b);
+        alignas (16) float exponent[4], laneTotal[4];
+        store (exponent, p);
+        auto& shared = call.partialWeights;
+        for (int k = 0; k < 4; ++k)
+            if (laneSet (on, k))
+            {
+                if (shared.exponent != exponent[k])
+                    fillPartialWeights (shared, exponent[k]);
+                break;
+            }
+
+        TextureCallValues::PartialWeights own[4];
+        const TextureCallValues::PartialWeights* weights[4];
+        int partialCount[4];
+        int mostPartials = 0;
+        for (int k = 0; k < 4; ++k)
+        {
+            partialCount[k] = harmonicPartialCount (lane (frequency, k), call.rate);
+            weights[k] = &shared;
+            if (shared.exponent != exponent[k])
+            {
+                fillPartialWeights (own[k], exponent[k]);
+                weights[k] = &own[k];
+            }
+            laneTotal[k] = weights[k]->total[(size_t) partialCount[k]];
+            if (laneSet (on, k))
+                mostPartials = std::max (mostPartials, partialCount[k]);
+        }
+        const F4 total = load (laneTotal);
+        on = on && ! (total <= splat (1e-4f));
+        if (! any (on))
+            return splat (0.0f);
+
+        // Partial i: sin (i e + (0.04 i + 0.18) x + 0.6 tv), swayed by sin ((0.05 i + 0.25) P + 0.73 i + 1.2 seed),
+        // both by the plain form's recurrence; its starting sines come from the sines and cosines of
+        // the harmonic phase e, of 0.6 tv (held for the call) and of 0.04 x and 0.18 x (one per sample).
+        const SinCos partialPhase = sinCos (e);
+        const D4 sk = splat (lane (msTerms.sine, 0)), ck = splat (lane (msTerms.cosine, 0)); // 0.04 x
+        const D4 sx = splat (lane (msTerms.sine, 1)), cx = splat (lane (msTerms.cosine, 1)); // 0.18 x
+        const D4 sinAlpha = partialPhase.sine * ck + partialPhase.cosine * sk;
+        const D4 cosAlpha = partialPhase.cosine * ck - partialPhase.sine * sk;
+        const D4 sinBeta = g.variationSine * cx + g.variationCosine * sx;
+        const D4 cosBeta = g.variationCosine * cx - g.variationSine * sx;
+        const D4 partialTwoCos = 2.0 * cosAlpha;
+        D4 partialPrevious = sinBeta, partial = sinAlpha * cosBeta + cosAlpha * sinBeta;
+
+        const SinCos swayAlpha = sinCos (0.05 * g.auraPhaseB + 0.73);
+        const SinCos swayBeta = sinCos (0.25 * g.auraPhaseB + 1.2 * toDouble (g.seed));
+        const D4 swayTwoCos = 2.0 * swayAlpha.cosine;
+        D4 swayPrevious = swayBeta.sine, sway = swayAlpha.sine * swayBeta.cosine + swayAlpha.cosine * swayBeta.sine;
+        const F4 swayDepth = 0.18f * g.motion + 0.1f + 0.08f * call.internalMotion2;
+
+        F4 sum = splat (0.0f);
+        const __m128i counts = _mm_set_epi32 (partialCount[3], partialCount[2], partialCount[1], partialCount[0]);
+        for (int i = 0; i < mostPartials; ++i)
+        {
+            const F4 weight { _mm_set_ps (weights[3]->weight[(size_t) i], weights[2]->weight[(size_t) i], weights[1]->weight[(size_t) i],
+                                          weights[0]->weight[(size_t) i]) };
+            const M4 counted { _mm_castsi128_ps (_mm_cmpgt_epi32 (counts, _mm_set1_epi32 (i))) };
+            sum = select (counted, sum + toFloat (partial) * weight * (1.0f + toFloat (sway) * swayDepth), sum);
+            const D4 partialFollowing = partialTwoCos * partial - partialPrevious;
+            partialPrevious = partial;
+            partial = partialFollowing;
+            const D4 swayFollowing = swayTwoCos * sway - swayPrevious;
+            swayPrevious = sway;
+            sway = swayFollowing;
+        }
+        sum = sum / total;
+
+        const F4 q = minOf (1.0f, 1.55f * (0.34f * g.air + 0.34f * b + 0.22f * a + 0.12f * call.internalMotion1 - 0.3f));
+        const M4 spreadOn = on && (q > audibleLevel);
+        if (any (spreadOn))
+        {
+            const SinCos spread = sinCos (toDouble (0.035f * slowDrift * call.slowDriftAmount + 0.055f * x));
+            const D4 up = partialPhase.sine * spread.cosine + partialPhase.cosine * spread.sine;     // sin (u + e)
+            const D4 down = partialPhase.sine * spread.cosine - partialPhase.cosine * spread.sine;   // sin (e - u)
+            const F4 v = quickTanh (1.08f * (0.14f * toFloat (up) + sum));
+            const F4 w = quickTanh (1.08f * (0.14f * toFloat (down) + sum));
+            sum = select (spreadOn, sum + ((v + sum + w) / 3.0f - sum) * q, sum);
+        }
+
+        const F4 value = quickTanh (1.1f * sum) * g.harmonicLevel * clamp (0.25f * g.air + 0.75f + 0.2f * b - 0.08f * g.warmth, 0.55f, 1.35f)
+                         * ((0.34f * call.env3Amount + 0.42f) * filterFollower + 0.2f) * 0.22f;
+        return select (on, value, splat (0.0f));
+    }
+
+    F4 grainTexture() noexcept
+    {
+        const F4 a = select (g.motion <= splat (0.45f), g.motion, 0.45f + 0.2f * (g.motion - 0.45f));
+        const F4 b = g.air, c = g.aether, d = g.space;
+        const M4 on = live && g.grainOn;
+        if (! any (on))
+            return splat (0.0f);
+
+        g.grainClock = select (on, g.grainClock + g.grainStep, g.grainClock);
+        const M4 wrapped = on && (g.grainClock >= splat (1.0));
+        if (any (wrapped))
+            startGrains (wrapped, b, c);
+
+        const D4 h = g.grainClock;
+        const D4 l = frac (h + 0.5);
+        const F4 m = clamp (0.14f * d + 0.07f + 0.08f * b + 0.04f * a, 0.04f, 0.28f);
+        const F4 y = 0.1f * call.slowDriftAmount * slowDrift + 0.08f * x;
+        const D4 o = frac (m * h + g.grainOffset + y + 1.0);
+        const D4 r = frac (m * l + g.nextGrainOffset - y + 1.0);
+
+        // The second window is the first half a cycle on: its cosine is the first one's, negated.
+        const D4 cosH = lanes::quickSin (twoPi * h + 0.5 * pi);
+        const F4 wt = 0.5f - 0.5f * toFloat (cosH);
+        const F4 wv = 0.5f - 0.5f * toFloat (splat (0.0) - cosH);
+
+        const auto& tables = *call.wavetable;
+        const F4 u = wavetableRead (tables, twoPi * o, g.grainMorph);
+        const F4 w = wavetableRead (tables, twoPi * r, g.nextGrainMorph);
+        F4 D = 0.92f * (w * wv + u * wt);
+
+        const F4 C = minOf (1.0f, 1.7f * (0.3f * b + 0.26f * g.tone + 0.24f * a + 0.2f * call.internalMotion2 - 0.33f));
+        const M4 spreadOn = on && (C > audibleLevel);
+        if (any (spreadOn))
+        {
+            const D4 E = toDouble (0.026f * d + 0.014f + 0.014f * a);
+            const F4 G = wavetableRead (tables, twoPi * frac (E + r), g.nextGrainMorph);
+            const F4 I = wavetableRead (tables, twoPi * frac (E + o), g.grainMorph);
+            const F4 K = wavetableRead (tables, twoPi * frac (r - E + 1.0), g.nextGrainMorph);
+            const F4 M = wavetableRead (tables, twoPi * frac (o - E + 1.0), g.grainMorph);
+            D = select (spreadOn, D + ((0.92f * (M * wt + K * wv) + 0.92f * (I * wt + G * wv) + D) / 3.0f - D) * C, D);
+        }
+
+        const F4 value = ((0.22f * call.env2Amount + 0.32f) * brightnessFollower + 0.16f) * g.grainLevel * D
+                         * clamp (0.2f * b + 0.74f + 0.18f * g.tone - 0.06f * g.warmth, 0.6f, 1.38f) * 0.3f;
+        return select (on, value, splat (0.0f));
+    }
+
+    // A new grain in the lanes of `m`, each from its own voice's random state, in the plain order.
+    void startGrains (M4 m, F4 b, F4 c) noexcept
+    {
+        alignas (16) double clock[4];
+        alignas (16) float offset[4], nextOffset[4], morph[4], nextMorph[4], tones[4], airs[4], aethers[4];
+        alignas (16) std::uint32_t states[4];
+        store (clock, g.grainClock);
+        store (offset, g.grainOffset);
+        store (nextOffset, g.nextGrainOffset);
+        store (morph, g.grainMorph);
+        store (nextMorph, g.nextGrainMorph);
+        store (tones, g.tone);
+        store (airs, b);
+        store (aethers, c);
+        store (states, g.randomState);
+        for (int k = 0; k < 4; ++k)
+        {
+            if (! laneSet (m, k))
+                continue;
+            offset[k] = nextOffset[k];
+            morph[k] = nextMorph[k];
+            clock[k] -= 1.0;
+            nextOffset[k] = 0.5f * engine::nextBipolar (states[k]) + 0.5f;
+            nextMorph[k] = std::clamp (0.16f * tones[k] + 0.58f * aethers[k] + 0.12f * airs[k] + 0.22f * engine::nextBipolar (states[k]), 0.0f, 1.0f);
+        }
+        g.grainClock = load (clock);
+        g.grainOffset = load (offset);
+        g.nextGrainOffset = load (nextOffset);
+        g.grainMorph = load (morph);
+        g.nextGrainMorph = load (nextMorph);
+        g.randomState = load (states);
+    }
+
+    F4 noiseTexture() noexcept
+    {
+        const F4 a = g.motion, b = g.air;
+        const M4 on = live && g.noiseOn;
+        if (! any (on))
+            return splat (0.0f);
+
+        auto& q = g.noiseState;
+        const F4 z = draw (on);
+        q[2] = select (on, q[2] + (0.01f * b + 0.0018f + 0.004f * a) * (z - q[2]), q[2]);
+        q[3] = select (on, q[3] + (0.018f * g.tone + 0.01f + 0.008f * b) * (z - q[2] - q[3]), q[3]);
+
+        advance (g.noiseTexturePhase, (0.72f * a + 0.18f + 0.36f * call.internalMotion2 + 0.08f * x) * call.radiansPerHz, on);
+
+        const F4 value = (0.62f * q[3] + 0.38f * q[2]) * g.noiseLevel * (0.24f * lanes::sinOf (2.4f * g.seed + g.noiseTexturePhase) + 0.76f)
+                         * clamp (0.22f * g.tone + 0.74f + 0.24f * b - 0.1f * g.warmth, 0.5f, 1.38f) * 0.2f;
+        return select (on, value, splat (0.0f));
+    }
+
+    F4 breathTexture() noexcept
+    {
+        const F4 a = g.motion, b = g.air, c = g.space;
+        const M4 on = live && g.breathOn;
+        if (! any (on))
+            return splat (0.0f);
+
+        auto& q = g.noiseState;
+        const F4 z = draw (on);
+        q[4] = select (on, q[4] + (0.015f * b + 0.008f + 0.006f * a) * (z - q[4]), q[4]);
+        q[5] = select (on, q[5] + ((0.35f * b + 0.55f + 0.18f * c) * q[4] - q[5]) * (0.0045f * c + 0.0016f + 0.002f * a), q[5]);
+
+        const F4 value = q[5] * g.breathLevel * (0.26f * lanes::sinOf (1.3f * x + (0.18f * a + 0.33f) * g.texturePhase + 3.1f * g.seed) + 0.74f)
+                         * ((0.3f * call.env2Amount + 0.4f) * brightnessFollower + 0.18f)
+                         * clamp (0.26f * b + 0.76f + 0.16f * c + 0.1f * g.tone, 0.6f, 1.36f) * 0.24f;
+        return select (on, value, splat (0.0f));
+    }
+
+    TextureLaneGroup& g;
+    M4 live;
+    const TextureCallValues& call;
+    const MacroScene& S;
+    float x; // the motion signal ms
+    const SinCos& msTerms;
+    D4 pitch;
+    F4 slowDrift, filterFollower, brightnessFollower;
+};
+} // namespace
+
+void SideBySideTextures::beginCall (SynthVoice* const* voices, int count, const TextureCallValues& callValues, const MacroScene& scene,
+                                    bool voiceScenesVary) noexcept
+{
+    call = &callValues;
+    callScene = &scene;
+    scenesVary = voiceScenesVary;
+    groupCount = std::min (maxGroups, (count + textureLanes - 1) / textureLanes);
+
+    std::array<TextureVoiceInput, textureLanes> callInputs;
+    callInputs.fill ({ &scene, {}, 0.0f });
+
+    for (int n = 0; n < groupCount; ++n)
+    {
+        auto& g = groups[(size_t) n];
+        g.count = std::min (textureLanes, count - n * textureLanes);
+        for (int i = 0; i < textureLanes; ++i)
+            g.voices[(size_t) i] = voices[n * textureLanes + (i < g.count ? i : 0)];
+
+        g.subPhase = gatherDouble (g, &SynthVoice::subPhase);
+        g.shimmerPhase = gatherDouble (g, &SynthVoice::shimmerPhase);
+        g.texturePhase = gatherDouble (g, &SynthVoice::texturePhase);
+        g.auraPhaseA = gatherDouble (g, &SynthVoice::auraPhaseA);
+        g.auraPhaseB = gatherDouble (g, &SynthVoice::auraPhaseB);
+        g.sinePhase = gatherDouble (g, &SynthVoice::sinePhase);
+        g.glowPhase = gatherDouble (g, &SynthVoice::glowPhase);
+        g.tablePhase = gatherDouble (g, &SynthVoice::tablePhase);
+        g.harmonicPhase = gatherDouble (g, &SynthVoice::harmonicPhase);
+        g.noiseTexturePhase = gatherDouble (g, &SynthVoice::noiseTexturePhase);
+        g.grainClock = gatherDouble (g, &SynthVoice::grainClock);
+        g.airWalk = gather (g, &SynthVoice::airWalk);
+        g.grainOffset = gather (g, &SynthVoice::grainOffset);
+        g.nextGrainOffset = gather (g, &SynthVoice::nextGrainOffset);
+        g.grainMorph = gather (g, &SynthVoice::grainMorph);
+        g.nextGrainMorph = gather (g, &SynthVoice::nextGrainMorph);
+        g.textureSmoothed = gather (g, &SynthVoice::textureSmoothed);
+        const auto& v = g.voices;
+        for (size_t k = 0; k < g.noiseState.size(); ++k)
+            g.noiseState[k] = { _mm_set_ps (v[3]->textureNoiseState[k], v[2]->textureNoiseState[k], v[1]->textureNoiseState[k],
+                                            v[0]->textureNoiseState[k]) };
+        g.randomState = gatherRandomStates (g);
+
+        g.seed = gather (g, &SynthVoice::voiceSeed);
+        g.variation = gather (g, &SynthVoice::textureVariation);
+        g.rateVariation = gather (g, &SynthVoice::textureRateVariation);
+        const SinCos variationTerm = sinCos (0.6 * toDouble (g.variation));
+        g.variationSine = variationTerm.sine;
+        g.variationCosine = variationTerm.cosine;
+
+        if (! scenesVary)
+            setScenes (g, callInputs.data(), callValues, scene);
+    }
+}
+
+void SideBySideTextures::render (const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept
+{
+    // The harmonic texture's sines of 0.04 x and 0.18 x, shared by every voice.
+    const SinCos msTerms = sinCos (D4 { _mm_set_pd (0.18 * static_cast<double> (motionSignal), 0.04 * static_cast<double> (motionSignal)),
+                                        _mm_setzero_pd() });
+
+    for (int n = 0; n < groupCount; ++n)
+    {
+        auto& g = groups[(size_t) n];
+        const int first = n * textureLanes;
+        bool lanesSounding[textureLanes] {};
+        for (int i = 0; i < g.count; ++i)
+            lanesSounding[i] = sounding[first + i];
+        const M4 live = maskOf (lanesSounding[0], lanesSounding[1], lanesSounding[2], lanesSounding[3]);
+        if (! any (live))
+            continue;
+
+        // A lane without a sounding voice reads a sounding lane's inputs; nothing of it comes back.
+        int firstSounding = 0;
+        while (! lanesSounding[firstSounding])
+            ++firstSounding;
+        std::array<TextureVoiceInput, textureLanes> laneInputs;
+        for (int i = 0; i < textureLanes; ++i)
+            laneInputs[(size_t) i] = inputs[first + (lanesSounding[i] ? i : firstSounding)];
+        if (scenesVary)
+            setScenes (g, laneInputs.data(), *call, *callScene);
+
+        alignas (16) float out[4];
+        store (out, GroupSample (g, live, *call, *callScene, motionSignal, msTerms).render (laneValues (laneInputs.data(), &TextureVoiceInput::ampEnvelope)));
+        for (int i = 0; i < g.count; ++i)
+            if (lanesSounding[i])
+                textures[first + i] = out[i];
+    }
+}
+
+void SideBySideTextures::endCall() noexcept
+{
+    for (int n = 0; n < groupCount; ++n)
+    {
+        auto& g = groups[(size_t) n];
+        int stillActive = 0;
+        for (int i = 0; i < g.count; ++i)
+            if (g.voices[(size_t) i]->active)
+                stillActive |= 1 << i;
+
+        scatter (g, stillActive, &SynthVoice::subPhase, g.subPhase);
+        scatter (g, stillActive, &SynthVoice::shimmerPhase, g.shimmerPhase);
+        scatter (g, stillActive, &SynthVoice::texturePhase, g.texturePhase);
+        scatter (g, stillActive, &SynthVoice::auraPhaseA, g.auraPhaseA);
+        scatter (g, stillActive, &SynthVoice::auraPhaseB, g.auraPhaseB);
+        scatter (g, stillActive, &SynthVoice::sinePhase, g.sinePhase);
+        scatter (g, stillActive, &SynthVoice::glowPhase, g.glowPhase);
+        scatter (g, stillActive, &SynthVoice::harmonicPhase, g.harmonicPhase);
+        scatter (g, stillActive, &SynthVoice::noiseTexturePhase, g.noiseTexturePhase);
+        scatter (g, stillActive, &SynthVoice::grainClock, g.grainClock);
+        scatter (g, stillActive, &SynthVoice::airWalk, g.airWalk);
+        scatter (g, stillActive, &SynthVoice::grainOffset, g.grainOffset);
+        scatter (g, stillActive, &SynthVoice::nextGrainOffset, g.nextGrainOffset);
+        scatter (g, stillActive, &SynthVoice::grainMorph, g.grainMorph);
+        scatter (g, stillActive, &SynthVoice::nextGrainMorph, g.nextGrainMorph);
+        scatter (g, stillActive, &SynthVoice::textureSmoothed, g.textureSmoothed);
+        alignas (16) float noise[6][4];
+        for (size_t k = 0; k < g.noiseState.size(); ++k)
+            store (noise[k], g.noiseState[k]);
+        for (int i = 0; i < g.count; ++i)
+            if (((stillActive >> i) & 1) != 0)
+                for (size_t k = 0; k < g.noiseState.size(); ++k)
+                    g.voices[(size_t) i]->textureNoiseState[k] = noise[k][i];
+    }
+    groupCount = 0;
+}
+} // namespace engine

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "engine/Lanes.h"
+#include "engine/TextureLayers.h"
+
+#include <array>
+
+// The texture layers of a render call's voices, four side by side in SSE2 lanes. A voice keeps its
+// lane from the call's start to its end, and the lanes hold the texture state in between, so that
+// a sample moves into the voices only what other stages read (the shared phases and the random
+// state). Each voice's texture value and state come out as renderTextures gives them: bit for bit,
+// or within a few units of 1e-16 before rounding to float where the lanes take harmonics of one
+// phase from its sine and cosine (see TextureBatch.cpp).
+namespace engine
+{
+constexpr int textureLanes = 4;
+
+// What one voice brings to its texture sample besides its own state.
+struct TextureVoiceInput
+{
+    const MacroScene* voiceScene = nullptr; // V
+    TextureGainOffsets offsets;
+    float ampEnvelope = 0.0f;               // a
+};
+
+// Four voices in lanes: their state, the values that stand still for the call, and the inputs
+// of the sample at hand.
+struct TextureLaneGroup
+{
+    std::array<SynthVoice*, textureLanes> voices {};
+    int count = 0; // lanes holding a voice; the rest repeat the first voice and are never written back
+
+    // Texture state.
+    lanes::D4 subPhase, shimmerPhase, texturePhase, auraPhaseA, auraPhaseB, sinePhase, glowPhase, tablePhase, harmonicPhase,
+        noiseTexturePhase, grainClock;
+    lanes::F4 airWalk, grainOffset, nextGrainOffset, grainMorph, nextGrainMorph, textureSmoothed;
+    std::array<lanes::F4, 6> noiseState; // q1..q6
+    lanes::U4 randomState;
+
+    // The voices' own constants, and the sine and cosine of 0.6 tv for the harmonic texture.
+    lanes::F4 seed, variation, rateVariation;
+    lanes::D4 variationSine, variationCosine;
+
+    // The voice scenes V and gain offsets: the call's for the whole call without voice routes.
+    lanes::F4 aether, drift, tone, air, motion, body, space, warmth;
+    lanes::F4 auraGain, glowGain, airGain, normaliserGain;
+    // Levels and steps that only V, the voice and the call set.
+    lanes::F4 shimmerFactor, auraLevel, glowLevel, airLevel, tableLevel, harmonicLevel, grainLevel, noiseLevel, breathLevel;
+    lanes::M4 auraOn, glowOn, airOn, tableOn, harmonicOn, grainOn, noiseOn, breathOn;
+    lanes::D4 textureStep, auraStep, grainStep;
+    // The pulse shifts of the aura's two shapes: cos and sin of (shift x pi) where a shape has one.
+    lanes::D4 pulseCosA, pulseSinA, pulseCosB, pulseSinB;
+};
+
+class SideBySideTextures
+{
+public:
+    static constexpr int maxGroups = 8;
+
+    // At the entry of a render call that runs the textures: `voices` are the call's voices in
+    // order. With `scenesVary` (voice routes exist) every sample brings each voice's scene and
+    // offsets; without, every voice reads the call's scene and no offsets for the whole call.
+    void beginCall (SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene, bool scenesVary) noexcept;
+
+    // One sample: for each call voice i with `sounding[i]`, its T into textures[i].
+    void render (const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept;
+
+    // At the end of the call: the lanes' state back into the voices still active.
+    void endCall() noexcept;
+
+private:
+    std::array<TextureLaneGroup, maxGroups> groups;
+    int groupCount = 0;
+    const TextureCallValues* call = nullptr;
+    const MacroScene* callScene = nullptr;
+    bool scenesVary = false;
+};
+} // namespace engine

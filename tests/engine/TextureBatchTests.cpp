@@ -1,0 +1,202 @@
+#include "core/PluginProcessor.h"
+#include "engine/TextureBatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+// The texture layers of a call's voices side by side against renderTextures, the plain form, one
+// voice at a time: every state field the layers move matches bit for bit; the texture values and
+// the smoothed sum agree to within float rounding (the lanes take some harmonics from a phase's sine
+// and cosine rather than folding each one anew).
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+template <typename T>
+bool sameBits (const T& a, const T& b)
+{
+    return std::memcmp (&a, &b, sizeof (T)) == 0;
+}
+
+// The fields the texture layers read or move, named where they differ.
+::testing::AssertionResult sameTextureState (const SynthVoice& a, const SynthVoice& b)
+{
+    juce::StringArray differing;
+#define HALMO_COMPARE_BITS(field) \
+    if (! sameBits (a.field, b.field)) \
+        differing.add (#field);
+    HALMO_COMPARE_BITS (subPhase)
+    HALMO_COMPARE_BITS (shimmerPhase)
+    HALMO_COMPARE_BITS (texturePhase)
+    HALMO_COMPARE_BITS (auraPhaseA)
+    HALMO_COMPARE_BITS (auraPhaseB)
+    HALMO_COMPARE_BITS (sinePhase)
+    HALMO_COMPARE_BITS (glowPhase)
+    HALMO_COMPARE_BITS (tablePhase)
+    HALMO_COMPARE_BITS (harmonicPhase)
+    HALMO_COMPARE_BITS (noiseTexturePhase)
+    HALMO_COMPARE_BITS (grainClock)
+    HALMO_COMPARE_BITS (grainOffset)
+    HALMO_COMPARE_BITS (nextGrainOffset)
+    HALMO_COMPARE_BITS (grainMorph)
+    HALMO_COMPARE_BITS (nextGrainMorph)
+    HALMO_COMPARE_BITS (airWalk)
+    HALMO_COMPARE_BITS (textureNoiseState)
+    HALMO_COMPARE_BITS (randomState)
+#undef HALMO_COMPARE_BITS
+    if (differing.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "fields differ: " << differing.joinIntoString (", ");
+}
+
+// A voice in the middle of a note: phases anywhere in their cycle, walks and noise states moving.
+void scatterVoice (SynthVoice& v, juce::Random& random, double pitch)
+{
+    v.active = true;
+    v.currentPitch = v.targetPitch = pitch;
+    for (double* phase : { &v.subPhase, &v.shimmerPhase, &v.texturePhase, &v.auraPhaseA, &v.auraPhaseB, &v.sinePhase, &v.glowPhase,
+                           &v.tablePhase, &v.harmonicPhase, &v.noiseTexturePhase })
+        *phase = random.nextDouble() * engine::twoPi;
+    // Some voices just short of the end of a grain, so that grains start within the run.
+    v.grainClock = random.nextBool() ? 0.9995 + 0.0005 * random.nextDouble() : random.nextDouble();
+    v.grainOffset = random.nextFloat();
+    v.nextGrainOffset = random.nextFloat();
+    v.grainMorph = random.nextFloat();
+    v.nextGrainMorph = random.nextFloat();
+    v.airWalk = random.nextFloat() - 0.5f;
+    for (auto& q : v.textureNoiseState)
+        q = 0.2f * (random.nextFloat() - 0.5f);
+    v.textureSmoothed = 0.1f * (random.nextFloat() - 0.5f);
+    v.randomState = (std::uint32_t) random.nextInt (2147483646) + 1;
+    v.voiceSeed = 2.0f * random.nextFloat() - 1.0f;
+    v.textureVariation = 0.3f * (random.nextFloat() - 0.5f);
+    v.textureRateVariation = random.nextFloat() - 0.5f;
+    v.slowDrift = random.nextFloat() - 0.5f;
+    v.filterFollower = random.nextFloat();
+    v.brightnessFollower = random.nextFloat();
+}
+
+MacroScene scatterScene (const MacroScene& base, juce::Random& random, float spread)
+{
+    MacroScene scene = base;
+    for (float* value : { &scene.shapedAether, &scene.shapedDrift, &scene.shapedTone, &scene.shapedAir, &scene.shapedMotion, &scene.shapedBody,
+                          &scene.shapedSpace, &scene.shapedWarmth })
+        *value = juce::jlimit (0.0f, 1.0f, *value + spread * (random.nextFloat() - 0.5f));
+    return scene;
+}
+} // namespace
+
+TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::Random random (20261213);
+    PresetRecord settings;
+
+    struct Case
+    {
+        const char* what;
+        int character, voices;
+        bool ownScenes;   // voice routes: each voice its own scene and gain offsets
+        bool quiet;       // settings where some layers fall silent for some voices only
+    };
+    const Case cases[] = {
+        { "default sound, four voices", 0, 4, false, false },
+        { "default sound, nine voices in three groups", 0, 9, false, false },
+        { "subharmonic body, three voices", 1, 3, false, false },
+        { "glass third, routed voices", 2, 4, true, false },
+        { "metal fifth, two routed voices", 3, 2, true, false },
+        { "a character past the table, one voice", 7, 1, false, false },
+        { "levels at the edge, routed voices", 0, 4, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
+        processor->prepareToPlay (sampleRate, 512);
+        auto& s = processor->settings;
+        for (float* value : { &s.aether, &s.drift, &s.tone, &s.motion, &s.depth, &s.width, &s.space, &s.air, &s.warmth, &s.auraAmount,
+                              &s.auraMorph, &s.harmonicGlowAmount, &s.harmonicTilt, &s.airTextureAmount, &s.airTextureColor, &s.env2Amount,
+                              &s.env3Amount, &s.internalMotion1, &s.internalMotion2, &s.internalMotion3, &s.slowDriftAmount, &s.voiceVariation })
+            *value = c.quiet ? 0.0f : random.nextFloat();
+        s.auraCharacter = c.character;
+        s.auraRate = 0.008f + 0.2f * random.nextFloat();
+        s.breathe = random.nextBool();
+        MacroScene callScene = processor->computeMacroScene();
+        if (c.quiet)
+        {
+            // The call's levels just above 5e-4, each voice's either side of it.
+            for (float* value : { &callScene.shapedAether, &callScene.shapedDrift, &callScene.shapedTone, &callScene.shapedAir,
+                                  &callScene.shapedMotion, &callScene.shapedBody, &callScene.shapedSpace, &callScene.shapedWarmth })
+                *value = 0.004f;
+            callScene.shapedGlow = callScene.airSquared = 0.0f;
+        }
+        const auto call = engine::makeTextureCallValues (s, callScene, chooseRenderTier (0, c.voices), 0.3f, 0.2f, sampleRate);
+
+        std::vector<SynthVoice> plain ((size_t) c.voices), sideBySide;
+        std::vector<MacroScene> scenes;
+        std::vector<engine::TextureGainOffsets> offsets;
+        for (int v = 0; v < c.voices; ++v)
+        {
+            // Pitches from deep bass to where only two harmonic partials fit.
+            scatterVoice (plain[(size_t) v], random, v == 0 ? 15000.0 : 40.0 * std::pow (2.0, 8.0 * random.nextDouble()));
+            scenes.push_back (c.ownScenes ? scatterScene (callScene, random, c.quiet ? 0.008f : 0.6f) : callScene);
+            if (c.quiet)
+                plain[(size_t) v].textureVariation = -0.01f;
+            const auto offset = [&] { return c.ownScenes ? 2.0f * random.nextFloat() - 1.0f : 0.0f; };
+            offsets.push_back ({ offset(), offset(), offset(), offset() });
+        }
+        sideBySide = plain;
+
+        // Calls of 150 samples; in the last case's second call voice 1 ends halfway, as a voice reset
+        // by the render does.
+        engine::SideBySideTextures textures;
+        for (int start = 0; start < 600; start += 150)
+        {
+            std::vector<SynthVoice*> voices;
+            for (auto& v : sideBySide)
+                voices.push_back (&v);
+            textures.beginCall (voices.data(), c.voices, call, callScene, c.ownScenes);
+
+            for (int sample = start; sample < start + 150; ++sample)
+            {
+                if (c.quiet && sample == 225)
+                {
+                    plain[1].reset();
+                    sideBySide[1].reset();
+                }
+
+                const float ms = 0.3f * std::sin (0.01f * (float) sample);
+                std::vector<engine::TextureVoiceInput> inputs ((size_t) c.voices);
+                std::vector<float> expected ((size_t) c.voices), rendered ((size_t) c.voices);
+                bool sounding[engine::SideBySideTextures::maxGroups * engine::textureLanes] {};
+                for (int v = 0; v < c.voices; ++v)
+                {
+                    if (! plain[(size_t) v].active)
+                        continue;
+                    const float amp = 0.5f + 0.5f * std::sin (0.003f * (float) (sample + 100 * v));
+                    expected[(size_t) v] = engine::renderTextures (plain[(size_t) v], call, callScene, scenes[(size_t) v], offsets[(size_t) v], ms, amp);
+                    inputs[(size_t) v] = { &scenes[(size_t) v], offsets[(size_t) v], amp };
+                    sounding[v] = true;
+                }
+                textures.render (sounding, inputs.data(), ms, rendered.data());
+
+                for (int v = 0; v < c.voices; ++v)
+                    if (sounding[v])
+                        ASSERT_NEAR (rendered[(size_t) v], expected[(size_t) v], 1e-7f + 1e-6f * std::abs (expected[(size_t) v]))
+                            << c.what << ", voice " << v << ", sample " << sample;
+            }
+            textures.endCall();
+
+            for (int v = 0; v < c.voices; ++v)
+            {
+                const auto& a = sideBySide[(size_t) v];
+                const auto& b = plain[(size_t) v];
+                ASSERT_TRUE (sameTextureState (a, b)) << c.what << ", voice " << v << ", call from " << start;
+                ASSERT_NEAR (a.textureSmoothed, b.textureSmoothed, 1e-7f + 1e-6f * std::abs (b.textureSmoothed)) << c.what << ", voice " << v;
+            }
+        }
+    }
+}
