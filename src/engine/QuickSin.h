@@ -12,36 +12,64 @@ constexpr double twoOverPi = 6.36619772367581382433e-01;
 constexpr double halfPiHigh = 1.57079632673412561417e+00;
 constexpr double halfPiLow = 6.07710050650619224932e-11;
 
-// A coefficient as the value type holds it: pairs take it as a full register, which the compiler
-// keeps as one constant rather than widening a scalar at every use.
-template <typename Value>
-inline Value coefficient (double c) noexcept
-{
-    return c;
-}
-
-template <>
-inline __m128d coefficient<__m128d> (double c) noexcept
-{
-    return _mm_set1_pd (c);
-}
-
-// The Taylor series of sin r and cos r, cut after the terms that still matter in double. Written
-// once for plain doubles and for pairs of them, so both forms take exactly the same steps.
+// The Taylor series of sin r and cos r, cut after the terms that still matter in double.
 template <typename Value>
 inline Value sineSeries (Value r, Value z) noexcept
 {
-    const auto c = coefficient<Value>;
-    return r + r * z * (c (-1.0 / 6.0) + z * (c (1.0 / 120.0) + z * (c (-1.0 / 5040.0) + z * (c (1.0 / 362880.0)
-           + z * (c (-1.0 / 39916800.0) + z * (c (1.0 / 6227020800.0) + z * c (-1.0 / 1307674368000.0)))))));
+    return r + r * z * (-1.0 / 6.0 + z * (1.0 / 120.0 + z * (-1.0 / 5040.0 + z * (1.0 / 362880.0
+           + z * (-1.0 / 39916800.0 + z * (1.0 / 6227020800.0 + z * (-1.0 / 1307674368000.0)))))));
 }
 
 template <typename Value>
 inline Value cosineSeries (Value z) noexcept
 {
-    const auto c = coefficient<Value>;
-    return c (1.0) + z * (c (-0.5) + z * (c (1.0 / 24.0) + z * (c (-1.0 / 720.0) + z * (c (1.0 / 40320.0) + z * (c (-1.0 / 3628800.0)
-           + z * (c (1.0 / 479001600.0) + z * (c (-1.0 / 87178291200.0) + z * c (1.0 / 20922789888000.0))))))));
+    return 1.0 + z * (-0.5 + z * (1.0 / 24.0 + z * (-1.0 / 720.0 + z * (1.0 / 40320.0 + z * (-1.0 / 3628800.0
+           + z * (1.0 / 479001600.0 + z * (-1.0 / 87178291200.0 + z * (1.0 / 20922789888000.0))))))));
+}
+
+// A constant in both lanes, loaded whole from memory: left to itself the compiler widens a scalar
+// constant at every use, two instructions where one will do.
+struct alignas (16) ConstantPair
+{
+    double value[2];
+};
+
+inline __m128d loadPair (const ConstantPair& pair) noexcept
+{
+    __m128d v;
+    asm ("movapd %1, %0" : "=x" (v) : "m" (pair));
+    return v;
+}
+
+#define HALMO_CONSTANT_PAIR(c) \
+    ::engine::quickSinDetail::loadPair ([]() -> const ::engine::quickSinDetail::ConstantPair& { static constexpr ::engine::quickSinDetail::ConstantPair pair { { c, c } }; return pair; }())
+
+// The same series on pairs, in the same steps.
+inline __m128d sineSeriesPair (__m128d r, __m128d z) noexcept
+{
+    const auto next = [z] (__m128d c, __m128d inner) { return _mm_add_pd (c, _mm_mul_pd (z, inner)); };
+    __m128d inner = HALMO_CONSTANT_PAIR (-1.0 / 1307674368000.0);
+    inner = next (HALMO_CONSTANT_PAIR (1.0 / 6227020800.0), inner);
+    inner = next (HALMO_CONSTANT_PAIR (-1.0 / 39916800.0), inner);
+    inner = next (HALMO_CONSTANT_PAIR (1.0 / 362880.0), inner);
+    inner = next (HALMO_CONSTANT_PAIR (-1.0 / 5040.0), inner);
+    inner = next (HALMO_CONSTANT_PAIR (1.0 / 120.0), inner);
+    inner = next (HALMO_CONSTANT_PAIR (-1.0 / 6.0), inner);
+    return _mm_add_pd (r, _mm_mul_pd (_mm_mul_pd (r, z), inner));
+}
+
+inline __m128d cosineSeriesPair (__m128d z) noexcept
+{
+    const auto next = [z] (__m128d c, __m128d inner) { return _mm_add_pd (c, _mm_mul_pd (z, inner)); };
+    __m128d inner = HALMO_CONSTANT_PAIR (1.0 / 20922789888000.0);
+    inner = next (HALMO_CONSTANT_PAIR (-1.0 / 87178291200.0), inner);
+    inner = next (HALMO_CONSTANT_PAIR (1.0 / 479001600.0), inner);
+    inner = next (HALMO_CONSTANT_PAIR (-1.0 / 3628800.0), inner);
+    inner = next (HALMO_CONSTANT_PAIR (1.0 / 40320.0), inner);
+    inner = next (HALMO_CONSTANT_PAIR (-1.0 / 720.0), inner);
+    inner = next (HALMO_CONSTANT_PAIR (1.0 / 24.0), inner);
+    inner = next (HALMO_CONSTANT_PAIR (-0.5), inner);
+    return _mm_add_pd (HALMO_CONSTANT_PAIR (1.0), _mm_mul_pd (z, inner));
 }
 } // namespace quickSinDetail
 
@@ -89,7 +117,7 @@ inline __m128d quickSinInRange (__m128d x) noexcept
     const __m128d odd = _mm_castsi128_pd (_mm_cmpeq_epi32 (_mm_and_si128 (quarterIndex, one), one));
     const __m128d negative = _mm_castsi128_pd (_mm_cmpeq_epi32 (_mm_and_si128 (quarterIndex, two), two));
 
-    const __m128d value = _mm_or_pd (_mm_and_pd (odd, cosineSeries (z)), _mm_andnot_pd (odd, sineSeries (r, z)));
+    const __m128d value = _mm_or_pd (_mm_and_pd (odd, cosineSeriesPair (z)), _mm_andnot_pd (odd, sineSeriesPair (r, z)));
     return _mm_xor_pd (value, _mm_and_pd (negative, _mm_set1_pd (-0.0)));
 }
 
@@ -114,7 +142,7 @@ inline void quickSinCosInRange (__m128d x, __m128d& sine, __m128d& cosine) noexc
     const __m128i nextQuarter = _mm_add_epi32 (quarterIndex, one);
     const __m128d cosineNegative = _mm_castsi128_pd (_mm_cmpeq_epi32 (_mm_and_si128 (nextQuarter, two), two));
 
-    const __m128d sinePart = sineSeries (r, z), cosinePart = cosineSeries (z);
+    const __m128d sinePart = sineSeriesPair (r, z), cosinePart = cosineSeriesPair (z);
     const __m128d sign = _mm_set1_pd (-0.0);
     sine = _mm_xor_pd (_mm_or_pd (_mm_and_pd (odd, cosinePart), _mm_andnot_pd (odd, sinePart)), _mm_and_pd (sineNegative, sign));
     cosine = _mm_xor_pd (_mm_or_pd (_mm_and_pd (odd, sinePart), _mm_andnot_pd (odd, cosinePart)), _mm_and_pd (cosineNegative, sign));

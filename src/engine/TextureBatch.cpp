@@ -24,34 +24,37 @@ constexpr double pi = 3.141592653589793;
 constexpr float audibleLevel = 5e-4f;
 
 // The plain form returns early when a level is 5e-4 or less (and goes on for NaN).
-M4 audible (F4 level) noexcept { return ! (level <= splat (audibleLevel)); }
+HALMO_LANES_INLINE M4 audible (F4 level) noexcept { return ! (level <= splat (audibleLevel)); }
 
-F4 sinOf (F4 x) noexcept { return lanes::sinOf (toDouble (x)); }
+HALMO_LANES_INLINE F4 sinSingle (F4 x) noexcept { return lanes::sinSingle (toDouble (x)); }
 
 // quickTanh of each lane: the Pade form for small arguments in lanes, the exponential form lane by lane.
-F4 quickTanh (F4 x) noexcept
+HALMO_LANES_INLINE F4 quickTanh (F4 x) noexcept
 {
     const M4 small = abs (x) < 0.625f;
     const D4 v = toDouble (x);
     const D4 v2 = v * v;
     const D4 numerator = v * (135135.0 + v2 * (17325.0 + v2 * (378.0 + v2)));
     const D4 denominator = 135135.0 + v2 * (62370.0 + v2 * (3150.0 + v2 * 28.0));
-    F4 result = toFloat (numerator / denominator);
-    if (bits (small) != 0xF)
-    {
-        alignas (16) float values[4], inputs[4];
-        store (values, result);
-        store (inputs, x);
-        for (int i = 0; i < 4; ++i)
-            if (! laneSet (small, i))
-                values[i] = engine::quickTanh (inputs[i]);
-        result = load (values);
-    }
-    return result;
+    const F4 pade = toFloat (numerator / denominator);
+    const int large = bits (small) ^ 0xF;
+    if (large == 0)
+        return pade;
+
+    // The exponential form: exp of each large lane by the library, as quickTanh takes it, the rest in lanes.
+    alignas (16) float magnitude[4];
+    store (magnitude, abs (x));
+    alignas (16) double e[4] = { 0.0, 0.0, 0.0, 0.0 };
+    for (int i = 0; i < 4; ++i)
+        if (((large >> i) & 1) != 0)
+            e[i] = static_cast<double> (std::exp (2.0f * magnitude[i]));
+    const F4 tail = toFloat (1.0 - 2.0 / (load (e) + 1.0));
+    const F4 signedTail { _mm_or_ps (tail.v, _mm_and_ps (x.v, _mm_set1_ps (-0.0f))) };
+    return select (small, pade, signedTail);
 }
 
 // fastSin of each lane.
-F4 fastSin (D4 x) noexcept
+HALMO_LANES_INLINE F4 fastSin (D4 x) noexcept
 {
     constexpr float period = 6.2831855f;
     const D4 shifted = x + 3.141592653589793;
@@ -81,7 +84,7 @@ struct Harmonics
     D4 s1, s2, s3, s4;
 };
 
-Harmonics harmonicsOf (D4 s, D4 c) noexcept
+HALMO_LANES_INLINE Harmonics harmonicsOf (D4 s, D4 c) noexcept
 {
     const D4 s2 = 2.0 * s * c;
     const D4 c2 = c * c - s * s;
@@ -89,19 +92,19 @@ Harmonics harmonicsOf (D4 s, D4 c) noexcept
 }
 
 // harmonicBlend of a phase with its first four harmonics' sines at hand (as floats, as sinf64 gives them).
-F4 harmonicBlend (F4 s1, F4 s2, F4 s3, F4 s4) noexcept
+HALMO_LANES_INLINE F4 harmonicBlend (F4 s1, F4 s2, F4 s3, F4 s4) noexcept
 {
     return 0.24f * 0.5f * s2 + 0.58f * s1 + 0.16f / 3.0f * s3 + 0.1f * 0.25f * s4;
 }
 
-F4 harmonicBlend (const Harmonics& h) noexcept
+HALMO_LANES_INLINE F4 harmonicBlend (const Harmonics& h) noexcept
 {
     return harmonicBlend (toFloat (h.s1), toFloat (h.s2), toFloat (h.s3), toFloat (h.s4));
 }
 
 // The aura's waveShape of one type for every lane. `pulseCos` and `pulseSin` are the cosine and
 // sine of the pulse shift times pi, for the types that have one (0 and 3).
-F4 waveShape (int type, D4 theta, F4 a, F4 b, F4 c, D4 pulseCos, D4 pulseSin) noexcept
+HALMO_LANES_INLINE F4 waveShape (int type, D4 theta, F4 a, F4 b, F4 c, D4 pulseCos, D4 pulseSin) noexcept
 {
     if (type == 2)
         return tri (theta) * (0.22f * b + 0.82f);
@@ -138,7 +141,7 @@ F4 waveShape (int type, D4 theta, F4 a, F4 b, F4 c, D4 pulseCos, D4 pulseSin) no
 }
 
 // The pulse shift of waveShape's types 0 and 3 for its b argument (0 for the others).
-F4 pulseShift (int type, F4 b) noexcept
+HALMO_LANES_INLINE F4 pulseShift (int type, F4 b) noexcept
 {
     if (type == 3)
         return 0.15f * b + 0.31f;
@@ -148,20 +151,20 @@ F4 pulseShift (int type, F4 b) noexcept
 }
 
 // Integer lanes: the smaller and the larger of two, as SSE2 has no such instruction.
-__m128i minOf (__m128i a, __m128i b) noexcept
+HALMO_LANES_INLINE __m128i minOf (__m128i a, __m128i b) noexcept
 {
     const __m128i less = _mm_cmplt_epi32 (a, b);
     return _mm_or_si128 (_mm_and_si128 (less, a), _mm_andnot_si128 (less, b));
 }
 
-__m128i maxOf (__m128i a, __m128i b) noexcept
+HALMO_LANES_INLINE __m128i maxOf (__m128i a, __m128i b) noexcept
 {
     const __m128i greater = _mm_cmpgt_epi32 (a, b);
     return _mm_or_si128 (_mm_and_si128 (greater, a), _mm_andnot_si128 (greater, b));
 }
 
 // wavetableRead of each lane: indices and blends in lanes, the four table values lane by lane.
-F4 wavetableRead (const Wavetable& tables, D4 theta, F4 position) noexcept
+HALMO_LANES_INLINE F4 wavetableRead (const Wavetable& tables, D4 theta, F4 position) noexcept
 {
     const F4 e = clamp01 (position) * 3.0f;
     // e is 0..3 here, so truncation is its floor (NaN truncates to the integer minimum, limited to 0).
@@ -197,20 +200,20 @@ F4 wavetableRead (const Wavetable& tables, D4 theta, F4 position) noexcept
 }
 
 template <typename Field>
-F4 gather (const TextureLaneGroup& g, Field SynthVoice::*field) noexcept
+HALMO_LANES_INLINE F4 gather (const TextureLaneGroup& g, Field SynthVoice::*field) noexcept
 {
     const auto& v = g.voices;
     return { _mm_set_ps (v[3]->*field, v[2]->*field, v[1]->*field, v[0]->*field) };
 }
 
 template <typename Field>
-D4 gatherDouble (const TextureLaneGroup& g, Field SynthVoice::*field) noexcept
+HALMO_LANES_INLINE D4 gatherDouble (const TextureLaneGroup& g, Field SynthVoice::*field) noexcept
 {
     const auto& v = g.voices;
     return { _mm_set_pd (v[1]->*field, v[0]->*field), _mm_set_pd (v[3]->*field, v[2]->*field) };
 }
 
-U4 gatherRandomStates (const TextureLaneGroup& g) noexcept
+HALMO_LANES_INLINE U4 gatherRandomStates (const TextureLaneGroup& g) noexcept
 {
     const auto& v = g.voices;
     return { _mm_set_epi32 ((int) v[3]->randomState, (int) v[2]->randomState, (int) v[1]->randomState, (int) v[0]->randomState) };
@@ -218,7 +221,7 @@ U4 gatherRandomStates (const TextureLaneGroup& g) noexcept
 
 // Writes `value` into the field of the voices whose lanes are in `m`.
 template <typename Field>
-void scatter (const TextureLaneGroup& g, int m, Field SynthVoice::*field, F4 value) noexcept
+HALMO_LANES_INLINE void scatter (const TextureLaneGroup& g, int m, Field SynthVoice::*field, F4 value) noexcept
 {
     alignas (16) float x[4];
     store (x, value);
@@ -228,7 +231,7 @@ void scatter (const TextureLaneGroup& g, int m, Field SynthVoice::*field, F4 val
 }
 
 template <typename Field>
-void scatter (const TextureLaneGroup& g, int m, Field SynthVoice::*field, D4 value) noexcept
+HALMO_LANES_INLINE void scatter (const TextureLaneGroup& g, int m, Field SynthVoice::*field, D4 value) noexcept
 {
     alignas (16) double x[4];
     store (x, value);
@@ -237,17 +240,17 @@ void scatter (const TextureLaneGroup& g, int m, Field SynthVoice::*field, D4 val
             g.voices[(size_t) i]->*field = x[i];
 }
 
-F4 laneValues (const TextureVoiceInput* in, float TextureVoiceInput::*field) noexcept
+HALMO_LANES_INLINE F4 laneValues (const TextureVoiceInput* in, float TextureVoiceInput::*field) noexcept
 {
     return { _mm_set_ps (in[3].*field, in[2].*field, in[1].*field, in[0].*field) };
 }
 
-F4 sceneValues (const TextureVoiceInput* in, float MacroScene::*field) noexcept
+HALMO_LANES_INLINE F4 sceneValues (const TextureVoiceInput* in, float MacroScene::*field) noexcept
 {
     return { _mm_set_ps (in[3].voiceScene->*field, in[2].voiceScene->*field, in[1].voiceScene->*field, in[0].voiceScene->*field) };
 }
 
-F4 offsetValues (const TextureVoiceInput* in, float TextureGainOffsets::*field) noexcept
+HALMO_LANES_INLINE F4 offsetValues (const TextureVoiceInput* in, float TextureGainOffsets::*field) noexcept
 {
     return { _mm_set_ps (in[3].offsets.*field, in[2].offsets.*field, in[1].offsets.*field, in[0].offsets.*field) };
 }
@@ -313,6 +316,20 @@ void setScenes (TextureLaneGroup& g, const TextureVoiceInput* in, const TextureC
     g.breathOn = audible (g.breathLevel);
 }
 
+HALMO_LANES_INLINE void seedRotor (Rotor& rotor, D4 angle, D4 stepAngle) noexcept
+{
+    const SinCos now = sinCos (angle), step = sinCos (stepAngle);
+    rotor = { now.sine, now.cosine, step.sine, step.cosine };
+}
+
+HALMO_LANES_INLINE void turnRotor (Rotor& rotor, M4 m) noexcept
+{
+    const D4 sine = rotor.sine * rotor.stepCosine + rotor.cosine * rotor.stepSine;
+    const D4 cosine = rotor.cosine * rotor.stepCosine - rotor.sine * rotor.stepSine;
+    rotor.sine = select (m, sine, rotor.sine);
+    rotor.cosine = select (m, cosine, rotor.cosine);
+}
+
 // One sample of one group: the layers in renderTextures' order.
 class GroupSample
 {
@@ -321,6 +338,11 @@ public:
                  const SinCos& driftTerms) noexcept
         : g (group), live (soundingLanes), call (callValues), S (callScene), x (ms), msTerms (driftTerms)
     {
+        if (g.steady)
+        {
+            reseed = g.samplesToReseed == 0;
+            g.samplesToReseed = (reseed ? SideBySideTextures::reseedInterval : g.samplesToReseed) - 1;
+        }
         pitch = gatherDouble (g, &SynthVoice::currentPitch);
         slowDrift = gather (g, &SynthVoice::slowDrift);
         filterFollower = gather (g, &SynthVoice::filterFollower);
@@ -335,9 +357,23 @@ public:
         if (call.sub)
             advance (g.subPhase, 0.5 * pitchStep, live);
         if (call.shimmer)
-            advance (g.shimmerPhase, g.shimmerFactor * pitchStep * static_cast<double> (1.0f + 0.006f * x), live);
+        {
+            const D4 step = g.shimmerFactor * pitchStep * static_cast<double> (1.0f + 0.006f * x);
+            const M4 wrapped = advance (g.shimmerPhase, step, live);
+            if (g.steady)
+            {
+                follow (g.shimmerSine, live, wrapped, g.shimmerPhase, step);
+                follow (g.shimmerBlend, live, wrapped, 0.503 * g.shimmerPhase + 0.9, 0.503 * step);
+            }
+        }
         if (call.texturePhase)
-            advance (g.texturePhase, g.textureStep, live);
+        {
+            const M4 wrapped = advance (g.texturePhase, g.textureStep, live);
+            if (g.steady && call.air)
+                follow (g.airFlutter, live, wrapped, airFlutterAngle(), 0.47 * g.textureStep);
+            if (g.steady && call.breath)
+                follow (g.breathSway, live, wrapped, breathSwayAngle(), (0.18f * g.motion + 0.33f) * g.textureStep);
+        }
 
         if (call.airWalk)
             g.airWalk = select (live, 0.9965f * g.airWalk + 0.0035f * draw (live), g.airWalk);
@@ -349,9 +385,10 @@ public:
         if (call.shimmer)
         {
             const D4 phi = g.shimmerPhase;
-            const SinCos blendPhase = sinCos (0.503 * phi + 0.9);
+            const SinCos blendPhase = g.steady ? SinCos { g.shimmerBlend.sine, g.shimmerBlend.cosine } : sinCos (0.503 * phi + 0.9);
             const F4 blend = harmonicBlend (harmonicsOf (blendPhase.sine, blendPhase.cosine));
-            shimmer = (0.1f * tri (2.01 * phi + 1.7) + 0.22f * blend + 0.62f * lanes::sinOf (phi)) * call.shimmerLevel;
+            const F4 sine = g.steady ? toFloat (g.shimmerSine.sine) : sinSingle (phi);
+            shimmer = (0.1f * tri (2.01 * phi + 1.7) + 0.22f * blend + 0.62f * sine) * call.shimmerLevel;
         }
         if (call.wobble)
             wobble = (0.3f * fastSin (0.43 * g.texturePhase + 2.0) + 0.7f) * call.wobbleLevel * g.airWalk;
@@ -359,6 +396,8 @@ public:
         F4 aura = zero, glow = zero, airTexture = zero, table = zero, harmonic = zero, grain = zero, noise = zero, breath = zero;
         if (call.aura)
             aura = auraLayer() * g.auraGain;
+        else if (g.steady)
+            followSlowPhase (M4 {}, M4 {});
         if (call.glow)
             glow = glowLayer() * g.glowGain;
         if (call.air)
@@ -395,6 +434,50 @@ public:
     }
 
 private:
+    // Brings a rotor to this sample's angle: seeded from the angle on a reseeding sample, else turned
+    // where its phase stepped and seeded anew where that phase wrapped.
+    HALMO_LANES_INLINE void follow (Rotor& rotor, M4 stepped, M4 wrapped, D4 angle, D4 stepAngle) const noexcept
+    {
+        if (reseed)
+        {
+            seedRotor (rotor, angle, stepAngle);
+            return;
+        }
+        turnRotor (rotor, stepped && ! wrapped);
+        if (any (wrapped))
+        {
+            const SinCos now = sinCos (angle);
+            rotor.sine = select (wrapped, now.sine, rotor.sine);
+            rotor.cosine = select (wrapped, now.cosine, rotor.cosine);
+        }
+    }
+
+    // The rotors on the slow phase auraPhaseB, which the aura steps and the glow, table and harmonic
+    // textures read.
+    void followSlowPhase (M4 stepped, M4 wrapped) const noexcept
+    {
+        const D4 step = g.auraStep;
+        follow (g.auraWobble, stepped, wrapped, 0.9 * slowDrift + g.auraPhaseB, step);
+        if (call.glow)
+        {
+            const float rate = 0.22f * call.internalMotion2 + 0.34f;
+            follow (g.glowSway, stepped, wrapped, 1.7f * g.seed + rate * g.auraPhaseB, static_cast<double> (rate) * step);
+        }
+        if (call.table)
+        {
+            const float rate = 0.45f * call.internalMotion2 + 0.7f;
+            follow (g.tableSway, stepped, wrapped, 1.5f * g.seed + rate * g.auraPhaseB, static_cast<double> (rate) * step);
+        }
+        if (call.harmonic)
+        {
+            follow (g.harmonicSwayA, stepped, wrapped, 0.05 * g.auraPhaseB + 0.73, 0.05 * step);
+            follow (g.harmonicSwayB, stepped, wrapped, 0.25 * g.auraPhaseB + 1.2 * toDouble (g.seed), 0.25 * step);
+        }
+    }
+
+    HALMO_LANES_INLINE D4 airFlutterAngle() const noexcept { return 5.0f * x + 2.1f * g.seed + 0.47 * g.texturePhase; }
+    HALMO_LANES_INLINE D4 breathSwayAngle() const noexcept { return 1.3f * x + (0.18f * g.motion + 0.33f) * g.texturePhase + 3.1f * g.seed; }
+
     // nextBipolar of the voices' random states, moving only the states of the lanes in `m`.
     F4 draw (M4 m) noexcept
     {
@@ -409,11 +492,16 @@ private:
         const F4 a = g.aether, b = g.drift, c = g.tone, d = g.air;
         const float e = S.shapedGlow, gm = x;
         const M4 on = live && g.auraOn;
+        M4 wrapped {};
+        if (any (on))
+            wrapped = advance (g.auraPhaseB, g.auraStep, on);
+        if (g.steady)
+            followSlowPhase (on, wrapped);
         if (! any (on))
             return splat (0.0f);
 
-        advance (g.auraPhaseB, g.auraStep, on);
-        const F4 w = 0.5f * lanes::sinOf (0.9 * slowDrift + g.auraPhaseB) + 0.5f;
+        // w sets the steps of two phases, so it is quickSin's float exactly (a rotor's double rounds to it).
+        const F4 w = 0.5f * (g.steady ? toFloat (g.auraWobble.sine) : lanes::sinOf (0.9 * slowDrift + g.auraPhaseB)) + 0.5f;
         const F4 shape = (0.22f * w + 0.1f + 0.08f * b + 0.12f * gm) * call.auraMorph;
 
         int typeA = 0, typeB = 4;
@@ -459,13 +547,14 @@ private:
 
         const F4 mm = clamp ((0.45f * call.slowDriftAmount + 0.55f) * slowDrift + 0.85f * gm, -1.0f, 1.0f);
         const F4 r = clamp01 (0.58f * call.harmonicTilt + 0.26f * d + 0.1f * b + 0.08f * mm);
-        const F4 u = lanes::sinOf (1.7f * g.seed + (0.22f * call.internalMotion2 + 0.34f) * g.auraPhaseB) * (0.04f * f + 0.04f + 0.04f * b);
+        const F4 sway = g.steady ? toFloat (g.glowSway.sine) : sinSingle (1.7f * g.seed + (0.22f * call.internalMotion2 + 0.34f) * g.auraPhaseB);
+        const F4 u = sway * (0.04f * f + 0.04f + 0.04f * b);
 
-        const F4 s3 = sinOf (3.0f * theta + 0.58f - 0.8f * u);
-        const F4 s2 = sinOf (2.0f * theta + 0.12f + u);
-        const F4 s1 = sinOf (theta);
-        const F4 s5 = sinOf (5.0f * theta + 1.04f + 0.2f * mm);
-        const F4 s7 = sinOf (7.0f * theta + 1.77f - 0.14f * mm);
+        const F4 s3 = sinSingle (3.0f * theta + 0.58f - 0.8f * u);
+        const F4 s2 = sinSingle (2.0f * theta + 0.12f + u);
+        const F4 s1 = sinSingle (theta);
+        const F4 s5 = sinSingle (5.0f * theta + 1.04f + 0.2f * mm);
+        const F4 s7 = sinSingle (7.0f * theta + 1.77f - 0.14f * mm);
 
         const F4 partials = s3 * (0.08f * a + 0.16f + 0.2f * u) + s2 * (0.04f * a + 0.24f - 0.06f * r) + s1 * (0.03f * (1.0f - c) + 0.03f)
                             + s5 * (0.12f * d + 0.08f + 0.06f * r) + s7 * (0.04f * d + 0.01f + 0.02f * b);
@@ -476,7 +565,7 @@ private:
     F4 airLayer() noexcept
     {
         const F4 b = g.tone, c = g.air, e = g.motion;
-        const float d = S.shapedGlow, gm = x;
+        const float d = S.shapedGlow;
         const M4 on = live && g.airOn;
         if (! any (on))
             return splat (0.0f);
@@ -487,7 +576,7 @@ private:
         q[0] = select (on, q[0] + (0.012f * h + 0.0018f + 0.0025f * e) * (z - q[0]), q[0]);
         q[1] = select (on, q[1] + (q[0] - q[1]) * (0.01f * h + 0.004f), q[1]);
 
-        const F4 flutter = 0.28f * lanes::sinOf (5.0f * gm + 2.1f * g.seed + 0.47 * g.texturePhase) + 0.72f;
+        const F4 flutter = 0.28f * (g.steady ? toFloat (g.airFlutter.sine) : sinSingle (airFlutterAngle())) + 0.72f;
         const F4 value = flutter * (0.82f * q[1] + 0.18f * g.airWalk) * ((0.26f * call.env2Amount + 0.44f) * brightnessFollower + 0.14f)
                          * g.airLevel * (0.05f * h + 0.06f);
         return select (on, value, splat (0.0f));
@@ -504,7 +593,9 @@ private:
         advance (g.tablePhase, (0.4f * tone + 0.5f + 0.25f * air) * pitchStep * (0.003f * call.slowDriftAmount * slowDrift + 0.006f * x + 1.0f),
                  on);
 
-        const F4 sway = 0.5f * lanes::sinOf (1.5f * g.seed + (0.45f * call.internalMotion2 + 0.7f) * g.auraPhaseB) + 0.5f;
+        const F4 swaySine = g.steady ? toFloat (g.tableSway.sine)
+                                     : sinSingle (1.5f * g.seed + (0.45f * call.internalMotion2 + 0.7f) * g.auraPhaseB);
+        const F4 sway = 0.5f * swaySine + 0.5f;
         const F4 e = clamp01 (0.2f * sway + 0.58f * a + 0.18f * tone + 0.12f * air + 0.1f * x);
         const auto& tables = *call.wavetable;
         F4 f = wavetableRead (tables, g.tablePhase, e);
@@ -531,8 +622,11 @@ private:
             return splat (0.0f);
 
         const D4 frequency = (0.35f * b + 0.75f + 0.22f * a) * pitch;
-        advance (g.harmonicPhase, (0.003f * call.slowDriftAmount * slowDrift + 0.005f * x + 1.0f) * frequency * call.radiansPerHz, on);
+        const D4 step = (0.003f * call.slowDriftAmount * slowDrift + 0.005f * x + 1.0f) * frequency * call.radiansPerHz;
+        const M4 wrapped = advance (g.harmonicPhase, step, on);
         const D4 e = g.harmonicPhase;
+        if (g.steady)
+            follow (g.harmonicPartial, on, wrapped, e, step);
 
         // The partial weights: the call's table holds the first sounding lane's exponent; a lane
         // with another has a table of its own.
@@ -573,7 +667,7 @@ private:
         // Partial i: sin (i e + (0.04 i + 0.18) x + 0.6 tv), swayed by sin ((0.05 i + 0.25) P + 0.73 i + 1.2 seed),
         // both by the plain form's recurrence; its starting sines come from the sines and cosines of
         // the harmonic phase e, of 0.6 tv (held for the call) and of 0.04 x and 0.18 x (one per sample).
-        const SinCos partialPhase = sinCos (e);
+        const SinCos partialPhase = g.steady ? SinCos { g.harmonicPartial.sine, g.harmonicPartial.cosine } : sinCos (e);
         const D4 sk = splat (lane (msTerms.sine, 0)), ck = splat (lane (msTerms.cosine, 0)); // 0.04 x
         const D4 sx = splat (lane (msTerms.sine, 1)), cx = splat (lane (msTerms.cosine, 1)); // 0.18 x
         const D4 sinAlpha = partialPhase.sine * ck + partialPhase.cosine * sk;
@@ -583,8 +677,9 @@ private:
         const D4 partialTwoCos = 2.0 * cosAlpha;
         D4 partialPrevious = sinBeta, partial = sinAlpha * cosBeta + cosAlpha * sinBeta;
 
-        const SinCos swayAlpha = sinCos (0.05 * g.auraPhaseB + 0.73);
-        const SinCos swayBeta = sinCos (0.25 * g.auraPhaseB + 1.2 * toDouble (g.seed));
+        const SinCos swayAlpha = g.steady ? SinCos { g.harmonicSwayA.sine, g.harmonicSwayA.cosine } : sinCos (0.05 * g.auraPhaseB + 0.73);
+        const SinCos swayBeta = g.steady ? SinCos { g.harmonicSwayB.sine, g.harmonicSwayB.cosine }
+                                         : sinCos (0.25 * g.auraPhaseB + 1.2 * toDouble (g.seed));
         const D4 swayTwoCos = 2.0 * swayAlpha.cosine;
         D4 swayPrevious = swayBeta.sine, sway = swayAlpha.sine * swayBeta.cosine + swayAlpha.cosine * swayBeta.sine;
         const F4 swayDepth = 0.18f * g.motion + 0.1f + 0.08f * call.internalMotion2;
@@ -610,11 +705,16 @@ private:
         const M4 spreadOn = on && (q > audibleLevel);
         if (any (spreadOn))
         {
-            const SinCos spread = sinCos (toDouble (0.035f * slowDrift * call.slowDriftAmount + 0.055f * x));
-            const D4 up = partialPhase.sine * spread.cosine + partialPhase.cosine * spread.sine;     // sin (u + e)
-            const D4 down = partialPhase.sine * spread.cosine - partialPhase.cosine * spread.sine;   // sin (e - u)
+            // sin (u + e) and sin (e - u); u is 0 while steady.
+            D4 up = partialPhase.sine, down = partialPhase.sine;
+            if (! g.steady)
+            {
+                const SinCos spread = sinCos (toDouble (0.035f * slowDrift * call.slowDriftAmount + 0.055f * x));
+                up = partialPhase.sine * spread.cosine + partialPhase.cosine * spread.sine;
+                down = partialPhase.sine * spread.cosine - partialPhase.cosine * spread.sine;
+            }
             const F4 v = quickTanh (1.08f * (0.14f * toFloat (up) + sum));
-            const F4 w = quickTanh (1.08f * (0.14f * toFloat (down) + sum));
+            const F4 w = g.steady ? v : quickTanh (1.08f * (0.14f * toFloat (down) + sum)); // the same sum while steady
             sum = select (spreadOn, sum + ((v + sum + w) / 3.0f - sum) * q, sum);
         }
 
@@ -635,6 +735,8 @@ private:
         const M4 wrapped = on && (g.grainClock >= splat (1.0));
         if (any (wrapped))
             startGrains (wrapped, b, c);
+        if (g.steady)
+            follow (g.grainWindow, on, wrapped, twoPi * g.grainClock + 0.5 * pi, twoPi * g.grainStep);
 
         const D4 h = g.grainClock;
         const D4 l = frac (h + 0.5);
@@ -644,9 +746,9 @@ private:
         const D4 r = frac (m * l + g.nextGrainOffset - y + 1.0);
 
         // The second window is the first half a cycle on: its cosine is the first one's, negated.
-        const D4 cosH = lanes::quickSin (twoPi * h + 0.5 * pi);
-        const F4 wt = 0.5f - 0.5f * toFloat (cosH);
-        const F4 wv = 0.5f - 0.5f * toFloat (splat (0.0) - cosH);
+        const F4 cosH = g.steady ? toFloat (g.grainWindow.sine) : sinSingle (twoPi * h + 0.5 * pi);
+        const F4 wt = 0.5f - 0.5f * cosH;
+        const F4 wv = 0.5f - 0.5f * (0.0f - cosH);
 
         const auto& tables = *call.wavetable;
         const F4 u = wavetableRead (tables, twoPi * o, g.grainMorph);
@@ -715,9 +817,13 @@ private:
         q[2] = select (on, q[2] + (0.01f * b + 0.0018f + 0.004f * a) * (z - q[2]), q[2]);
         q[3] = select (on, q[3] + (0.018f * g.tone + 0.01f + 0.008f * b) * (z - q[2] - q[3]), q[3]);
 
-        advance (g.noiseTexturePhase, (0.72f * a + 0.18f + 0.36f * call.internalMotion2 + 0.08f * x) * call.radiansPerHz, on);
+        const D4 step = (0.72f * a + 0.18f + 0.36f * call.internalMotion2 + 0.08f * x) * call.radiansPerHz;
+        const M4 wrapped = advance (g.noiseTexturePhase, step, on);
+        if (g.steady)
+            follow (g.noiseSway, on, wrapped, 2.4f * g.seed + g.noiseTexturePhase, step);
+        const F4 sway = g.steady ? toFloat (g.noiseSway.sine) : sinSingle (2.4f * g.seed + g.noiseTexturePhase);
 
-        const F4 value = (0.62f * q[3] + 0.38f * q[2]) * g.noiseLevel * (0.24f * lanes::sinOf (2.4f * g.seed + g.noiseTexturePhase) + 0.76f)
+        const F4 value = (0.62f * q[3] + 0.38f * q[2]) * g.noiseLevel * (0.24f * sway + 0.76f)
                          * clamp (0.22f * g.tone + 0.74f + 0.24f * b - 0.1f * g.warmth, 0.5f, 1.38f) * 0.2f;
         return select (on, value, splat (0.0f));
     }
@@ -734,7 +840,8 @@ private:
         q[4] = select (on, q[4] + (0.015f * b + 0.008f + 0.006f * a) * (z - q[4]), q[4]);
         q[5] = select (on, q[5] + ((0.35f * b + 0.55f + 0.18f * c) * q[4] - q[5]) * (0.0045f * c + 0.0016f + 0.002f * a), q[5]);
 
-        const F4 value = q[5] * g.breathLevel * (0.26f * lanes::sinOf (1.3f * x + (0.18f * a + 0.33f) * g.texturePhase + 3.1f * g.seed) + 0.74f)
+        const F4 sway = g.steady ? toFloat (g.breathSway.sine) : sinSingle (breathSwayAngle());
+        const F4 value = q[5] * g.breathLevel * (0.26f * sway + 0.74f)
                          * ((0.3f * call.env2Amount + 0.4f) * brightnessFollower + 0.18f)
                          * clamp (0.26f * b + 0.76f + 0.16f * c + 0.1f * g.tone, 0.6f, 1.36f) * 0.24f;
         return select (on, value, splat (0.0f));
@@ -746,13 +853,14 @@ private:
     const MacroScene& S;
     float x; // the motion signal ms
     const SinCos& msTerms;
+    bool reseed = false;
     D4 pitch;
     F4 slowDrift, filterFollower, brightnessFollower;
 };
 } // namespace
 
 void SideBySideTextures::beginCall (SynthVoice* const* voices, int count, const TextureCallValues& callValues, const MacroScene& scene,
-                                    bool voiceScenesVary) noexcept
+                                    bool voiceScenesVary, bool modulationOff) noexcept
 {
     call = &callValues;
     callScene = &scene;
@@ -801,6 +909,11 @@ void SideBySideTextures::beginCall (SynthVoice* const* voices, int count, const 
 
         if (! scenesVary)
             setScenes (g, callInputs.data(), callValues, scene);
+
+        g.steady = modulationOff && ! scenesVary;
+        for (int i = 0; i < g.count; ++i)
+            g.steady = g.steady && g.voices[(size_t) i]->currentPitch == g.voices[(size_t) i]->targetPitch;
+        g.samplesToReseed = 0;
     }
 }
 

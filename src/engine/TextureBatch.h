@@ -23,6 +23,13 @@ struct TextureVoiceInput
     float ampEnvelope = 0.0f;               // a
 };
 
+// The sine and cosine of an angle that moves by an even step from sample to sample, turned by the
+// angle-sum identity rather than folded anew each sample.
+struct Rotor
+{
+    lanes::D4 sine, cosine, stepSine, stepCosine;
+};
+
 // Four voices in lanes: their state, the values that stand still for the call, and the inputs
 // of the sample at hand.
 struct TextureLaneGroup
@@ -50,6 +57,15 @@ struct TextureLaneGroup
     lanes::D4 textureStep, auraStep, grainStep;
     // The pulse shifts of the aura's two shapes: cos and sin of (shift x pi) where a shape has one.
     lanes::D4 pulseCosA, pulseSinA, pulseCosB, pulseSinB;
+
+    // While the modulation-off switch holds the motion signal and the slow drift at 0 and no voice
+    // glides, most texture sines follow phases that step evenly: they turn as rotors, seeded anew
+    // from the phase every reseedInterval samples and wherever their phase wraps.
+    bool steady = false;
+    int samplesToReseed = 0;
+    Rotor auraWobble, glowSway, tableSway, harmonicSwayA, harmonicSwayB; // sines of the slow phase auraPhaseB
+    Rotor airFlutter, breathSway;                                       // of the texture phase
+    Rotor noiseSway, grainWindow, harmonicPartial, shimmerSine, shimmerBlend;
 };
 
 class SideBySideTextures
@@ -57,10 +73,14 @@ class SideBySideTextures
 public:
     static constexpr int maxGroups = 8;
 
+    static constexpr int reseedInterval = 32;
+
     // At the entry of a render call that runs the textures: `voices` are the call's voices in
     // order. With `scenesVary` (voice routes exist) every sample brings each voice's scene and
     // offsets; without, every voice reads the call's scene and no offsets for the whole call.
-    void beginCall (SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene, bool scenesVary) noexcept;
+    // `modulationOff` says that the motion signal and the voices' slow drift read 0 all call long.
+    void beginCall (SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene, bool scenesVary,
+                    bool modulationOff) noexcept;
 
     // One sample: for each call voice i with `sounding[i]`, its T into textures[i].
     void render (const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept;

@@ -203,7 +203,8 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         std::array<SynthVoice*, numVoices> textureVoices {};
         for (int c = 0; c < callVoiceCount; ++c)
             textureVoices[(size_t) c] = &voices[(size_t) callVoices[(size_t) c]];
-        sideBySideTextures.beginCall (textureVoices.data(), callVoiceCount, call.sources.textures, call.scene, ! call.voiceRoutes.empty());
+        sideBySideTextures.beginCall (textureVoices.data(), callVoiceCount, call.sources.textures, call.scene, ! call.voiceRoutes.empty(),
+                                       call.modulationOff);
     }
     std::array<int, numVoices> soundingCallIndex {};
     std::array<engine::TextureVoiceInput, numVoices> textureInputs;

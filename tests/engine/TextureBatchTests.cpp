@@ -101,15 +101,19 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
         int character, voices;
         bool ownScenes;   // voice routes: each voice its own scene and gain offsets
         bool quiet;       // settings where some layers fall silent for some voices only
+        bool steady;      // the modulation-off switch: no motion signal, no slow drift
     };
     const Case cases[] = {
-        { "default sound, four voices", 0, 4, false, false },
-        { "default sound, nine voices in three groups", 0, 9, false, false },
-        { "subharmonic body, three voices", 1, 3, false, false },
-        { "glass third, routed voices", 2, 4, true, false },
-        { "metal fifth, two routed voices", 3, 2, true, false },
-        { "a character past the table, one voice", 7, 1, false, false },
-        { "levels at the edge, routed voices", 0, 4, true, true },
+        { "default sound, four voices", 0, 4, false, false, false },
+        { "default sound, nine voices in three groups", 0, 9, false, false, false },
+        { "subharmonic body, three voices", 1, 3, false, false, false },
+        { "glass third, routed voices", 2, 4, true, false, false },
+        { "metal fifth, two routed voices", 3, 2, true, false, false },
+        { "a character past the table, one voice", 7, 1, false, false, false },
+        { "levels at the edge, routed voices", 0, 4, true, true, false },
+        { "modulation off, six voices", 0, 6, false, false, true },
+        { "modulation off, glass third, four voices", 2, 4, false, false, true },
+        { "modulation off, metal fifth, five voices, one gliding", 3, 5, false, false, true },
     };
 
     for (const auto& c : cases)
@@ -145,20 +149,24 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
             scenes.push_back (c.ownScenes ? scatterScene (callScene, random, c.quiet ? 0.008f : 0.6f) : callScene);
             if (c.quiet)
                 plain[(size_t) v].textureVariation = -0.01f;
+            if (c.steady)
+                plain[(size_t) v].slowDrift = 0.0f;
             const auto offset = [&] { return c.ownScenes ? 2.0f * random.nextFloat() - 1.0f : 0.0f; };
             offsets.push_back ({ offset(), offset(), offset(), offset() });
         }
+        if (c.character == 3 && c.steady)
+            plain[4].targetPitch = plain[4].currentPitch * 1.5; // its group turns no rotors
         sideBySide = plain;
 
-        // Calls of 150 samples; in the last case's second call voice 1 ends halfway, as a voice reset
-        // by the render does.
+        // Calls of 150 samples; with levels at the edge voice 1 ends halfway through the second call, as a
+        // voice reset by the render does.
         engine::SideBySideTextures textures;
         for (int start = 0; start < 600; start += 150)
         {
             std::vector<SynthVoice*> voices;
             for (auto& v : sideBySide)
                 voices.push_back (&v);
-            textures.beginCall (voices.data(), c.voices, call, callScene, c.ownScenes);
+            textures.beginCall (voices.data(), c.voices, call, callScene, c.ownScenes, c.steady);
 
             for (int sample = start; sample < start + 150; ++sample)
             {
@@ -168,7 +176,7 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
                     sideBySide[1].reset();
                 }
 
-                const float ms = 0.3f * std::sin (0.01f * (float) sample);
+                const float ms = c.steady ? 0.0f : 0.3f * std::sin (0.01f * (float) sample);
                 std::vector<engine::TextureVoiceInput> inputs ((size_t) c.voices);
                 std::vector<float> expected ((size_t) c.voices), rendered ((size_t) c.voices);
                 bool sounding[engine::SideBySideTextures::maxGroups * engine::textureLanes] {};
