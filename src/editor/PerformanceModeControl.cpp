@@ -1,5 +1,7 @@
 #include "editor/PerformanceModeControl.h"
 
+#include "editor/PluginEditor.h"
+
 void setPerformanceMode (juce::AudioProcessorValueTreeState& tree, int mode)
 {
     mode = juce::jlimit (0, 3, mode);
@@ -26,3 +28,9 @@ int getPerformanceMode (juce::AudioProcessorValueTreeState& tree)
 
     return 1;
 }
+
+void QuoraneHalmoAudioProcessorEditor::performanceModeClicked (int) {}
+
+void QuoraneHalmoAudioProcessorEditor::refreshPerformanceButtons() {}
+
+void QuoraneHalmoAudioProcessorEditor::applyPerformanceAvailability() {}

@@ -1,22 +1,12 @@
 #include "core/PluginProcessor.h"
+#include "editor/EditorTestSupport.h"
 #include "editor/PerformanceModeControl.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// Records what a parameter tells its listeners, in order: "gesture+" / "gesture-" and values.
-struct ParameterEvents : juce::AudioProcessorParameter::Listener
-{
-    explicit ParameterEvents (juce::AudioProcessorParameter* p) : parameter (p) { parameter->addListener (this); }
-    ~ParameterEvents() override { parameter->removeListener (this); }
-
-    void parameterValueChanged (int, float newValue) override { events.add ("value " + juce::String (newValue)); }
-    void parameterGestureChanged (int, bool starting) override { events.add (starting ? "gesture+" : "gesture-"); }
-
-    juce::AudioProcessorParameter* parameter;
-    juce::StringArray events;
-};
+using editortest::ParameterEvents;
 
 // A processor whose tree holds only the parameters a test gives it.
 struct TreeHolder : juce::AudioProcessor

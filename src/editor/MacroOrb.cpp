@@ -1,0 +1,36 @@
+#include "editor/MacroOrb.h"
+
+QuoraneHalmoAudioProcessorEditor::MacroOrb::MacroOrb (const juce::String& orbName, juce::Colour accent)
+    : name (orbName), accentColour (accent)
+{
+    const bool typed = name == "EXCITER" || name == "STRING";
+
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    slider.setRange (0.0, 1.0, typed ? 1.0 / 6.0 : 0.001);
+    slider.setValue (0.0, juce::sendNotificationAsync);
+    slider.setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::transparentBlack);
+    slider.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colours::transparentBlack);
+    slider.setColour (juce::Slider::thumbColourId, juce::Colours::transparentBlack);
+    slider.setInterceptsMouseClicks (false, false);
+    slider.onValueChange = [this] { repaint(); };
+    addAndMakeVisible (slider);
+
+    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+}
+
+void QuoraneHalmoAudioProcessorEditor::MacroOrb::setModulationAmount (float amount)
+{
+    const auto clamped = juce::jlimit (-1.0f, 1.0f, amount);
+    if (std::abs (clamped - modulationAmount) < 0.0005f)
+        return;
+
+    modulationAmount = clamped;
+    repaint();
+}
+
+void QuoraneHalmoAudioProcessorEditor::MacroOrb::resized()
+{
+    const auto side = juce::jlimit (120, 238, juce::jmin (getWidth(), getHeight()) - 84);
+    slider.setBounds (getWidth() / 2 - side / 2, getHeight() / 2 - side / 2, side, side);
+}

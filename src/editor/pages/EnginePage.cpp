@@ -1,0 +1,6 @@
+#include "editor/pages/EnginePage.h"
+
+QuoraneHalmoAudioProcessorEditor::EnginePage::EnginePage (QuoraneHalmoAudioProcessor& p)
+    : processor (p)
+{
+}
