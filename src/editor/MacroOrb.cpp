@@ -5,13 +5,9 @@ QuoraneHalmoAudioProcessorEditor::MacroOrb::MacroOrb (const juce::String& orbNam
 {
     const bool typed = name == "EXCITER" || name == "STRING";
 
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    setUpTransparentRotarySlider (slider);
     slider.setRange (0.0, 1.0, typed ? 1.0 / 6.0 : 0.001);
     slider.setValue (0.0, juce::sendNotificationAsync);
-    slider.setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::transparentBlack);
-    slider.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colours::transparentBlack);
-    slider.setColour (juce::Slider::thumbColourId, juce::Colours::transparentBlack);
     slider.setInterceptsMouseClicks (false, false);
     slider.onValueChange = [this] { repaint(); };
     addAndMakeVisible (slider);
@@ -21,12 +17,8 @@ QuoraneHalmoAudioProcessorEditor::MacroOrb::MacroOrb (const juce::String& orbNam
 
 void QuoraneHalmoAudioProcessorEditor::MacroOrb::setModulationAmount (float amount)
 {
-    const auto clamped = juce::jlimit (-1.0f, 1.0f, amount);
-    if (std::abs (clamped - modulationAmount) < 0.0005f)
-        return;
-
-    modulationAmount = clamped;
-    repaint();
+    if (modulationRing.setAmount (amount))
+        repaint();
 }
 
 void QuoraneHalmoAudioProcessorEditor::MacroOrb::resized()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/KnobSupport.h"
 #include "editor/PluginEditor.h"
 
 // The large round control of the main view: EXCITER (bound to "aether") and STRING ("drift")
@@ -13,7 +14,7 @@ public:
 
     // The signed modulation-ring amount, kept within -1..1; a change below 0.0005 does nothing.
     void setModulationAmount (float amount);
-    float getModulationAmount() const noexcept { return modulationAmount; }
+    float getModulationAmount() const noexcept { return modulationRing.getAmount(); }
 
     void resized() override;
 
@@ -22,7 +23,7 @@ public:
 private:
     const juce::String name;
     const juce::Colour accentColour;
-    float modulationAmount = 0.0f;
+    ModulationRing modulationRing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MacroOrb)
 };

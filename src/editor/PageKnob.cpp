@@ -15,14 +15,10 @@ QuoraneHalmoAudioProcessorEditor::PageKnob::PageKnob (const juce::String& knobNa
     valueLabel.setInterceptsMouseClicks (false, false);
 
     // Rotary from 132 degrees over the top to 408 (JUCE's clockwise-from-twelve-o'clock radians).
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    setUpTransparentRotarySlider (slider);
     slider.setRotaryParameters (2.3038347f, 7.1209435f, true);
-    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     slider.setRange (0.0, 1.0, 0.001);
     slider.setValue (0.5, juce::sendNotificationAsync);
-    slider.setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::transparentBlack);
-    slider.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colours::transparentBlack);
-    slider.setColour (juce::Slider::thumbColourId, juce::Colours::transparentBlack);
     slider.onValueChange = [this] { repaint(); };
 
     addAndMakeVisible (slider);
@@ -39,12 +35,8 @@ void QuoraneHalmoAudioProcessorEditor::PageKnob::setSquareLayout()
 
 void QuoraneHalmoAudioProcessorEditor::PageKnob::setModulationAmount (float amount)
 {
-    const auto clamped = juce::jlimit (-1.0f, 1.0f, amount);
-    if (std::abs (clamped - modulationAmount) < 0.0005f)
-        return;
-
-    modulationAmount = clamped;
-    repaint();
+    if (modulationRing.setAmount (amount))
+        repaint();
 }
 
 void QuoraneHalmoAudioProcessorEditor::PageKnob::resized()

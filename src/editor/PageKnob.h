@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/KnobSupport.h"
 #include "editor/PluginEditor.h"
 
 // The labelled rotary knob of every detail page and matrix route row: a caption, a round knob and
@@ -16,7 +17,7 @@ public:
 
     // The signed modulation-ring amount, kept within -1..1; a change below 0.0005 does nothing.
     void setModulationAmount (float amount);
-    float getModulationAmount() const noexcept { return modulationAmount; }
+    float getModulationAmount() const noexcept { return modulationRing.getAmount(); }
 
     void resized() override;
 
@@ -29,7 +30,7 @@ private:
     juce::Label nameLabel;
     juce::Label valueLabel;
     bool squareLayout = false;
-    float modulationAmount = 0.0f;
+    ModulationRing modulationRing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PageKnob)
 };

@@ -3,6 +3,7 @@
 #include "editor/AboutOverlay.h"
 #include "editor/ButtonLookAndFeel.h"
 #include "editor/ComboLookAndFeel.h"
+#include "editor/KnobSupport.h"
 #include "editor/MacroOrb.h"
 #include "editor/MainViewControls.h"
 #include "editor/SmallMacroKnob.h"
@@ -127,13 +128,9 @@ QuoraneHalmoAudioProcessorEditor::QuoraneHalmoAudioProcessorEditor (QuoraneHalmo
     }
 
     // The editor paints the output dial itself; the slider only holds the value and takes the drag.
-    outputSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    outputSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    setUpTransparentRotarySlider (outputSlider);
     outputSlider.setRange (0.0, 1.0, 0.001);
     outputSlider.setValue (28.0 / 39.0, juce::sendNotificationAsync);
-    outputSlider.setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::transparentBlack);
-    outputSlider.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colours::transparentBlack);
-    outputSlider.setColour (juce::Slider::thumbColourId, juce::Colours::transparentBlack);
     outputSlider.onValueChange = [this] { repaint(); };
 
     aboutButton.onClick = [this] { openAbout(); };

@@ -8,13 +8,9 @@ QuoraneHalmoAudioProcessorEditor::SmallMacroKnob::SmallMacroKnob (const juce::St
     nameLabel.setColour (juce::Label::textColourId, juce::Colour (0xC7FFFFFFu));
     nameLabel.setFont (juce::Font (11.2f, juce::Font::plain));
 
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    setUpTransparentRotarySlider (slider);
     slider.setRange (0.0, 1.0, 0.001);
     slider.setValue (0.5, juce::sendNotificationAsync);
-    slider.setColour (juce::Slider::rotarySliderFillColourId, juce::Colours::transparentBlack);
-    slider.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colours::transparentBlack);
-    slider.setColour (juce::Slider::thumbColourId, juce::Colours::transparentBlack);
     slider.onValueChange = [this] { repaint(); };
 
     addAndMakeVisible (nameLabel);
@@ -23,12 +19,8 @@ QuoraneHalmoAudioProcessorEditor::SmallMacroKnob::SmallMacroKnob (const juce::St
 
 void QuoraneHalmoAudioProcessorEditor::SmallMacroKnob::setModulationAmount (float amount)
 {
-    const auto clamped = juce::jlimit (-1.0f, 1.0f, amount);
-    if (std::abs (clamped - modulationAmount) < 0.0005f)
-        return;
-
-    modulationAmount = clamped;
-    repaint();
+    if (modulationRing.setAmount (amount))
+        repaint();
 }
 
 void QuoraneHalmoAudioProcessorEditor::SmallMacroKnob::resized()
