@@ -62,7 +62,7 @@ inline constexpr std::array<EffectToggleRow, 6> effectToggleRows { {
 inline constexpr std::array<const char*, 8> tabTexts { "Main", "Exciter", "Body", "String", "Motion", "Fx", "Matrix", "Presets" };
 inline constexpr std::array<const char*, 4> modeButtonTexts { "FULL", "OPTIMAL", "CPU SAVER", "ULTRA SAVER" };
 
-// The line under the title, also shown on the About card and in the file dialogs' titles.
+// The title, and the line under it; the About card and the file dialogs' titles show both.
 inline constexpr const char* productName = "Quorane Halmo";
 inline constexpr const char* productSubtitle = "Physically modelled strings: plucked, struck and bowed";
 } // namespace mainview

@@ -20,8 +20,6 @@ namespace
 {
 using Editor = QuoraneHalmoAudioProcessorEditor;
 
-const juce::String hollowStar = juce::String::charToString (static_cast<juce::juce_wchar> (0x2606));
-
 std::array<std::unique_ptr<Editor::SmallMacroKnob>, Editor::numMacroKnobs> makeMacroKnobs()
 {
     std::array<std::unique_ptr<Editor::SmallMacroKnob>, Editor::numMacroKnobs> knobs;
@@ -98,7 +96,7 @@ QuoraneHalmoAudioProcessorEditor::QuoraneHalmoAudioProcessorEditor (QuoraneHalmo
     aboutButton.setButtonText ("ABOUT");
     previousButton.setButtonText ("<");
     nextButton.setButtonText (">");
-    favouriteButton.setButtonText (hollowStar);
+    favouriteButton.setButtonText (juce::String::charToString (static_cast<juce::juce_wchar> (0x2606)));   // hollow star
     saveButton.setButtonText ("SAVE");
     loadButton.setButtonText ("LOAD");
 
