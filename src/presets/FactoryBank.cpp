@@ -96,6 +96,23 @@ constexpr Sweep woodKnockSweep { 0.22f, 0.24f };
 constexpr Sweep darkGainSweep { 1.18f, 0.2f };
 constexpr Sweep darkSpreadSweep { 4.0f, 8.0f };
 
+// Two model values per style that the draws may not take past a bound.
+struct MaterialLimit
+{
+    float PresetRecord::*field;
+    bool atLeast; // else at most
+    float bound;
+};
+
+constexpr std::array<std::array<MaterialLimit, 2>, numFactoryStyles> styleMaterialLimits { {
+    { { { &PresetRecord::halmoBodyWood, true, 0.72f }, { &PresetRecord::halmoBodyMetal, false, 0.24f } } },
+    { { { &PresetRecord::halmoBodyMetal, true, 0.72f }, { &PresetRecord::halmoBodyWood, false, 0.22f } } },
+    { { { &PresetRecord::halmoBodyGlass, true, 0.76f }, { &PresetRecord::halmoBodyShimmer, true, 0.58f } } },
+    { { { &PresetRecord::halmoBodyDark, true, 0.72f }, { &PresetRecord::halmoBodyDensity, true, 0.66f } } },
+    { { { &PresetRecord::halmoBodyCavity, true, 0.68f }, { &PresetRecord::halmoBodyAir, true, 0.42f } } },
+    { { { &PresetRecord::halmoBodyWarp, true, 0.18f }, { &PresetRecord::halmoStringDual, true, 0.3f } } },
+} };
+
 int sourceNumber (const char* name) noexcept
 {
     for (size_t i = 0; i < matrixSourceNames.size(); ++i)
@@ -290,33 +307,8 @@ void generateFactoryPatch (PresetRecord& record, int style, int variant, int pos
     patchgen::randomiseModelForStyle (record, modelRandom, false);
 
     // Keep each style's material unmistakable whatever the draws gave.
-    switch (s)
-    {
-        case woodStyle:
-            record.halmoBodyWood = std::max (record.halmoBodyWood, 0.72f);
-            record.halmoBodyMetal = std::min (record.halmoBodyMetal, 0.24f);
-            break;
-        case metalStyle:
-            record.halmoBodyMetal = std::max (record.halmoBodyMetal, 0.72f);
-            record.halmoBodyWood = std::min (record.halmoBodyWood, 0.22f);
-            break;
-        case crystalStyle:
-            record.halmoBodyGlass = std::max (record.halmoBodyGlass, 0.76f);
-            record.halmoBodyShimmer = std::max (record.halmoBodyShimmer, 0.58f);
-            break;
-        case darkStyle:
-            record.halmoBodyDark = std::max (record.halmoBodyDark, 0.72f);
-            record.halmoBodyDensity = std::max (record.halmoBodyDensity, 0.66f);
-            break;
-        case hollowStyle:
-            record.halmoBodyCavity = std::max (record.halmoBodyCavity, 0.68f);
-            record.halmoBodyAir = std::max (record.halmoBodyAir, 0.42f);
-            break;
-        default:
-            record.halmoBodyWarp = std::max (record.halmoBodyWarp, 0.18f);
-            record.halmoStringDual = std::max (record.halmoStringDual, 0.3f);
-            break;
-    }
+    for (const auto& limit : styleMaterialLimits[static_cast<size_t> (s)])
+        record.*limit.field = limit.atLeast ? std::max (record.*limit.field, limit.bound) : std::min (record.*limit.field, limit.bound);
 
     // Playing routes: velocity hardens the strike, higher keys shorten the body, the first LFO
     // breathes in the exciter's tone and the space macro opens the reverb.

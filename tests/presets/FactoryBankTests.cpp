@@ -170,6 +170,25 @@ TEST (FactoryBank, RecipeGivesTheDocumentedValues)
         SCOPED_TRACE (testing::Message() << "index " << c.index << ", " << c.id);
         EXPECT_NEAR (valueOf (bank[static_cast<size_t> (c.index)], c.id), c.expected, 1.0e-4f * std::max (1.0f, std::abs (c.expected)));
     }
+
+    // The model's first draw comes from a seed of its style and position: the finger exciter of
+    // style 0 draws its contact first, the metal exciter of styles 1 and 2 its hardness.
+    struct ModelCase
+    {
+        int index;
+        float PresetRecord::*field;
+        float low, high;
+    };
+    for (const auto& c : { ModelCase { 0, &PresetRecord::halmoExciterContact, 0.56f, 0.92f },
+                           ModelCase { 1, &PresetRecord::halmoExciterHardness, 0.62f, 0.96f },
+                           ModelCase { 20, &PresetRecord::halmoExciterHardness, 0.62f, 0.96f },
+                           ModelCase { 49, &PresetRecord::halmoExciterHardness, 0.62f, 0.96f } })
+    {
+        SCOPED_TRACE (c.index);
+        const int style = c.index % 6, position = c.index / 6;
+        const float u = juce::Random (17 * position + 257 * style + 0x573000).nextFloat();
+        EXPECT_FLOAT_EQ (bank[static_cast<size_t> (c.index)].*c.field, c.low + (c.high - c.low) * u);
+    }
 }
 
 TEST (FactoryBank, EverySoundKeepsItsStylesLimitsAndItsParametersRanges)
