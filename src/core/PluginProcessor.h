@@ -115,6 +115,12 @@ public:
     juce::StringArray favourites;
 
     //==========================================================================================
+    // Factory bank (src/presets/FactoryBank.cpp; the recipe and the patch toolkit are free
+    // functions in src/presets/FactoryBank.h and src/presets/PatchToolkit.h). Message thread:
+    // fills factoryPresets with the fifty generated sounds on the first call, then does nothing.
+    void ensureFactoryPresets();
+
+    //==========================================================================================
     // Engine: whole-engine operations (src/engine/EngineLifecycle.cpp)
     void prepareEngine (double sampleRate, int maximumBlockSize);
     void updateEngineSettings();
