@@ -281,31 +281,28 @@ constexpr bool positionsAreComplete()
 }
 
 static_assert (positionsAreComplete());
+
+template <int size>
+std::array<const PresetField*, static_cast<size_t> (size)> fieldsIndexedBy (int PresetField::*position)
+{
+    std::array<const PresetField*, static_cast<size_t> (size)> fields {};
+    for (const auto& field : presetFields)
+        fields[static_cast<size_t> (field.*position)] = &field;
+    return fields;
+}
 } // namespace
 
 const std::array<PresetField, numPresetFields>& getPresetFields() { return presetFields; }
 
 const std::array<const PresetField*, numPresetFileAttributes>& getPresetFieldsByFileAttribute()
 {
-    static const auto byAttribute = []
-    {
-        std::array<const PresetField*, numPresetFileAttributes> fields {};
-        for (const auto& field : presetFields)
-            fields[static_cast<size_t> (field.fileAttribute)] = &field;
-        return fields;
-    }();
+    static const auto byAttribute = fieldsIndexedBy<numPresetFileAttributes> (&PresetField::fileAttribute);
     return byAttribute;
 }
 
 const std::array<const PresetField*, numPresetFields>& getPresetFieldsInApplyOrder()
 {
-    static const auto inOrder = []
-    {
-        std::array<const PresetField*, numPresetFields> fields {};
-        for (const auto& field : presetFields)
-            fields[static_cast<size_t> (field.applyStep)] = &field;
-        return fields;
-    }();
+    static const auto inOrder = fieldsIndexedBy<numPresetFields> (&PresetField::applyStep);
     return inOrder;
 }
 

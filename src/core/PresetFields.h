@@ -60,8 +60,7 @@ struct PresetField
     // reading of a sound (a preset file, the settings snapshot, a capture) holds them at 0.
     bool isRetiredTargetMask() const noexcept
     {
-        return integerMember != nullptr
-               && (integerMember == &PresetRecord::lfo1Target || integerMember == &PresetRecord::lfo2Target);
+        return integerMember == &PresetRecord::lfo1Target || integerMember == &PresetRecord::lfo2Target;
     }
 
     // The value as its parameter expresses it, in the parameter's own range: switches as 0 or 1.
