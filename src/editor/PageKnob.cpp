@@ -55,7 +55,7 @@ QuoraneHalmoAudioProcessorEditor::PageKnob::PageKnob (const juce::String& knobNa
     slider.setRotaryParameters (2.3038347f, 7.1209435f, true);
     slider.setRange (0.0, 1.0, 0.001);
     slider.setValue (0.5, juce::sendNotificationAsync);
-    slider.onValueChange = [this]
+    slider.onValueShown = [this]
     {
         updateValueText();
         repaint();
@@ -128,6 +128,12 @@ juce::String QuoraneHalmoAudioProcessorEditor::PageKnob::formatValueText (double
         default:
             return fixed (v, 2);
     }
+}
+
+void QuoraneHalmoAudioProcessorEditor::PageKnob::ValueSlider::valueChanged()
+{
+    if (onValueShown != nullptr)
+        onValueShown();
 }
 
 void QuoraneHalmoAudioProcessorEditor::PageKnob::updateValueText()

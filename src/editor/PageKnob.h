@@ -3,6 +3,8 @@
 #include "editor/KnobSupport.h"
 #include "editor/PluginEditor.h"
 
+#include <functional>
+
 // The labelled rotary knob of every detail page and matrix route row: a caption, a round knob and
 // the value as text below it. The slider holds the value and takes the mouse; the page binds it
 // to a parameter by ID and keeps the attachment, which must die before the knob. Once bound, the
@@ -56,7 +58,20 @@ private:
     const int formatCode;
 
 public:
-    juce::Slider slider;
+    // A JUCE slider that also reports the value a binding leaves it at. Given a new range, a
+    // slider moves its value into it without notification, and the binding then only calls
+    // valueChanged; without this, a parameter that already held the moved value (one unison
+    // voice, say) would be shown with the text of the knob's start value.
+    class ValueSlider : public juce::Slider
+    {
+    public:
+        std::function<void()> onValueShown;
+
+    private:
+        void valueChanged() override;
+    };
+
+    ValueSlider slider;
 
 private:
     juce::Label nameLabel;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Helpers of the editor tests: a recorder of what a parameter tells its listeners, the message
-// loop run for a while, user mouse gestures delivered straight to a component, and pixel checks.
+// loop run for a while, user mouse gestures delivered straight to a component, pixel checks,
+// snapshots and screenshots.
 
 #include "editor/PluginEditor.h"
 
@@ -135,5 +136,24 @@ inline juce::Colour brightestPixel (const juce::Image& image, juce::Rectangle<in
                 best = c;
 
     return best;
+}
+
+// A component painted on its own into an image of its size (transparent where it draws nothing).
+inline juce::Image snapshot (juce::Component& component)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+// Screenshots go to the build folder for people to look at.
+inline void writeScreenshot (const juce::Image& image, const juce::String& fileName)
+{
+    const juce::File folder (HALMO_SCREENSHOT_DIR);
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto file = folder.getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk());
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
 }
 } // namespace editortest
