@@ -284,13 +284,7 @@ void QuoraneHalmoAudioProcessorEditor::MacroOrb::paint (juce::Graphics& g)
 
     // Body with its accent circle, and the inner disc.
     const auto body = squareAround (c, 2.0f * geo.body);
-    if (! body.isEmpty())
-    {
-        juce::ColourGradient fill (juce::Colour (0x38FFFFFFu), body.getTopLeft(), juce::Colour (0xFA140E0Bu), body.getBottomRight(), false);
-        fill.addColour (0.45, juce::Colour (0xF21C222Fu));
-        g.setGradientFill (fill);
-        fillCircle (g, body);
-    }
+    fillShadedCircle (g, body, Shading::diagonal, juce::Colour (0x38FFFFFFu), 0.45, juce::Colour (0xF21C222Fu), juce::Colour (0xFA140E0Bu));
 
     g.setColour (juce::Colour (0x7A000000u));
     outlineCircle (g, body, 2.5f);
@@ -298,14 +292,7 @@ void QuoraneHalmoAudioProcessorEditor::MacroOrb::paint (juce::Graphics& g)
     outlineCircle (g, body.reduced (5.0f), 1.8f);
 
     const auto disc = squareAround (c, 2.0f * geo.body - 20.0f);
-    if (! disc.isEmpty())
-    {
-        juce::ColourGradient fill (juce::Colour (0x2EFFFFFFu), disc.getCentreX(), disc.getY(),
-                                   juce::Colour (0xFA140E0Bu), disc.getCentreX(), disc.getBottom(), false);
-        fill.addColour (0.55, juce::Colour (0xF518120Eu));
-        g.setGradientFill (fill);
-        fillCircle (g, disc);
-    }
+    fillShadedCircle (g, disc, Shading::vertical, juce::Colour (0x2EFFFFFFu), 0.55, juce::Colour (0xF518120Eu), juce::Colour (0xFA140E0Bu));
 
     g.setColour (juce::Colour (0x14FFFFFFu));
     outlineCircle (g, disc, 1.0f);

@@ -201,13 +201,7 @@ void QuoraneHalmoAudioProcessorEditor::PageKnob::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0x61000000u));
     fillCircle (g, body.translated (0.0f, 2.0f));
 
-    if (! body.isEmpty())
-    {
-        juce::ColourGradient fill (juce::Colour (0x1AFFFFFFu), body.getTopLeft(), juce::Colour (0xB2000000u), body.getBottomRight(), false);
-        fill.addColour (0.42, juce::Colour (0xE619130Eu));
-        g.setGradientFill (fill);
-        fillCircle (g, body);
-    }
+    fillShadedCircle (g, body, Shading::diagonal, juce::Colour (0x1AFFFFFFu), 0.42, juce::Colour (0xE619130Eu), juce::Colour (0xB2000000u));
 
     g.setColour (juce::Colour (0x12FFFFFFu));
     outlineCircle (g, body.reduced (1.5f), 1.0f);
@@ -261,14 +255,7 @@ void QuoraneHalmoAudioProcessorEditor::PageKnob::paint (juce::Graphics& g)
 
     // Cap and pointer.
     const auto cap = squareAround (c, 0.5f * s);
-    if (! cap.isEmpty())
-    {
-        juce::ColourGradient fill (juce::Colour (0x38FFFFFFu), cap.getCentreX(), cap.getY(),
-                                   juce::Colour (0xFA120D0Au), cap.getCentreX(), cap.getBottom(), false);
-        fill.addColour (0.52, juce::Colour (0xF51A130Eu));
-        g.setGradientFill (fill);
-        fillCircle (g, cap);
-    }
+    fillShadedCircle (g, cap, Shading::vertical, juce::Colour (0x38FFFFFFu), 0.52, juce::Colour (0xF51A130Eu), juce::Colour (0xFA120D0Au));
 
     g.setColour (juce::Colour (0x7A000000u));
     outlineCircle (g, cap, 1.6f);

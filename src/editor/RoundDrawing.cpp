@@ -54,6 +54,20 @@ void outlineCircle (juce::Graphics& g, juce::Rectangle<float> square, float thic
         g.drawEllipse (square, thickness);
 }
 
+void fillShadedCircle (juce::Graphics& g, juce::Rectangle<float> square, Shading shading, juce::Colour start, double stopPosition,
+                       juce::Colour stop, juce::Colour end)
+{
+    if (square.isEmpty())
+        return;
+
+    const auto from = shading == Shading::diagonal ? square.getTopLeft() : Point (square.getCentreX(), square.getY());
+    const auto to = shading == Shading::diagonal ? square.getBottomRight() : Point (square.getCentreX(), square.getBottom());
+    juce::ColourGradient fill (start, from, end, to, false);
+    fill.addColour (stopPosition, stop);
+    g.setGradientFill (fill);
+    g.fillEllipse (square);
+}
+
 float clampSafe (float value, float low, float high) noexcept
 {
     return std::isnan (value) ? low : juce::jlimit (low, high, value);

@@ -30,6 +30,12 @@ juce::Rectangle<float> squareAround (Point centre, float side);
 void fillCircle (juce::Graphics&, juce::Rectangle<float> square);
 void outlineCircle (juce::Graphics&, juce::Rectangle<float> square, float thickness);
 
+// A circle inscribed in the square, filled with a gradient from one colour through a stop to
+// another: across its square from the top-left to the bottom-right corner, or from its top down.
+enum class Shading { diagonal, vertical };
+void fillShadedCircle (juce::Graphics&, juce::Rectangle<float> square, Shading, juce::Colour start, double stopPosition,
+                       juce::Colour stop, juce::Colour end);
+
 // Clamps into [low, high]; NaN maps to the lower bound.
 float clampSafe (float value, float low, float high) noexcept;
 double clampSafe (double value, double low, double high) noexcept;

@@ -68,13 +68,7 @@ void QuoraneHalmoAudioProcessorEditor::SmallMacroKnob::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0x57000000u));
     fillCircle (g, body.translated (0.0f, 3.0f));
 
-    if (! body.isEmpty())
-    {
-        juce::ColourGradient fill (juce::Colour (0x1FFFFFFFu), body.getTopLeft(), juce::Colour (0xA8000000u), body.getBottomRight(), false);
-        fill.addColour (0.42, juce::Colour (0xC71B130Eu));
-        g.setGradientFill (fill);
-        fillCircle (g, body);
-    }
+    fillShadedCircle (g, body, Shading::diagonal, juce::Colour (0x1FFFFFFFu), 0.42, juce::Colour (0xC71B130Eu), juce::Colour (0xA8000000u));
 
     g.setColour (juce::Colour (0x14FFFFFFu));
     outlineCircle (g, body.reduced (2.0f), 1.1f);
@@ -109,14 +103,7 @@ void QuoraneHalmoAudioProcessorEditor::SmallMacroKnob::paint (juce::Graphics& g)
 
     // Cap.
     const auto cap = squareAround (c, 0.6f * a);
-    if (! cap.isEmpty())
-    {
-        juce::ColourGradient fill (juce::Colour (0x3DFFFFFFu), cap.getCentreX(), cap.getY(),
-                                   juce::Colour (0xFA130D0Au), cap.getCentreX(), cap.getBottom(), false);
-        fill.addColour (0.52, juce::Colour (0xF21B130Fu));
-        g.setGradientFill (fill);
-        fillCircle (g, cap);
-    }
+    fillShadedCircle (g, cap, Shading::vertical, juce::Colour (0x3DFFFFFFu), 0.52, juce::Colour (0xF21B130Fu), juce::Colour (0xFA130D0Au));
 
     g.setColour (juce::Colour (0x73000000u));
     outlineCircle (g, cap, 2.0f);

@@ -144,6 +144,33 @@ inline juce::Image snapshot (juce::Component& component)
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
 }
 
+// A component and its children painted over the window's background colour at a scale (twice the
+// size shows a widget's details).
+inline juce::Image paintOnBackground (juce::Component& component, float scale)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (scale * static_cast<float> (component.getWidth())),
+                       juce::roundToInt (scale * static_cast<float> (component.getHeight())), true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xFF140F0Cu));
+        g.addTransform (juce::AffineTransform::scale (scale));
+        component.paintEntireComponent (g, true);
+    }
+    return image;
+}
+
+inline bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
 // Screenshots go to the build folder for people to look at.
 inline void writeScreenshot (const juce::Image& image, const juce::String& fileName)
 {

@@ -12,6 +12,7 @@ namespace
 using editortest::brightestPixel;
 using editortest::brightness;
 using editortest::pixel;
+using editortest::sameImage;
 using editortest::snapshot;
 using editortest::warmth;
 using MacroOrb = QuoraneHalmoAudioProcessorEditor::MacroOrb;
@@ -41,15 +42,6 @@ juce::Colour around (const juce::Image& image, juce::Point<float> p)
 const juce::Rectangle<int> typeNameArea (185, 213, 80, 14);
 
 using MainViewWidgets = editortest::EditorFixture;
-
-bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 
 struct Orb
 {
@@ -321,12 +313,7 @@ TEST (MacroOrbPaint, ScreenshotOfTypedAndPlainOrbs)
         orb.setModulationAmount (sample.modulation);
     }
 
-    juce::Image image (juce::Image::ARGB, sheet.getWidth(), sheet.getHeight(), true);
-    {
-        juce::Graphics g (image);
-        g.fillAll (juce::Colour (0xFF140F0Cu));
-        sheet.paintEntireComponent (g, true);
-    }
+    const auto image = editortest::paintOnBackground (sheet, 1.0f);
     editortest::writeScreenshot (image, "macro-orbs.png");
 
     // Every orb drew its body at its centre.

@@ -10,6 +10,7 @@ namespace
 {
 using editortest::brightness;
 using editortest::pixel;
+using editortest::sameImage;
 using editortest::snapshot;
 using PageKnob = QuoraneHalmoAudioProcessorEditor::PageKnob;
 
@@ -37,15 +38,6 @@ struct LargeKnob
 };
 
 bool isBlue (juce::Colour c) { return c.getBlue() > c.getRed() + 80; }
-
-bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 
 float sweepDegrees (float proportion) { return 132.0f + 276.0f * proportion; }
 } // namespace
@@ -335,14 +327,7 @@ TEST (PageKnobPaint, ScreenshotOfEveryLayoutAndState)
         knob.setEnabled (sample.enabled);
     }
 
-    // Drawn at twice the size, as on a large window, so the details show.
-    juce::Image image (juce::Image::ARGB, 2 * strip.getWidth(), 2 * strip.getHeight(), true);
-    {
-        juce::Graphics g (image);
-        g.fillAll (juce::Colour (0xFF140F0Cu));
-        g.addTransform (juce::AffineTransform::scale (2.0f));
-        strip.paintEntireComponent (g, true);
-    }
+    const auto image = editortest::paintOnBackground (strip, 2.0f);
     editortest::writeScreenshot (image, "page-knobs.png");
 
     // Every knob drew its body: the pixel just below each centre is lighter than the background.

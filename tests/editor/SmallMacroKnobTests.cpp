@@ -8,6 +8,7 @@ namespace
 {
 using editortest::brightness;
 using editortest::pixel;
+using editortest::sameImage;
 using editortest::snapshot;
 using editortest::warmth;
 using SmallMacroKnob = QuoraneHalmoAudioProcessorEditor::SmallMacroKnob;
@@ -34,15 +35,6 @@ struct LargeKnob
     const juce::Point<float> centre { 100.0f, 124.0f };
     SmallMacroKnob knob;
 };
-
-bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 
 int channelDistance (juce::Colour a, juce::Colour b)
 {
@@ -217,14 +209,7 @@ TEST (SmallMacroKnobPaint, ScreenshotOfValuesAndRings)
         knob.setModulationAmount (sample.modulation);
     }
 
-    // Drawn at twice the size, as on a large window, so the details show.
-    juce::Image image (juce::Image::ARGB, 2 * strip.getWidth(), 2 * strip.getHeight(), true);
-    {
-        juce::Graphics g (image);
-        g.fillAll (juce::Colour (0xFF140F0Cu));
-        g.addTransform (juce::AffineTransform::scale (2.0f));
-        strip.paintEntireComponent (g, true);
-    }
+    const auto image = editortest::paintOnBackground (strip, 2.0f);
     editortest::writeScreenshot (image, "small-macro-knobs.png");
 
     // The caption of each knob is drawn above it.
