@@ -1,7 +1,8 @@
 #pragma once
 
 // Helpers of the editor tests: a recorder of what a parameter tells its listeners, the message
-// loop run for a while, user mouse gestures delivered straight to a component, and pixel checks.
+// loop run for a while, user mouse gestures delivered straight to a component, pixel checks,
+// snapshots and screenshots.
 
 #include "editor/PluginEditor.h"
 
@@ -135,5 +136,51 @@ inline juce::Colour brightestPixel (const juce::Image& image, juce::Rectangle<in
                 best = c;
 
     return best;
+}
+
+// A component painted on its own into an image of its size (transparent where it draws nothing).
+inline juce::Image snapshot (juce::Component& component)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+// A component and its children painted over the window's background colour at a scale (twice the
+// size shows a widget's details).
+inline juce::Image paintOnBackground (juce::Component& component, float scale)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (scale * static_cast<float> (component.getWidth())),
+                       juce::roundToInt (scale * static_cast<float> (component.getHeight())), true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xFF140F0Cu));
+        g.addTransform (juce::AffineTransform::scale (scale));
+        component.paintEntireComponent (g, true);
+    }
+    return image;
+}
+
+inline bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+// Screenshots go to the build folder for people to look at.
+inline void writeScreenshot (const juce::Image& image, const juce::String& fileName)
+{
+    const juce::File folder (HALMO_SCREENSHOT_DIR);
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto file = folder.getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk());
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
 }
 } // namespace editortest
