@@ -26,6 +26,34 @@ struct EditorFixture : ::testing::Test
     std::unique_ptr<Editor> editor { dynamic_cast<Editor*> (processor.createEditorIfNeeded()) };
 };
 
+// A processor whose tree holds only the parameters a test gives it.
+struct TreeHolder : juce::AudioProcessor
+{
+    explicit TreeHolder (juce::AudioProcessorValueTreeState::ParameterLayout layout)
+        : tree (*this, nullptr, "TestParameters", std::move (layout))
+    {
+    }
+
+    const juce::String getName() const override { return {}; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState tree;
+};
+
 // Records what a parameter tells its listeners, in order: "gesture+" / "gesture-" and values.
 struct ParameterEvents : juce::AudioProcessorParameter::Listener
 {
@@ -135,5 +163,17 @@ inline juce::Colour brightestPixel (const juce::Image& image, juce::Rectangle<in
                 best = c;
 
     return best;
+}
+// Screenshots go to the build folder for people to look at.
+inline void writeScreenshot (const juce::Image& image, const juce::String& fileName)
+{
+    const juce::File folder (HALMO_SCREENSHOT_DIR);
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto file = folder.getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk());
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
 }
 } // namespace editortest

@@ -7,34 +7,7 @@
 namespace
 {
 using editortest::ParameterEvents;
-
-// A processor whose tree holds only the parameters a test gives it.
-struct TreeHolder : juce::AudioProcessor
-{
-    explicit TreeHolder (juce::AudioProcessorValueTreeState::ParameterLayout layout)
-        : tree (*this, nullptr, "TestParameters", std::move (layout))
-    {
-    }
-
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState tree;
-};
+using editortest::TreeHolder;
 
 juce::AudioProcessorValueTreeState::ParameterLayout onlyCpuSaver (bool on)
 {
