@@ -164,6 +164,15 @@ inline juce::Colour brightestPixel (const juce::Image& image, juce::Rectangle<in
 
     return best;
 }
+// The front-most child that is not kept on top (the editor's resizer corner always is).
+inline juce::Component* frontChild (juce::Component& parent)
+{
+    for (int i = parent.getNumChildComponents(); --i >= 0;)
+        if (auto* child = parent.getChildComponent (i); ! child->isAlwaysOnTop())
+            return child;
+    return nullptr;
+}
+
 // Screenshots go to the build folder for people to look at.
 inline void writeScreenshot (const juce::Image& image, const juce::String& fileName)
 {
