@@ -8,7 +8,7 @@
 // mouse angle. The picture (VisionCorePaint.cpp) is coloured from the current sound's parameters
 // and moved by an animation phase that advances only while the core is on screen.
 class QuoraneHalmoAudioProcessorEditor::VisionCore : public juce::Component,
-                                                     public juce::Timer
+                                                     private juce::Timer
 {
 public:
     // What drives the animation. By default the core runs its own 33 ms timer. With an outside
@@ -56,11 +56,12 @@ public:
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics&) override;
     void resized() override;
-    void timerCallback() override;
 
     juce::Slider slider;
 
 private:
+    void timerCallback() override;
+
     QuoraneHalmoAudioProcessor& processor;
     float phase = 0.0f;
     juce::Label titleLabel;
