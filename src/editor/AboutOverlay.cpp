@@ -11,8 +11,7 @@ constexpr int cardWidth = 430, cardHeight = 250;
 constexpr int cardMargin = 24;
 constexpr float cardCorner = 18.0f;
 
-// The maker's web address: no site is published yet, so the address is one that can never
-// lead anywhere else.
+// The maker's web address, on a domain reserved for examples until the maker's own site exists.
 constexpr const char* makerWebAddress = "www.pelkoaudio.example";
 
 // A length at the card's scale, rounded to the nearest pixel, halves away from zero.
