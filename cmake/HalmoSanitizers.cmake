@@ -60,8 +60,12 @@ endif()
 
 # JUCE's module sources are compiled by the targets that link the modules, in the directories
 # that define those targets; once every directory is read, they drop the checks above that are
-# meant for our code only.
+# meant for our code only. The bundle leaves the sanitizer's runtime to the program that loads
+# it, so it may not insist on resolving every symbol at link time as JUCE asks.
 function(halmo_limit_juce_instrumentation)
+    if(TARGET QuoraneHalmo_VST3)
+        target_link_options(QuoraneHalmo_VST3 PRIVATE -Wl,-z,undefs)
+    endif()
     if(NOT halmo_juce_exceptions)
         return()
     endif()
