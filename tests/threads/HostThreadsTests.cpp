@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -88,7 +89,9 @@ TEST (HostThreads, CallbackRendersWhileTheHostAutomatesSavesAndRestores)
 
     for (int round = 0; round < messageRounds || record.blocks.load() < blocksAtLeast; ++round)
     {
-        for (int c = 0; c < 4; ++c)
+        // Automation, restores and reset requests come in some rounds only, as from a host: their
+        // atomics order the two threads, which would hide a race from the sanitizer.
+        for (int c = 0; c < (round % 2 == 0 ? 4 : 0); ++c)
         {
             auto* parameter = parameters[random.nextInt (parameters.size())];
             parameter->beginChangeGesture();
@@ -103,13 +106,16 @@ TEST (HostThreads, CallbackRendersWhileTheHostAutomatesSavesAndRestores)
         }
         if (round % 30 == 0)
             processor.setStateInformation (firstState.getData(), static_cast<int> (firstState.getSize()));
-        if (round < messageRounds)
+        if (round % 16 == 5 && round < messageRounds)
             processor.requestEngineReset (firstRequestedSeed + round);
 
         for (const auto& voice : processor.copyVoiceDisplay())
             displayed += voice.ampEnv;
         for (const auto& phase : processor.lfoDisplayPhases)
             displayed += phase.load (std::memory_order_relaxed);
+
+        // A host's message thread works between blocks, not in one burst before the next.
+        std::this_thread::sleep_for (std::chrono::microseconds (300));
     }
 
     record.stop = true;
