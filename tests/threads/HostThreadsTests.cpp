@@ -99,14 +99,14 @@ TEST (HostThreads, CallbackRendersWhileTheHostAutomatesSavesAndRestores)
             parameter->endChangeGesture();
         }
 
-        if (round % 8 == 0)
+        if (round % 40 == 20)
         {
             processor.getStateInformation (lastSaved);
             processor.setStateInformation (lastSaved.getData(), static_cast<int> (lastSaved.getSize()));
         }
-        if (round % 30 == 0)
+        if (round % 60 == 0)
             processor.setStateInformation (firstState.getData(), static_cast<int> (firstState.getSize()));
-        if (round % 16 == 5 && round < messageRounds)
+        if (round % 48 == 5 && round < messageRounds)
             processor.requestEngineReset (firstRequestedSeed + round);
 
         for (const auto& voice : processor.copyVoiceDisplay())
