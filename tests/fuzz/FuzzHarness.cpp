@@ -31,7 +31,7 @@ struct FuzzProcess
         home.createDirectory();
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
-        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        juceRuntime = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         instance = std::make_unique<QuoraneHalmoAudioProcessor>();
         instance->getStateInformation (newInstanceState);
     }
@@ -39,7 +39,7 @@ struct FuzzProcess
     ~FuzzProcess()
     {
         instance.reset();
-        juce.reset();
+        juceRuntime.reset();
         home.deleteRecursively();
     }
 
@@ -53,7 +53,7 @@ struct FuzzProcess
     }
 
     juce::File home;
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceRuntime;
     std::unique_ptr<QuoraneHalmoAudioProcessor> instance;
     juce::MemoryBlock newInstanceState;
 };

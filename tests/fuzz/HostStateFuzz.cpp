@@ -15,6 +15,7 @@
 #include "fuzz/FuzzHarness.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
