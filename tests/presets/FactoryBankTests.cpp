@@ -218,12 +218,7 @@ TEST (FactoryBank, EverySoundKeepsItsStylesLimitsAndItsParametersRanges)
             default: EXPECT_GE (p.halmoBodyWarp, 0.18f); EXPECT_GE (p.halmoStringDual, 0.3f); break;
         }
 
-        for (const auto& field : getPresetFields())
-        {
-            const auto& range = processor.parameters.getParameter (field.id)->getNormalisableRange();
-            const float value = field.parameterValueIn (p);
-            EXPECT_TRUE (value >= range.start && value <= range.end) << field.id << " = " << value;
-        }
+        EXPECT_TRUE (generatortests::withinParameterRanges (processor, p));
     }
 }
 

@@ -45,6 +45,19 @@ inline ::testing::AssertionResult sameRecord (const PresetRecord& a, const Prese
     return ::testing::AssertionSuccess();
 }
 
+// Every stored value of `record` lies within its parameter's range.
+inline ::testing::AssertionResult withinParameterRanges (const QuoraneHalmoAudioProcessor& processor, const PresetRecord& record)
+{
+    for (const auto& field : getPresetFields())
+    {
+        const auto& range = processor.parameters.getParameter (field.id)->getNormalisableRange();
+        const float value = field.parameterValueIn (record);
+        if (! (value >= range.start && value <= range.end))
+            return ::testing::AssertionFailure() << field.id << " = " << value;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // Stands in for applying a preset: writes every stored value into the parameter tree as a host
 // would, and asks for the engine reset that a new sound brings.
 inline void writeSoundToParameters (QuoraneHalmoAudioProcessor& processor, const PresetRecord& record)

@@ -147,18 +147,16 @@ TEST (TextureDerivation, EachMacroMovesTheValuesItFeeds)
 
 TEST (TextureDerivation, ResultsStayInRangeAndIgnoreEverythingButTheMacros)
 {
-    for (const float level : { -4.0f, 4.0f })
+    // Macros far outside 0..1 take every value to its bound (the aura rate's are 0.008 and 0.22).
+    for (const float level : { -12.0f, 12.0f })
     {
         auto record = withMacros (level);
         juce::Random random (99);
         deriveTextureAndMotion (record, random);
         for (const auto& value : drawnValues)
         {
-            const float low = value.field == &PresetRecord::auraRate ? 0.008f : 0.0f;
-            const float high = value.field == &PresetRecord::auraRate ? 0.22f : 1.0f;
-            // Every value but the tilt, which warmth pulls the other way, rides its macros to a bound.
-            if (value.field != &PresetRecord::harmonicTilt)
-                EXPECT_EQ (record.*value.field, level < 0.0f ? low : high);
+            const bool rate = value.field == &PresetRecord::auraRate;
+            EXPECT_EQ (record.*value.field, level < 0.0f ? (rate ? 0.008f : 0.0f) : (rate ? 0.22f : 1.0f));
         }
     }
 
