@@ -101,7 +101,10 @@ private:
     };
 
     void bindSnapshotSources();
-    void readSnapshotSource (const SnapshotSource& source);
+    void readSnapshotSource (const SnapshotSource& source, PresetRecord& sound) const;
+    // The 236 values the snapshot reads, with its conversions, into `sound`; the retired LFO
+    // target masks 0 and "lfo2Enabled" on. Also what a capture of the current sound reads.
+    void readSoundFromParameters (PresetRecord& sound) const;
 
     std::vector<SnapshotSource> snapshotSources;
     std::atomic<float>* performanceModeValue = nullptr;
@@ -119,6 +122,22 @@ public:
     // functions in src/presets/FactoryBank.h and src/presets/PatchToolkit.h). Message thread:
     // fills factoryPresets with the fifty generated sounds on the first call, then does nothing.
     void ensureFactoryPresets();
+
+    //==========================================================================================
+    // Applying and capturing a sound (src/presets/PresetApply.cpp); the preset file text is in
+    // src/presets/PresetFile.h. Message thread only.
+
+    // Makes `record` the current sound: its name and category become current (index -1, not a
+    // factory preset; a caller applying a listed preset sets both afterwards), each stored value
+    // is written into its parameter inside a gesture of its own, held in the parameter's range
+    // and on its steps, and the engine is asked to reseed from the record's seed and reset. The
+    // output level, performance mode and the two modulation switches keep their values.
+    void applyPresetToParameters (const PresetRecord& record);
+
+    // The current sound as a record named "Resonant Origin" in "All Sounds": every value read
+    // from the parameters with the snapshot's conversions (so right after an apply it is the
+    // applied sound, whether or not a block has run since), and the pending seed.
+    PresetRecord capturePresetFromParameters() const;
 
     //==========================================================================================
     // Sound generators "INSPIRE" and "EVOLVE" (src/presets/SoundGenerators.cpp; the recipes are
@@ -140,14 +159,6 @@ public:
     // (unsaved: the current index becomes -1). Return the sound that was applied.
     PresetRecord inspireNewSound();
     PresetRecord evolveCurrentSound();
-
-private:
-    // Stand-ins for preset application and capture, which are built elsewhere: the apply does
-    // nothing yet and the capture gives the default sound with the pending seed.
-    void applyGeneratedSound (const PresetRecord& sound);
-    PresetRecord captureSoundToEvolve() const;
-
-public:
 
     //==========================================================================================
     // Engine: whole-engine operations (src/engine/EngineLifecycle.cpp)

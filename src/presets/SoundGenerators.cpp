@@ -19,28 +19,19 @@ PresetRecord QuoraneHalmoAudioProcessor::createEvolvedPreset()
 
 PresetRecord QuoraneHalmoAudioProcessor::createEvolvedPreset (juce::Random& random)
 {
-    return patchgen::makeEvolvedPatch (captureSoundToEvolve(), random, generationCounter++);
+    return patchgen::makeEvolvedPatch (capturePresetFromParameters(), random, generationCounter++);
 }
 
 PresetRecord QuoraneHalmoAudioProcessor::inspireNewSound()
 {
     auto sound = createInspiredPreset();
-    applyGeneratedSound (sound);
+    applyPresetToParameters (sound);
     return sound;
 }
 
 PresetRecord QuoraneHalmoAudioProcessor::evolveCurrentSound()
 {
     auto sound = createEvolvedPreset();
-    applyGeneratedSound (sound);
-    return sound;
-}
-
-void QuoraneHalmoAudioProcessor::applyGeneratedSound (const PresetRecord&) {}
-
-PresetRecord QuoraneHalmoAudioProcessor::captureSoundToEvolve() const
-{
-    PresetRecord sound;
-    sound.seed = getPendingSeed();
+    applyPresetToParameters (sound);
     return sound;
 }

@@ -11,7 +11,6 @@
 
 using namespace factorybank;
 using generatortests::sameRecord;
-using generatortests::writeSoundToParameters;
 
 namespace
 {
@@ -307,7 +306,7 @@ TEST (FactoryBank, EverySoundPlaysAHeldNoteAndReleasesIt)
         QuoraneHalmoAudioProcessor processor;
         auto* mode = processor.parameters.getParameter ("performanceMode");
         mode->setValueNotifyingHost (mode->convertTo0to1 (0.0f));
-        writeSoundToParameters (processor, sound);
+        processor.applyPresetToParameters (sound);
         processor.prepareToPlay (sampleRate, blockSize);
 
         juce::AudioBuffer<float> buffer (2, blockSize);

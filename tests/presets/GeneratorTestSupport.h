@@ -8,7 +8,7 @@
 #include <cstring>
 
 // Shared by the tests of the patch generators: draw counting, well-spread seeds, record
-// comparison and a stand-in for applying a sound.
+// comparison and parameter ranges.
 namespace generatortests
 {
 // How many steps a generator made since it held `seed` (every draw of juce::Random is one step).
@@ -58,16 +58,4 @@ inline ::testing::AssertionResult withinParameterRanges (const QuoraneHalmoAudio
     return ::testing::AssertionSuccess();
 }
 
-// Stands in for applying a preset: writes every stored value into the parameter tree as a host
-// would, and asks for the engine reset that a new sound brings.
-inline void writeSoundToParameters (QuoraneHalmoAudioProcessor& processor, const PresetRecord& record)
-{
-    for (const auto& field : getPresetFields())
-    {
-        auto* parameter = processor.parameters.getParameter (field.id);
-        ASSERT_NE (parameter, nullptr) << field.id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (field.parameterValueIn (record)));
-    }
-    processor.requestEngineReset (record.seed);
-}
 } // namespace generatortests

@@ -10,7 +10,6 @@
 
 using generatortests::sameRecord;
 using generatortests::spreadSeed;
-using generatortests::writeSoundToParameters;
 
 TEST (SoundGenerators, InspireAndEvolveShareOneCounter)
 {
@@ -41,6 +40,37 @@ TEST (SoundGenerators, InspireAndEvolveShareOneCounter)
     EXPECT_TRUE (other.createInspiredPreset (spreadSeed (9)).name.endsWith (" 1"));
 }
 
+TEST (SoundGenerators, InspireAndEvolveMakeTheirSoundCurrentUnsaved)
+{
+    QuoraneHalmoAudioProcessor processor;
+    processor.currentPresetIndex = 4;
+    processor.currentPresetIsFactory = true;
+
+    const auto inspired = processor.inspireNewSound();
+    EXPECT_EQ (processor.currentPresetIndex, -1);
+    EXPECT_FALSE (processor.currentPresetIsFactory);
+    EXPECT_EQ (processor.currentPresetName, inspired.name);
+    EXPECT_EQ (processor.currentPresetCategory, inspired.category);
+    EXPECT_EQ (processor.getPendingSeed(), inspired.seed);
+    EXPECT_TRUE (processor.isEngineResetRequested());
+    EXPECT_NEAR (processor.capturePresetFromParameters().cutoff, inspired.cutoff, 0.5f); // on its 1 Hz steps
+
+    // EVOLVE starts from the sound the parameters hold and keeps its seed.
+    juce::Random random (77), sameRandom (77);
+    const auto expected = patchgen::makeEvolvedPatch (processor.capturePresetFromParameters(), sameRandom, 2);
+    EXPECT_TRUE (sameRecord (processor.createEvolvedPreset (random), expected));
+    EXPECT_EQ (expected.seed, inspired.seed);
+
+    processor.currentPresetIndex = 4;
+    const auto evolved = processor.evolveCurrentSound();
+    EXPECT_EQ (evolved.name, "Evolved Halmo 3");
+    EXPECT_EQ (evolved.seed, inspired.seed);
+    EXPECT_EQ (processor.currentPresetIndex, -1);
+    EXPECT_EQ (processor.currentPresetName, "Evolved Halmo 3");
+    EXPECT_EQ (processor.currentPresetCategory, "All Sounds");
+    EXPECT_EQ (processor.getPendingSeed(), inspired.seed);
+}
+
 // Generated sounds, played as a musician would, never produce invalid samples or run away, and
 // inspired sounds are never silent.
 TEST (SoundGenerators, GeneratedSoundsRenderFiniteAndBounded)
@@ -58,7 +88,7 @@ TEST (SoundGenerators, GeneratedSoundsRenderFiniteAndBounded)
     auto play = [&] (const PresetRecord& sound, bool mustSound)
     {
         SCOPED_TRACE (sound.name);
-        writeSoundToParameters (processor, sound);
+        processor.applyPresetToParameters (sound);
 
         float peak = 0.0f;
         bool finite = true;
@@ -95,16 +125,15 @@ TEST (SoundGenerators, GeneratedSoundsRenderFiniteAndBounded)
     for (int i = 0; i < soundsPerKind; ++i)
         play (patchgen::makeInspiredPatch (spreadSeed (i + 20000), i + 1), true);
 
-    // Chains of evolutions from factory and inspired sounds, as repeated presses would give. A
-    // variation may be very quiet (a high-pass second filter stage over a bright cutoff), so only
-    // its safety is checked.
+    // Chains of evolutions from factory and inspired sounds, as repeated presses would give: each
+    // evolves the sound the parameters hold. A variation may be very quiet (a high-pass second
+    // filter stage over a bright cutoff), so only its safety is checked.
     juce::Random random (2024);
-    PresetRecord sound;
     for (int i = 0; i < soundsPerKind; ++i)
     {
         if (i % 20 == 0)
-            sound = i % 40 == 0 ? factorybank::makeFactoryPreset ((i / 20) % 6, i / 20) : patchgen::makeInspiredPatch (spreadSeed (i), 1);
-        sound = patchgen::makeEvolvedPatch (sound, random, i + 1);
-        play (sound, false);
+            processor.applyPresetToParameters (i % 40 == 0 ? factorybank::makeFactoryPreset ((i / 20) % 6, i / 20)
+                                                           : patchgen::makeInspiredPatch (spreadSeed (i), 1));
+        play (processor.createEvolvedPreset (random), false);
     }
 }
