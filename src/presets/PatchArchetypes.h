@@ -35,9 +35,9 @@ const PatchArchetype& patchArchetype (int style) noexcept;
 // Redraws most of the patch within the template of `style` (limited to 0..7): name, category,
 // types and waveforms from the template; envelopes, filter, macros, motion sources, unison,
 // levels, noise, effects and texture drawn within its ranges; then the model fields drawn to suit
-// its types (not gently) and a few macros blended from the model. A switched-off effect's mix, the
-// ensemble's and dimension's amounts and the delay's feedback when they are off, and the unison
-// count of the metal and dark bodies are set without a draw; everything else takes its draws in a
-// fixed order.
+// its types (not gently) and a few macros blended from the model. Set without a draw: the amount
+// and mix of an ensemble or dimension stage that is off, the feedback and mix of a delay that is
+// off, the sparkle mix without sparkle and glow, and the unison count of the metal and dark
+// bodies. Everything else takes its draws in a fixed order.
 void applyPatchArchetype (PresetRecord& record, juce::Random& random, int style);
 } // namespace patchgen
