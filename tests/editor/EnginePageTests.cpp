@@ -527,3 +527,93 @@ TEST_F (EnginePageTest, ReadUnitParameterHoldsValuesWithinZeroToOne)
     EXPECT_FLOAT_EQ (page.readUnitParameter ("halmoExciterGrain", 0.16f), 0.25f);
     EXPECT_EQ (page.readUnitParameter ("cutoff", 0.0f), 1.0f);   // hertz, held at 1
 }
+
+//==============================================================================================
+// Pictures
+
+namespace
+{
+// The page over a dark window at a fixed animation time, with its shown knobs on top.
+juce::Image pagePicture (Page& page, float time)
+{
+    juce::Image image (juce::Image::ARGB, page.getWidth(), page.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (0xFF140F0Cu));
+    page.paintAt (g, time);
+
+    for (auto* child : page.getChildren())
+    {
+        if (! child->isVisible())
+            continue;
+
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (child->getPosition());
+        g.reduceClipRegion (child->getLocalBounds());
+        child->paintEntireComponent (g, true);
+    }
+    return image;
+}
+
+// A few blocks with a note held, so the published display data has a sounding voice.
+void playNote (QuoraneHalmoAudioProcessor& processor)
+{
+    constexpr int blockSize = 512;
+    processor.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (int block = 0; block < 8; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 0);
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+}
+} // namespace
+
+TEST_F (EnginePageTest, PicturesDependOnlyOnTimeParametersAndVoices)
+{
+    setEveryParameterToItsDefault();
+    const auto still = pagePicture (page, 2.5f);
+    EXPECT_TRUE (editortest::sameImage (still, pagePicture (page, 2.5f)));
+    EXPECT_FALSE (editortest::sameImage (still, pagePicture (page, 3.1f)));
+    editortest::writeScreenshot (still, "engine-page-defaults.png");
+
+    playNote (processor);
+    ASSERT_GT (Page::summariseVoices (processor.copyVoiceDisplay()).glow, 0.0f);
+    const auto sounding = pagePicture (page, 2.5f);
+    EXPECT_FALSE (editortest::sameImage (still, sounding));
+    editortest::writeScreenshot (sounding, "engine-page-note.png");
+
+    // Every picture value at its top, for people to see the strands, rays and hammer path held
+    // inside their boxes.
+    for (const auto& c : knobCases)
+        if (juce::String (c.parameterId).startsWith ("halmoExciter") || juce::String (c.parameterId) == "aether")
+            tree.getParameter (c.parameterId)->setValueNotifyingHost (1.0f);
+    editortest::writeScreenshot (pagePicture (page, 7.0f), "engine-page-extremes.png");
+}
+
+TEST_F (EnginePageTest, SmallSizesLayOutAndPaintWithoutNegativeSizes)
+{
+    for (const auto size : { juce::Point<int> (0, 0), juce::Point<int> (20, 20), juce::Point<int> (127, 300),
+                             juce::Point<int> (300, 60), juce::Point<int> (590, 360) })
+    {
+        SCOPED_TRACE (size.toString());
+        page.setSize (size.x, size.y);
+
+        for (const auto& section : page.sections)
+            EXPECT_TRUE (section.getWidth() >= 0 && section.getHeight() >= 0);
+        for (auto& k : page.knobs)
+            EXPECT_TRUE (k->getWidth() >= 0 && k->getHeight() >= 0);
+
+        if (size.x > 0 && size.y > 0)
+            pagePicture (page, 1.0f);
+    }
+
+    // A card too narrow for its picture box is still drawn.
+    page.setSize (128, 300);
+    EXPECT_EQ (page.sections[0].getWidth(), 40);
+    const auto image = pagePicture (page, 1.0f);
+    EXPECT_NE (image.getPixelAt (30, 60), juce::Colour (0xFF140F0Cu));
+}
