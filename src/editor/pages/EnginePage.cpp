@@ -2,7 +2,6 @@
 
 #include "editor/ButtonLookAndFeel.h"
 #include "editor/ComboLookAndFeel.h"
-#include "editor/MainViewControls.h"
 #include "editor/PageKnob.h"
 #include "editor/PerformanceModeControl.h"
 
@@ -107,13 +106,6 @@ const juce::String statusText ("SINGLE QUORANE RESONANT PATH");
 // Type and Variant step through seven choices; the other knobs are plain values.
 bool isChoiceKnob (size_t index) { return index == size_t { Page::typeKnob } || index == size_t { Page::variantKnob }; }
 
-// The mode's name as the editor shows it, for any integer: modes below 0 read FULL, above 3
-// ULTRA SAVER.
-juce::String modeName (int mode)
-{
-    return mainview::modeButtonTexts[static_cast<size_t> (juce::jlimit (0, 3, mode))];
-}
-
 // A row of a section: the bottom of what stays below the title band, the picture band and a gap,
 // narrowed by the inset on each side.
 juce::Rectangle<int> knobRowOf (juce::Rectangle<int> section, int inset)
@@ -152,7 +144,7 @@ QuoraneHalmoAudioProcessorEditor::EnginePage::EnginePage (QuoraneHalmoAudioProce
 
     // The performance button shows the mode and cycles it; clicking never toggles it (its toggle
     // state marks the saving modes and is set by refreshPerformanceState).
-    performanceButton.setButtonText (modeName (getPerformanceMode (processor.parameters)));
+    performanceButton.setButtonText (performanceModeName (getPerformanceMode (processor.parameters)));
     performanceButton.setComponentID ("secondary-action");
     performanceButton.setClickingTogglesState (false);
     performanceButton.onClick = [this] { performanceButtonClicked(); };
@@ -322,7 +314,7 @@ void QuoraneHalmoAudioProcessorEditor::EnginePage::refreshPerformanceState()
     const auto mode = getPerformanceMode (processor.parameters);
 
     statusLabel.setText (statusText, juce::dontSendNotification);
-    performanceButton.setButtonText (modeName (mode));
+    performanceButton.setButtonText (performanceModeName (mode));
     performanceButton.setToggleState (mode >= 2, juce::dontSendNotification);
 
     // No mode takes the engine layers or the filters away here: the page only restores them.
@@ -339,8 +331,7 @@ void QuoraneHalmoAudioProcessorEditor::EnginePage::refreshPerformanceState()
 void QuoraneHalmoAudioProcessorEditor::EnginePage::performanceButtonClicked()
 {
     // FULL, OPTIMAL, CPU SAVER, ULTRA SAVER and round again.
-    const auto next = (getPerformanceMode (processor.parameters) + 1) & 3;
-    setPerformanceMode (processor.parameters, next);
-    performanceButton.setButtonText (modeName (next));
+    const auto next = cyclePerformanceMode (processor.parameters);
+    performanceButton.setButtonText (performanceModeName (next));
     refreshPerformanceState();
 }
