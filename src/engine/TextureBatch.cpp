@@ -28,7 +28,29 @@ HALMO_LANES_INLINE M4 audible (F4 level) noexcept { return ! (level <= splat (au
 
 HALMO_LANES_INLINE F4 sinSingle (F4 x) noexcept { return lanes::sinSingle (toDouble (x)); }
 
-// quickTanh of each lane: the Pade form for small arguments in lanes, the exponential form lane by lane.
+// e^y of each lane in single precision, for y at most 88 (beyond, e^88): 2^k times the series of
+// e^r for |r| <= ln2 / 2, within a unit or two in the last place of the library's expf.
+HALMO_LANES_INLINE F4 expSingle (F4 y) noexcept
+{
+    const __m128 limited = _mm_min_ps (y.v, _mm_set1_ps (88.0f));
+    const __m128i k = _mm_cvtps_epi32 (_mm_mul_ps (limited, _mm_set1_ps (1.44269504f)));
+    const __m128 kf = _mm_cvtepi32_ps (k);
+    // ln 2 in two parts: k ln2High is exact for the k that occur.
+    const __m128 r = _mm_sub_ps (_mm_sub_ps (limited, _mm_mul_ps (kf, _mm_set1_ps (0.693359375f))), _mm_mul_ps (kf, _mm_set1_ps (-2.12194440e-4f)));
+    __m128 p = _mm_set1_ps (1.9875691500e-4f);
+    p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (1.3981999507e-3f));
+    p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (8.3334519073e-3f));
+    p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (4.1665795894e-2f));
+    p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (1.6666665459e-1f));
+    p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (5.0000001201e-1f));
+    p = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, r), r), r), _mm_set1_ps (1.0f));
+    // 2^k by the exponent field; k is at most 127 here.
+    const __m128 scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (k, _mm_set1_epi32 (127)), 23));
+    return { _mm_mul_ps (p, scale) };
+}
+
+// quickTanh of each lane: the Pade form for small arguments as quickTanh takes it; the
+// exponential form in single precision, which only sounds, within a unit or two of quickTanh's.
 HALMO_LANES_INLINE F4 quickTanh (F4 x) noexcept
 {
     const M4 small = abs (x) < 0.625f;
@@ -37,20 +59,16 @@ HALMO_LANES_INLINE F4 quickTanh (F4 x) noexcept
     const D4 numerator = v * (135135.0 + v2 * (17325.0 + v2 * (378.0 + v2)));
     const D4 denominator = 135135.0 + v2 * (62370.0 + v2 * (3150.0 + v2 * 28.0));
     const F4 pade = toFloat (numerator / denominator);
-    const int large = bits (small) ^ 0xF;
-    if (large == 0)
+    if (bits (small) == 0xF)
         return pade;
 
-    // The exponential form: exp of each large lane by the library, as quickTanh takes it, the rest in lanes.
-    alignas (16) float magnitude[4];
-    store (magnitude, abs (x));
-    alignas (16) double e[4] = { 0.0, 0.0, 0.0, 0.0 };
-    for (int i = 0; i < 4; ++i)
-        if (((large >> i) & 1) != 0)
-            e[i] = static_cast<double> (std::exp (2.0f * magnitude[i]));
-    const F4 tail = toFloat (1.0 - 2.0 / (load (e) + 1.0));
+    const F4 magnitude = abs (x);
+    const F4 e = expSingle (2.0f * magnitude);
+    const F4 tail = 1.0f - 2.0f / (e + 1.0f);
     const F4 signedTail { _mm_or_ps (tail.v, _mm_and_ps (x.v, _mm_set1_ps (-0.0f))) };
-    return select (small, pade, signedTail);
+    // A NaN lane stays NaN.
+    const M4 number { _mm_cmpord_ps (x.v, x.v) };
+    return select (small, pade, select (number, signedTail, x));
 }
 
 // fastSin of each lane.
@@ -102,9 +120,18 @@ HALMO_LANES_INLINE F4 harmonicBlend (const Harmonics& h) noexcept
     return harmonicBlend (toFloat (h.s1), toFloat (h.s2), toFloat (h.s3), toFloat (h.s4));
 }
 
-// The aura's waveShape of one type for every lane. `pulseCos` and `pulseSin` are the cosine and
-// sine of the pulse shift times pi, for the types that have one (0 and 3).
-HALMO_LANES_INLINE F4 waveShape (int type, D4 theta, F4 a, F4 b, F4 c, D4 pulseCos, D4 pulseSin) noexcept
+// The first four harmonics' sines of a phase from its sine s and cosine c, in single precision.
+HALMO_LANES_INLINE F4 harmonicBlendOf (F4 s, F4 c) noexcept
+{
+    const F4 s2 = 2.0f * s * c;
+    const F4 c2 = c * c - s * s;
+    return harmonicBlend (s, s2, s2 * c + c2 * s, 2.0f * s2 * c2);
+}
+
+// The aura's waveShape of one type for every lane, its sines in single precision (the shapes only
+// sound). `pulseCos` and `pulseSin` are the cosine and sine of the pulse shift times pi, for the
+// types that have one (0 and 3).
+HALMO_LANES_INLINE F4 waveShape (int type, D4 theta, F4 a, F4 b, F4 c, F4 pulseCos, F4 pulseSin) noexcept
 {
     if (type == 2)
         return tri (theta) * (0.22f * b + 0.82f);
@@ -112,25 +139,24 @@ HALMO_LANES_INLINE F4 waveShape (int type, D4 theta, F4 a, F4 b, F4 c, D4 pulseC
     if (type >= 4)
     {
         // Harmonics of half the phase: its first and fourth are the phase's own sine and double.
-        const SinCos half = sinCos (theta / 2.0);
-        const Harmonics h = harmonicsOf (half.sine, half.cosine);
-        const F4 s = toFloat (h.s2);
-        return quickTanh (0.16f * tri (2.0 * theta) + 0.42f * harmonicBlend (h) + 0.52f * s);
+        const SinCosSingle half = sinCosSingle (theta * 0.5);
+        const F4 s = 2.0f * half.sine * half.cosine;
+        return quickTanh (0.16f * tri (2.0 * theta) + 0.42f * harmonicBlendOf (half.sine, half.cosine) + 0.52f * s);
     }
 
-    const SinCos phase = sinCos (theta);
-    const F4 s = toFloat (phase.sine);
+    const SinCosSingle phase = sinCosSingle (theta);
+    const F4 s = phase.sine;
     // pulseCore: sin theta - 0.42 sin (shift pi + theta), saturated.
     const auto pulse = [&]
     {
-        const F4 shifted = toFloat (phase.sine * pulseCos + phase.cosine * pulseSin);
+        const F4 shifted = s * pulseCos + phase.cosine * pulseSin;
         return quickTanh (1.7f * (s - 0.42f * shifted));
     };
 
     if (type == 3)
         return pulse() * (0.3f * c + 0.58f);
 
-    const F4 blend = harmonicBlend (harmonicsOf (phase.sine, phase.cosine));
+    const F4 blend = harmonicBlendOf (phase.sine, phase.cosine);
     if (type == 1)
         return blend * (0.36f * a + 0.74f);
 
@@ -163,40 +189,40 @@ HALMO_LANES_INLINE __m128i maxOf (__m128i a, __m128i b) noexcept
     return _mm_or_si128 (_mm_and_si128 (greater, a), _mm_andnot_si128 (greater, b));
 }
 
-// wavetableRead of each lane: indices and blends in lanes, the four table values lane by lane.
-HALMO_LANES_INLINE F4 wavetableRead (const Wavetable& tables, D4 theta, F4 position) noexcept
+// wavetableRead of each lane, on a phase in cycles rather than radians: indices and blends in
+// lanes, each lane's four table values (both tables, here and next) in one load. The texture reads
+// only sound, so a phase already in cycles is read as it is, not turned to radians and back.
+HALMO_LANES_INLINE F4 wavetableReadCycles (const WavetableQuads& quads, D4 cycles, F4 position) noexcept
 {
     const F4 e = clamp01 (position) * 3.0f;
     // e is 0..3 here, so truncation is its floor (NaN truncates to the integer minimum, limited to 0).
     const __m128i zero = _mm_setzero_si128();
     const __m128i table = maxOf (minOf (_mm_cvttps_epi32 (e.v), _mm_set1_epi32 (wavetableCount - 1)), zero);
-    const __m128i nextTable = minOf (_mm_add_epi32 (table, _mm_set1_epi32 (1)), _mm_set1_epi32 (wavetableCount - 1));
 
-    const D4 x = frac (theta / splat (twoPi)) * static_cast<double> (wavetableSize);
+    const D4 x = cycles * static_cast<double> (wavetableSize);
     const __m128i truncated = _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (x.lo), _mm_cvttpd_epi32 (x.hi));
     const __m128i index = maxOf (minOf (truncated, _mm_set1_epi32 (wavetableSize - 1)), zero);
-    const __m128i next = _mm_and_si128 (_mm_add_epi32 (index, _mm_set1_epi32 (1)), _mm_set1_epi32 (wavetableSize - 1));
 
-    alignas (16) std::int32_t lowAt[4], lowAfter[4], highAt[4], highAfter[4];
-    const __m128i lowBase = _mm_slli_epi32 (table, 8), highBase = _mm_slli_epi32 (nextTable, 8);
     static_assert (wavetableSize == 256, "table offsets are shifted by 8");
-    _mm_store_si128 (reinterpret_cast<__m128i*> (lowAt), _mm_add_epi32 (lowBase, index));
-    _mm_store_si128 (reinterpret_cast<__m128i*> (lowAfter), _mm_add_epi32 (lowBase, next));
-    _mm_store_si128 (reinterpret_cast<__m128i*> (highAt), _mm_add_epi32 (highBase, index));
-    _mm_store_si128 (reinterpret_cast<__m128i*> (highAfter), _mm_add_epi32 (highBase, next));
+    alignas (16) std::int32_t at[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (at), _mm_add_epi32 (_mm_slli_epi32 (table, 8), index));
+    const float* values = quads.front().front().value;
+    // Rows of lanes in, rows of values out.
+    __m128 lowHere = _mm_load_ps (values + 4 * at[0]), lowNext = _mm_load_ps (values + 4 * at[1]);
+    __m128 highHere = _mm_load_ps (values + 4 * at[2]), highNext = _mm_load_ps (values + 4 * at[3]);
+    _MM_TRANSPOSE4_PS (lowHere, lowNext, highHere, highNext);
 
-    static_assert (sizeof (Wavetable) == sizeof (float) * wavetableCount * wavetableSize, "the tables lie end to end");
-    const float* values = tables[0].data();
-    const auto gatherAt = [values] (const std::int32_t* at)
-    {
-        return F4 { _mm_set_ps (values[at[3]], values[at[2]], values[at[1]], values[at[0]]) };
-    };
     const D4 whole { _mm_cvtepi32_pd (index), _mm_cvtepi32_pd (_mm_unpackhi_epi64 (index, index)) };
     const F4 step = toFloat (x - whole);
-    const F4 lowHere = gatherAt (lowAt), highHere = gatherAt (highAt);
-    const F4 low = lowHere + (gatherAt (lowAfter) - lowHere) * step;
-    const F4 high = highHere + (gatherAt (highAfter) - highHere) * step;
+    const F4 low = F4 { lowHere } + (F4 { lowNext } - F4 { lowHere }) * step;
+    const F4 high = F4 { highHere } + (F4 { highNext } - F4 { highHere }) * step;
     return low + (high - low) * (e - F4 { _mm_cvtepi32_ps (table) });
+}
+
+// The same on a phase in radians, anywhere on the line.
+HALMO_LANES_INLINE F4 wavetableRead (const WavetableQuads& quads, D4 theta, F4 position) noexcept
+{
+    return wavetableReadCycles (quads, frac (theta * (1.0 / twoPi)), position);
 }
 
 template <typename Field>
@@ -287,8 +313,8 @@ void setScenes (TextureLaneGroup& g, const TextureVoiceInput* in, const TextureC
     const F4 L = clamp01 (0.62f * (1.0f - c) + 0.1f * a);
     const SinCos pulseA = sinCos (toDouble (pulseShift (typesA[call.auraCharacter], L)) * pi);
     const SinCos pulseB = sinCos (toDouble (pulseShift (typesB[call.auraCharacter], L)) * pi);
-    g.pulseCosA = pulseA.cosine, g.pulseSinA = pulseA.sine;
-    g.pulseCosB = pulseB.cosine, g.pulseSinB = pulseB.sine;
+    g.pulseCosA = toFloat (pulseA.cosine), g.pulseSinA = toFloat (pulseA.sine);
+    g.pulseCosB = toFloat (pulseB.cosine), g.pulseSinB = toFloat (pulseB.sine);
 
     g.glowLevel = clamp01 (0.2f * a + call.harmonicGlowAmount + 0.1f * d + 0.34f * e);
     g.glowOn = audible (g.glowLevel);
@@ -335,8 +361,8 @@ class GroupSample
 {
 public:
     GroupSample (TextureLaneGroup& group, M4 soundingLanes, const TextureCallValues& callValues, const MacroScene& callScene, float ms,
-                 const SinCos& driftTerms) noexcept
-        : g (group), live (soundingLanes), call (callValues), S (callScene), x (ms), msTerms (driftTerms)
+                 const SinCos& driftTerms, const WavetableQuads& tableQuads) noexcept
+        : g (group), live (soundingLanes), call (callValues), S (callScene), x (ms), msTerms (driftTerms), quads (tableQuads)
     {
         if (g.steady)
         {
@@ -597,7 +623,7 @@ private:
                                      : sinSingle (1.5f * g.seed + (0.45f * call.internalMotion2 + 0.7f) * g.auraPhaseB);
         const F4 sway = 0.5f * swaySine + 0.5f;
         const F4 e = clamp01 (0.2f * sway + 0.58f * a + 0.18f * tone + 0.12f * air + 0.1f * x);
-        const auto& tables = *call.wavetable;
+        const auto& tables = quads;
         F4 f = wavetableRead (tables, g.tablePhase, e);
 
         const F4 spreadAmount = minOf (1.0f, 1.65f * (0.3f * air + 0.42f * tone + 0.28f * a + 0.16f * call.internalMotion2 - 0.34f));
@@ -642,18 +668,25 @@ private:
                 break;
             }
 
+        // harmonicPartialCount of every lane.
+        const D4 fitting = splat (0.48 * call.rate) / maxOf (frequency, 30.0);
+        const D4 limited = select (fitting > splat (1.0), select (fitting >= 10.0, splat (10.0), fitting), splat (2.0));
+        const __m128i counts = maxOf (_mm_unpacklo_epi64 (_mm_cvttpd_epi32 (limited.lo), _mm_cvttpd_epi32 (limited.hi)), _mm_set1_epi32 (2));
+        alignas (16) std::int32_t partialCount[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (partialCount), counts);
+
         TextureCallValues::PartialWeights own[4];
         const TextureCallValues::PartialWeights* weights[4];
-        int partialCount[4];
         int mostPartials = 0;
+        bool allShared = true;
         for (int k = 0; k < 4; ++k)
         {
-            partialCount[k] = harmonicPartialCount (lane (frequency, k), call.rate);
             weights[k] = &shared;
             if (shared.exponent != exponent[k])
             {
                 fillPartialWeights (own[k], exponent[k]);
                 weights[k] = &own[k];
+                allShared = false;
             }
             laneTotal[k] = weights[k]->total[(size_t) partialCount[k]];
             if (laneSet (on, k))
@@ -685,11 +718,11 @@ private:
         const F4 swayDepth = 0.18f * g.motion + 0.1f + 0.08f * call.internalMotion2;
 
         F4 sum = splat (0.0f);
-        const __m128i counts = _mm_set_epi32 (partialCount[3], partialCount[2], partialCount[1], partialCount[0]);
         for (int i = 0; i < mostPartials; ++i)
         {
-            const F4 weight { _mm_set_ps (weights[3]->weight[(size_t) i], weights[2]->weight[(size_t) i], weights[1]->weight[(size_t) i],
-                                          weights[0]->weight[(size_t) i]) };
+            const F4 weight = allShared ? splat (shared.weight[(size_t) i])
+                                        : F4 { _mm_set_ps (weights[3]->weight[(size_t) i], weights[2]->weight[(size_t) i],
+                                                           weights[1]->weight[(size_t) i], weights[0]->weight[(size_t) i]) };
             const M4 counted { _mm_castsi128_ps (_mm_cmpgt_epi32 (counts, _mm_set1_epi32 (i))) };
             sum = select (counted, sum + toFloat (partial) * weight * (1.0f + toFloat (sway) * swayDepth), sum);
             const D4 partialFollowing = partialTwoCos * partial - partialPrevious;
@@ -750,9 +783,9 @@ private:
         const F4 wt = 0.5f - 0.5f * cosH;
         const F4 wv = 0.5f - 0.5f * (0.0f - cosH);
 
-        const auto& tables = *call.wavetable;
-        const F4 u = wavetableRead (tables, twoPi * o, g.grainMorph);
-        const F4 w = wavetableRead (tables, twoPi * r, g.nextGrainMorph);
+        const auto& tables = quads;
+        const F4 u = wavetableReadCycles (tables, o, g.grainMorph);
+        const F4 w = wavetableReadCycles (tables, r, g.nextGrainMorph);
         F4 D = 0.92f * (w * wv + u * wt);
 
         const F4 C = minOf (1.0f, 1.7f * (0.3f * b + 0.26f * g.tone + 0.24f * a + 0.2f * call.internalMotion2 - 0.33f));
@@ -760,10 +793,10 @@ private:
         if (any (spreadOn))
         {
             const D4 E = toDouble (0.026f * d + 0.014f + 0.014f * a);
-            const F4 G = wavetableRead (tables, twoPi * frac (E + r), g.nextGrainMorph);
-            const F4 I = wavetableRead (tables, twoPi * frac (E + o), g.grainMorph);
-            const F4 K = wavetableRead (tables, twoPi * frac (r - E + 1.0), g.nextGrainMorph);
-            const F4 M = wavetableRead (tables, twoPi * frac (o - E + 1.0), g.grainMorph);
+            const F4 G = wavetableReadCycles (tables, frac (E + r), g.nextGrainMorph);
+            const F4 I = wavetableReadCycles (tables, frac (E + o), g.grainMorph);
+            const F4 K = wavetableReadCycles (tables, frac (r - E + 1.0), g.nextGrainMorph);
+            const F4 M = wavetableReadCycles (tables, frac (o - E + 1.0), g.grainMorph);
             D = select (spreadOn, D + ((0.92f * (M * wt + K * wv) + 0.92f * (I * wt + G * wv) + D) / 3.0f - D) * C, D);
         }
 
@@ -853,11 +886,35 @@ private:
     const MacroScene& S;
     float x; // the motion signal ms
     const SinCos& msTerms;
+    const WavetableQuads& quads;
     bool reseed = false;
     D4 pitch;
     F4 slowDrift, filterFollower, brightnessFollower;
 };
 } // namespace
+
+const WavetableQuads& staticWavetableQuads() noexcept
+{
+    static const WavetableQuads quads = []
+    {
+        const auto& tables = staticWavetable();
+        WavetableQuads built {};
+        for (int t = 0; t < wavetableCount; ++t)
+        {
+            const auto& low = tables[(size_t) t];
+            const auto& high = tables[(size_t) std::min (t + 1, wavetableCount - 1)];
+            for (int i = 0; i < wavetableSize; ++i)
+            {
+                const auto next = (size_t) ((i + 1) % wavetableSize);
+                built[(size_t) t][(size_t) i] = { { low[(size_t) i], low[next], high[(size_t) i], high[next] } };
+            }
+        }
+        return built;
+    }();
+    return quads;
+}
+
+SideBySideTextures::SideBySideTextures() noexcept : quads (&staticWavetableQuads()) {}
 
 void SideBySideTextures::beginCall (SynthVoice* const* voices, int count, const TextureCallValues& callValues, const MacroScene& scene,
                                     bool voiceScenesVary, bool modulationOff) noexcept
@@ -919,9 +976,16 @@ void SideBySideTextures::beginCall (SynthVoice* const* voices, int count, const 
 
 void SideBySideTextures::render (const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept
 {
-    // The harmonic texture's sines of 0.04 x and 0.18 x, shared by every voice.
-    const SinCos msTerms = sinCos (D4 { _mm_set_pd (0.18 * static_cast<double> (motionSignal), 0.04 * static_cast<double> (motionSignal)),
-                                        _mm_setzero_pd() });
+    // The harmonic texture's sines of 0.04 x and 0.18 x, shared by every voice, worked out anew only
+    // when x moves (it stays at 0 while the modulation-off switch is set).
+    if (! motionTermsValid || ! (motionTermsSignal == motionSignal))
+    {
+        const double x = static_cast<double> (motionSignal);
+        motionTerms = sinCos (D4 { _mm_set_pd (0.18 * x, 0.04 * x), _mm_setzero_pd() });
+        motionTermsSignal = motionSignal;
+        motionTermsValid = true;
+    }
+    const SinCos& msTerms = motionTerms;
 
     for (int n = 0; n < groupCount; ++n)
     {
@@ -945,7 +1009,7 @@ void SideBySideTextures::render (const bool* sounding, const TextureVoiceInput* 
             setScenes (g, laneInputs.data(), *call, *callScene);
 
         alignas (16) float out[4];
-        store (out, GroupSample (g, live, *call, *callScene, motionSignal, msTerms).render (laneValues (laneInputs.data(), &TextureVoiceInput::ampEnvelope)));
+        store (out, GroupSample (g, live, *call, *callScene, motionSignal, msTerms, *quads).render (laneValues (laneInputs.data(), &TextureVoiceInput::ampEnvelope)));
         for (int i = 0; i < g.count; ++i)
             if (lanesSounding[i])
                 textures[first + i] = out[i];

@@ -15,6 +15,17 @@ namespace engine
 {
 constexpr int textureLanes = 4;
 
+// The static wavetable laid out for reads four lanes at a time: for table t and index i, the values
+// at i and i + 1 of table t and of the table above it (t itself for the top one).
+struct alignas (16) WavetableQuad
+{
+    float value[4];
+};
+using WavetableQuads = std::array<std::array<WavetableQuad, wavetableSize>, wavetableCount>;
+
+// Built once, on first use: the texture lanes fetch it when they are made, before any audio.
+const WavetableQuads& staticWavetableQuads() noexcept;
+
 // What one voice brings to its texture sample besides its own state.
 struct TextureVoiceInput
 {
@@ -56,7 +67,7 @@ struct TextureLaneGroup
     lanes::M4 auraOn, glowOn, airOn, tableOn, harmonicOn, grainOn, noiseOn, breathOn;
     lanes::D4 textureStep, auraStep, grainStep;
     // The pulse shifts of the aura's two shapes: cos and sin of (shift x pi) where a shape has one.
-    lanes::D4 pulseCosA, pulseSinA, pulseCosB, pulseSinB;
+    lanes::F4 pulseCosA, pulseSinA, pulseCosB, pulseSinB;
 
     // While the modulation-off switch holds the motion signal and the slow drift at 0 and no voice
     // glides, most texture sines follow phases that step evenly: they turn as rotors, seeded anew
@@ -75,6 +86,8 @@ public:
 
     static constexpr int reseedInterval = 32;
 
+    SideBySideTextures() noexcept;
+
     // At the entry of a render call that runs the textures: `voices` are the call's voices in
     // order. With `scenesVary` (voice routes exist) every sample brings each voice's scene and
     // offsets; without, every voice reads the call's scene and no offsets for the whole call.
@@ -89,6 +102,10 @@ public:
     void endCall() noexcept;
 
 private:
+    const WavetableQuads* quads;
+    lanes::SinCos motionTerms;
+    float motionTermsSignal = 0.0f;
+    bool motionTermsValid = false;
     std::array<TextureLaneGroup, maxGroups> groups;
     int groupCount = 0;
     const TextureCallValues* call = nullptr;

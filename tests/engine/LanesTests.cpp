@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-// The lane sines against quickSin: the sine and cosine of one folding, and the single-precision sine.
+// The lane sines against quickSin: the sine and cosine of one folding, and the single-precision sines.
 namespace
 {
 using namespace engine::lanes;
@@ -60,22 +60,33 @@ TEST (Lanes, SineAndCosineOfOneFolding)
     EXPECT_LT (worstCosine, 4.0e-16);
 }
 
-TEST (Lanes, SingleSineWithinTwoUnitsOfTheRoundedQuickSin)
+// The single-precision sines (sinSingle, and both parts of sinCosSingle) within two units in the
+// last place of quickSin rounded to float; the cosine against quickSin a quarter turn on.
+TEST (Lanes, SingleSinesWithinTwoUnitsOfTheRoundedQuickSin)
 {
     const auto phases = testPhases();
     std::int64_t worst = 0;
+    const auto check = [&worst] (float got, double reference, double x)
+    {
+        const auto expected = static_cast<float> (reference);
+        // Close to a zero crossing the units shrink without bound: there an absolute bound holds.
+        if (std::abs (expected) < 1.0e-6f)
+            EXPECT_NEAR (got, expected, 1.0e-13f) << x;
+        else
+            worst = std::max (worst, ulpsApart (got, expected));
+    };
     for (size_t i = 0; i < phases.size(); i += 4)
     {
-        const F4 single = sinSingle (load (&phases[i]));
+        const D4 x = load (&phases[i]);
+        const F4 single = sinSingle (x);
+        const SinCosSingle both = sinCosSingle (x);
         for (int k = 0; k < 4; ++k)
         {
-            const float expected = static_cast<float> (engine::quickSin (phases[i + (size_t) k]));
-            // Close to a zero crossing the units shrink without bound: there an absolute bound holds.
-            const float got = lane (single, k);
-            if (std::abs (expected) < 1.0e-6f)
-                EXPECT_NEAR (got, expected, 1.0e-13f) << phases[i + (size_t) k];
-            else
-                worst = std::max (worst, ulpsApart (got, expected));
+            const double phase = phases[i + (size_t) k];
+            check (lane (single, k), engine::quickSin (phase), phase);
+            check (lane (both.sine, k), engine::quickSin (phase), phase);
+            if (std::abs (phase) < 1.0e5)
+                check (lane (both.cosine, k), std::cos (phase), phase);
         }
     }
     EXPECT_LE (worst, 2);
