@@ -250,43 +250,10 @@ HALMO_LANES_INLINE __m128d foldQuarter (__m128d x, __m128i& quarterIndex) noexce
     return _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (quarter, HALMO_CONSTANT_PAIR (halfPiHigh))), _mm_mul_pd (quarter, HALMO_CONSTANT_PAIR (halfPiLow)));
 }
 
-// sin x of each lane in single precision, for sines the texture rounds to float at once: folded in
-// double exactly as quickSin folds, the remainder's Taylor series (to the ninth and tenth powers,
-// whose error stays below 3e-9) in float. Within two units in the last place of quickSin rounded to
+// sin x and cos x of each lane in single precision, for values that only sound: folded in double
+// exactly as quickSin folds, the remainder's Taylor series (to the ninth and tenth powers, whose
+// error stays below 3e-9) in float. Each within two units in the last place of quickSin rounded to
 // float, at under half the cost of two pairs in double. Far phases take quickSin.
-HALMO_LANES_INLINE F4 sinSingle (D4 x) noexcept
-{
-    if (! insideSineRange (x.lo) || ! insideSineRange (x.hi))
-        return toFloat (quickSin (x));
-
-    __m128i quarterLo, quarterHi;
-    const __m128d rLo = foldQuarter (x.lo, quarterLo), rHi = foldQuarter (x.hi, quarterHi);
-    const __m128 r = _mm_movelh_ps (_mm_cvtpd_ps (rLo), _mm_cvtpd_ps (rHi));
-    const __m128i quarterIndex = _mm_unpacklo_epi64 (quarterLo, quarterHi);
-    const __m128 z = _mm_mul_ps (r, r);
-
-    const auto next = [z] (F4 c, __m128 inner) { return _mm_add_ps (c.v, _mm_mul_ps (z, inner)); };
-    __m128 sine = HALMO_CONSTANT_QUAD (1.0f / 362880.0f).v;
-    sine = next (HALMO_CONSTANT_QUAD (-1.0f / 5040.0f), sine);
-    sine = next (HALMO_CONSTANT_QUAD (1.0f / 120.0f), sine);
-    sine = next (HALMO_CONSTANT_QUAD (-1.0f / 6.0f), sine);
-    sine = _mm_add_ps (r, _mm_mul_ps (_mm_mul_ps (r, z), sine));
-    __m128 cosine = HALMO_CONSTANT_QUAD (-1.0f / 3628800.0f).v;
-    cosine = next (HALMO_CONSTANT_QUAD (1.0f / 40320.0f), cosine);
-    cosine = next (HALMO_CONSTANT_QUAD (-1.0f / 720.0f), cosine);
-    cosine = next (HALMO_CONSTANT_QUAD (1.0f / 24.0f), cosine);
-    cosine = next (HALMO_CONSTANT_QUAD (-0.5f), cosine);
-    cosine = next (HALMO_CONSTANT_QUAD (1.0f), cosine);
-
-    const __m128i one = _mm_set1_epi32 (1), two = _mm_set1_epi32 (2);
-    const __m128 odd = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_and_si128 (quarterIndex, one), one));
-    const __m128 negative = _mm_castsi128_ps (_mm_cmpeq_epi32 (_mm_and_si128 (quarterIndex, two), two));
-    const __m128 value = _mm_or_ps (_mm_and_ps (odd, cosine), _mm_andnot_ps (odd, sine));
-    return { _mm_xor_ps (value, _mm_and_ps (negative, _mm_set1_ps (-0.0f))) };
-}
-
-// sin x and cos x of each lane in single precision, folded once as sinSingle folds, for values that
-// only sound: each within a unit or two in the last place of quickSin's rounded to float.
 struct SinCosSingle
 {
     F4 sine, cosine;
@@ -328,6 +295,8 @@ HALMO_LANES_INLINE SinCosSingle sinCosSingle (D4 x) noexcept
     const __m128 c = _mm_or_ps (_mm_and_ps (odd, sine), _mm_andnot_ps (odd, cosine));
     return { { _mm_xor_ps (s, _mm_and_ps (sineNegative, sign)) }, { _mm_xor_ps (c, _mm_and_ps (cosineNegative, sign)) } };
 }
+
+HALMO_LANES_INLINE F4 sinSingle (D4 x) noexcept { return sinCosSingle (x).sine; }
 
 // wrapPhase on every lane.
 HALMO_LANES_INLINE D4 wrapPhase (D4 phase) noexcept
