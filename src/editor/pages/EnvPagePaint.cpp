@@ -23,6 +23,23 @@ juce::PathStrokeType sharpStroke (float width)
     return juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
 }
 
+// A framed panel: a dropped shadow, the body's gradient fill, an accent outline and a faint inner
+// outline 2 px in with a corner 2 px tighter.
+void drawFramedPanel (juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour shadow, float shadowDrop,
+                      const juce::ColourGradient& body, juce::Colour outline, float outlineWidth, juce::Colour innerOutline)
+{
+    g.setColour (shadow);
+    g.fillRoundedRectangle (area.translated (0.0f, shadowDrop), corner);
+
+    g.setGradientFill (body);
+    g.fillRoundedRectangle (area, corner);
+
+    g.setColour (outline);
+    g.drawRoundedRectangle (area.reduced (0.5f), corner, outlineWidth);
+    g.setColour (innerOutline);
+    g.drawRoundedRectangle (area.reduced (2.0f), corner - 2.0f, 1.0f);
+}
+
 // String types 0..6, as round (6 x "drift").
 constexpr std::array<const char*, 7> stringModeNames { "PURE", "DUAL", "HARMONIC", "BOWED", "DAMPED", "BASS", "OVERTONE" };
 enum StringMode { pure, dual, harmonic, bowed, damped, bass, overtone };
@@ -79,19 +96,10 @@ void QuoraneHalmoAudioProcessorEditor::EnvPage::drawSectionPanel (juce::Graphics
                                     static_cast<float> (std::max (0, section.getWidth() - 1)),
                                     static_cast<float> (std::max (0, section.getHeight() - 1)));
 
-    g.setColour (juce::Colour (0x4C000000u));
-    g.fillRoundedRectangle (r.translated (0.0f, 3.0f), 12.0f);
-
     juce::ColourGradient body (withAlphaByte (accent, 0x1A), r.getTopLeft(), juce::Colour (0xF0130E0Bu), r.getBottomRight(), false);
     body.addColour (0.42, juce::Colour (0xE617120Du));
     body.addColour (0.78, juce::Colour (0xF0140F0Cu));
-    g.setGradientFill (body);
-    g.fillRoundedRectangle (r, 12.0f);
-
-    g.setColour (withAlphaByte (accent, 0x47));
-    g.drawRoundedRectangle (r.reduced (0.5f), 12.0f, 1.2f);
-    g.setColour (juce::Colour (0x0FFFFFFFu));
-    g.drawRoundedRectangle (r.reduced (2.0f), 10.0f, 1.0f);
+    drawFramedPanel (g, r, 12.0f, juce::Colour (0x4C000000u), 3.0f, body, withAlphaByte (accent, 0x47), 1.2f, juce::Colour (0x0FFFFFFFu));
 
     // Title on the left half of the header band, subtitle on the right half.
     juce::Rectangle<int> band (section.getX() + 12, section.getY(), std::max (0, section.getWidth() - 24), std::min (24, section.getHeight()));
@@ -116,20 +124,11 @@ juce::Rectangle<float> QuoraneHalmoAudioProcessorEditor::EnvPage::drawVisualBox 
     if (w <= 0.0f || h <= 0.0f)
         return area;
 
-    g.setColour (juce::Colour (0x61000000u));
-    g.fillRoundedRectangle (area.translated (0.0f, 2.0f), 13.0f);
-
     // The livelier the picture's settings, the more of the accent tints the box.
     juce::ColourGradient body (accent.withAlpha (0.042f * energy + 0.07f), x, y, juce::Colour (0xF5120D0Au), x + w, y + h, false);
     body.addColour (0.42, juce::Colour (0xF015110Du));
     body.addColour (0.78, accent.withAlpha (0.034f * energy + 0.032f));
-    g.setGradientFill (body);
-    g.fillRoundedRectangle (area, 13.0f);
-
-    g.setColour (withAlphaByte (accent, 0x3B));
-    g.drawRoundedRectangle (area.reduced (0.5f), 13.0f, 1.1f);
-    g.setColour (juce::Colour (0x0DFFFFFFu));
-    g.drawRoundedRectangle (area.reduced (2.0f), 11.0f, 1.0f);
+    drawFramedPanel (g, area, 13.0f, juce::Colour (0x61000000u), 2.0f, body, withAlphaByte (accent, 0x3B), 1.1f, juce::Colour (0x0DFFFFFFu));
 
     return { x + 10.0f, y + 8.0f, std::max (0.0f, w - 20.0f), std::max (0.0f, h - 16.0f) };
 }
