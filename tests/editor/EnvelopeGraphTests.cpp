@@ -462,3 +462,20 @@ TEST (EnvelopeGraphMarkers, BrightnessFollowsTheGraphsOwnEnvelope)
     quietGraph.setSize (538, 100);
     EXPECT_TRUE (editortest::sameImage (idle, editortest::snapshot (quietGraph)));
 }
+
+TEST_F (AmpGraph, Screenshot)
+{
+    // Twice the size, the sustain handle hovered, a held voice and one in its release.
+    const auto g = graph.computeGeometry();
+    graph.mouseMove (event (g.sustainEndPoint, g.sustainEndPoint, false, false));
+    publishVoice (processor, 0, 60, 5.0f, false, 0.0f, 0.9f);
+    publishVoice (processor, 1, 64, 5.0f, true, 0.2f, 0.3f);
+
+    const auto image = editortest::paintOnBackground (graph, 2.0f);
+    editortest::writeScreenshot (image, "envelope-graph.png");
+
+    // The hovered handle is drawn larger: its halo reaches 10 px out where a plain one ends at 8.
+    const auto haloAt = [&image] (Point centre, float dx) { return editortest::warmth (editortest::pixel (image, 2.0f * (centre.x + dx), 2.0f * centre.y)); };
+    EXPECT_GT (haloAt (g.sustainEndPoint, -9.5f), haloAt (g.decayP3, -9.5f) + 5);
+    clearVoices (processor);
+}

@@ -74,10 +74,14 @@ QuoraneHalmoAudioProcessorEditor::EnvelopeGraph::~EnvelopeGraph()
     endHeldGesture();
 }
 
-void QuoraneHalmoAudioProcessorEditor::EnvelopeGraph::endHeldGesture()
+bool QuoraneHalmoAudioProcessorEditor::EnvelopeGraph::endHeldGesture()
 {
-    if (auto* parameter = std::exchange (dragParameter, nullptr))
-        parameter->endChangeGesture();
+    auto* parameter = std::exchange (dragParameter, nullptr);
+    if (parameter == nullptr)
+        return false;
+
+    parameter->endChangeGesture();
+    return true;
 }
 
 //==============================================================================================
@@ -229,8 +233,10 @@ void QuoraneHalmoAudioProcessorEditor::EnvelopeGraph::mouseExit (const juce::Mou
 void QuoraneHalmoAudioProcessorEditor::EnvelopeGraph::mouseDown (const juce::MouseEvent& event)
 {
     // A second press while a drag is held (another button, another finger) closes the open
-    // gesture first, so the host never sees two begins for one end.
-    endHeldGesture();
+    // gesture first, so the host never sees two begins for one end; the handle it held is drawn
+    // plain again even when this press grabs nothing.
+    if (endHeldGesture())
+        repaint();
 
     const auto geometry = computeGeometry();
     const auto node = hitTestNode (event.position, geometry);

@@ -88,7 +88,8 @@ private:
     // The parameter a node drags, or null for no node or an ID the parameter tree does not know.
     juce::RangedAudioParameter* parameterOf (int node) const;
     void setCursorForNode (int node);
-    void endHeldGesture();
+    // Ends the change gesture of the held parameter, if any; true when there was one.
+    bool endHeldGesture();
 
     QuoraneHalmoAudioProcessor& processor;
     const juce::String title;
