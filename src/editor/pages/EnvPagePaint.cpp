@@ -41,7 +41,6 @@ void drawFramedPanel (juce::Graphics& g, juce::Rectangle<float> area, float corn
 }
 
 // String types 0..6, as round (6 x "drift").
-constexpr std::array<const char*, 7> stringModeNames { "PURE", "DUAL", "HARMONIC", "BOWED", "DAMPED", "BASS", "OVERTONE" };
 enum StringMode { pure, dual, harmonic, bowed, damped, bass, overtone };
 } // namespace
 
@@ -161,8 +160,8 @@ void QuoraneHalmoAudioProcessorEditor::EnvPage::drawStringMode (juce::Graphics& 
     const auto nameHeight = std::min (ch, 22.0f);
     g.setFont (juce::Font (15.0f, juce::Font::plain));
     g.setColour (juce::Colour (0xD6FFFFFFu));
-    g.drawText (stringModeNames[static_cast<size_t> (mode)], juce::Rectangle<float> (cx, cy, columnWidth, nameHeight).toNearestInt(),
-                juce::Justification::centredLeft, false);
+    const auto modeName = PageKnob::formatValueText (mode / 6.0, PageKnob::stringModeName);   // the Mode knob's text
+    g.drawText (modeName, juce::Rectangle<float> (cx, cy, columnWidth, nameHeight).toNearestInt(), juce::Justification::centredLeft, false);
     const auto y1 = cy + nameHeight;
     const auto rest = ch - nameHeight;
 
