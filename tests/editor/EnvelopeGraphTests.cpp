@@ -73,7 +73,7 @@ TEST (EnvelopeGraphAxis, LogUnitsAndTimesAreInverses)
     EXPECT_EQ (Graph::bezierPoint (p0, p1, p2, p3, 0.5f), Point (15.0f, 5.0f));
 }
 
-TEST_F (AmpGraph, GeometryOfTheWorkedExample)
+TEST_F (AmpGraph, GeometryAtThePageSizeWithDefaultValues)
 {
     const auto g = graph.computeGeometry();
 

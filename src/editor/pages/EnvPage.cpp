@@ -58,8 +58,7 @@ std::unique_ptr<PageKnob> makeKnob (size_t index)
     return std::make_unique<PageKnob> (row.caption, juce::Colour (row.accent), row.format);
 }
 
-// The section's top part: `amount` px (never negative, never more than there is) taken off the
-// top of the rectangle and returned.
+// `amount` px, held within 0 and what there is, taken off the top (or left) of a rectangle and returned.
 juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int amount)
 {
     return area.removeFromTop (juce::jlimit (0, area.getHeight(), amount));
