@@ -27,6 +27,34 @@ struct EditorFixture : ::testing::Test
     std::unique_ptr<Editor> editor { dynamic_cast<Editor*> (processor.createEditorIfNeeded()) };
 };
 
+// A processor whose tree holds only the parameters a test gives it.
+struct TreeHolder : juce::AudioProcessor
+{
+    explicit TreeHolder (juce::AudioProcessorValueTreeState::ParameterLayout layout)
+        : tree (*this, nullptr, "TestParameters", std::move (layout))
+    {
+    }
+
+    const juce::String getName() const override { return {}; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState tree;
+};
+
 // Records what a parameter tells its listeners, in order: "gesture+" / "gesture-" and values.
 struct ParameterEvents : juce::AudioProcessorParameter::Listener
 {
@@ -169,6 +197,15 @@ inline bool sameImage (const juce::Image& a, const juce::Image& b)
             if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
                 return false;
     return true;
+}
+
+// The front-most child that is not kept on top (the editor's resizer corner always is).
+inline juce::Component* frontChild (juce::Component& parent)
+{
+    for (int i = parent.getNumChildComponents(); --i >= 0;)
+        if (auto* child = parent.getChildComponent (i); ! child->isAlwaysOnTop())
+            return child;
+    return nullptr;
 }
 
 // Screenshots go to the build folder for people to look at.

@@ -1,6 +1,7 @@
 #include "core/ModulationVocabulary.h"
 #include "core/PluginProcessor.h"
 #include "presets/FactoryBank.h"
+#include "presets/GeneratorTestSupport.h"
 #include "presets/PatchToolkit.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 
 using namespace factorybank;
+using generatortests::sameRecord;
 
 namespace
 {
@@ -36,34 +38,6 @@ float valueOf (const PresetRecord& record, const char* id)
     const auto* field = findPresetField (id);
     EXPECT_NE (field, nullptr) << id;
     return field != nullptr ? field->parameterValueIn (record) : std::nanf ("");
-}
-
-// Bit-for-bit equality of two records: every stored value, the seed and both texts.
-::testing::AssertionResult sameRecord (const PresetRecord& a, const PresetRecord& b)
-{
-    if (a.name != b.name || a.category != b.category || a.seed != b.seed)
-        return ::testing::AssertionFailure() << "identity differs: " << a.name << " / " << b.name;
-
-    for (const auto& field : getPresetFields())
-    {
-        const float x = field.parameterValueIn (a), y = field.parameterValueIn (b);
-        if (std::memcmp (&x, &y, sizeof (float)) != 0)
-            return ::testing::AssertionFailure() << field.id << ": " << x << " vs " << y;
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// Stands in for applying a preset: writes every stored value into the parameter tree as a host
-// would, and asks for the engine reset that a new sound brings.
-void writeSoundToParameters (QuoraneHalmoAudioProcessor& processor, const PresetRecord& record)
-{
-    for (const auto& field : getPresetFields())
-    {
-        auto* parameter = processor.parameters.getParameter (field.id);
-        ASSERT_NE (parameter, nullptr) << field.id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (field.parameterValueIn (record)));
-    }
-    processor.requestEngineReset (record.seed);
 }
 
 const std::vector<PresetRecord>& sharedBank()
@@ -243,12 +217,7 @@ TEST (FactoryBank, EverySoundKeepsItsStylesLimitsAndItsParametersRanges)
             default: EXPECT_GE (p.halmoBodyWarp, 0.18f); EXPECT_GE (p.halmoStringDual, 0.3f); break;
         }
 
-        for (const auto& field : getPresetFields())
-        {
-            const auto& range = processor.parameters.getParameter (field.id)->getNormalisableRange();
-            const float value = field.parameterValueIn (p);
-            EXPECT_TRUE (value >= range.start && value <= range.end) << field.id << " = " << value;
-        }
+        EXPECT_TRUE (generatortests::withinParameterRanges (processor, p));
     }
 }
 
@@ -337,7 +306,7 @@ TEST (FactoryBank, EverySoundPlaysAHeldNoteAndReleasesIt)
         QuoraneHalmoAudioProcessor processor;
         auto* mode = processor.parameters.getParameter ("performanceMode");
         mode->setValueNotifyingHost (mode->convertTo0to1 (0.0f));
-        writeSoundToParameters (processor, sound);
+        processor.applyPresetToParameters (sound);
         processor.prepareToPlay (sampleRate, blockSize);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
