@@ -1,4 +1,5 @@
 #include "editor/EditorTestSupport.h"
+#include "editor/MacroOrb.h"
 #include "editor/PageKnob.h"
 #include "editor/pages/EnvPage.h"
 
@@ -14,6 +15,7 @@ using editortest::pixel;
 using Editor = QuoraneHalmoAudioProcessorEditor;
 using Page = Editor::EnvPage;
 using PageKnob = Editor::PageKnob;
+using Graph = Editor::EnvelopeGraph;
 
 struct EnvPageTest : editortest::EditorFixture
 {
@@ -125,12 +127,75 @@ TEST_F (EnvPageTest, SectionsGraphsAndKnobRowsAtTheDesignSize)
         EXPECT_EQ (knob.isVisible(), ! k.bounds.isEmpty()) << k.number << " " << k.caption;
     }
 
-    // However small the page, nothing gets a negative size.
-    for (const auto& [w, h] : { std::pair { 100, 60 }, std::pair { 30, 20 }, std::pair { 0, 0 } })
+    // However small the page, nothing gets a negative size, and it still paints.
+    for (const auto& [w, h] : { std::pair { 100, 60 }, std::pair { 30, 20 }, std::pair { 1, 1 }, std::pair { 0, 0 } })
     {
         page.setBounds (0, 0, w, h);
         for (auto* child : page.getChildren())
             EXPECT_TRUE (child->getWidth() >= 0 && child->getHeight() >= 0) << w << " x " << h;
+
+        if (w > 0 && h > 0)
+            editortest::paintOnBackground (page, 1.0f);
+    }
+}
+
+TEST_F (EnvPageTest, EachGraphShowsAndDragsItsOwnEnvelope)
+{
+    struct GraphCase
+    {
+        Graph Page::*graph;
+        const char* ids[4];   // attack, decay, sustain, release
+    };
+
+    const GraphCase cases[] = {
+        { &Page::ampGraph, { "attack", "decay", "sustain", "release" } },
+        { &Page::filterGraph, { "env2Attack", "env2Decay", "env2Sustain", "env2Release" } },
+        { &Page::thirdGraph, { "env3Attack", "env3Decay", "env3Sustain", "env3Release" } },
+    };
+
+    // Values no two envelopes share, inside every range.
+    const float values[3][4] = { { 0.5f, 0.7f, 0.3f, 2.5f }, { 1.1f, 1.3f, 0.45f, 3.5f }, { 2.2f, 2.4f, 0.55f, 4.5f } };
+
+    for (size_t k = 0; k < std::size (cases); ++k)
+        for (size_t i = 0; i < 4; ++i)
+            set (cases[k].ids[i], values[k][i]);
+
+    editor->tabButtons[3].onClick();   // the "String" tab: the page shows, ready for the mouse
+    ASSERT_TRUE (page.isVisible());
+
+    for (size_t k = 0; k < std::size (cases); ++k)
+    {
+        auto& graph = page.*cases[k].graph;
+        SCOPED_TRACE (cases[k].ids[0]);
+
+        // The hidden graph is given a size here only to read its geometry.
+        const auto bounds = graph.getBounds();
+        if (bounds.isEmpty())
+            graph.setSize (538, 100);
+
+        const auto g = graph.computeGeometry();
+        EXPECT_NEAR (g.attack, values[k][0], 1e-6f);
+        EXPECT_NEAR (g.decay, values[k][1], 1e-6f);
+        EXPECT_NEAR (g.sustain, values[k][2], 1e-6f);
+        EXPECT_NEAR (g.release, values[k][3], 1e-6f);
+
+        // A sustain drag to the top writes this graph's sustain, inside one gesture.
+        ParameterEvents events (processor.parameters.getParameter (cases[k].ids[2]));
+        const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
+        const auto from = g.sustainEndPoint, to = juce::Point<float> (from.x, g.top - 20.0f);
+        graph.mouseDown (editortest::mouseEvent (graph, from, from, held, false));
+        graph.mouseDrag (editortest::mouseEvent (graph, to, from, held, true));
+        graph.mouseUp (editortest::mouseEvent (graph, to, from, juce::ModifierKeys(), true));
+        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue (cases[k].ids[2])->load(), 1.0f);
+        EXPECT_EQ (events.events.indexOf ("gesture+"), 0);
+        EXPECT_EQ (events.events[events.events.size() - 1], "gesture-");
+
+        graph.setBounds (bounds);
+
+        // On the page a press on a shown graph's handles reaches the graph, not a knob.
+        if (! bounds.isEmpty())
+            for (const auto handle : { g.attackP3, g.decayP3, g.sustainEndPoint, g.releaseP3 })
+                EXPECT_EQ (page.getComponentAt (bounds.getPosition() + handle.roundToInt()), &graph) << handle.toString();
     }
 }
 
@@ -211,14 +276,33 @@ TEST_F (EnvPageTest, TimerClearsRingsOnlyWhileThePageShows)
     if (! editortest::showOnDesktop (*editor))
         GTEST_SKIP() << "no display";
 
-    page.setVisible (true);
+    // On screen but behind the main view: still nothing.
+    ASSERT_FALSE (page.isShowing());
+    page.timerCallback();
+    EXPECT_EQ (page.knob (2).getModulationAmount(), 0.5f);
+
+    // The "String" tab opens the page over the main view; then a tick clears knobs 2 to 28 and
+    // leaves the Mode knob's ring to itself.
+    auto& stringTab = editor->tabButtons[3];
+    ASSERT_EQ (stringTab.getButtonText(), "String");
+    stringTab.onClick();
     ASSERT_TRUE (page.isShowing());
+    EXPECT_FALSE (editor->stringOrb->isVisible());
     page.timerCallback();
 
-    // Knobs 2 to 28 are cleared; the Mode knob's ring is left to itself.
     for (int number = 2; number <= Page::numKnobs; ++number)
         EXPECT_EQ (page.knob (number).getModulationAmount(), 0.0f) << number;
     EXPECT_EQ (page.knob (1).getModulationAmount(), 0.5f);
+
+    // The window shows the page alone, with nothing of the main view over it.
+    editortest::writeScreenshot (editor->createComponentSnapshot (editor->getLocalBounds()), "string-page-in-editor.png");
+
+    // Back on the main view the page is hidden and its ticks change nothing again.
+    editor->tabButtons[0].onClick();
+    EXPECT_FALSE (page.isShowing());
+    page.knob (2).setModulationAmount (0.5f);
+    page.timerCallback();
+    EXPECT_EQ (page.knob (2).getModulationAmount(), 0.5f);
 
     editor->removeFromDesktop();
 }
@@ -251,6 +335,19 @@ TEST_F (EnvPageTest, StringPictureShowsTypeDriftAndStrings)
     EXPECT_EQ (stringsAt (0.25f, 0.18f), 1);
     EXPECT_EQ (stringsAt (0.25f, 0.19f), 2);
     EXPECT_EQ (stringsAt (1.0f / 6.0f, 0.0f), 2);
+}
+
+TEST_F (EnvPageTest, PicturesReadUnitValuesAndFallBackForUnknownIds)
+{
+    EXPECT_EQ (page.readUnitParameter ("noSuchParameter", 0.34f), 0.34f);
+    EXPECT_EQ (page.readUnitParameter ("noSuchParameter", 0.5f), 0.5f);
+
+    set ("halmoStringBow", 0.62f);
+    EXPECT_NEAR (page.readUnitParameter ("halmoStringBow", 0.18f), 0.62f, 1e-6f);
+
+    // A parameter beyond 0..1 is held inside it: the release runs to 20 s.
+    set ("release", 7.0f);
+    EXPECT_EQ (page.readUnitParameter ("release", 0.0f), 1.0f);
 }
 
 TEST_F (EnvPageTest, PicturesKeepMovingAfterWeeksOfUptime)
