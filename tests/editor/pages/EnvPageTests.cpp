@@ -397,4 +397,12 @@ TEST_F (EnvPageTest, Screenshot)
 
     // The section titles are drawn in the sections' accents, brightened.
     EXPECT_GT (editortest::warmth (editortest::brightestPixel (image, { 30, 18, 120, 24 })), 40);
+
+    // Every picture value at its top, for people to see the widest strings, rings and wave held
+    // inside their boxes (OVERTONE with its dots; the rings fanned out by a full body send).
+    for (const auto* id : { "drift", "halmoStringDamping", "halmoStringStiffness", "halmoStringDual", "halmoStringHarmonic",
+                            "halmoStringSympathetic", "halmoStringBodySend", "halmoStringBow", "halmoStringOvertone" })
+        set (id, 1.0f);
+    editortest::writeScreenshot (editortest::paintOnBackground (page, 1.0f).getClippedImage ({ 0, 0, 1180, 360 }),
+                                 "string-page-extremes.png");
 }
