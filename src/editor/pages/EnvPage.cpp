@@ -1,5 +1,7 @@
 #include "editor/pages/EnvPage.h"
 
+#include "editor/pages/EnginePage.h"
+
 namespace
 {
 using Editor = QuoraneHalmoAudioProcessorEditor;
@@ -152,21 +154,11 @@ QuoraneHalmoAudioProcessorEditor::PageKnob& QuoraneHalmoAudioProcessorEditor::En
 }
 
 //==============================================================================================
+// The pages share one row rule; the exciter page keeps it.
 void QuoraneHalmoAudioProcessorEditor::EnvPage::layoutKnobRow (const std::vector<juce::Component*>& components,
                                                                juce::Rectangle<int> row, int maximumWidth)
 {
-    const auto n = static_cast<int> (components.size());
-    if (n == 0)
-        return;
-
-    const auto itemWidth = juce::jmin ((row.getWidth() - 10 * n + 10) / n, maximumWidth);
-    auto x = row.getX() + row.getWidth() / 2 - (n * (itemWidth + 10) - 10) / 2;
-
-    for (auto* component : components)
-    {
-        component->setBounds (x, row.getY(), juce::jmax (itemWidth, 0), juce::jmax (row.getHeight(), 0));
-        x += itemWidth + 10;
-    }
+    EnginePage::layoutKnobRow (components, row, maximumWidth);
 }
 
 void QuoraneHalmoAudioProcessorEditor::EnvPage::resized()
