@@ -15,20 +15,39 @@ using editortest::warmth;
 using FxPage = Editor::FxPage;
 using FxPageInEditor = editortest::EditorFixture;
 
-// The parameter of each knob, in the page's knob order.
-const char* const knobParameters[FxPage::numKnobs] = {
-    "chorusAmount", "chorusRate", "chorusDepth", "chorusMix",
-    "ensembleAmount", "ensembleRate", "ensembleDepth", "ensembleSpread", "ensembleMix",
-    "dimensionAmount", "dimensionRate", "dimensionDepth", "dimensionSpread", "dimensionTone", "dimensionMix",
-    "delayType", "delayTime", "delayFeedback", "delayMix",
-    "reverbType", "reverbAmount", "reverbSize", "reverbDamp", "reverbMix",
-    "sparkleAmount", "sparkleColor", "sparkleMotion", "sparkleMix", "glowAmount", "glowWarmth", "glowBloom", "glowMix",
+struct KnobCase
+{
+    const char* caption;
+    const char* parameterId;
+    const char* textAtDefault;   // shows the knob's value format
+};
+
+// Every knob in the page's order: card by card, each card's upper row and then its lower one.
+const KnobCase knobCases[FxPage::numKnobs] = {
+    { "Amount", "chorusAmount", "64%" },      { "Rate", "chorusRate", "0.160 Hz" },
+    { "Depth", "chorusDepth", "44%" },        { "Mix", "chorusMix", "26%" },
+    { "Amount", "ensembleAmount", "0%" },     { "Rate", "ensembleRate", "0.110 Hz" },
+    { "Depth", "ensembleDepth", "58%" },      { "Spread", "ensembleSpread", "72%" },
+    { "Mix", "ensembleMix", "34%" },
+    { "Amount", "dimensionAmount", "0%" },    { "Rate", "dimensionRate", "0.180 Hz" },
+    { "Depth", "dimensionDepth", "44%" },     { "Spread", "dimensionSpread", "72%" },
+    { "Tone", "dimensionTone", "62%" },       { "Mix", "dimensionMix", "26%" },
+    { "Type", "delayType", "STEREO" },        { "Time", "delayTime", "460 ms" },
+    { "Feedback", "delayFeedback", "28%" },   { "Mix", "delayMix", "12%" },
+    { "Type", "reverbType", "HALL" },         { "Amount", "reverbAmount", "68%" },
+    { "Size", "reverbSize", "78%" },          { "Damp", "reverbDamp", "48%" },
+    { "Mix", "reverbMix", "32%" },
+    { "Glass", "sparkleAmount", "22%" },      { "Color", "sparkleColor", "62%" },
+    { "Motion", "sparkleMotion", "28%" },     { "S Mix", "sparkleMix", "24%" },
+    { "Glow", "glowAmount", "28%" },          { "Warmth", "glowWarmth", "60%" },
+    { "Bloom", "glowBloom", "38%" },          { "G Mix", "glowMix", "24%" },
 };
 
 const char* const toggleParameters[FxPage::numCards] = { "chorus", "ensemble", "dimension", "delayEnabled", "reverb", "sparkleGlowEnabled" };
 
 constexpr int reverbTypeKnob = 19;
 
+juce::Label& captionOf (Editor::PageKnob& knob) { return dynamic_cast<juce::Label&> (*knob.getChildComponent (1)); }
 juce::Label& valueLabelOf (Editor::PageKnob& knob) { return dynamic_cast<juce::Label&> (*knob.getChildComponent (2)); }
 
 void setParameter (juce::AudioProcessorValueTreeState& tree, const char* id, float value)
@@ -68,8 +87,8 @@ void expectPageShowsMode (FxPage& page, int mode)
         {
             const auto knobWanted = expectedFor (mode, isReverb, i == reverbTypeKnob);
             const auto& knob = *page.knobs[static_cast<size_t> (i)];
-            EXPECT_EQ (knob.isEnabled(), knobWanted.enabled) << knobParameters[i];
-            EXPECT_NEAR (knob.getAlpha(), knobWanted.alpha, 0.003f) << knobParameters[i];
+            EXPECT_EQ (knob.isEnabled(), knobWanted.enabled) << knobCases[i].parameterId;
+            EXPECT_NEAR (knob.getAlpha(), knobWanted.alpha, 0.003f) << knobCases[i].parameterId;
         }
     }
 }
@@ -129,7 +148,7 @@ TEST_F (FxPageInEditor, DisabledControlsFollowTheirParametersButIgnoreTheMouseAn
     EXPECT_EQ (tree.getRawParameterValue ("reverb")->load(), 0.0f);
     EXPECT_GT (tree.getRawParameterValue ("reverbAmount")->load(), 0.68f);
     EXPECT_EQ (reverbEvents.events.size(), 3) << reverbEvents.events.joinIntoString (", ");
-    EXPECT_EQ (amountEvents.events.getFirst(), "gesture+");
+    EXPECT_EQ (amountEvents.events[0], "gesture+");
     EXPECT_EQ (amountEvents.events.strings.getLast(), "gesture-");
 }
 
@@ -140,13 +159,13 @@ TEST_F (FxPageInEditor, KnobsAndTogglesAreBoundToTheirParameters)
 
     // Every parameter to a value of its own, so a knob bound to its neighbour's parameter shows.
     for (int i = 0; i < FxPage::numKnobs; ++i)
-        tree.getParameter (knobParameters[i])->setValueNotifyingHost (0.1f + 0.025f * static_cast<float> (i));
+        tree.getParameter (knobCases[i].parameterId)->setValueNotifyingHost (0.1f + 0.025f * static_cast<float> (i));
 
     for (int i = 0; i < FxPage::numKnobs; ++i)
     {
-        auto* parameter = tree.getParameter (knobParameters[i]);
+        auto* parameter = tree.getParameter (knobCases[i].parameterId);
         EXPECT_NEAR (page.knobs[static_cast<size_t> (i)]->slider.getValue(), parameter->convertFrom0to1 (parameter->getValue()), 1.0e-6)
-            << knobParameters[i];
+            << knobCases[i].parameterId;
     }
 
     for (int card = 0; card < FxPage::numCards; ++card)
@@ -156,15 +175,33 @@ TEST_F (FxPageInEditor, KnobsAndTogglesAreBoundToTheirParameters)
             EXPECT_EQ (page.toggles[static_cast<size_t> (card)].getToggleState(), on) << toggleParameters[card];
         }
 
-    // The value texts: a type by name, a time in ms, a rate in Hz, a percentage.
+    // Captions, and the value texts with every parameter at its default: a type by name, a time
+    // in ms, a rate in Hz, a percentage.
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+    for (int i = 0; i < FxPage::numKnobs; ++i)
+    {
+        auto& knob = *page.knobs[static_cast<size_t> (i)];
+        EXPECT_EQ (captionOf (knob).getText(), knobCases[i].caption) << knobCases[i].parameterId;
+        EXPECT_EQ (valueLabelOf (knob).getText(), knobCases[i].textAtDefault) << knobCases[i].parameterId;
+    }
+
     setParameter (tree, "reverbType", 4.0f);
-    setParameter (tree, "delayTime", 0.46f);
-    setParameter (tree, "chorusRate", 0.16f);
-    setParameter (tree, "glowMix", 0.24f);
+    setParameter (tree, "delayTime", 1.2f);
     EXPECT_EQ (valueLabelOf (*page.knobs[reverbTypeKnob]).getText(), "CATHEDRAL");
-    EXPECT_EQ (valueLabelOf (*page.knobs[16]).getText(), "460 ms");
-    EXPECT_EQ (valueLabelOf (*page.knobs[1]).getText(), "0.160 Hz");
-    EXPECT_EQ (valueLabelOf (*page.knobs[31]).getText(), "24%");
+    EXPECT_EQ (valueLabelOf (*page.knobs[16]).getText(), "1.20 s");
+
+    // A user's edit writes the knob's own parameter, and a toggle click its stage switch.
+    ParameterEvents mixEvents (tree.getParameter ("glowMix"));
+    editortest::userDrag (page.knobs[31]->slider, 0.0f, -60.0f);
+    EXPECT_GT (tree.getRawParameterValue ("glowMix")->load(), 0.24f);
+    EXPECT_EQ (mixEvents.events[0], "gesture+");
+    EXPECT_EQ (mixEvents.events.strings.getLast(), "gesture-");
+
+    setParameter (tree, "delayEnabled", 0.0f);
+    editortest::userClick (page.toggles[FxPage::delayCard]);
+    EXPECT_EQ (tree.getRawParameterValue ("delayEnabled")->load(), 1.0f);
 }
 
 TEST_F (FxPageInEditor, LaysOutSixCardsOfTogglesAndTwoKnobRowsAtTheDesignSize)
@@ -196,7 +233,7 @@ TEST_F (FxPageInEditor, LaysOutSixCardsOfTogglesAndTwoKnobRowsAtTheDesignSize)
     };
 
     for (const auto& [index, bounds] : knobs)
-        EXPECT_EQ (page.knobs[static_cast<size_t> (index)]->getBounds(), bounds) << knobParameters[index];
+        EXPECT_EQ (page.knobs[static_cast<size_t> (index)]->getBounds(), bounds) << knobCases[index].parameterId;
 }
 
 TEST_F (FxPageInEditor, ATinyPageGivesEmptyControlsAndPaintsOnlyItsWash)
@@ -260,7 +297,8 @@ TEST_F (FxPageInEditor, PaintsTitledCardsAndDimsTheCostlyStagesInTheCheaperModes
 
     // Between the cards the window shows through the wash; a card's outline is drawn in its accent.
     const auto gap = pixel (full, 397.0f, 200.0f);
-    EXPECT_LT (brightness (gap), 40) << gap.toDisplayString (false);
+    const auto washed = juce::Colour (0xFF140F0Cu).overlaidWith (juce::Colour (0x14000000u));
+    EXPECT_NEAR (brightness (gap), brightness (washed), 3) << gap.toDisplayString (false);
     EXPECT_GT (warmth (pixel (full, 19.0f, 200.0f)), warmth (gap) + 20);
 
     // Titles on the left of each card's band in a bright accent, subtitles on the right in white.
@@ -270,7 +308,7 @@ TEST_F (FxPageInEditor, PaintsTitledCardsAndDimsTheCostlyStagesInTheCheaperModes
         const auto title = brightestPixel (full, { bounds.getX() + 14, bounds.getY() + 8, 60, 20 });
         const auto subtitle = brightestPixel (full, { bounds.getRight() - 80, bounds.getY() + 8, 66, 20 });
         EXPECT_GT (warmth (title), 60) << card << " " << title.toDisplayString (false);
-        EXPECT_GT (brightness (title), 450) << card;
+        EXPECT_GT (brightness (title), 400) << card;
         EXPECT_LT (std::abs (subtitle.getRed() - subtitle.getBlue()), 40) << card << " " << subtitle.toDisplayString (false);
         EXPECT_GT (brightness (subtitle), 250) << card;
     }

@@ -103,7 +103,7 @@ TEST_F (MatrixPageInEditor, BoxesListTheVocabularyAndFollowTheRouteParameters)
     EXPECT_EQ (MatrixPage::boxIndex (empty), -1);
 }
 
-TEST_F (MatrixPageInEditor, RouteButtonSilencesAndRestoresTheDepthInOneGestureEach)
+TEST_F (MatrixPageInEditor, RouteButtonSilencesARouteOrSwitchesItOnAtTheFixedDepthInOneGestureEach)
 {
     auto& page = *editor->matrixPage;
     auto& tree = processor.parameters;
@@ -111,49 +111,45 @@ TEST_F (MatrixPageInEditor, RouteButtonSilencesAndRestoresTheDepthInOneGestureEa
     struct Case
     {
         const char* what;
-        int source, target;
+        int route, source, target;
         float amount;
         float afterFirst, afterSecond;
     };
 
+    // A route switched on again always gets the fixed depth, never the one it had.
     const Case cases[] = {
-        { "default route 1", 1, 10, 0.3f, 0.0f, 0.3f },
-        { "negative depth", 1, 10, -0.5f, 0.0f, -0.5f },
-        { "smallest depth", 1, 10, 0.001f, 0.0f, 0.001f },
-        { "no depth to go back to", 12, 126, 0.0f, MatrixPage::defaultRouteAmount, 0.0f },
+        { "route 1 at its default", 0, 1, 10, 0.3f, 0.0f, MatrixPage::defaultRouteAmount },
+        { "negative depth", 0, 1, 10, -0.5f, 0.0f, MatrixPage::defaultRouteAmount },
+        { "smallest depth that sounds", 0, 1, 10, 0.001f, 0.0f, MatrixPage::defaultRouteAmount },
+        { "silent route 12 to the last target", 11, 27, 126, 0.0f, MatrixPage::defaultRouteAmount, 0.0f },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        MatrixPage fresh (processor);   // nothing remembered from an earlier case
-        setRoute (tree, 0, c.source, c.target, c.amount);
-        auto& row = *fresh.rows[0];
+        setRoute (tree, c.route, c.source, c.target, c.amount);
+        auto& row = *page.rows[static_cast<size_t> (c.route)];
 
         for (const auto expected : { c.afterFirst, c.afterSecond })
         {
-            ParameterEvents events (tree.getParameter ("matrix1Amount"));
+            ParameterEvents events (tree.getParameter (routeId (c.route, "Amount")));
             editortest::userClick (row.routeButton);
 
-            EXPECT_NEAR (amountOf (tree, 0), expected, 0.0005f);
+            EXPECT_NEAR (amountOf (tree, c.route), expected, 0.0005f);
             ASSERT_EQ (events.events.size(), 3) << events.events.joinIntoString (", ");
             EXPECT_EQ (events.events[0], "gesture+");
             EXPECT_EQ (events.events[2], "gesture-");
-            EXPECT_EQ (row.routeButton.getToggleState(), std::abs (expected) > 0.0005f);
+
+            // The button follows at once; the knob through its binding; the alphas at the next paint.
+            const bool sounding = std::abs (expected) > 0.0005f;
+            EXPECT_EQ (row.routeButton.getToggleState(), sounding);
             EXPECT_NEAR (row.amountKnob.slider.getValue(), expected, 0.0005);
+            page.refreshRouteStates();
+            expectRowState (row, sounding);
         }
     }
 
-    // The page's own row switches its route too.
-    setRoute (tree, 0, 1, 10, 0.3f);
-    page.toggleRoute (0);
-    EXPECT_EQ (amountOf (tree, 0), 0.0f);
-    page.refreshRouteStates();
-    expectRowState (*page.rows[0], false);
-    page.toggleRoute (0);
-    EXPECT_NEAR (amountOf (tree, 0), 0.3f, 0.0005f);
-    page.refreshRouteStates();
-    expectRowState (*page.rows[0], true);
+    EXPECT_EQ (valueLabelOf (page.rows[0]->amountKnob).getText(), "+24%");
 }
 
 TEST_F (MatrixPageInEditor, RouteButtonLeavesARouteFromOrToOffAlone)
@@ -178,7 +174,7 @@ TEST_F (MatrixPageInEditor, RouteButtonLeavesARouteFromOrToOffAlone)
         ParameterEvents events (tree.getParameter ("matrix5Amount"));
         editortest::userClick (row.routeButton);
         EXPECT_TRUE (events.events.isEmpty()) << events.events.joinIntoString (", ");
-        EXPECT_EQ (amountOf (tree, 4), c.amount);
+        EXPECT_FLOAT_EQ (amountOf (tree, 4), c.amount);
         EXPECT_EQ (row.routeButton.getToggleState(), buttonBefore);
         expectRowState (row, false);
     }
@@ -211,6 +207,38 @@ TEST_F (MatrixPageInEditor, RouteStatesFollowTheControlsAtTheNextRefreshOrPaint)
     const auto image = editortest::paintOnBackground (page, 1.0f);
     expectRowState (*page.rows[7], false);
     expectRowState (*page.rows[2], true);
+}
+
+TEST_F (MatrixPageInEditor, OpenedFromItsTabThePagesTimerBringsHostChangesToTheRows)
+{
+    auto& page = *editor->matrixPage;
+    auto& tree = processor.parameters;
+
+    if (! editortest::showOnDesktop (*editor))
+        GTEST_SKIP() << "no display";
+
+    // Hidden behind the main view, the page is never painted, so a row keeps the state it was
+    // built with (button off, full alpha) while its knob follows the host.
+    const auto& row = *page.rows[3];
+    setParameter (tree, "matrix4Amount", 0.0f);
+    editortest::runMessageLoop (120);
+    EXPECT_EQ (row.amountKnob.slider.getValue(), 0.0);
+    EXPECT_FALSE (row.routeButton.getToggleState());
+    EXPECT_EQ (row.sourceBox.getAlpha(), 1.0f);
+    EXPECT_EQ (page.rows[0]->routeButton.getToggleState(), false);
+
+    // Its tab shows it alone; within a few ticks the repaint has brought every row up to date.
+    editor->tabButtons[6].onClick();
+    ASSERT_TRUE (page.isShowing());
+    for (auto* other : editor->pageComponents())
+        EXPECT_EQ (other->isVisible(), other == &page);
+    editortest::runMessageLoop (150);
+    expectRowState (row, false);
+    expectRowState (*page.rows[0], true);
+
+    setParameter (tree, "matrix4Amount", -0.2f);
+    editortest::runMessageLoop (150);
+    expectRowState (row, true);
 }
 
 TEST_F (MatrixPageInEditor, LaysOutTwoCardsOfSixRowsAtTheDesignSize)
@@ -321,6 +349,7 @@ TEST_F (MatrixPageInEditor, PaintsSoundingRowsInTheirAccentAndSilentOnesDark)
         EXPECT_LT (brightness (pixel (image, static_cast<float> (card.getCentreX()), static_cast<float> (card.getY()) + 36.0f)), 90);
     }
 
-    // Between the cards only the window and the wash.
-    EXPECT_LT (brightness (pixel (image, 590.0f, 300.0f)), 40);
+    // Between the cards only the window's background under the page's dark wash.
+    const auto washed = juce::Colour (0xFF140F0Cu).overlaidWith (juce::Colour (0x14000000u));
+    EXPECT_NEAR (brightness (pixel (image, 590.0f, 300.0f)), brightness (washed), 3);
 }

@@ -131,20 +131,13 @@ void QuoraneHalmoAudioProcessorEditor::MatrixPage::toggleRoute (int routeIndex)
     if (choiceIndex (*sourceParameter) <= 0 || choiceIndex (*targetParameter) <= 0)
         return;
 
-    auto& row = *rows[static_cast<size_t> (routeIndex)];
-    const auto amount = amountValue->load();
-    float newAmount = 0.0f;
-
-    if (sounds (amount))
-        row.silencedAmount = amount;
-    else
-        newAmount = sounds (row.silencedAmount) ? row.silencedAmount : defaultRouteAmount;
+    const auto newAmount = sounds (amountValue->load()) ? 0.0f : defaultRouteAmount;
 
     amountParameter->beginChangeGesture();
     amountParameter->setValueNotifyingHost (amountParameter->convertTo0to1 (newAmount));
     amountParameter->endChangeGesture();
 
-    row.routeButton.setToggleState (sounds (newAmount), juce::dontSendNotification);
+    rows[static_cast<size_t> (routeIndex)]->routeButton.setToggleState (sounds (newAmount), juce::dontSendNotification);
     repaint();
 }
 

@@ -18,7 +18,8 @@ class QuoraneHalmoAudioProcessorEditor::MatrixPage : public juce::Component,
                                                      private juce::Timer
 {
 public:
-    // The route button's depth for a route switched on that has none to go back to.
+    // The depth the route button gives a silent route: always this fixed depth, whatever the
+    // route had before it was silenced (the page keeps no memory of earlier depths).
     static constexpr float defaultRouteAmount = 0.24f;
 
     // Below this magnitude an amount counts as silent.
@@ -37,10 +38,6 @@ public:
         PageKnob amountKnob;
         juce::Rectangle<int> rowBounds;
 
-        // The depth the route had when its button last silenced it (0: none yet), so switching
-        // it on again brings the user's depth back rather than a stock one.
-        float silencedAmount = 0.0f;
-
         JUCE_DECLARE_NON_COPYABLE (MatrixRouteRow)
     };
 
@@ -48,8 +45,8 @@ public:
     ~MatrixPage() override;
 
     // The route button of route `routeIndex` (0..11): silences a sounding route, or switches a
-    // silent one on at the depth it had when silenced (else defaultRouteAmount), as one change
-    // gesture on the amount. A route whose source or target is "Off" is left alone.
+    // silent one on at defaultRouteAmount, as one change gesture on the amount. A route whose
+    // source or target is "Off" is left alone, button included.
     void toggleRoute (int routeIndex);
 
     // Brings every row's route button and alphas up to date with its boxes and knob: a sounding
