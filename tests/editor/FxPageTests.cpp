@@ -282,7 +282,7 @@ TEST_F (FxPageInEditor, TimerReappliesTheModeAndClearsRingsOnlyWhileThePageShows
     if (! editortest::showOnDesktop (*editor))
         GTEST_SKIP() << "no display";
 
-    editor->selectPage (5);
+    editor->tabButtons[5].onClick();   // the "Fx" tab
     ASSERT_TRUE (page.isShowing());
     page.timerCallback();
     expectPageShowsMode (page, 3);
