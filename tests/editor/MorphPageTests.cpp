@@ -225,7 +225,9 @@ TEST_F (MorphPageFixture, VariantKnobMovesInSevenStepsAndNamesTheBody)
     auto& knob = *page.knobs[Page::variantKnob];
     std::set<int> steps;
 
-    for (const float dy : { -18.0f, -40.0f, 25.0f, -7.0f, 60.0f, -200.0f, 200.0f })
+    // 250 px of drag sweep the whole range; upwards turns the knob up. A drag too short to reach
+    // the next step leaves the value where it was.
+    for (const float dy : { -40.0f, 25.0f, -7.0f, 60.0f, -250.0f, 250.0f, -30.0f })
     {
         editortest::userDrag (knob.slider, 0.0f, dy);
 
