@@ -15,7 +15,8 @@
 // The class is spread over files by topic:
 //   MorphPage.cpp           construction, bindings, layout, the timer and the texts, destruction
 //   MorphPagePaint.cpp      paint: the section cards, the picture boxes and the four pictures
-//   MorphPagePictures.cpp   the pictures' geometry and the readings they share, as pure functions
+//   MorphPagePictures.*     the pictures' geometry and the readings they share, as pure functions
+//                           (namespace bodypictures)
 class QuoraneHalmoAudioProcessorEditor::MorphPage : public juce::Component,
                                                     private juce::Timer
 {
@@ -72,6 +73,7 @@ private:
     void drawSectionPanel (juce::Graphics&, juce::Rectangle<int> section, const juce::String& title, juce::Colour accent) const;
     juce::Rectangle<float> drawVisualBox (juce::Graphics&, juce::Rectangle<float> box, juce::Colour accent, float intensity) const;
     float readUnitParameter (const char* parameterId, float fallback) const;
+
     // What paint hands each picture: the animation phase, the voices' glow and tone, the body type
     // and the variant (index 0..6 and value 0..1).
     struct PictureFrame
@@ -93,7 +95,7 @@ private:
 
     QuoraneHalmoAudioProcessor& processor;
 
-    // Kept in double and wrapped long before float precision could matter; the pictures take it as float.
+    // Stepped in double and wrapped at phaseLimit before the pictures take it as float.
     double phase = 0.0;
     int lastDescribedBodyType = -1;
 
