@@ -20,6 +20,55 @@ using RectF = juce::Rectangle<float>;
 
 constexpr int bodyPageIndex = 2;
 
+// Every knob of the page in its order: caption, parameter, a value set through the parameter (as
+// a preset or the host sets it), the text the knob then shows, and where it sits at the design
+// size (empty for the knobs the page keeps hidden). The values differ, so a knob bound to a
+// neighbour's parameter shows the wrong text.
+struct KnobCase
+{
+    const char* caption;
+    const char* parameterId;
+    float value;
+    const char* text;
+    Rect bounds;
+};
+
+const Rect hidden;
+
+const KnobCase knobCases[] = {
+    { "Body Bloom", "auraAmount", 0.01f, "1%", hidden },
+    { "Body Shape", "auraMorph", 0.02f, "2%", hidden },
+    { "Bloom Rate", "auraRate", 0.123f, "0.123 Hz", hidden },
+    { "Modal Ring", "harmonicGlowAmount", 0.04f, "4%", hidden },
+    { "Ring Tilt", "harmonicTilt", 0.05f, "5%", hidden },
+    { "Surface Air", "airTextureAmount", 0.06f, "6%", hidden },
+    { "Glass Color", "airTextureColor", 0.07f, "7%", hidden },
+    { "Core Motion", "internalMotion1", 0.08f, "8%", hidden },
+    { "Material Motion", "internalMotion2", 0.09f, "9%", hidden },
+    { "Body Width", "internalMotion3", 0.10f, "10%", hidden },
+    { "Slow Drift", "slowDriftAmount", 0.11f, "11%", hidden },
+    { "Modal Q", "halmoBodyModalQ", 0.12f, "12%", { 639, 232, 88, 108 } },
+    { "Bloom", "halmoBodyBloom", 0.13f, "13%", { 656, 572, 104, 120 } },
+    { "Cavity", "halmoBodyCavity", 0.14f, "14%", { 453, 580, 88, 108 } },
+    { "Shimmer", "halmoBodyShimmer", 0.15f, "15%", { 770, 572, 104, 120 } },
+    { "Wood", "halmoBodyWood", 0.16f, "16%", { 61, 580, 88, 108 } },
+    { "Glass", "halmoBodyGlass", 0.17f, "17%", { 159, 580, 88, 108 } },
+    { "Metal", "halmoBodyMetal", 0.18f, "18%", { 257, 580, 88, 108 } },
+    { "Dark", "halmoBodyDark", 0.19f, "19%", { 355, 580, 88, 108 } },
+    { "Variant", "halmoBodyVariant", 0.5f, "BODY 4", { 60, 232, 72, 108 } },
+    { "Size", "halmoBodySize", 0.21f, "21%", { 142, 232, 72, 108 } },
+    { "Thick", "halmoBodyThickness", 0.22f, "22%", { 224, 232, 72, 108 } },
+    { "Density", "halmoBodyDensity", 0.23f, "23%", { 306, 232, 72, 108 } },
+    { "Reson", "halmoBodyResonance", 0.24f, "24%", { 737, 232, 88, 108 } },
+    { "Decay", "halmoBodyDecay", 0.25f, "25%", { 835, 232, 88, 108 } },
+    { "Spread", "halmoBodySpread", 0.26f, "26%", { 933, 232, 88, 108 } },
+    { "Damp", "halmoBodyDamping", 0.27f, "27%", { 1031, 232, 88, 108 } },
+    { "Knock", "halmoBodyKnock", 0.28f, "28%", { 388, 232, 72, 108 } },
+    { "Air", "halmoBodyAir", 0.29f, "29%", { 884, 572, 104, 120 } },
+    { "Warp", "halmoBodyWarp", 0.30f, "30%", { 998, 572, 104, 120 } },
+    { "Drive", "halmoBodyDrive", 0.31f, "31%", { 470, 232, 72, 108 } },
+};
+
 // The body page inside an editor opened on a processor, as the host opens it.
 struct MorphPageFixture : editortest::EditorFixture
 {
@@ -34,13 +83,34 @@ struct MorphPageFixture : editortest::EditorFixture
 
     float raw (const char* parameterId) { return processor.parameters.getRawParameterValue (parameterId)->load(); }
 
-    // The editor on the virtual display with the body page selected, so the page's timer acts.
+    // The main view's "Body" tab, clicked as the user clicks it (the tab row itself is hidden).
+    void clickBodyTab() { editor->tabButtons[bodyPageIndex].onClick(); }
+
+    // The editor on the virtual display with the body page opened from its tab, so the page's
+    // timer acts.
     bool showPage()
     {
         if (! editortest::showOnDesktop (*editor))
             return false;
-        editor->selectPage (bodyPageIndex);
+        clickBodyTab();
         return page.isShowing();
+    }
+
+    // Every control shows its parameter's current value; the Variant knob its nearest seventh.
+    void expectControlsFollowTheirParameters()
+    {
+        for (size_t i = 0; i < page.knobs.size(); ++i)
+        {
+            const auto* id = knobCases[i].parameterId;
+            const auto value = static_cast<double> (raw (id));
+            const auto expected = i == Page::variantKnob ? std::round (6.0 * value) / 6.0 : value;
+            EXPECT_NEAR (page.knobs[i]->slider.getValue(), expected, 1e-4 * (1.0 + std::abs (expected))) << id;
+        }
+
+        EXPECT_EQ (page.bodyTypeBox.getSelectedId() - 1, juce::roundToInt (raw ("morphMode")));
+        EXPECT_EQ (page.resonanceCharacterBox.getSelectedId() - 1, juce::roundToInt (raw ("auraCharacter")));
+        EXPECT_EQ (page.holdToggle.getToggleState(), raw ("infinite") >= 0.5f);
+        EXPECT_EQ (page.sustainToggle.getToggleState(), raw ("breathe") >= 0.5f);
     }
 
     // A sounding voice in a display slot, as the audio callback publishes it.
@@ -104,58 +174,14 @@ bool near (RectF a, RectF b, float tolerance = 0.01f)
 
 TEST_F (MorphPageFixture, EveryKnobIsBoundToItsParameterShowsItsFormatAndSitsInItsRow)
 {
-    struct Row
-    {
-        const char* caption;
-        const char* parameterId;
-        float value;        // set through the parameter, as a preset or the host sets it
-        const char* text;   // what the knob then shows
-        Rect bounds;        // at the design size; empty for the knobs the page keeps hidden
-    };
+    ASSERT_EQ (std::size (knobCases), page.knobs.size());
 
-    const Rect hidden;
-    // Distinct values, so a knob bound to a neighbour's parameter shows the wrong text.
-    const Row rows[] = {
-        { "Body Bloom", "auraAmount", 0.01f, "1%", hidden },
-        { "Body Shape", "auraMorph", 0.02f, "2%", hidden },
-        { "Bloom Rate", "auraRate", 0.123f, "0.123 Hz", hidden },
-        { "Modal Ring", "harmonicGlowAmount", 0.04f, "4%", hidden },
-        { "Ring Tilt", "harmonicTilt", 0.05f, "5%", hidden },
-        { "Surface Air", "airTextureAmount", 0.06f, "6%", hidden },
-        { "Glass Color", "airTextureColor", 0.07f, "7%", hidden },
-        { "Core Motion", "internalMotion1", 0.08f, "8%", hidden },
-        { "Material Motion", "internalMotion2", 0.09f, "9%", hidden },
-        { "Body Width", "internalMotion3", 0.10f, "10%", hidden },
-        { "Slow Drift", "slowDriftAmount", 0.11f, "11%", hidden },
-        { "Modal Q", "halmoBodyModalQ", 0.12f, "12%", { 639, 232, 88, 108 } },
-        { "Bloom", "halmoBodyBloom", 0.13f, "13%", { 656, 572, 104, 120 } },
-        { "Cavity", "halmoBodyCavity", 0.14f, "14%", { 453, 580, 88, 108 } },
-        { "Shimmer", "halmoBodyShimmer", 0.15f, "15%", { 770, 572, 104, 120 } },
-        { "Wood", "halmoBodyWood", 0.16f, "16%", { 61, 580, 88, 108 } },
-        { "Glass", "halmoBodyGlass", 0.17f, "17%", { 159, 580, 88, 108 } },
-        { "Metal", "halmoBodyMetal", 0.18f, "18%", { 257, 580, 88, 108 } },
-        { "Dark", "halmoBodyDark", 0.19f, "19%", { 355, 580, 88, 108 } },
-        { "Variant", "halmoBodyVariant", 0.5f, "BODY 4", { 60, 232, 72, 108 } },
-        { "Size", "halmoBodySize", 0.21f, "21%", { 142, 232, 72, 108 } },
-        { "Thick", "halmoBodyThickness", 0.22f, "22%", { 224, 232, 72, 108 } },
-        { "Density", "halmoBodyDensity", 0.23f, "23%", { 306, 232, 72, 108 } },
-        { "Reson", "halmoBodyResonance", 0.24f, "24%", { 737, 232, 88, 108 } },
-        { "Decay", "halmoBodyDecay", 0.25f, "25%", { 835, 232, 88, 108 } },
-        { "Spread", "halmoBodySpread", 0.26f, "26%", { 933, 232, 88, 108 } },
-        { "Damp", "halmoBodyDamping", 0.27f, "27%", { 1031, 232, 88, 108 } },
-        { "Knock", "halmoBodyKnock", 0.28f, "28%", { 388, 232, 72, 108 } },
-        { "Air", "halmoBodyAir", 0.29f, "29%", { 884, 572, 104, 120 } },
-        { "Warp", "halmoBodyWarp", 0.30f, "30%", { 998, 572, 104, 120 } },
-        { "Drive", "halmoBodyDrive", 0.31f, "31%", { 470, 232, 72, 108 } },
-    };
-    ASSERT_EQ (std::size (rows), page.knobs.size());
-
-    for (const auto& row : rows)
+    for (const auto& row : knobCases)
         set (row.parameterId, row.value);
 
     for (size_t i = 0; i < page.knobs.size(); ++i)
     {
-        const auto& row = rows[i];
+        const auto& row = knobCases[i];
         auto& knob = *page.knobs[i];
         SCOPED_TRACE (row.caption);
 
@@ -260,6 +286,53 @@ TEST_F (MorphPageFixture, KeepsItsLayoutRulesAtOtherSizesAndNeverGoesNegative)
     }
 }
 
+TEST_F (MorphPageFixture, EveryControlFollowsAPresetChange)
+{
+    processor.ensureFactoryPresets();
+    const auto factoryCount = processor.factoryPresets.size();
+    ASSERT_GT (factoryCount, size_t { 7 });
+
+    for (const auto index : { size_t { 3 }, size_t { 7 }, factoryCount - 1 })
+    {
+        SCOPED_TRACE (processor.factoryPresets[index].name);
+        processor.applyPresetToParameters (processor.factoryPresets[index]);
+        expectControlsFollowTheirParameters();
+    }
+
+    // A variant between the steps: the knob shows the nearest step and writes nothing back.
+    set ("halmoBodyVariant", 0.33f);
+    EXPECT_DOUBLE_EQ (page.knobs[Page::variantKnob]->slider.getValue(), 2.0 / 6.0);
+    EXPECT_EQ (knobLabel (*page.knobs[Page::variantKnob], 1), "BODY 3");
+    EXPECT_FLOAT_EQ (raw ("halmoBodyVariant"), 0.33f);
+}
+
+TEST_F (MorphPageFixture, OpensAloneFromTheMainViewsBodyTab)
+{
+    EXPECT_EQ (editor->tabButtons[bodyPageIndex].getButtonText(), "Body");
+    EXPECT_EQ (page.getParentComponent(), editor.get());
+    EXPECT_EQ (page.getBounds(), Rect (0, 0, 1180, 720));
+    EXPECT_FALSE (page.isVisible()) << "the window opens on the main view";
+
+    clickBodyTab();
+    EXPECT_TRUE (page.isVisible());
+    EXPECT_TRUE (editor->tabButtons[bodyPageIndex].getToggleState());
+    for (auto* other : editor->pageComponents())
+        EXPECT_EQ (other->isVisible(), other == &page);
+    for (auto* control : editor->mainViewControls())
+        EXPECT_FALSE (control->isVisible());
+
+    // What the window then shows: the page's cards, pictures, knobs and caption over the editor's
+    // background, where the main view's controls were.
+    const auto window = editortest::paintOnBackground (*editor, 1.0f);
+    editortest::writeScreenshot (window, "body-page-in-editor.png");
+    EXPECT_GT (editortest::brightness (editortest::brightestPixel (window, { 90, 106, 80, 12 })), 500) << "Body Type caption";
+    EXPECT_GT (editortest::warmth (editortest::brightestPixel (window, { 30, 20, 90, 20 })), 60) << "BODY MODEL title";
+    EXPECT_GT (editortest::brightness (editortest::brightestPixel (window, page.knobs[Page::decayKnob]->getBounds())), 300);
+
+    editor->showMainPage();
+    EXPECT_FALSE (page.isVisible());
+}
+
 //==============================================================================================
 // Timer, phase and texts
 
@@ -267,25 +340,23 @@ TEST (MorphPagePhase, StepsByTheBodyRatesAndRestartsPastSixtyFourPi)
 {
     struct Case
     {
-        double from;
-        float rate, materialMotion, drift;
-        double to;
+        float from, rate, materialMotion, drift, to;
     };
 
     const Case cases[] = {
-        { 0.0, 0.045f, 0.1f, 0.1f, 0.0321 },                      // defaults: about 0.032 a tick
-        { 10.0, 0.22f, 1.0f, 1.0f, 10.0 + 0.0748 + 0.06 },        // fastest
-        { 10.0, 0.008f, 0.0f, 0.0f, 10.0 + 0.00272 + 0.012 },     // slowest
-        { 201.0, 0.045f, 0.1f, 0.1f, 201.0321 },                  // just below the limit: kept
-        { 201.04, 0.045f, 0.1f, 0.1f, 0.0 },                      // past it: back to 0
-        { 5.0, std::nanf (""), 0.1f, 0.1f, 0.0 },                 // a NaN reading cannot freeze the pictures
+        { 0.0f, 0.045f, 0.1f, 0.1f, 0.0321f },                        // defaults: about 0.032 a tick
+        { 10.0f, 0.22f, 1.0f, 1.0f, 10.0f + 0.0748f + 0.06f },        // fastest
+        { 10.0f, 0.008f, 0.0f, 0.0f, 10.0f + 0.00272f + 0.012f },     // slowest
+        { 201.0f, 0.045f, 0.1f, 0.1f, 201.0321f },                    // just below the limit: kept
+        { 201.04f, 0.045f, 0.1f, 0.1f, 0.0f },                        // past it: back to 0
+        { 5.0f, std::nanf (""), 0.1f, 0.1f, 0.0f },                   // a NaN reading cannot freeze the pictures
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (Page::advancePhase (c.from, c.rate, c.materialMotion, c.drift), c.to, 1e-6) << c.from;
+        EXPECT_NEAR (Page::advancePhase (c.from, c.rate, c.materialMotion, c.drift), c.to, 2e-5f) << c.from;
 
     // However long it runs, the phase stays within 0..64 pi and keeps moving.
-    double phase = 0.0;
+    float phase = 0.0f;
     int wraps = 0;
     for (int tick = 0; tick < 20000; ++tick)
     {
@@ -299,32 +370,51 @@ TEST (MorphPagePhase, StepsByTheBodyRatesAndRestartsPastSixtyFourPi)
 
 TEST_F (MorphPageFixture, TimerActsOnlyWhileThePageShows)
 {
+    if (! editortest::showOnDesktop (*editor))
+        GTEST_SKIP() << "no display";
+
     set ("morphMode", 0.0f);
     set ("auraRate", 0.2f);
     set ("internalMotion2", 0.5f);
     set ("slowDriftAmount", 0.25f);
 
-    // Hidden (the main view shows): no phase, no text, no ring reset.
-    page.knobs[Page::sizeKnob]->setModulationAmount (0.5f);
+    const auto ringsAt = [&] (float amount)
+    {
+        for (auto& knob : page.knobs)
+            if (knob->getModulationAmount() != amount)
+                return false;
+        return true;
+    };
+
+    // The window shows the main view: a tick of the hidden page moves no phase, no text, no ring.
+    for (auto& knob : page.knobs)
+        knob->setModulationAmount (0.5f);
     const auto before = page.descriptionLabel.getText();
     page.timerCallback();
-    EXPECT_EQ (page.getPhase(), 0.0);
+    EXPECT_EQ (page.getPhase(), 0.0f);
     EXPECT_EQ (page.descriptionLabel.getText(), before);
-    EXPECT_EQ (page.knobs[Page::sizeKnob]->getModulationAmount(), 0.5f);
+    EXPECT_TRUE (ringsAt (0.5f));
 
-    if (! showPage())
-        GTEST_SKIP() << "no display";
-
+    // Opened from its tab, one tick steps the phase by the body rates, writes the description and
+    // sets every knob's ring back to rest.
+    clickBodyTab();
+    ASSERT_TRUE (page.isShowing());
     page.timerCallback();
-    EXPECT_NEAR (page.getPhase(), 0.2 * 0.34 + 0.012 + 0.5 * 0.03 + 0.25 * 0.018, 1e-6);
+    EXPECT_NEAR (page.getPhase(), 0.2f * 0.34f + 0.012f + 0.5f * 0.03f + 0.25f * 0.018f, 1e-6f);
     EXPECT_EQ (page.descriptionLabel.getText(), "WOOD | WARM RESONANT BODY");
-    EXPECT_EQ (page.knobs[Page::sizeKnob]->getModulationAmount(), 0.0f);
+    EXPECT_TRUE (ringsAt (0.0f));
 
-    // The page's own timer ticks while it shows.
-    const auto phase = page.getPhase();
+    // The page's own timer ticks while it shows...
+    auto phase = page.getPhase();
     for (int waited = 0; waited < 2000 && page.getPhase() == phase; waited += 10)
         editortest::runMessageLoop (10);
     EXPECT_GT (page.getPhase(), phase);
+
+    // ...and stands still once the main view is back.
+    editor->showMainPage();
+    phase = page.getPhase();
+    editortest::runMessageLoop (150);
+    EXPECT_EQ (page.getPhase(), phase);
 }
 
 TEST_F (MorphPageFixture, DescriptionAndToggleTextsFollowTheirParametersAtTheNextTick)

@@ -259,13 +259,12 @@ void QuoraneHalmoAudioProcessorEditor::MorphPage::layoutKnobRow (const std::vect
     }
 }
 
-double QuoraneHalmoAudioProcessorEditor::MorphPage::advancePhase (double current, float rate, float materialMotion, float drift) noexcept
+float QuoraneHalmoAudioProcessorEditor::MorphPage::advancePhase (float current, float rate, float materialMotion, float drift) noexcept
 {
-    const auto next = current + static_cast<double> (rate) * 0.34 + 0.012 + static_cast<double> (materialMotion) * 0.03
-                      + static_cast<double> (drift) * 0.018;
+    const auto next = current + rate * 0.34f + 0.012f + materialMotion * 0.03f + drift * 0.018f;
 
     // Also catches a phase that a non-finite reading made NaN, which would freeze the pictures.
-    return next > phaseLimit || ! std::isfinite (next) ? 0.0 : next;
+    return next > phaseLimit || ! std::isfinite (next) ? 0.0f : next;
 }
 
 float QuoraneHalmoAudioProcessorEditor::MorphPage::readRawParameter (const char* parameterId, float fallback) const

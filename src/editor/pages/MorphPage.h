@@ -27,7 +27,7 @@ public:
     static constexpr int numBodyTypes = 7;
 
     // The animation phase restarts at 0 once a tick takes it past 64 pi.
-    static constexpr double phaseLimit = 201.06194;
+    static constexpr float phaseLimit = 201.06194f;
 
     // The knobs in construction order: eleven bound but hidden, then the twenty the rows show.
     enum Knob
@@ -61,9 +61,9 @@ public:
     static void layoutKnobRow (const std::vector<juce::Component*>& components, juce::Rectangle<int> row, int maximumWidth);
 
     // One step of the animation from the raw "auraRate", "internalMotion2" and "slowDriftAmount".
-    static double advancePhase (double phase, float rate, float materialMotion, float drift) noexcept;
+    static float advancePhase (float phase, float rate, float materialMotion, float drift) noexcept;
 
-    double getPhase() const noexcept { return phase; }
+    float getPhase() const noexcept { return phase; }
 
     enum Section { bodyModel, resonanceCore, materialBlend, surfaceCharacter };
     juce::Rectangle<int> getSectionBounds (Section section) const { return sections[static_cast<size_t> (section)]; }
@@ -95,8 +95,8 @@ private:
 
     QuoraneHalmoAudioProcessor& processor;
 
-    // Stepped in double and wrapped at phaseLimit before the pictures take it as float.
-    double phase = 0.0;
+    // Only grows, by about 0.032 a tick at the defaults, and wraps at phaseLimit.
+    float phase = 0.0f;
     int lastDescribedBodyType = -1;
 
 public:

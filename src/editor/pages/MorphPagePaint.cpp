@@ -83,7 +83,7 @@ void QuoraneHalmoAudioProcessorEditor::MorphPage::paint (juce::Graphics& g)
     const auto light = bodypictures::voiceLight (voices.data(), voices.size());
 
     PictureFrame frame;
-    frame.phase = static_cast<float> (phase);
+    frame.phase = phase;
     frame.glow = light.glow;
     frame.tone = light.tone;
     frame.bodyType = bodypictures::bodyType (readRawParameter ("morphMode", 3.0f));
