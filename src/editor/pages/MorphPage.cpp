@@ -2,7 +2,7 @@
 
 #include "editor/ButtonLookAndFeel.h"
 #include "editor/ComboLookAndFeel.h"
-#include "editor/RoundDrawing.h"
+#include "editor/pages/EnginePage.h"
 #include "editor/pages/MorphPagePictures.h"
 
 #include <cmath>
@@ -242,21 +242,11 @@ void QuoraneHalmoAudioProcessorEditor::MorphPage::resized()
     bodyTypeBox.setVisible (true);
 }
 
+// The pages share one row rule; the exciter page holds it.
 void QuoraneHalmoAudioProcessorEditor::MorphPage::layoutKnobRow (const std::vector<juce::Component*>& components,
                                                                  juce::Rectangle<int> row, int maximumWidth)
 {
-    const auto n = static_cast<int> (components.size());
-    if (n == 0)
-        return;
-
-    const auto itemWidth = juce::jmin ((row.getWidth() - 10 * n + 10) / n, maximumWidth);
-    auto x = row.getX() + row.getWidth() / 2 - (n * (itemWidth + 10) - 10) / 2;
-
-    for (auto* component : components)
-    {
-        component->setBounds (x, row.getY(), juce::jmax (itemWidth, 0), juce::jmax (row.getHeight(), 0));
-        x += itemWidth + 10;
-    }
+    EnginePage::layoutKnobRow (components, row, maximumWidth);
 }
 
 float QuoraneHalmoAudioProcessorEditor::MorphPage::advancePhase (float current, float rate, float materialMotion, float drift) noexcept

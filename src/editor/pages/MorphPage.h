@@ -95,7 +95,8 @@ private:
 
     QuoraneHalmoAudioProcessor& processor;
 
-    // Only grows, by about 0.032 a tick at the defaults, and wraps at phaseLimit.
+    // Grows by about 0.032 a tick at the defaults, restarts at 0 past phaseLimit and stands still
+    // while the page is hidden.
     float phase = 0.0f;
     int lastDescribedBodyType = -1;
 
