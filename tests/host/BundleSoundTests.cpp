@@ -358,6 +358,11 @@ TEST_F (BundleTest, OutputStaysBoundedAtEveryRateAndBlockSize)
         ASSERT_NE (instance, nullptr);
         setPerformanceMode (*instance, full);
         setParameter (*instance, "Core Gain", 1.0f);
+        // Every effect stage on, the echo's feedback at its top.
+        for (const char* title : { "Chorus", "Ensemble", "Dimension", "Reverb", "Delay Enabled", "Glass & Glow Enabled" })
+            setParameter (*instance, title, 1.0f);
+        for (const char* title : { "Ensemble Amount", "Dimension Amount", "Delay Feedback", "Delay Mix" })
+            setParameter (*instance, title, 1.0f);
 
         for (int blockSize : blockSizes)
         {
