@@ -3,6 +3,7 @@
 #include "core/EngineCallObserver.h"
 #include "core/PresetFields.h"
 #include "core/PresetRecord.h"
+#include "engine/EchoDelay.h"
 #include "engine/MacroScene.h"
 #include "engine/RenderContext.h"
 #include "engine/StringModel.h"
@@ -141,7 +142,8 @@ public:
     juce::dsp::Chorus<float> chorusEffect;
     juce::dsp::StateVariableTPTFilter<float> noiseFilter;
     juce::Reverb reverbEffect;
-    juce::Reverb::Parameters reverbParameters { 0.5f, 0.5f, 0.33f, 0.4f, 1.0f, 0.0f };
+    // The chain runs the reverb on its wet signal alone: its dry level is 0 from the start.
+    juce::Reverb::Parameters reverbParameters { 0.5f, 0.5f, 0.33f, 0.0f, 1.0f, 0.0f };
     juce::AudioBuffer<float> effectScratch;
 
     //==========================================================================================
@@ -364,12 +366,10 @@ public:
           glowAmountSmoothed = 0.28f, glowWarmthSmoothed = 0.6f, glowBloomSmoothed = 0.38f, glowMixSmoothed = 0.0f;
     double glassPhase1 = 0.0, glassPhase2 = 0.0;
 
-    // Echo delay: one line per side (only channel 0 of each is used), feedback filter states,
-    // the modulation phase, last block's on flag, the tail level, and how many samples the
-    // lines still hold audible material for.
+    // Echo delay: one line per side, feedback filter states, the modulation phase, last block's
+    // on flag, the tail level, and how many samples the lines still hold audible material for.
     static constexpr int echoLineCapacity = 192000;
-    using EchoLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>;
-    EchoLine echoLineLeft { echoLineCapacity }, echoLineRight { echoLineCapacity };
+    effects::EchoLine echoLineLeft { echoLineCapacity }, echoLineRight { echoLineCapacity };
     float echoLowLeft = 0.0f, echoLowRight = 0.0f, echoBandLeft = 0.0f, echoBandRight = 0.0f;
     double echoModPhase = 0.0;
     bool echoWasActive = false;
@@ -377,13 +377,15 @@ public:
     juce::int32 echoHoldSamples = 0;
 
     // Reverb: the modulated, band-limited pre-delay (whose low-pass states the light reverb
-    // uses as its feedback states), last block's on flag and the tail level.
+    // uses as its feedback states), last block's on flag, the tail level, and how many samples
+    // the full reverb still needs to bring out what last entered it.
     std::vector<float> preDelayRingLeft, preDelayRingRight;
     juce::int32 preDelayWriteIndex = 0;
     float preDelayLowLeft = 0.0f, preDelayLowRight = 0.0f, preDelayBandLeft = 0.0f, preDelayBandRight = 0.0f;
     double preDelayPhase = 0.0;
     bool reverbWasActive = false;
     float reverbLevel = 0.0f;
+    juce::int32 reverbHoldSamples = 0;
 
     // Saturating split stage: the low and middle band states of each side.
     float splitLowLeft = 0.0f, splitLowRight = 0.0f, splitMidLeft = 0.0f, splitMidRight = 0.0f;

@@ -32,4 +32,28 @@ float chorusDepth (const PresetRecord& settings, const FxOffsets& offsets, float
 }
 } // namespace effects
 
-void QuoraneHalmoAudioProcessor::runChorus (float*, float*, int, const FxOffsets&, float) {}
+// The framework's chorus turns a copy of the block into its wet signal alone (mix 1); the wet
+// share then replaces that much of the dry signal.
+[[gnu::noinline]] void QuoraneHalmoAudioProcessor::runChorus (float* left, float* right, int numSamples, const FxOffsets& offsets, float amount)
+{
+    auto* wetLeft = effectScratch.getWritePointer (0);
+    auto* wetRight = effectScratch.getWritePointer (1);
+    juce::FloatVectorOperations::copy (wetLeft, left, numSamples);
+    juce::FloatVectorOperations::copy (wetRight, right, numSamples);
+
+    chorusEffect.setRate (effects::chorusRate (settings, offsets));
+    chorusEffect.setDepth (effects::chorusDepth (settings, offsets, amount));
+    chorusEffect.setCentreDelay (7.0f);
+    chorusEffect.setFeedback (0.06f);
+    chorusEffect.setMix (1.0f);
+
+    juce::dsp::AudioBlock<float> block (effectScratch.getArrayOfWritePointers(), 2, 0, static_cast<size_t> (numSamples));
+    chorusEffect.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+    const float m = chorusMixSmoothed;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] = m * wetLeft[i] + (1.0f - m) * left[i];
+        right[i] = m * wetRight[i] + (1.0f - m) * right[i];
+    }
+}

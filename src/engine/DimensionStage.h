@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PresetRecord.h"
+#include "engine/ModulatedDelay.h"
 #include "engine/RenderContext.h"
 
 // The dimension stage: four modulated taps over a pair of rings, each wet path band-limited,
@@ -20,4 +21,8 @@ struct DimensionControls
 // spread and tone hold at `smoothed`.
 DimensionControls dimensionTargets (const PresetRecord& settings, const FxOffsets& offsets, float amount, bool on,
                                     const DimensionControls& smoothed) noexcept;
+
+// The four taps for the oscillator phases and the clamped spread and depth. With much depth and
+// little spread tap D swings below 0 ms; the ring read limits it.
+FourTaps dimensionTaps (double phase1, double phase2, float spread, float depth) noexcept;
 } // namespace effects

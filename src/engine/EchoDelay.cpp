@@ -2,9 +2,9 @@
 
 #include "engine/EchoDelay.h"
 #include "engine/EffectsFrame.h"
+#include "engine/EffectsLanes.h"
 #include "engine/EngineMath.h"
 #include "engine/OnePole.h"
-#include "engine/QuickTanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,21 +62,27 @@ float limitEchoDelay (float samples, float lineMaximum) noexcept
 }
 } // namespace effects
 
-void QuoraneHalmoAudioProcessor::runEchoDelay (float* left, float* right, int numSamples, const FxOffsets& offsets, float wet, float dryPeak)
+[[gnu::noinline]] void QuoraneHalmoAudioProcessor::runEchoDelay (float* __restrict left, float* __restrict right, int numSamples, const FxOffsets& offsets, float wet, float dryPeak)
 {
     const auto v = effects::echoBlockValues (settings, offsets, currentSampleRate);
     const auto& row = *v.row;
-    const bool pingPong = v.type == effects::pingPong;
+    const bool pingPong = v.type == effects::delaytype::pingPong;
     const float cross = row.feedbackCross;
     const float lineMaximum = static_cast<float> (std::min (echoLineLeft.getMaximumDelayInSamples(), echoLineRight.getMaximumDelayInSamples()));
+
+    // The state lives in locals for the block: the lines' stores could otherwise reach the
+    // members, and every sample would reload them.
+    float lowLeft = echoLowLeft, lowRight = echoLowRight, bandLeft = echoBandLeft, bandRight = echoBandRight;
+    double phase = echoModPhase;
+    int hold = echoHoldSamples;
 
     float peak = 0.0f;
     for (int i = 0; i < numSamples; ++i)
     {
-        const float s = engine::fastSin (echoModPhase) * v.modulationDepth;
-        echoModPhase += v.modulationStep;
-        if (echoModPhase >= engine::twoPi)
-            echoModPhase -= engine::twoPi;
+        const float s = engine::fastSin (phase) * v.modulationDepth;
+        phase += v.modulationStep;
+        if (phase >= engine::twoPi)
+            phase -= engine::twoPi;
 
         const float delayLeft = effects::limitEchoDelay (v.leftDelay + s, lineMaximum);
         const float delayRight = effects::limitEchoDelay (v.rightDelay - 0.73f * s, lineMaximum);
@@ -86,32 +92,33 @@ void QuoraneHalmoAudioProcessor::runEchoDelay (float* left, float* right, int nu
         // A mono block feeds both lines from its one channel.
         const float xL = left[i];
         const float xR = right != nullptr ? right[i] : xL;
-        const float yL = echoLineLeft.popSample (0);
-        const float yR = echoLineRight.popSample (0);
+        const float yL = echoLineLeft.popSample();
+        const float yR = echoLineRight.popSample();
 
         // Each line's feedback, partly taken from the other line, high-passed then low-passed.
         const float cL = v.keep * yL + cross * yR;
         const float cR = v.keep * yR + cross * yL;
-        echoLowLeft += (cL - echoLowLeft) * v.highPassStep;
-        echoBandLeft += ((cL - echoLowLeft) - echoBandLeft) * v.lowPassStep;
-        echoLowRight += (cR - echoLowRight) * v.highPassStep;
-        echoBandRight += ((cR - echoLowRight) - echoBandRight) * v.lowPassStep;
+        lowLeft += (cL - lowLeft) * v.highPassStep;
+        bandLeft += ((cL - lowLeft) - bandLeft) * v.lowPassStep;
+        lowRight += (cR - lowRight) * v.highPassStep;
+        bandRight += ((cR - lowRight) - bandRight) * v.lowPassStep;
 
         // Ping pong feeds the mono sum into the left line only; with full cross feedback the
         // repeats then alternate between the sides.
         const float inL = pingPong ? (xL + xR) * 0.5f : xL + row.inputCross * xR;
         const float inR = pingPong ? 0.0f : xR + row.inputCross * xL;
-        const float pushLeft = engine::quickTanh ((v.feedback * echoBandLeft + inL) * row.drive) / v.norm;
-        const float pushRight = engine::quickTanh ((v.feedback * echoBandRight + inR) * row.drive) / v.norm;
-        echoLineLeft.pushSample (0, pushLeft);
-        echoLineRight.pushSample (0, pushRight);
+        const auto saturated = effects::tanh4 ((v.feedback * bandLeft + inL) * row.drive, (v.feedback * bandRight + inR) * row.drive, 0.0f, 0.0f);
+        const float pushLeft = saturated.a / v.norm;
+        const float pushRight = saturated.b / v.norm;
+        echoLineLeft.pushSample (pushLeft);
+        echoLineRight.pushSample (pushRight);
 
         // The lines sound until the last audible sample pushed into them has come out again,
         // however quiet the input and the echoes in between.
-        if (echoHoldSamples > 0)
-            --echoHoldSamples;
+        if (hold > 0)
+            --hold;
         if (std::abs (pushLeft) > effects::silenceThreshold || std::abs (pushRight) > effects::silenceThreshold)
-            echoHoldSamples = static_cast<juce::int32> (std::ceil (std::max (delayLeft, delayRight))) + 2;
+            hold = static_cast<int> (std::max (delayLeft, delayRight)) + 3; // at least the next whole sample, plus 2
 
         const float mid = (yL + yR) * 0.5f;
         const float side = (yL - yR) * 0.5f * row.width;
@@ -123,6 +130,13 @@ void QuoraneHalmoAudioProcessor::runEchoDelay (float* left, float* right, int nu
         if (right != nullptr)
             right[i] = xR + wet * outRight;
     }
+
+    echoLowLeft = lowLeft;
+    echoLowRight = lowRight;
+    echoBandLeft = bandLeft;
+    echoBandRight = bandRight;
+    echoModPhase = phase;
+    echoHoldSamples = hold;
 
     const float inputLevel = dryPeak > effects::silenceThreshold ? wet * dryPeak : 0.0f;
     echoLevel = effects::clamp01 (std::max (inputLevel, wet * peak));

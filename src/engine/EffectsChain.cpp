@@ -87,10 +87,10 @@ void QuoraneHalmoAudioProcessor::processEffects (juce::AudioBuffer<float>& buffe
     const bool dimensionOn = amounts.dimension > 0.01f && inputActive;
     const bool glassGlowOn = allStagesRun (mode) && s.sparkleGlowEnabled && inputActive;
 
-    // The echo and the reverb stay on while their tails sound; the echo also while its lines
-    // still hold audible material that has not come out yet.
+    // The echo and the reverb stay on while their tails sound, and also while their lines still
+    // hold audible material that has not come out yet.
     const bool echoOn = allStagesRun (mode) && s.delayEnabled && (inputActive || echoLevel > silenceThreshold || echoHoldSamples > 0);
-    const bool reverbSounding = inputActive || reverbLevel > silenceThreshold;
+    const bool reverbSounding = inputActive || reverbLevel > silenceThreshold || reverbHoldSamples > 0;
     const bool lightReverbOn = mode == 3 && amounts.reverb > 0.01f && stereo && reverbSounding;
     const bool fullReverbOn = mode < 3 && amounts.reverb > 0.01f && reverbSounding;
 
@@ -134,7 +134,8 @@ void QuoraneHalmoAudioProcessor::processEffects (juce::AudioBuffer<float>& buffe
         clearSaverStages();
 
     const auto& reverbRow = reverbTypeRow (s.reverbType);
-    const float fullReverbWetShare = fullReverbOn && stereo && scratchFits ? fullReverbWet (s, offsets, amounts.reverb, reverbRow) : 0.0f;
+    const bool fullReverbFitsBlock = stereo && scratchFits && fullReverbFits (currentSampleRate);
+    const float fullReverbWetShare = fullReverbOn && fullReverbFitsBlock ? fullReverbWet (s, offsets, amounts.reverb, reverbRow) : 0.0f;
 
     // A stage switched off stops at once: its lines and tail are cleared in the first block off.
     if (! echoOn && echoWasActive)

@@ -3,6 +3,8 @@
 #include "core/PresetRecord.h"
 #include "engine/RenderContext.h"
 
+#include <algorithm>
+
 // What every stage of the effects chain shares: the levels below which a signal counts as
 // silent, the clamps, the block's stage amounts and the scrub of non-finite input.
 namespace effects

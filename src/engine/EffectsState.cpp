@@ -40,9 +40,11 @@ void QuoraneHalmoAudioProcessor::prepareEffects (double sampleRate, int maximumB
     juce::ignoreUnused (outputChannels);
     const auto largestBlock = juce::jmax (1, maximumBlockSize);
 
-    // The chorus always runs on the two channels of the scratch buffer, whatever the output
-    // bus, and each echo line uses its first channel only.
+    // The chorus always runs on the two channels of the scratch buffer, whatever the output bus.
+    // Its mix is 1 before the reset settles the chorus's smoothed dry and wet gains, so that its
+    // first blocks carry no dry signal either.
     chorusEffect.prepare ({ sampleRate, static_cast<juce::uint32> (largestBlock), 2 });
+    chorusEffect.setMix (1.0f);
     chorusEffect.reset();
 
     splitLowLeft = splitLowRight = splitMidLeft = splitMidRight = 0.0f;
@@ -53,8 +55,6 @@ void QuoraneHalmoAudioProcessor::prepareEffects (double sampleRate, int maximumB
     resetEnsembleAndDimension (ensembleSecondPhase, dimensionSecondPhase);
     resetGlassAndGlow();
 
-    echoLineLeft.prepare ({ sampleRate, static_cast<juce::uint32> (largestBlock), 1 });
-    echoLineRight.prepare ({ sampleRate, static_cast<juce::uint32> (largestBlock), 1 });
     clearEchoDelay();
     echoWasActive = false;
 
@@ -65,8 +65,12 @@ void QuoraneHalmoAudioProcessor::prepareEffects (double sampleRate, int maximumB
     preDelayWriteIndex = 0;
     clearPreDelayStates();
     reverbWasActive = false;
+    reverbHoldSamples = 0;
 
+    // The reverb's parameters go in before its sample rate, which settles its smoothed gains on
+    // them: no dry signal and no glide from the framework's defaults in the first blocks.
     reverbEffect.reset();
+    reverbEffect.setParameters (reverbParameters);
     reverbEffect.setSampleRate (sampleRate);
 }
 
@@ -95,6 +99,7 @@ void QuoraneHalmoAudioProcessor::resetEffects()
     preDelayWriteIndex = 0;
     clearPreDelayStates();
     reverbWasActive = false;
+    reverbHoldSamples = 0;
 
     reverbEffect.reset();
 }
@@ -120,6 +125,7 @@ void QuoraneHalmoAudioProcessor::releaseEffects()
     preDelayRingRight.clear();
     clearPreDelayStates();
     reverbWasActive = false;
+    reverbHoldSamples = 0;
 
     reverbEffect.reset();
 }

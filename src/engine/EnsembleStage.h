@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PresetRecord.h"
+#include "engine/ModulatedDelay.h"
 #include "engine/RenderContext.h"
 
 // The ensemble: four modulated taps over a pair of rings, cross-fed, toned and softly
@@ -19,4 +20,8 @@ struct EnsembleControls
 // spread hold at `smoothed`, the values they have reached.
 EnsembleControls ensembleTargets (const PresetRecord& settings, const FxOffsets& offsets, float amount, bool on,
                                   const EnsembleControls& smoothed) noexcept;
+
+// The four taps for the oscillator phases and the clamped spread and depth: taps A and D swing
+// around 8.5 .. 12 ms, B and C around 15 .. 21 ms, further apart with more spread.
+FourTaps ensembleTaps (double phase1, double phase2, float spread, float depth) noexcept;
 } // namespace effects

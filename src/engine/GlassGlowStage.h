@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PresetRecord.h"
+#include "engine/EffectsFrame.h"
 #include "engine/RenderContext.h"
 
 // Glass and glow: a bright, slowly shimmering layer from the top of the signal with a trace of
@@ -21,5 +22,8 @@ GlassGlowControls glassGlowTargets (const PresetRecord& settings, const FxOffset
 
 // The stage's output gain for the two smoothed mixes: 1 / (1 + 0.26 glow + 0.18 glass), each mix
 // limited to its range first.
-float glassGlowNorm (float glowMix, float glassMix) noexcept;
+inline float glassGlowNorm (float glowMix, float glassMix) noexcept
+{
+    return 1.0f / (1.0f + 0.26f * clampTo (glowMix, 0.0f, 0.48f) + 0.18f * clampTo (glassMix, 0.0f, 0.42f));
+}
 } // namespace effects

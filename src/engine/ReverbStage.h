@@ -21,4 +21,19 @@ struct LightReverbValues
 };
 
 LightReverbValues lightReverbValues (const PresetRecord& settings, float amount, double sampleRate) noexcept;
+
+// The framework's reverb sizes its comb and all-pass lines from the whole number of the sample
+// rate; below about 196 Hz its shortest all-pass would have no length and its processing would
+// divide by zero, so there the full reverb is not used.
+bool fullReverbFits (double sampleRate) noexcept;
+
+// Samples from a sample entering the full reverb until it has reached the reverb's output: the
+// longest pre-delay the type can take (when the pre-delay is in use) and the reverb's longest
+// comb line.
+int fullReverbLatency (const ReverbTypeRow& row, bool withPreDelay, double sampleRate) noexcept;
+
+namespace reverbtype
+{
+enum : int { room, chamber, hall, plate, cathedral, cloud };
+}
 } // namespace effects

@@ -43,7 +43,7 @@ std::vector<int> soundingAfterStart (const juce::AudioBuffer<float>& audio, int 
 TEST (EchoDelay, StereoImpulseRepeatsOnceOnEachSideAtItsTimeThenIdles)
 {
     EffectsRig rig (48000.0, 512);
-    echoOn (rig, effects::stereo, 0.5f, 0.0f, 0.5f);
+    echoOn (rig, effects::delaytype::stereo, 0.5f, 0.0f, 0.5f);
     auto audio = impulse (2, 30000, 0.5f);
     rig.process (audio);
 
@@ -65,7 +65,7 @@ TEST (EchoDelay, StereoImpulseRepeatsOnceOnEachSideAtItsTimeThenIdles)
 TEST (EchoDelay, PingPongRepeatsAlternateBetweenTheSides)
 {
     EffectsRig rig (48000.0, 256);
-    echoOn (rig, effects::pingPong, 0.25f, 0.6f, 0.5f);
+    echoOn (rig, effects::delaytype::pingPong, 0.25f, 0.6f, 0.5f);
     auto audio = impulse (2, 5 * 12000, 0.5f);
     rig.process (audio);
 
@@ -84,7 +84,7 @@ TEST (EchoDelay, ShortNoteKeepsEchoingThroughSecondsOfSilence)
     // A 2 ms burst, then silence: the dry input and the echo's own output fall silent for
     // almost all of each 0.5 s, yet every repeat arrives.
     EffectsRig rig (48000.0, 512);
-    echoOn (rig, effects::stereo, 0.5f, 0.5f, 0.5f);
+    echoOn (rig, effects::delaytype::stereo, 0.5f, 0.5f, 0.5f);
     juce::AudioBuffer<float> audio (2, 4 * 24000 + 2000);
     audio.clear();
     for (int i = 0; i < 96; ++i)
@@ -106,7 +106,7 @@ TEST (EchoDelay, ShortNoteKeepsEchoingThroughSecondsOfSilence)
 TEST (EchoDelay, SwitchingOffClearsTheLinesSoSwitchingOnStartsEmpty)
 {
     EffectsRig rig (48000.0, 512);
-    echoOn (rig, effects::stereo, 0.1f, 0.5f, 0.5f);
+    echoOn (rig, effects::delaytype::stereo, 0.1f, 0.5f, 0.5f);
     auto audio = impulse (2, 1024, 0.5f);
     rig.process (audio);
     ASSERT_TRUE (rig.processor->echoWasActive);
@@ -130,7 +130,7 @@ TEST (EchoDelay, SwitchingOffClearsTheLinesSoSwitchingOnStartsEmpty)
 TEST (EchoDelay, MonoBlockIsEchoedFromItsOneChannel)
 {
     EffectsRig rig (48000.0, 512);
-    echoOn (rig, effects::stereo, 0.5f, 0.0f, 0.5f);
+    echoOn (rig, effects::delaytype::stereo, 0.5f, 0.0f, 0.5f);
     auto audio = impulse (1, 26000, 0.5f);
     rig.process (audio);
 
@@ -150,16 +150,16 @@ TEST (EchoDelay, BlockValuesFollowSettingsOffsetsAndLimits)
         float expectedTime, expectedFeedback, expectedWet;
     };
     const Case cases[] = {
-        { "plain", effects::stereo, 0.46f, 0.28f, 0.12f, {}, 0.46f, 0.28f, 0.12f },
-        { "time up 16 semitones", effects::stereo, 0.46f, 0.28f, 0.12f, offsetsWith (effects::fx::delayTime, 1.0f), 1.159127f, 0.28f, 0.12f },
-        { "time limited above", effects::stereo, 1.0f, 0.28f, 0.12f, offsetsWith (effects::fx::delayTime, 1.0f), 1.2f, 0.28f, 0.12f },
-        { "time limited below", effects::stereo, 0.05f, 0.28f, 0.12f, offsetsWith (effects::fx::delayTime, -1.0f), 0.02f, 0.28f, 0.12f },
-        { "dub caps feedback", effects::dub, 0.46f, 0.9f, 0.12f, {}, 0.46f, 0.78f, 0.12f },
-        { "stereo caps feedback", effects::stereo, 0.46f, 0.9f, 0.12f, {}, 0.46f, 0.62f, 0.12f },
-        { "feedback scaled by the type", effects::diffuse, 0.46f, 0.5f, 0.12f, {}, 0.46f, 0.465f, 0.12f },
-        { "routed feedback", effects::stereo, 0.46f, 0.2f, 0.12f, offsetsWith (effects::fx::delayFeedback, 0.5f), 0.46f, 0.375f, 0.12f },
-        { "wet limited", effects::stereo, 0.46f, 0.28f, 0.7f, offsetsWith (effects::fx::delayMix, 1.0f), 0.46f, 0.28f, 0.7f },
-        { "NaN settings", effects::stereo, notANumber, notANumber, notANumber, {}, 0.02f, 0.0f, 0.0f },
+        { "plain", effects::delaytype::stereo, 0.46f, 0.28f, 0.12f, {}, 0.46f, 0.28f, 0.12f },
+        { "time up 16 semitones", effects::delaytype::stereo, 0.46f, 0.28f, 0.12f, offsetsWith (effects::fx::delayTime, 1.0f), 1.159127f, 0.28f, 0.12f },
+        { "time limited above", effects::delaytype::stereo, 1.0f, 0.28f, 0.12f, offsetsWith (effects::fx::delayTime, 1.0f), 1.2f, 0.28f, 0.12f },
+        { "time limited below", effects::delaytype::stereo, 0.05f, 0.28f, 0.12f, offsetsWith (effects::fx::delayTime, -1.0f), 0.02f, 0.28f, 0.12f },
+        { "dub caps feedback", effects::delaytype::dub, 0.46f, 0.9f, 0.12f, {}, 0.46f, 0.78f, 0.12f },
+        { "stereo caps feedback", effects::delaytype::stereo, 0.46f, 0.9f, 0.12f, {}, 0.46f, 0.62f, 0.12f },
+        { "feedback scaled by the type", effects::delaytype::diffuse, 0.46f, 0.5f, 0.12f, {}, 0.46f, 0.465f, 0.12f },
+        { "routed feedback", effects::delaytype::stereo, 0.46f, 0.2f, 0.12f, offsetsWith (effects::fx::delayFeedback, 0.5f), 0.46f, 0.375f, 0.12f },
+        { "wet limited", effects::delaytype::stereo, 0.46f, 0.28f, 0.7f, offsetsWith (effects::fx::delayMix, 1.0f), 0.46f, 0.28f, 0.7f },
+        { "NaN settings", effects::delaytype::stereo, notANumber, notANumber, notANumber, {}, 0.02f, 0.0f, 0.0f },
     };
 
     for (const auto& c : cases)
@@ -179,8 +179,8 @@ TEST (EchoDelay, BlockValuesFollowSettingsOffsetsAndLimits)
     }
 
     // Out-of-range types take the nearest row.
-    EXPECT_EQ (&effects::delayTypeRow (-1), &effects::delayTypeRow (effects::stereo));
-    EXPECT_EQ (&effects::delayTypeRow (9), &effects::delayTypeRow (effects::cloud));
+    EXPECT_EQ (&effects::delayTypeRow (-1), &effects::delayTypeRow (effects::delaytype::stereo));
+    EXPECT_EQ (&effects::delayTypeRow (9), &effects::delayTypeRow (effects::delaytype::cloud));
 
     // At 192 kHz the longest time is more than the lines hold.
     PresetRecord longest;
@@ -190,4 +190,27 @@ TEST (EchoDelay, BlockValuesFollowSettingsOffsetsAndLimits)
     EXPECT_EQ (effects::limitEchoDelay (v.leftDelay, 192000.0f), 191999.0f);
     EXPECT_EQ (effects::limitEchoDelay (0.25f, 192000.0f), 1.0f);
     EXPECT_EQ (effects::limitEchoDelay (5000.0f, 4000.0f), 4000.0f);
+}
+
+TEST (EchoDelay, LinesReadAndWriteAsTheFrameworksDelayLine)
+{
+    // Both kinds of line through the same pushes and modulated delays, wrapping several times.
+    constexpr int capacity = 1000;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> reference (capacity);
+    reference.prepare ({ 48000.0, 64, 1 });
+    effects::EchoLine line (capacity);
+    juce::Random random (9);
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        const float delay = i % 500 == 0 ? static_cast<float> (capacity) : 1.0f + 998.0f * random.nextFloat();
+        reference.setDelay (delay);
+        line.setDelay (delay);
+        const float expected = reference.popSample (0);
+        ASSERT_EQ (line.popSample(), expected) << i;
+        const float x = 2.0f * random.nextFloat() - 1.0f;
+        reference.pushSample (0, x);
+        line.pushSample (x);
+    }
+    EXPECT_EQ (line.getMaximumDelayInSamples(), reference.getMaximumDelayInSamples());
 }

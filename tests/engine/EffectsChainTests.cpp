@@ -1,5 +1,7 @@
 #include "EffectsTestRig.h"
 
+#include "core/AllocationCounter.h"
+
 #include "core/ModulationVocabulary.h"
 #include "engine/ChorusStage.h"
 #include "engine/EffectsFrame.h"
@@ -284,4 +286,32 @@ TEST (SplitStage, RunsOnlyOnStereoBlocksInTheModesThatKeepEveryStage)
         for (int ch = 0; ch < c.channels; ++ch)
             EXPECT_EQ (audio.getSample (ch, 511), c.runs ? expected.back() : 0.5f);
     }
+}
+
+TEST (EffectsFrame, AllocatesNothingWithEveryStageInAnyMode)
+{
+    for (int channels : { 1, 2 })
+        for (int mode : { 0, 1, 2, 3 })
+        {
+            SCOPED_TRACE (juce::String (channels) + " channels, mode " + juce::String (mode));
+            EffectsRig rig (48000.0, 512);
+            everyStageOn (rig.settings());
+            rig.processor->performanceModeSetting = mode;
+
+            // Sound, then silence with every stage still on, then every stage switched off.
+            auto sound = noise (channels, 512 * 20, 0.4f);
+            juce::AudioBuffer<float> silence (channels, 512 * 20);
+            silence.clear();
+            const auto allocationsIn = [&] (juce::AudioBuffer<float>& audio)
+            {
+                ScopedAllocationCount allocations;
+                rig.process (audio);
+                return allocations.count();
+            };
+            EXPECT_EQ (allocationsIn (sound), 0);
+            EXPECT_EQ (allocationsIn (silence), 0);
+            auto& s = rig.settings();
+            s.chorus = s.ensemble = s.dimension = s.reverb = s.delayEnabled = s.sparkleGlowEnabled = false;
+            EXPECT_EQ (allocationsIn (sound), 0);
+        }
 }
