@@ -110,7 +110,10 @@ private:
     };
 
     void bindSnapshotSources();
-    void readSnapshotSource (const SnapshotSource& source);
+    void readSnapshotSource (const SnapshotSource& source, PresetRecord& sound) const;
+    // The 236 values the snapshot reads, with its conversions, into `sound`; the retired LFO
+    // target masks 0 and "lfo2Enabled" on. Also what a capture of the current sound reads.
+    void readSoundFromParameters (PresetRecord& sound) const;
 
     std::vector<SnapshotSource> snapshotSources;
     std::atomic<float>* performanceModeValue = nullptr;
@@ -122,6 +125,49 @@ public:
     std::vector<PresetRecord> factoryPresets;
     std::vector<PresetRecord> userPresets;
     juce::StringArray favourites;
+
+    //==========================================================================================
+    // Factory bank (src/presets/FactoryBank.cpp; the recipe and the patch toolkit are free
+    // functions in src/presets/FactoryBank.h and src/presets/PatchToolkit.h). Message thread:
+    // fills factoryPresets with the fifty generated sounds on the first call, then does nothing.
+    void ensureFactoryPresets();
+
+    //==========================================================================================
+    // Applying and capturing a sound (src/presets/PresetApply.cpp); the preset file text is in
+    // src/presets/PresetFile.h. Message thread only.
+
+    // Makes `record` the current sound: its name and category become current (index -1, not a
+    // factory preset; a caller applying a listed preset sets both afterwards), each stored value
+    // is written into its parameter inside a gesture of its own, held in the parameter's range
+    // and on its steps, and the engine is asked to reseed from the record's seed and reset. The
+    // output level, performance mode and the two modulation switches keep their values.
+    void applyPresetToParameters (const PresetRecord& record);
+
+    // The current sound as a record named "Resonant Origin" in "All Sounds": every value read
+    // from the parameters with the snapshot's conversions (so right after an apply it is the
+    // applied sound, whether or not a block has run since), and the pending seed.
+    PresetRecord capturePresetFromParameters() const;
+
+    //==========================================================================================
+    // Sound generators "INSPIRE" and "EVOLVE" (src/presets/SoundGenerators.cpp; the recipes are
+    // free functions in src/presets/InspireGenerator.h, EvolveGenerator.h, PatchArchetypes.h and
+    // TextureDerivation.h). Message thread only. Each generated sound takes the next number of
+    // generationCounter, which the two share: the first sound of an instance carries 1.
+
+    // A new sound from a clock-based seed, named "<template name> N". Changes nothing but the
+    // counter; the overload with a seed gives the same sound for the same seed.
+    PresetRecord createInspiredPreset();
+    PresetRecord createInspiredPreset (juce::int64 seed);
+
+    // A variation of the current sound, named "Evolved Halmo N" in "All Sounds", keeping its seed.
+    // Draws from the framework's shared generator, or from `random`. Changes nothing but the counter.
+    PresetRecord createEvolvedPreset();
+    PresetRecord createEvolvedPreset (juce::Random& random);
+
+    // The editor's "INSPIRE" and "EVOLVE": generate, then make the sound current as a preset is
+    // (unsaved: the current index becomes -1). Return the sound that was applied.
+    PresetRecord inspireNewSound();
+    PresetRecord evolveCurrentSound();
 
     //==========================================================================================
     // Engine: whole-engine operations (src/engine/EngineLifecycle.cpp)

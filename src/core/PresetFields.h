@@ -28,6 +28,8 @@ struct PresetField
     juce::int32 PresetRecord::*integerMember = nullptr;
     bool PresetRecord::*toggleMember = nullptr;
     int route = 0; // route kinds only: 0 .. 11
+    int fileAttribute = 0; // position of the value's attribute in a preset file (see below)
+    int applyStep = 0;     // position in the order a sound is written into the parameters: 0 .. 238
 
     bool holdsNumber() const noexcept { return kind == PresetFieldKind::number || kind == PresetFieldKind::routeAmount; }
     bool holdsToggle() const noexcept { return kind == PresetFieldKind::toggle; }
@@ -54,6 +56,13 @@ struct PresetField
     juce::int32 integerIn (const PresetRecord& record) const noexcept { return integerIn (const_cast<PresetRecord&> (record)); }
     bool toggleIn (const PresetRecord& record) const noexcept { return toggleIn (const_cast<PresetRecord&> (record)); }
 
+    // The two retired LFO target masks. Files and preset application still carry them, but every
+    // reading of a sound (a preset file, the settings snapshot, a capture) holds them at 0.
+    bool isRetiredTargetMask() const noexcept
+    {
+        return integerMember == &PresetRecord::lfo1Target || integerMember == &PresetRecord::lfo2Target;
+    }
+
     // The value as its parameter expresses it, in the parameter's own range: switches as 0 or 1.
     float parameterValueIn (const PresetRecord& record) const noexcept
     {
@@ -73,3 +82,16 @@ const std::array<PresetField, numPresetFields>& getPresetFields();
 
 // The entry of a parameter ID, or nullptr for an ID that is not a stored value.
 const PresetField* findPresetField (const juce::String& parameterId);
+
+// A preset file's element carries 242 attributes in a fixed order: "name" and "category" first,
+// "seed" at position 40, and every stored value at its entry's `fileAttribute`.
+constexpr int numPresetFileAttributes = 242;
+constexpr int nameFileAttribute = 0;
+constexpr int categoryFileAttribute = 1;
+constexpr int seedFileAttribute = 40;
+
+// The table's entries indexed by `fileAttribute`; the name, category and seed positions are null.
+const std::array<const PresetField*, numPresetFileAttributes>& getPresetFieldsByFileAttribute();
+
+// The table's entries in the order a sound is written into the parameters (by `applyStep`).
+const std::array<const PresetField*, numPresetFields>& getPresetFieldsInApplyOrder();

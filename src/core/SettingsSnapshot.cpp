@@ -3,6 +3,7 @@
 #include "core/ModulationVocabulary.h"
 #include "core/OutputLevel.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -65,7 +66,7 @@ void QuoraneHalmoAudioProcessor::bindSnapshotSources()
 
 // A missing parameter keeps the field's previous value; route numbers and amounts are held in
 // their ranges either way.
-void QuoraneHalmoAudioProcessor::readSnapshotSource (const SnapshotSource& source)
+void QuoraneHalmoAudioProcessor::readSnapshotSource (const SnapshotSource& source, PresetRecord& sound) const
 {
     const auto& field = *source.field;
 
@@ -73,12 +74,12 @@ void QuoraneHalmoAudioProcessor::readSnapshotSource (const SnapshotSource& sourc
     {
         case PresetFieldKind::number:
             if (source.rawValue != nullptr)
-                field.numberIn (settings) = source.rawValue->load (std::memory_order_relaxed);
+                field.numberIn (sound) = source.rawValue->load (std::memory_order_relaxed);
             break;
 
         case PresetFieldKind::routeAmount:
         {
-            auto& amount = field.numberIn (settings);
+            auto& amount = field.numberIn (sound);
             if (source.rawValue != nullptr)
                 amount = source.rawValue->load (std::memory_order_relaxed);
             amount = juce::jlimit (-1.0f, 1.0f, amount);
@@ -87,23 +88,23 @@ void QuoraneHalmoAudioProcessor::readSnapshotSource (const SnapshotSource& sourc
 
         case PresetFieldKind::wholeNumber:
             if (source.rawValue != nullptr)
-                field.integerIn (settings) = juce::roundToInt (source.rawValue->load (std::memory_order_relaxed));
+                field.integerIn (sound) = juce::roundToInt (source.rawValue->load (std::memory_order_relaxed));
             break;
 
         case PresetFieldKind::toggle:
             if (source.rawValue != nullptr)
-                field.toggleIn (settings) = source.rawValue->load (std::memory_order_relaxed) >= 0.5f;
+                field.toggleIn (sound) = source.rawValue->load (std::memory_order_relaxed) >= 0.5f;
             break;
 
         case PresetFieldKind::choice:
             if (source.parameter != nullptr)
-                field.integerIn (settings) = readChoice (*source.parameter);
+                field.integerIn (sound) = readChoice (*source.parameter);
             break;
 
         case PresetFieldKind::routeSource:
         case PresetFieldKind::routeTarget:
         {
-            auto& number = field.integerIn (settings);
+            auto& number = field.integerIn (sound);
             if (source.parameter != nullptr)
                 number = readChoice (*source.parameter);
             const int count = field.kind == PresetFieldKind::routeSource ? numMatrixSources : numMatrixTargets;
@@ -124,21 +125,28 @@ void QuoraneHalmoAudioProcessor::updateSettingsFromParameters()
     outputGain = outputLevelToGain (outputLevelValue != nullptr ? outputLevelValue->load (std::memory_order_relaxed)
                                                                 : outputUnityLevel);
 
-    for (const auto& source : snapshotSources)
-        readSnapshotSource (source);
-
-    settings.morphMode = juce::jlimit (0, numBodyTypes - 1, settings.morphMode);
-    settings.unisonVoices = juce::jlimit (1, maxUnisonVoices, settings.unisonVoices);
-
-    settings.lfo1Target = 0;
-    settings.lfo2Target = 0;
-    settings.lfo2Enabled = true;
+    readSoundFromParameters (settings);
 }
 
+void QuoraneHalmoAudioProcessor::readSoundFromParameters (PresetRecord& sound) const
+{
+    for (const auto& source : snapshotSources)
+        readSnapshotSource (source, sound);
+
+    sound.morphMode = juce::jlimit (0, numBodyTypes - 1, sound.morphMode);
+    sound.unisonVoices = juce::jlimit (1, maxUnisonVoices, sound.unisonVoices);
+
+    sound.lfo1Target = 0;
+    sound.lfo2Target = 0;
+    sound.lfo2Enabled = true;
+}
+
+// A non-finite value has no place in any range; it is dropped rather than clamped, so that a
+// damaged record can never reach the host, the saved state or the engine.
 void QuoraneHalmoAudioProcessor::setParameterValue (const juce::String& parameterId, float value)
 {
     auto* parameter = parameters.getParameter (parameterId);
-    if (parameter == nullptr)
+    if (parameter == nullptr || ! std::isfinite (value))
         return;
 
     const auto& range = parameter->getNormalisableRange();

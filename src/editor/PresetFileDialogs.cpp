@@ -1,0 +1,5 @@
+#include "editor/PluginEditor.h"
+
+void QuoraneHalmoAudioProcessorEditor::loadPresetFromFile() {}
+
+void QuoraneHalmoAudioProcessorEditor::savePresetToFile() {}

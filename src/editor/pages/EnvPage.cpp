@@ -1,0 +1,6 @@
+#include "editor/pages/EnvPage.h"
+
+QuoraneHalmoAudioProcessorEditor::EnvPage::EnvPage (QuoraneHalmoAudioProcessor& p)
+    : processor (p)
+{
+}

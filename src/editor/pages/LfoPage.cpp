@@ -1,0 +1,6 @@
+#include "editor/pages/LfoPage.h"
+
+QuoraneHalmoAudioProcessorEditor::LfoPage::LfoPage (QuoraneHalmoAudioProcessor& p)
+    : processor (p)
+{
+}

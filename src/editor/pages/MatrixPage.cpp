@@ -1,0 +1,6 @@
+#include "editor/pages/MatrixPage.h"
+
+QuoraneHalmoAudioProcessorEditor::MatrixPage::MatrixPage (QuoraneHalmoAudioProcessor& p)
+    : processor (p)
+{
+}

@@ -1,0 +1,6 @@
+#include "editor/pages/MorphPage.h"
+
+QuoraneHalmoAudioProcessorEditor::MorphPage::MorphPage (QuoraneHalmoAudioProcessor& p)
+    : processor (p)
+{
+}

@@ -1,0 +1,10 @@
+#include "editor/pages/PresetsPage.h"
+
+QuoraneHalmoAudioProcessorEditor::PresetsPage::PresetsPage (QuoraneHalmoAudioProcessorEditor& e, QuoraneHalmoAudioProcessor& p)
+    : editor (e), processor (p)
+{
+}
+
+void QuoraneHalmoAudioProcessorEditor::PresetsPage::refreshCategoryBox() {}
+
+void QuoraneHalmoAudioProcessorEditor::PresetsPage::rebuildRows (bool) {}
