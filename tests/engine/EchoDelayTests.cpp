@@ -105,26 +105,41 @@ TEST (EchoDelay, ShortNoteKeepsEchoingThroughSecondsOfSilence)
 
 TEST (EchoDelay, SwitchingOffClearsTheLinesSoSwitchingOnStartsEmpty)
 {
-    EffectsRig rig (48000.0, 512);
-    echoOn (rig, effects::delaytype::stereo, 0.1f, 0.5f, 0.5f);
-    auto audio = impulse (2, 1024, 0.5f);
-    rig.process (audio);
-    ASSERT_TRUE (rig.processor->echoWasActive);
+    // The echo goes off with its switch or with a saver mode; either way the next block clears
+    // its lines and tail, and switching it back on replays nothing of the old sound.
+    struct Case
+    {
+        const char* name;
+        bool switchedOff;
+        int mode;
+    };
+    for (const auto& c : { Case { "switch", true, 0 }, Case { "CPU Saver", false, 2 }, Case { "Ultra Saver", false, 3 } })
+    {
+        SCOPED_TRACE (c.name);
+        EffectsRig rig (48000.0, 512);
+        echoOn (rig, effects::delaytype::stereo, 0.1f, 0.5f, 0.5f);
+        auto audio = impulse (2, 1024, 0.5f);
+        rig.process (audio);
+        ASSERT_TRUE (rig.processor->echoWasActive);
 
-    rig.settings().delayEnabled = false;
-    juce::AudioBuffer<float> silence (2, 512);
-    silence.clear();
-    rig.process (silence);
-    EXPECT_EQ (rig.processor->echoLevel, 0.0f);
-    EXPECT_FALSE (rig.processor->echoWasActive);
+        rig.settings().delayEnabled = ! c.switchedOff;
+        rig.processor->performanceModeSetting = c.mode;
+        juce::AudioBuffer<float> silence (2, 512);
+        silence.clear();
+        rig.process (silence);
+        EXPECT_EQ (rig.processor->echoLevel, 0.0f);
+        EXPECT_FALSE (rig.processor->echoWasActive);
+        EXPECT_EQ (silence.getMagnitude (0, 512), 0.0f);
 
-    rig.settings().delayEnabled = true;
-    juce::AudioBuffer<float> later (2, 12000);
-    later.clear();
-    later.setSample (0, 0, 1.0e-3f); // input that turns the echo on again
-    rig.process (later);
-    EXPECT_LT (peakOf (later, 0, 1, 11999), 1.0e-3f);
-    EXPECT_LT (peakOf (later, 1, 0, 12000), 1.0e-3f);
+        rig.settings().delayEnabled = true;
+        rig.processor->performanceModeSetting = 0;
+        juce::AudioBuffer<float> later (2, 12000);
+        later.clear();
+        later.setSample (0, 0, 1.0e-3f); // input that turns the echo on again
+        rig.process (later);
+        EXPECT_LT (peakOf (later, 0, 1, 11999), 1.0e-3f);
+        EXPECT_LT (peakOf (later, 1, 0, 12000), 1.0e-3f);
+    }
 }
 
 TEST (EchoDelay, MonoBlockIsEchoedFromItsOneChannel)

@@ -173,16 +173,23 @@ TEST (ModulatedDelayStages, IdleStagesLeaveCleanRingsSoNothingStaleReplays)
     EXPECT_FALSE (p.ensembleRingsDirty);
     EXPECT_EQ (p.ensembleWriteIndex, 0);
 
-    // The saver modes drop the wet parts at once.
-    s.ensemble = s.dimension = true;
+    // The saver modes drop the wet parts at once, glass and glow with its filters and phases.
+    s.ensemble = s.dimension = s.sparkleGlowEnabled = true;
     rig.process (sound);
     EXPECT_GT (p.ensembleMixSmoothed, 0.1f);
+    EXPECT_GT (p.glowMixSmoothed, 0.05f);
     p.performanceModeSetting = 2;
     juce::AudioBuffer<float> block (2, 256);
     block.clear();
     p.processEffects (block, 0.0f);
     EXPECT_EQ (p.ensembleMixSmoothed, 0.0f);
     EXPECT_EQ (p.dimensionMixSmoothed, 0.0f);
+    EXPECT_EQ (p.glassMixSmoothed, 0.0f);
+    EXPECT_EQ (p.glowMixSmoothed, 0.0f);
+    EXPECT_EQ (p.glowBloomLeft, 0.0f);
+    EXPECT_EQ (p.glassShimmerRight, 0.0f);
+    EXPECT_EQ (p.glassPhase1, 0.0);
+    EXPECT_DOUBLE_EQ (p.glassPhase2, 0.29 * juce::MathConstants<double>::pi);
 }
 
 TEST (GlassAndGlow, MixTargetsAndNormalisation)
