@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The motion page (tab "Motion"): the three LFOs and the three random generators in four titled
@@ -124,6 +125,19 @@ private:
     void layoutRandomColumn (int generator, juce::Rectangle<int> column);
     void drawSectionPanel (juce::Graphics&, juce::Rectangle<int> card, const juce::String& title,
                            const juce::String& subtitle, juce::Colour accent) const;
+
+    // What the cards and the previews share: a rounded panel with a black shadow dropped below it,
+    // a body shaded from the accent (alpha 26) at its top-left corner through the stops to `end` at
+    // its bottom-right, and an outline 1 px inside its edge in the accent.
+    struct PanelLook
+    {
+        float shadowDrop, corner;
+        std::vector<std::pair<double, juce::uint32>> stops;
+        juce::uint32 end;
+        int outlineAlpha;
+        float outlineWidth;
+    };
+    static void drawPanel (juce::Graphics&, juce::Rectangle<int> area, juce::Colour accent, const PanelLook&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LfoPage)
 };

@@ -86,23 +86,12 @@ void QuoraneHalmoAudioProcessorEditor::LfoPage::drawSectionPanel (juce::Graphics
     if (card.getWidth() < 1 || card.getHeight() < 1)
         return;
 
+    drawPanel (g, card, accent, { 3.0f, 12.0f, { { 0.42, 0xE617120D }, { 0.78, 0xF0140F0C } }, 0xF0130E0B, 71, 1.2f });
+
     const auto x = static_cast<float> (card.getX());
     const auto y = static_cast<float> (card.getY());
     const auto w = static_cast<float> (card.getWidth());
     const auto h = static_cast<float> (card.getHeight());
-    const juce::Rectangle<float> r (x + 0.5f, y + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f));
-
-    g.setColour (juce::Colour (0x4C000000u));
-    g.fillRoundedRectangle (r.translated (0.0f, 3.0f), 12.0f);
-
-    juce::ColourGradient body (withAlphaByte (accent, 26), r.getTopLeft(), juce::Colour (0xF0130E0Bu), r.getBottomRight(), false);
-    body.addColour (0.42, juce::Colour (0xE617120Du));
-    body.addColour (0.78, juce::Colour (0xF0140F0Cu));
-    g.setGradientFill (body);
-    g.fillRoundedRectangle (r, 12.0f);
-
-    g.setColour (withAlphaByte (accent, 71));
-    g.drawRoundedRectangle (x + 1.0f, y + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), 12.0f, 1.2f);
 
     g.setColour (whiteByte (15));
     g.drawRoundedRectangle (x + 2.5f, y + 2.5f, juce::jmax (w - 5.0f, 0.0f), juce::jmax (h - 5.0f, 0.0f), 10.0f, 1.0f);
@@ -122,4 +111,25 @@ void QuoraneHalmoAudioProcessorEditor::LfoPage::drawSectionPanel (juce::Graphics
 
     g.setColour (withAlphaByte (accent, 46));
     g.fillRect (x + 12.5f, y + 25.5f, juce::jmax (w - 25.0f, 0.0f), 1.0f);
+}
+
+void QuoraneHalmoAudioProcessorEditor::LfoPage::drawPanel (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour accent, const PanelLook& look)
+{
+    const auto x = static_cast<float> (area.getX());
+    const auto y = static_cast<float> (area.getY());
+    const auto w = static_cast<float> (area.getWidth());
+    const auto h = static_cast<float> (area.getHeight());
+    const juce::Rectangle<float> r (x + 0.5f, y + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f));
+
+    g.setColour (juce::Colour (0x4C000000u));
+    g.fillRoundedRectangle (r.translated (0.0f, look.shadowDrop), look.corner);
+
+    juce::ColourGradient body (withAlphaByte (accent, 26), r.getTopLeft(), juce::Colour (look.end), r.getBottomRight(), false);
+    for (const auto& [position, colour] : look.stops)
+        body.addColour (position, juce::Colour (colour));
+    g.setGradientFill (body);
+    g.fillRoundedRectangle (r, look.corner);
+
+    g.setColour (withAlphaByte (accent, look.outlineAlpha));
+    g.drawRoundedRectangle (x + 1.0f, y + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), look.corner, look.outlineWidth);
 }

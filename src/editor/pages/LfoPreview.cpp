@@ -151,23 +151,7 @@ void QuoraneHalmoAudioProcessorEditor::LfoPage::drawWaveformPreview (juce::Graph
 
     const auto s = heldInRange (settings);
 
-    // Panel: shadow, a body shaded from the accent at the top-left into near black, outline.
-    const auto x = static_cast<float> (area.getX());
-    const auto y = static_cast<float> (area.getY());
-    const auto w = static_cast<float> (area.getWidth());
-    const auto h = static_cast<float> (area.getHeight());
-    const juce::Rectangle<float> r (x + 0.5f, y + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f));
-
-    g.setColour (juce::Colour (0x4C000000u));
-    g.fillRoundedRectangle (r.translated (0.0f, 2.0f), 9.0f);
-
-    juce::ColourGradient body (withAlphaByte (accent, 26), r.getTopLeft(), juce::Colour (0xF5120D0Au), r.getBottomRight(), false);
-    body.addColour (0.48, juce::Colour (0xF015100Cu));
-    g.setGradientFill (body);
-    g.fillRoundedRectangle (r, 9.0f);
-
-    g.setColour (withAlphaByte (accent, 61));
-    g.drawRoundedRectangle (x + 1.0f, y + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), 9.0f, 1.0f);
+    drawPanel (g, area, accent, { 2.0f, 9.0f, { { 0.48, 0xF015100C } }, 0xF5120D0A, 61, 1.0f });
 
     // Grid: quarter lines across the cycle and the zero line.
     const auto geometry = previewGeometry (area);
