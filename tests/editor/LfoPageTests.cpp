@@ -33,14 +33,7 @@ juce::String valueTextOf (PageKnob& knob) { return dynamic_cast<juce::Label&> (*
 
 Settings settings (int shape, float phase, float smooth, float bend, float bias, float depth)
 {
-    Settings s;
-    s.shape = shape;
-    s.phase = phase;
-    s.smooth = smooth;
-    s.bend = bend;
-    s.bias = bias;
-    s.depth = depth;
-    return s;
+    return { shape, phase, smooth, bend, bias, depth };
 }
 
 std::vector<juce::Point<float>> pointsOf (const juce::Path& path)
