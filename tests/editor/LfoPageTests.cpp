@@ -45,6 +45,26 @@ std::vector<juce::Point<float>> pointsOf (const juce::Path& path)
     return points;
 }
 
+// The page over a dark window with its markers at a given moment, its knobs and combos on top.
+juce::Image pagePicture (LfoPage& page, double seconds, float scale = 1.0f)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (scale * static_cast<float> (page.getWidth())),
+                       juce::roundToInt (scale * static_cast<float> (page.getHeight())), true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (0xFF140F0Cu));
+    g.addTransform (juce::AffineTransform::scale (scale));
+    page.paintAt (g, seconds);
+
+    for (auto* child : page.getChildren())
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (child->getPosition());
+        g.reduceClipRegion (child->getLocalBounds());
+        child->paintEntireComponent (g, true);
+    }
+    return image;
+}
+
 // The LFO 1 preview at the design size: plot (342, 73, 211, 46), middle line at y 96.
 const Rect designPreview (330, 64, 235, 80);
 } // namespace
@@ -446,31 +466,118 @@ TEST_F (LfoPageTest, PreviewsTakeTheirLfosKnobValues)
     EXPECT_FLOAT_EQ (page.lfoSettings (2).phase, 0.0f);
 }
 
-TEST_F (LfoPageTest, TimerSetsRingsToRestAndRepaintsOnlyWhileShowing)
+TEST_F (LfoPageTest, OpensFromTheMotionTabAndItsTimerActsOnlyWhileItShows)
 {
-    const auto setAllRings = [this] (float amount)
-    {
-        for (auto& knob : page.knobs)
-            knob->setModulationAmount (amount);
-    };
-
-    setAllRings (0.5f);
-    page.timerCallback();     // hidden: nothing changes
-    for (auto& knob : page.knobs)
-        EXPECT_EQ (knob->getModulationAmount(), 0.5f);
+    // The timer runs from construction on, whether or not the page shows.
+    EXPECT_TRUE (page.isTimerRunning());
+    EXPECT_EQ (page.getTimerInterval(), 33);
 
     if (! editortest::showOnDesktop (*editor))
         GTEST_SKIP() << "no display";
 
-    editor->selectPage (4);
-    ASSERT_TRUE (page.isShowing());
-    page.timerCallback();
+    for (auto& knob : page.knobs)
+        knob->setModulationAmount (0.5f);
 
-    // LFO 3's curve knobs are left as they are; every other ring is back at rest.
+    // In the window on the main view, the page is hidden and its tick leaves every ring alone.
+    ASSERT_FALSE (page.isShowing());
+    page.timerCallback();
+    for (auto& knob : page.knobs)
+        EXPECT_EQ (knob->getModulationAmount(), 0.5f);
+
+    // The "Motion" tab shows this page alone over the main view.
+    auto& tab = editor->tabButtons[4];
+    ASSERT_EQ (tab.getButtonText(), "Motion");
+    tab.onClick();
+    ASSERT_TRUE (page.isShowing());
+    EXPECT_TRUE (tab.getToggleState());
+    for (auto* control : editor->mainViewControls())
+        EXPECT_FALSE (control->isVisible());
+    for (auto* other : editor->pageComponents())
+        EXPECT_EQ (other->isVisible(), other == &page);
+
+    // Shown, one tick sets the rings back to rest, except LFO 3's curve knobs, which keep theirs.
+    page.timerCallback();
     for (int i = 0; i < LfoPage::numKnobs; ++i)
     {
         const auto untouched = i >= LfoPage::lfoKnobIndex (2, LfoPage::lfoPhase) && i <= LfoPage::lfoKnobIndex (2, LfoPage::lfoBias);
         EXPECT_EQ (page.knobs[static_cast<size_t> (i)]->getModulationAmount(), untouched ? 0.5f : 0.0f) << "knob " << i;
+    }
+
+    EXPECT_TRUE (page.isTimerRunning());
+}
+
+TEST_F (LfoPageTest, PaintsCaptionsLabelsAndSeparatorsInTheirPlaces)
+{
+    const auto image = editortest::paintOnBackground (page, 1.0f);
+    const auto brightestIn = [&image] (Rect area) { return editortest::brightness (editortest::brightestPixel (image, area)); };
+
+    for (auto& box : page.shapeBoxes)
+        EXPECT_GT (brightestIn ({ box.getX(), box.getY() - 17, box.getWidth(), 15 }), 450) << "\"Shape\" over " << box.getBounds().toString();
+
+    for (const auto& area : page.curveAreas)
+        EXPECT_GT (brightestIn (area.withHeight (18)), 350) << "\"CURVE SHAPING\" in " << area.toString();
+
+    for (const auto& column : page.randomColumns)
+    {
+        const auto label = editortest::brightestPixel (image, column.withHeight (22));
+        EXPECT_GT (editortest::brightness (label), 350) << column.toString();
+        EXPECT_GT (editortest::warmth (label), 60) << "the warm accent, brightened";
+    }
+
+    // A faint warm line 5 px right of the first two columns, half-way down; none after the third.
+    for (size_t i = 0; i < page.randomColumns.size(); ++i)
+    {
+        const auto& column = page.randomColumns[i];
+        const auto x = static_cast<float> (column.getRight() + 5);
+        const auto y = static_cast<float> (column.getCentreY());
+        const auto lift = editortest::warmth (editortest::pixel (image, x, y)) - editortest::warmth (editortest::pixel (image, x - 3.0f, y));
+
+        if (i + 1 < page.randomColumns.size())
+            EXPECT_GE (lift, 8) << "separator after column " << i;
+        else
+            EXPECT_LT (std::abs (lift), 3) << "nothing after the last column";
+    }
+}
+
+// Each marker stands where the clock puts an LFO of its Rate knob, on the wave itself rather than on
+// the smoothed curve; the phase knob shifts the wave under it, not the marker across.
+TEST_F (LfoPageTest, MarkersFollowTheClockAtTheRateKnobsAndRideTheUnsmoothedWave)
+{
+    // At 0.25 Hz the markers stand a quarter into the cycle after 1 s and three quarters after 3 s.
+    // The phases put the wave's zero crossings there: rising for LFO 1 and 3, falling for LFO 2.
+    const float phases[] = { 0.75f, 0.25f, 0.75f };
+    for (int lfo = 0; lfo < LfoPage::numLfos; ++lfo)
+    {
+        const auto prefix = "lfo" + juce::String (lfo + 1);
+        setParameter (prefix + "Rate", 0.25f);
+        setParameter (prefix + "Shape", 0.0f);
+        setParameter (prefix + "Depth", 1.0f);
+        setParameter (prefix + "Smooth", 1.0f);
+        setParameter (prefix + "Phase", phases[lfo]);
+    }
+
+    const auto atOneSecond = pagePicture (page, 1.0);
+    EXPECT_TRUE (editortest::sameImage (atOneSecond, pagePicture (page, 1.0)));
+    const auto atThreeSeconds = pagePicture (page, 3.0);
+
+    for (int lfo = 0; lfo < LfoPage::numLfos; ++lfo)
+    {
+        SCOPED_TRACE ("LFO " + juce::String (lfo + 1));
+        const auto geometry = LfoPage::previewGeometry (page.previewAreas[static_cast<size_t> (lfo)]);
+        const auto plot = geometry.plot.toFloat();
+        const auto quarter = plot.getX() + plot.getWidth() * 0.25f;
+        const auto threeQuarters = plot.getX() + plot.getWidth() * 0.75f;
+
+        EXPECT_GT (editortest::brightness (editortest::pixel (atOneSecond, quarter, geometry.middle)), 450);
+        EXPECT_GT (editortest::brightness (editortest::pixel (atThreeSeconds, threeQuarters, geometry.middle)), 450);
+
+        // In LFO 3's tall plot the smoothed curve lags well clear of the middle line at the crossings,
+        // so where the marker is not, that line stays dark.
+        if (lfo == 2)
+        {
+            EXPECT_LT (editortest::brightness (editortest::pixel (atOneSecond, threeQuarters, geometry.middle)), 200);
+            EXPECT_LT (editortest::brightness (editortest::pixel (atThreeSeconds, quarter, geometry.middle)), 200);
+        }
     }
 }
 
@@ -514,13 +621,13 @@ TEST_F (LfoPageTest, Screenshot)
     setParameter ("lfo3Smooth", 0.8f);
     setParameter ("lfo3Bend", 0.8f);
 
-    editor->selectPage (4);
-    const auto image = editortest::paintOnBackground (*editor, 1.0f);
+    // At 3 s the markers of the default rates stand 0.24, 0.3 and 0.48 into their cycles.
+    const auto image = pagePicture (page, 3.0);
     editortest::writeScreenshot (image, "motion-page.png");
 
     // The LFO 1 caption reads its shape and depth; its band holds light text.
     EXPECT_EQ (LfoPage::previewCaption ("LFO 1", page.lfoSettings (0).shape, page.lfoSettings (0).depth), "LFO 1 / TRIANGLE / AMP 10%");
     EXPECT_GT (editortest::brightness (editortest::brightestPixel (image, LfoPage::previewGeometry (page.previewAreas[0]).captionBand)), 300);
 
-    editortest::writeScreenshot (editortest::paintOnBackground (page, 2.0f).getClippedImage ({ 640, 110, 510, 200 }), "motion-page-lfo1-preview.png");
+    editortest::writeScreenshot (pagePicture (page, 3.0, 2.0f).getClippedImage ({ 640, 110, 510, 200 }), "motion-page-lfo1-preview.png");
 }

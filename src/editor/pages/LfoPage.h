@@ -17,7 +17,7 @@
 //   LfoPagePaint.cpp   the cards, captions and separators
 //   LfoPreview.cpp     the waveform previews: shape evaluation, marker clock, curve and caption
 class QuoraneHalmoAudioProcessorEditor::LfoPage : public juce::Component,
-                                                  private juce::Timer
+                                                  public juce::Timer
 {
 public:
     static constexpr int numLfos = 3;
@@ -42,11 +42,17 @@ public:
     explicit LfoPage (QuoraneHalmoAudioProcessor& processor);
     ~LfoPage() override;
 
+    // Paints the page with the preview markers where the high-resolution clock puts them now.
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // Every 33 ms while the page shows: the modulation rings go back to rest and the page repaints,
-    // so the preview markers move and the curves follow the knobs. Does nothing while hidden.
+    // The page as paint draws it, with the markers where the clock puts them at `seconds`: a still
+    // picture of a known moment.
+    void paintAt (juce::Graphics&, double seconds);
+
+    // The timer runs from construction to destruction. Every 33 ms while the page shows, the
+    // modulation rings go back to rest and the page repaints, so the preview markers move and the
+    // curves follow the knobs; while hidden it does nothing.
     void timerCallback() override;
 
     //==========================================================================================

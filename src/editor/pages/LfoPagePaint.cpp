@@ -36,6 +36,11 @@ void drawCentredText (juce::Graphics& g, const juce::String& text, juce::Rectang
 
 void QuoraneHalmoAudioProcessorEditor::LfoPage::paint (juce::Graphics& g)
 {
+    paintAt (g, juce::Time::getMillisecondCounterHiRes() * 0.001);
+}
+
+void QuoraneHalmoAudioProcessorEditor::LfoPage::paintAt (juce::Graphics& g, double seconds)
+{
     g.setColour (juce::Colour (0x14000000u));
     g.fillRect (getLocalBounds());
 
@@ -46,13 +51,11 @@ void QuoraneHalmoAudioProcessorEditor::LfoPage::paint (juce::Graphics& g)
     for (auto& box : shapeBoxes)
         drawCentredText (g, "Shape", { box.getX(), box.getY() - 17, box.getWidth(), 15 }, 11.2f, whiteByte (240));
 
-    // One reading of the clock for all three markers, so LFOs of equal rate move in step.
-    const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
-
+    // One moment for all three markers, so LFOs of equal rate move in step.
     for (int lfo = 0; lfo < numLfos; ++lfo)
     {
         const auto rate = static_cast<float> (knobs[static_cast<size_t> (lfoKnobIndex (lfo, lfoRate))]->slider.getValue());
-        drawWaveformPreview (g, previewAreas[static_cast<size_t> (lfo)], lfoSettings (lfo), markerPhase (rate, now),
+        drawWaveformPreview (g, previewAreas[static_cast<size_t> (lfo)], lfoSettings (lfo), markerPhase (rate, seconds),
                              "LFO " + juce::String (lfo + 1), juce::Colour (cardTexts[static_cast<size_t> (lfo)].accent));
     }
 
