@@ -164,6 +164,37 @@ TEST (ModulationMatrix, EffectRateSourcesAndSums)
     EXPECT_NEAR (processor->evaluateFxModulation (list)[reverbMix], 0.8f * 0.75f + 0.1f, 1e-6f);
 }
 
+// The chain takes its effect offsets from the matrix with the switch set, as the callback leaves
+// it, but only in the modes that run every stage.
+TEST (ModulationMatrix, EffectRoutesReachTheChainInTheFullModes)
+{
+    const auto chainOutput = [] (int mode, bool routed)
+    {
+        auto processor = modulatedEngine (mode);
+        processor->modulationOff = 1;
+        auto& s = processor->settings;
+        clearRoutes (s);
+        s.reverb = true;
+        s.tone = 1.0f; // the tone macro reads 1
+        if (routed)
+            setRoute (s, 0, macroTone, reverbMix, -1.0f);
+        juce::Random random (5);
+        juce::AudioBuffer<float> audio (2, 4096);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.setSample (ch, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
+        for (int start = 0; start < audio.getNumSamples(); start += 512)
+        {
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, 512);
+            processor->processEffects (block, block.getMagnitude (0, 512));
+        }
+        return audio;
+    };
+
+    for (int mode : { 0, 1, 2, 3 })
+        EXPECT_EQ (! identical (chainOutput (mode, false), chainOutput (mode, true)), mode < 2) << "mode " << mode;
+}
+
 TEST (ModulationMatrix, MotionOffsetsKeepTheirLimits)
 {
     ModulationParameters base;
