@@ -655,44 +655,58 @@ private:
             follow (g.harmonicPartial, on, wrapped, e, step);
 
         // The partial weights: the call's table holds the first sounding lane's exponent; a lane
-        // with another has a table of its own.
+        // with another has a table of its own. What follows from the lanes' frequencies and
+        // exponents is kept for as long as they, the sounding lanes and the call's table hold.
         const F4 p = 1.0f + 1.4f * clamp01 (0.66f * call.harmonicTilt + 0.24f * g.air + 0.1f * b);
-        alignas (16) float exponent[4], laneTotal[4];
-        store (exponent, p);
         auto& shared = call.partialWeights;
-        for (int k = 0; k < 4; ++k)
-            if (laneSet (on, k))
-            {
-                if (shared.exponent != exponent[k])
-                    fillPartialWeights (shared, exponent[k]);
-                break;
-            }
-
-        // harmonicPartialCount of every lane.
-        const D4 fitting = splat (0.48 * call.rate) / maxOf (frequency, 30.0);
-        const D4 limited = select (fitting > splat (1.0), select (fitting >= 10.0, splat (10.0), fitting), splat (2.0));
-        const __m128i counts = maxOf (_mm_unpacklo_epi64 (_mm_cvttpd_epi32 (limited.lo), _mm_cvttpd_epi32 (limited.hi)), _mm_set1_epi32 (2));
-        alignas (16) std::int32_t partialCount[4];
-        _mm_store_si128 (reinterpret_cast<__m128i*> (partialCount), counts);
-
-        TextureCallValues::PartialWeights own[4];
-        const TextureCallValues::PartialWeights* weights[4];
-        int mostPartials = 0;
-        bool allShared = true;
-        for (int k = 0; k < 4; ++k)
+        auto& kept = g.harmonicPartials;
+        const bool same = kept.valid && kept.onBits == bits (on) && kept.sharedExponent == shared.exponent
+                          && _mm_movemask_ps (_mm_cmpeq_ps (kept.exponent.v, p.v)) == 0xF
+                          && _mm_movemask_pd (_mm_and_pd (_mm_cmpeq_pd (kept.frequency.lo, frequency.lo), _mm_cmpeq_pd (kept.frequency.hi, frequency.hi))) == 3;
+        if (! same)
         {
-            weights[k] = &shared;
-            if (shared.exponent != exponent[k])
+            alignas (16) float exponent[4], laneTotal[4];
+            store (exponent, p);
+            for (int k = 0; k < 4; ++k)
+                if (laneSet (on, k))
+                {
+                    if (shared.exponent != exponent[k])
+                        fillPartialWeights (shared, exponent[k]);
+                    break;
+                }
+
+            // harmonicPartialCount of every lane.
+            const D4 fitting = splat (0.48 * call.rate) / maxOf (frequency, 30.0);
+            const D4 limited = select (fitting > splat (1.0), select (fitting >= 10.0, splat (10.0), fitting), splat (2.0));
+            const __m128i counts = maxOf (_mm_unpacklo_epi64 (_mm_cvttpd_epi32 (limited.lo), _mm_cvttpd_epi32 (limited.hi)), _mm_set1_epi32 (2));
+            alignas (16) std::int32_t partialCount[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (partialCount), counts);
+
+            int mostPartials = 0;
+            bool allShared = true;
+            for (int k = 0; k < 4; ++k)
             {
-                fillPartialWeights (own[k], exponent[k]);
-                weights[k] = &own[k];
-                allShared = false;
+                kept.weights[k] = &shared;
+                if (shared.exponent != exponent[k])
+                {
+                    auto& own = g.laneWeights[(size_t) k];
+                    if (own.exponent != exponent[k])
+                        fillPartialWeights (own, exponent[k]);
+                    kept.weights[k] = &own;
+                    allShared = false;
+                }
+                laneTotal[k] = kept.weights[k]->total[(size_t) partialCount[k]];
+                if (laneSet (on, k))
+                    mostPartials = std::max (mostPartials, partialCount[k]);
             }
-            laneTotal[k] = weights[k]->total[(size_t) partialCount[k]];
-            if (laneSet (on, k))
-                mostPartials = std::max (mostPartials, partialCount[k]);
+            kept = { frequency, p, load (laneTotal), counts, { kept.weights[0], kept.weights[1], kept.weights[2], kept.weights[3] },
+                     bits (on), shared.exponent, mostPartials, allShared, true };
         }
-        const F4 total = load (laneTotal);
+        const __m128i counts = kept.counts;
+        const auto* const* weights = kept.weights;
+        const int mostPartials = kept.mostPartials;
+        const bool allShared = kept.allShared;
+        const F4 total = kept.total;
         on = on && ! (total <= splat (1e-4f));
         if (! any (on))
             return splat (0.0f);
@@ -967,6 +981,7 @@ void SideBySideTextures::beginCall (SynthVoice* const* voices, int count, const 
         if (! scenesVary)
             setScenes (g, callInputs.data(), callValues, scene);
 
+        g.harmonicPartials.valid = false; // it points into the call's values
         g.steady = modulationOff && ! scenesVary;
         for (int i = 0; i < g.count; ++i)
             g.steady = g.steady && g.voices[(size_t) i]->currentPitch == g.voices[(size_t) i]->targetPitch;

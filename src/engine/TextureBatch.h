@@ -68,6 +68,23 @@ struct TextureLaneGroup
     lanes::D4 textureStep, auraStep, grainStep;
     // The pulse shifts of the aura's two shapes: cos and sin of (shift x pi) where a shape has one.
     lanes::F4 pulseCosA, pulseSinA, pulseCosB, pulseSinB;
+    // Partial weights of lanes whose exponent differs from the call's table, kept while it holds
+    // (filled anew only when a lane's exponent moves, never cleared per sample).
+    std::array<TextureCallValues::PartialWeights, textureLanes> laneWeights;
+    // The harmonic texture's partial counts, weights and totals, and the frequencies, exponents,
+    // sounding lanes and call table exponent they were worked out for.
+    struct HarmonicPartials
+    {
+        lanes::D4 frequency;
+        lanes::F4 exponent, total;
+        __m128i counts;
+        const TextureCallValues::PartialWeights* weights[textureLanes];
+        int onBits;
+        float sharedExponent;
+        int mostPartials;
+        bool allShared;
+        bool valid;
+    } harmonicPartials {};
 
     // While the modulation-off switch holds the motion signal and the slow drift at 0 and no voice
     // glides, most texture sines follow phases that step evenly: they turn as rotors, seeded anew
