@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "presets/PresetFile.h"
 
 namespace
 {
@@ -6,6 +7,9 @@ const juce::Identifier factoryPresetIndexAttribute { "factoryPresetIndex" };
 const juce::Identifier currentPresetNameAttribute { "currentPresetName" };
 const juce::Identifier currentPresetCategoryAttribute { "currentPresetCategory" };
 const juce::Identifier currentPresetIsFactoryAttribute { "currentPresetIsFactory" };
+const juce::Identifier currentPresetSeedAttribute { "currentPresetSeed" };
+const juce::Identifier cpuSaverProperty { "cpuSaver" };
+const juce::Identifier performanceModeProperty { "performanceMode" };
 
 constexpr juce::uint32 xmlStateMagic = 0x21324356;
 constexpr int xmlStateHeaderSize = 8;
@@ -35,6 +39,8 @@ void QuoraneHalmoAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
     state.setProperty (currentPresetNameAttribute, currentPresetName, nullptr);
     state.setProperty (currentPresetCategoryAttribute, currentPresetCategory, nullptr);
     state.setProperty (currentPresetIsFactoryAttribute, currentPresetIsFactory, nullptr);
+    // Decimal text: a 64-bit seed does not survive the trip through a double.
+    state.setProperty (currentPresetSeedAttribute, juce::String (getPendingSeed()), nullptr);
 
     destData.reset();
     if (auto xml = state.createXml())
@@ -47,10 +53,18 @@ void QuoraneHalmoAudioProcessor::setStateInformation (const void* data, int size
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
-    const auto newState = juce::ValueTree::fromXml (*xml);
-    const bool hasPerformanceMode = newState.hasProperty ("performanceMode");
-    const bool legacySaver = newState.hasProperty ("cpuSaver")
-                             && static_cast<double> (newState.getProperty ("cpuSaver")) >= 0.5;
+    auto newState = juce::ValueTree::fromXml (*xml);
+    const bool hasPerformanceMode = newState.hasProperty (performanceModeProperty);
+    const bool hasLegacySaver = newState.hasProperty (cpuSaverProperty);
+    const bool legacySaver = hasLegacySaver && static_cast<double> (newState.getProperty (cpuSaverProperty)) >= 0.5;
+
+    // The old switch does its work once: left in the live tree, every later save would carry it
+    // and force "CPU Saver" again on every restore, whatever mode the user chose since.
+    if (hasLegacySaver)
+    {
+        newState.removeProperty (cpuSaverProperty, nullptr);
+        newState.removeProperty (performanceModeProperty, nullptr);
+    }
 
     parameters.replaceState (newState);
 
@@ -69,10 +83,13 @@ void QuoraneHalmoAudioProcessor::setStateInformation (const void* data, int size
 
     currentPresetIsFactory = xml->hasAttribute (currentPresetIsFactoryAttribute)
                                  ? xml->getBoolAttribute (currentPresetIsFactoryAttribute)
-                                 : (currentPresetIndex >= 0 && currentPresetIndex < getNumFactoryPresets());
+                                 : (currentPresetIndex >= 0 && currentPresetIndex < getFactoryPresetCount());
 
-    if (currentPresetName.isEmpty() && currentPresetIndex >= 0)
-        restorePresetIdentityFromIndex();
+    resolveRestoredPresetIdentity();
 
-    engineResetRequested.store (1, std::memory_order_release);
+    // Without a saved seed the engine keeps the seed of the last sound applied in this instance.
+    if (xml->hasAttribute (currentPresetSeedAttribute))
+        requestEngineReset (parseSeedText (xml->getStringAttribute (currentPresetSeedAttribute)));
+    else
+        engineResetRequested.store (1, std::memory_order_release);
 }

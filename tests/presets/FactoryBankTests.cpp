@@ -53,19 +53,6 @@ float valueOf (const PresetRecord& record, const char* id)
     return ::testing::AssertionSuccess();
 }
 
-// Stands in for applying a preset: writes every stored value into the parameter tree as a host
-// would, and asks for the engine reset that a new sound brings.
-void writeSoundToParameters (QuoraneHalmoAudioProcessor& processor, const PresetRecord& record)
-{
-    for (const auto& field : getPresetFields())
-    {
-        auto* parameter = processor.parameters.getParameter (field.id);
-        ASSERT_NE (parameter, nullptr) << field.id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (field.parameterValueIn (record)));
-    }
-    processor.requestEngineReset (record.seed);
-}
-
 const std::vector<PresetRecord>& sharedBank()
 {
     static const auto bank = buildFactoryBank();
@@ -76,8 +63,7 @@ const std::vector<PresetRecord>& sharedBank()
 TEST (FactoryBank, NamesCategoriesAndSeedsFollowRoundAndStyle)
 {
     QuoraneHalmoAudioProcessor processor;
-    EXPECT_TRUE (processor.factoryPresets.empty());
-
+    processor.factoryPresets.clear();
     processor.ensureFactoryPresets();
     const auto& bank = processor.factoryPresets;
     ASSERT_EQ (bank.size(), static_cast<size_t> (numFactoryPresets));
@@ -337,7 +323,7 @@ TEST (FactoryBank, EverySoundPlaysAHeldNoteAndReleasesIt)
         QuoraneHalmoAudioProcessor processor;
         auto* mode = processor.parameters.getParameter ("performanceMode");
         mode->setValueNotifyingHost (mode->convertTo0to1 (0.0f));
-        writeSoundToParameters (processor, sound);
+        processor.applyPresetToParameters (sound);
         processor.prepareToPlay (sampleRate, blockSize);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
