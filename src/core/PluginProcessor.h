@@ -195,7 +195,6 @@ private:
     std::optional<juce::StringArray> readFavouritesFile() const;
 
 public:
-
     //==========================================================================================
     // Factory bank (src/presets/FactoryBank.cpp; the recipe and the patch toolkit are free
     // functions in src/presets/FactoryBank.h and src/presets/PatchToolkit.h). Message thread:

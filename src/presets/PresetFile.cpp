@@ -46,6 +46,42 @@ float readFloatAttribute (const juce::ValueTree& tree, const juce::Identifier& n
     return static_cast<float> (juce::jlimit (-largest, largest, value));
 }
 
+} // namespace
+
+juce::int64 parseSeedText (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    p.incrementToEndOfWhitespace();
+
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+    {
+        negative = *p == '-';
+        ++p;
+    }
+
+    // Accumulated as a negative number, whose range reaches one further than the positive one.
+    constexpr auto lowest = std::numeric_limits<juce::int64>::min();
+    juce::int64 value = 0;
+
+    for (; *p >= '0' && *p <= '9'; ++p)
+    {
+        const int digit = static_cast<int> (*p - '0');
+        if (value < (lowest + digit) / 10)
+        {
+            value = lowest;
+            break;
+        }
+        value = value * 10 - digit;
+    }
+
+    if (negative)
+        return value;
+    return value == lowest ? std::numeric_limits<juce::int64>::max() : -value;
+}
+
+namespace
+{
 void setFieldProperty (juce::ValueTree& tree, const PresetField& field, const PresetRecord& record)
 {
     const juce::Identifier name { field.id };
@@ -112,38 +148,6 @@ bool endsInMarkup (const juce::String& text)
     return text.trimEnd().endsWithChar ('>');
 }
 } // namespace
-
-juce::int64 parseSeedText (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-    p.incrementToEndOfWhitespace();
-
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-    {
-        negative = *p == '-';
-        ++p;
-    }
-
-    // Accumulated as a negative number, whose range reaches one further than the positive one.
-    constexpr auto lowest = std::numeric_limits<juce::int64>::min();
-    juce::int64 value = 0;
-
-    for (; *p >= '0' && *p <= '9'; ++p)
-    {
-        const int digit = static_cast<int> (*p - '0');
-        if (value < (lowest + digit) / 10)
-        {
-            value = lowest;
-            break;
-        }
-        value = value * 10 - digit;
-    }
-
-    if (negative)
-        return value;
-    return value == lowest ? std::numeric_limits<juce::int64>::max() : -value;
-}
 
 juce::ValueTree createPresetValueTree (const PresetRecord& record)
 {
