@@ -8,3 +8,18 @@ function(halmo_use_juce_library target library)
         $<TARGET_PROPERTY:${library},COMPILE_DEFINITIONS>)
     target_link_libraries(${target} PRIVATE ${library})
 endfunction()
+
+# Every file of ours includes JUCE's headers, and parsing them is most of its compile time; with
+# HALMO_PRECOMPILED_HEADERS (which scripts/configure.sh sets) each target parses them once. It is
+# off by default because the compiler cache cannot reuse compiles that read a precompiled header.
+option(HALMO_PRECOMPILED_HEADERS "Precompile JUCE's headers once per target" OFF)
+
+function(halmo_precompile_juce_headers target)
+    if(HALMO_PRECOMPILED_HEADERS)
+        # JUCE's module sources set their own configuration before they include JUCE.
+        file(GLOB juce_module_sources ${JUCE_MODULES_DIR}/*/*.cpp)
+        set_source_files_properties(${juce_module_sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        target_precompile_headers(${target} PRIVATE
+            <juce_audio_processors/juce_audio_processors.h> <juce_dsp/juce_dsp.h> ${ARGN})
+    endif()
+endfunction()

@@ -7,6 +7,7 @@ packages=(
   libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
   libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
   libgtest-dev libbenchmark-dev xvfb xauth
+  clang libclang-rt-14-dev llvm
 )
 missing=()
 for p in "${packages[@]}"; do

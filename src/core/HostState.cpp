@@ -14,6 +14,24 @@ const juce::Identifier performanceModeProperty { "performanceMode" };
 constexpr juce::uint32 xmlStateMagic = 0x21324356;
 constexpr int xmlStateHeaderSize = 8;
 
+// XML allows an attribute once per element, but JUCE's parser keeps repeats: the value tree would
+// then play the first and save the last, so the state saved next would differ from the sound.
+// Such a document is not well-formed, so it is refused like any text that does not parse.
+bool repeatsAnAttribute (const juce::XmlElement& element)
+{
+    const int count = element.getNumAttributes();
+    for (int i = 1; i < count; ++i)
+        for (int j = 0; j < i; ++j)
+            if (element.getAttributeName (i) == element.getAttributeName (j))
+                return true;
+
+    for (const auto* child : element.getChildIterator())
+        if (repeatsAnAttribute (*child))
+            return true;
+
+    return false;
+}
+
 std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= xmlStateHeaderSize)
@@ -28,7 +46,10 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
         return nullptr;
 
     const auto textSize = juce::jmin (sizeInBytes - xmlStateHeaderSize, length);
-    return juce::parseXML (juce::String::fromUTF8 (bytes + xmlStateHeaderSize, textSize));
+    auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + xmlStateHeaderSize, textSize));
+    if (xml != nullptr && repeatsAnAttribute (*xml))
+        return nullptr;
+    return xml;
 }
 } // namespace
 

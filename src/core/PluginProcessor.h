@@ -218,6 +218,27 @@ public:
     PresetRecord capturePresetFromParameters() const;
 
     //==========================================================================================
+    // Sound generators "INSPIRE" and "EVOLVE" (src/presets/SoundGenerators.cpp; the recipes are
+    // free functions in src/presets/InspireGenerator.h, EvolveGenerator.h, PatchArchetypes.h and
+    // TextureDerivation.h). Message thread only. Each generated sound takes the next number of
+    // generationCounter, which the two share: the first sound of an instance carries 1.
+
+    // A new sound from a clock-based seed, named "<template name> N". Changes nothing but the
+    // counter; the overload with a seed gives the same sound for the same seed.
+    PresetRecord createInspiredPreset();
+    PresetRecord createInspiredPreset (juce::int64 seed);
+
+    // A variation of the current sound, named "Evolved Halmo N" in "All Sounds", keeping its seed.
+    // Draws from the framework's shared generator, or from `random`. Changes nothing but the counter.
+    PresetRecord createEvolvedPreset();
+    PresetRecord createEvolvedPreset (juce::Random& random);
+
+    // The editor's "INSPIRE" and "EVOLVE": generate, then make the sound current as a preset is
+    // (unsaved: the current index becomes -1). Return the sound that was applied.
+    PresetRecord inspireNewSound();
+    PresetRecord evolveCurrentSound();
+
+    //==========================================================================================
     // Engine: whole-engine operations (src/engine/EngineLifecycle.cpp)
     void prepareEngine (double sampleRate, int maximumBlockSize);
     void updateEngineSettings();

@@ -1,5 +1,7 @@
 #include "editor/KnobSupport.h"
 
+#include "editor/RoundDrawing.h"
+
 void setUpTransparentRotarySlider (juce::Slider& slider)
 {
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -11,11 +13,27 @@ void setUpTransparentRotarySlider (juce::Slider& slider)
 
 bool ModulationRing::setAmount (float newAmount) noexcept
 {
-    // NaN maps to the lower bound, as every clamp here does.
-    const auto clamped = std::isnan (newAmount) ? -1.0f : juce::jlimit (-1.0f, 1.0f, newAmount);
+    const auto clamped = rounddrawing::clampSafe (newAmount, -1.0f, 1.0f);
     if (std::abs (clamped - amount) < 0.0005f)
         return false;
 
     amount = clamped;
     return true;
+}
+
+std::optional<float> ModulationRing::ringEnd (float value) const noexcept
+{
+    if (! isDrawn())
+        return std::nullopt;
+
+    const auto end = rounddrawing::clampSafe (value + amount, 0.0f, 1.0f);
+    if (! (std::abs (end - value) > 0.002f))
+        return std::nullopt;
+
+    return end;
+}
+
+juce::Colour ModulationRing::colour() const noexcept
+{
+    return amount >= 0.0f ? juce::Colour (0xFF9C5A25u) : juce::Colour (0xFFF2C87Fu);
 }

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <optional>
 
 // What the knob-like widgets share: the JUCE slider each holds for its value, binding and mouse
 // handling, drawn fully transparent because the widget draws itself; and the modulation ring.
@@ -22,6 +23,14 @@ public:
 
     // The ring is drawn only for magnitudes above 0.0035.
     bool isDrawn() const noexcept { return std::abs (amount) > 0.0035f; }
+
+    // Where the ring runs to from a widget's value (0..1 of its sweep): the value moved by the
+    // amount and held within 0..1. Nothing when the ring is not drawn or would be shorter than
+    // 0.002 of the sweep (at either end of the sweep a ring pointing outwards vanishes).
+    std::optional<float> ringEnd (float value) const noexcept;
+
+    // Positive amounts are drawn in a deep orange, negative ones in a pale gold; callers add the alpha.
+    juce::Colour colour() const noexcept;
 
 private:
     float amount = 0.0f;

@@ -1,26 +1,15 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/RoundDrawing.h"
+
 #include <cmath>
 #include <utility>
 
 namespace
 {
-using Point = juce::Point<float>;
-
-// Angles in degrees from the positive x axis, growing clockwise on screen (y points down).
-Point pointOnCircle (Point centre, float radius, float degrees)
-{
-    const auto radians = juce::degreesToRadians (degrees);
-    return centre + Point (std::cos (radians), std::sin (radians)) * radius;
-}
-
-// Continues the path along a circle as straight segments, from one angle to another.
-void addPolylineArc (juce::Path& path, Point centre, float radius, float fromDegrees, float toDegrees, int segments)
-{
-    for (int k = 1; k <= segments; ++k)
-        path.lineTo (pointOnCircle (centre, radius,
-                                    fromDegrees + (toDegrees - fromDegrees) * static_cast<float> (k) / static_cast<float> (segments)));
-}
+using rounddrawing::addPolylineArc;
+using rounddrawing::Point;
+using rounddrawing::pointOnCircle;
 
 // A cubic from the end of one arc (left while its angle falls) into the start of the next, with
 // control points along both tangents, each pulled towards the other end by a fraction of the chord.

@@ -75,7 +75,7 @@ QuoraneHalmoAudioProcessorEditor::QuoraneHalmoAudioProcessorEditor (QuoraneHalmo
         tabButtons[i].setButtonText (mainview::tabTexts[i]);
         tabButtons[i].setComponentID ("tab-button");
         tabButtons[i].setClickingTogglesState (false);
-        tabButtons[i].onClick = [this] { showMainPage(); };
+        tabButtons[i].onClick = [this, page = static_cast<int> (i)] { selectPage (page); };
     }
 
     inspireButton.setButtonText ("INSPIRE");

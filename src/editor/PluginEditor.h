@@ -75,6 +75,12 @@ public:
     //==========================================================================================
     // Page selection and the editor timer (PageSelection.cpp)
     void showMainPage();
+    // Shows page 1..7 alone, or the main view for 0 (indices beyond either end take the nearest);
+    // the tab of the index is toggled on. Tab i selects page i.
+    void selectPage (int index);
+    // Every 50 ms: the performance-mode buttons and costly controls follow the mode; on the main
+    // view every modulation ring is set back to rest.
+    void timerCallback() override;
 
     //==========================================================================================
     // Performance mode (PerformanceModeControl.cpp)
@@ -175,8 +181,6 @@ public:
     std::array<juce::Component*, 7> pageComponents();
 
 private:
-    void timerCallback() override;
-
     // The 26 buttons that take the button look: the tabs, INSPIRE, EVOLVE, the mode and effect
     // buttons and the preset bar's six.
     std::vector<juce::TextButton*> styledButtons();

@@ -2,20 +2,20 @@
 
 #include <cstddef>
 
-// glibc's own entry points, which the wrappers below forward to, so memory from either side can
-// be freed by the other.
-extern "C"
-{
-void* __libc_malloc (std::size_t size);
-void* __libc_calloc (std::size_t count, std::size_t size);
-void* __libc_realloc (void* pointer, std::size_t size);
-void* __libc_memalign (std::size_t alignment, std::size_t size);
-}
+// A sanitizer brings its own allocator, and memory from the C library's would confuse it: under
+// one the count comes from the allocator's hook, called for every allocation however it is made.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    #define HALMO_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+        #define HALMO_SANITIZER_ALLOCATOR 1
+    #endif
+#endif
 
 namespace
 {
-// Plain thread-locals of the executable need no allocation to reach, so the wrappers may use
-// them even while the C library itself is allocating.
+// Plain thread-locals of the executable need no allocation to reach, so the counting code may
+// use them even while the C library itself is allocating.
 thread_local bool counting = false;
 thread_local long allocations = 0;
 
@@ -25,6 +25,31 @@ void noteAllocation() noexcept
         ++allocations;
 }
 } // namespace
+
+#ifdef HALMO_SANITIZER_ALLOCATOR
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (const volatile void*, std::size_t),
+                                                          void (*onFree) (const volatile void*));
+
+namespace
+{
+void onMalloc (const volatile void*, std::size_t) { noteAllocation(); }
+void onFree (const volatile void*) {}
+
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
+} // namespace
+
+#else
+
+// glibc's own entry points, which the wrappers below forward to, so memory from either side can
+// be freed by the other.
+extern "C"
+{
+void* __libc_malloc (std::size_t size);
+void* __libc_calloc (std::size_t count, std::size_t size);
+void* __libc_realloc (void* pointer, std::size_t size);
+void* __libc_memalign (std::size_t alignment, std::size_t size);
+}
 
 extern "C"
 {
@@ -58,6 +83,8 @@ void* aligned_alloc (std::size_t alignment, std::size_t size)
     return __libc_memalign (alignment, size);
 }
 }
+
+#endif
 
 ScopedAllocationCount::ScopedAllocationCount()
 {

@@ -230,3 +230,29 @@ TEST (HostState, LegacySaverSwitchActsOnce)
     restore (processor, saved);
     EXPECT_EQ (mode->convertFrom0to1 (mode->getValue()), 0.0f);
 }
+
+TEST (HostState, AStateThatRepeatsAnAttributeIsRefused)
+{
+    // A value tree keeps both copies of a repeated attribute: it plays the first and saves the
+    // last, so such a state would leave the next save differing from the sound.
+    const std::pair<const char*, const char*> cases[] = {
+        { "a parameter's value", R"(<QuoraneHalmoFreeParameters><PARAM id="delayTime" value="0.46" value="0.18"/></QuoraneHalmoFreeParameters>)" },
+        { "a parameter's id", R"(<QuoraneHalmoFreeParameters><PARAM id="delayTime" id="gain" value="0.5"/></QuoraneHalmoFreeParameters>)" },
+        { "the preset name", R"(<QuoraneHalmoFreeParameters currentPresetName="A" currentPresetName="B"/>)" },
+    };
+
+    for (const auto& [what, xml] : cases)
+    {
+        QuoraneHalmoAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 64);
+        setIdentity (processor, 5, "Untouched", "Same", true);
+        auto* delayTime = processor.parameters.getParameter ("delayTime");
+        const float before = delayTime->getValue();
+
+        restore (processor, stateBlockFromXml (xml));
+
+        EXPECT_EQ (delayTime->getValue(), before) << what;
+        EXPECT_EQ (processor.currentPresetName, "Untouched") << what;
+        EXPECT_FALSE (processor.isEngineResetRequested()) << what;
+    }
+}

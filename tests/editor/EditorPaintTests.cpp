@@ -7,26 +7,10 @@ namespace
 using editortest::brightestPixel;
 using editortest::brightness;
 using editortest::pixel;
+using editortest::snapshot;
 using editortest::warmth;
+using editortest::writeScreenshot;
 using EditorPaint = editortest::EditorFixture;
-
-juce::Image snapshot (juce::Component& editor)
-{
-    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-}
-
-// Screenshots go to the build folder for people to look at.
-void writeScreenshot (const juce::Image& image, const juce::String& fileName)
-{
-    const juce::File folder (HALMO_SCREENSHOT_DIR);
-    ASSERT_TRUE (folder.createDirectory());
-
-    const auto file = folder.getChildFile (fileName);
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    ASSERT_TRUE (stream.openedOk());
-    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-}
 
 // Within a couple of steps of the window background's dark brown.
 bool isBackground (juce::Colour c)

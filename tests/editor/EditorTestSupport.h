@@ -1,7 +1,8 @@
 #pragma once
 
 // Helpers of the editor tests: a recorder of what a parameter tells its listeners, the message
-// loop run for a while, user mouse gestures delivered straight to a component, and pixel checks.
+// loop run for a while, user mouse gestures delivered straight to a component, pixel checks,
+// snapshots and screenshots.
 
 #include "editor/PluginEditor.h"
 
@@ -19,11 +20,47 @@ namespace editortest
 {
 using Editor = QuoraneHalmoAudioProcessorEditor;
 
+// Every parameter at its default. A new instance opens on its first factory sound; tests that
+// check what the defaults look like set them first.
+inline void setParametersToDefaults (juce::AudioProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+}
+
 // A processor and an editor opened on it, as a host opens the window.
 struct EditorFixture : ::testing::Test
 {
     QuoraneHalmoAudioProcessor processor;
     std::unique_ptr<Editor> editor { dynamic_cast<Editor*> (processor.createEditorIfNeeded()) };
+};
+
+// A processor whose tree holds only the parameters a test gives it.
+struct TreeHolder : juce::AudioProcessor
+{
+    explicit TreeHolder (juce::AudioProcessorValueTreeState::ParameterLayout layout)
+        : tree (*this, nullptr, "TestParameters", std::move (layout))
+    {
+    }
+
+    const juce::String getName() const override { return {}; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState tree;
 };
 
 // Records what a parameter tells its listeners, in order: "gesture+" / "gesture-" and values.
@@ -135,5 +172,60 @@ inline juce::Colour brightestPixel (const juce::Image& image, juce::Rectangle<in
                 best = c;
 
     return best;
+}
+
+// A component painted on its own into an image of its size (transparent where it draws nothing).
+inline juce::Image snapshot (juce::Component& component)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+// A component and its children painted over the window's background colour at a scale (twice the
+// size shows a widget's details).
+inline juce::Image paintOnBackground (juce::Component& component, float scale)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (scale * static_cast<float> (component.getWidth())),
+                       juce::roundToInt (scale * static_cast<float> (component.getHeight())), true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xFF140F0Cu));
+        g.addTransform (juce::AffineTransform::scale (scale));
+        component.paintEntireComponent (g, true);
+    }
+    return image;
+}
+
+inline bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+// The front-most child that is not kept on top (the editor's resizer corner always is).
+inline juce::Component* frontChild (juce::Component& parent)
+{
+    for (int i = parent.getNumChildComponents(); --i >= 0;)
+        if (auto* child = parent.getChildComponent (i); ! child->isAlwaysOnTop())
+            return child;
+    return nullptr;
+}
+
+// Screenshots go to the build folder for people to look at.
+inline void writeScreenshot (const juce::Image& image, const juce::String& fileName)
+{
+    const juce::File folder (HALMO_SCREENSHOT_DIR);
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto file = folder.getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk());
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
 }
 } // namespace editortest

@@ -1,6 +1,7 @@
 #include "core/ModulationVocabulary.h"
 #include "core/PluginProcessor.h"
 #include "presets/FactoryBank.h"
+#include "presets/GeneratorTestSupport.h"
 #include "presets/PatchToolkit.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 
 using namespace factorybank;
+using generatortests::sameRecord;
 
 namespace
 {
@@ -36,21 +38,6 @@ float valueOf (const PresetRecord& record, const char* id)
     const auto* field = findPresetField (id);
     EXPECT_NE (field, nullptr) << id;
     return field != nullptr ? field->parameterValueIn (record) : std::nanf ("");
-}
-
-// Bit-for-bit equality of two records: every stored value, the seed and both texts.
-::testing::AssertionResult sameRecord (const PresetRecord& a, const PresetRecord& b)
-{
-    if (a.name != b.name || a.category != b.category || a.seed != b.seed)
-        return ::testing::AssertionFailure() << "identity differs: " << a.name << " / " << b.name;
-
-    for (const auto& field : getPresetFields())
-    {
-        const float x = field.parameterValueIn (a), y = field.parameterValueIn (b);
-        if (std::memcmp (&x, &y, sizeof (float)) != 0)
-            return ::testing::AssertionFailure() << field.id << ": " << x << " vs " << y;
-    }
-    return ::testing::AssertionSuccess();
 }
 
 const std::vector<PresetRecord>& sharedBank()
@@ -229,12 +216,7 @@ TEST (FactoryBank, EverySoundKeepsItsStylesLimitsAndItsParametersRanges)
             default: EXPECT_GE (p.halmoBodyWarp, 0.18f); EXPECT_GE (p.halmoStringDual, 0.3f); break;
         }
 
-        for (const auto& field : getPresetFields())
-        {
-            const auto& range = processor.parameters.getParameter (field.id)->getNormalisableRange();
-            const float value = field.parameterValueIn (p);
-            EXPECT_TRUE (value >= range.start && value <= range.end) << field.id << " = " << value;
-        }
+        EXPECT_TRUE (generatortests::withinParameterRanges (processor, p));
     }
 }
 

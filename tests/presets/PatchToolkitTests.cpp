@@ -1,3 +1,4 @@
+#include "presets/GeneratorTestSupport.h"
 #include "presets/PatchToolkit.h"
 
 #include <gtest/gtest.h>
@@ -9,28 +10,11 @@
 #include <vector>
 
 using namespace patchgen;
+using generatortests::drawsSince;
+using generatortests::spreadSeed;
 
 namespace
 {
-// How many steps a generator made since it held `seed` (every draw of juce::Random is one step).
-int drawsSince (juce::int64 seed, const juce::Random& after, int limit = 200)
-{
-    juce::Random reference (seed);
-    for (int draws = 0; draws <= limit; ++draws)
-    {
-        if (reference.getSeed() == after.getSeed())
-            return draws;
-        reference.nextInt();
-    }
-    return -1;
-}
-
-// Seeds far apart: the generator's first draws from neighbouring small seeds are nearly equal.
-juce::int64 spreadSeed (int i)
-{
-    return static_cast<juce::int64> ((static_cast<juce::uint64> (i) + 1) * 0x9E3779B97F4A7C15ULL >> 16);
-}
-
 // The first n uniform draws of a seed, as the helpers see them.
 std::vector<float> uniformDraws (juce::int64 seed, int n)
 {

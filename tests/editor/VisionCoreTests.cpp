@@ -1,0 +1,406 @@
+#include "editor/EditorTestSupport.h"
+#include "editor/VisionCore.h"
+#include "editor/VisionCorePalette.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using editortest::brightness;
+using editortest::Editor;
+using editortest::pixel;
+using editortest::warmth;
+using VisionCore = Editor::VisionCore;
+using Clock = VisionCore::Clock;
+
+// A core as the main view holds it (280 x 320, centre 140, 160, disc radius 128), driven by the
+// test's own clock so nothing moves unless the test steps it.
+struct VisionCoreFixture : ::testing::Test
+{
+    VisionCoreFixture() { core.setBounds (0, 0, 280, 320); }
+
+    QuoraneHalmoAudioProcessor processor;
+    VisionCore core { processor, Clock::outside };
+};
+
+// A point at a distance and an angle in degrees from the positive x axis, clockwise on screen.
+juce::Point<float> aroundCentre (float distance, float degrees)
+{
+    const auto radians = juce::degreesToRadians (degrees);
+    return juce::Point<float> (140.0f, 160.0f) + juce::Point<float> (std::cos (radians), std::sin (radians)) * distance;
+}
+
+void press (juce::Component& target, juce::Point<float> position)
+{
+    target.mouseDown (editortest::mouseEvent (target, position, position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), false));
+}
+
+// The core drawn at twice its size over the window's dark background, as people see it.
+void writeScreenshotOnBackground (VisionCore& core, const juce::String& fileName)
+{
+    juce::Image image (juce::Image::ARGB, 2 * core.getWidth(), 2 * core.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (0xFF140F0Cu));
+    g.drawImageAt (core.createComponentSnapshot (core.getLocalBounds(), true, 2.0f), 0, 0);
+    editortest::writeScreenshot (image, fileName);
+}
+
+juce::StringArray labelTexts (juce::Component& parent)
+{
+    juce::StringArray texts;
+    for (auto* child : parent.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            texts.add (label->getText());
+    return texts;
+}
+
+juce::Label* labelWithText (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText() == text)
+            return label;
+    return nullptr;
+}
+} // namespace
+
+TEST_F (VisionCoreFixture, PressPicksTheTypeWhoseMarkIsNearestInAngle)
+{
+    struct Case
+    {
+        float degrees;
+        int type;
+    };
+
+    // Marks at 124 + 48.67 n degrees; boundaries half-way between them. The gap at the bottom
+    // (56 to 124 degrees) belongs to the last type, even just beside the first mark.
+    const Case cases[] = { { 124.5f, 0 }, { 136.0f, 0 }, { 148.0f, 0 }, { 149.0f, 1 }, { 172.7f, 1 }, { 221.0f, 2 },
+                           { 270.0f, 3 }, { 320.0f, 4 }, { 0.0f, 5 }, { 7.0f, 5 }, { 56.0f, 6 }, { 90.0f, 6 }, { 123.0f, 6 } };
+
+    for (const auto& c : cases)
+    {
+        for (const auto distance : { 20.0f, 100.0f })
+        {
+            SCOPED_TRACE (juce::String (c.degrees) + " degrees at " + juce::String (distance));
+            core.slider.setValue (c.type == 3 ? 0.0 : 3.0, juce::sendNotificationSync);
+            press (core, aroundCentre (distance, c.degrees));
+            EXPECT_EQ (core.getBodyType(), c.type);
+            EXPECT_TRUE (labelTexts (core).contains (VisionCore::bodyTypeName (c.type)));
+        }
+    }
+
+    // A drag keeps picking; within 12 px of the centre there is no angle and nothing changes.
+    core.slider.setValue (2.0, juce::sendNotificationSync);
+    const auto start = aroundCentre (100.0f, 221.0f), end = aroundCentre (100.0f, 320.0f);
+    core.mouseDrag (editortest::mouseEvent (core, end, start, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), true));
+    EXPECT_EQ (core.getBodyType(), 4);
+
+    press (core, aroundCentre (11.9f, 270.0f));
+    EXPECT_EQ (core.getBodyType(), 4);
+    press (core, aroundCentre (12.0f, 270.0f));
+    EXPECT_EQ (core.getBodyType(), 3);
+}
+
+TEST_F (VisionCoreFixture, TypeTableAndLabelFollowTheSlider)
+{
+    const char* names[] = { "Wood", "Glass", "Metal", "Hybrid", "Hollow", "Dark Body", "Crystal" };
+    const juce::uint32 colours[] = { 0xFFB07848, 0xFFBCE8E0, 0xFFC69660, 0xFFE4AA60, 0xFF966840, 0xFF744E36, 0xFFDCE8D4 };
+
+    for (int type = 0; type < 7; ++type)
+    {
+        EXPECT_EQ (VisionCore::bodyTypeName (type), names[type]);
+        EXPECT_EQ (VisionCore::bodyTypeColour (type), juce::Colour (colours[type]));
+
+        core.slider.setValue (type, juce::sendNotificationSync);
+        auto* typeLabel = labelWithText (core, names[type]);
+        ASSERT_NE (typeLabel, nullptr) << names[type];
+        EXPECT_EQ (typeLabel->findColour (juce::Label::textColourId), juce::Colour (colours[type]).withAlpha (static_cast<juce::uint8> (240)));
+    }
+
+    // Types beyond either end take the nearest row.
+    EXPECT_EQ (VisionCore::bodyTypeName (-1), "Wood");
+    EXPECT_EQ (VisionCore::bodyTypeName (7), "Crystal");
+    EXPECT_EQ (VisionCore::bodyTypeColour (99), juce::Colour (0xFFDCE8D4u));
+
+    ASSERT_NE (labelWithText (core, "HALMO CORE"), nullptr);
+}
+
+TEST_F (VisionCoreFixture, TakesTheMouseOnlyOnItsDiscAndMargin)
+{
+    // Disc radius 128 and an 8 px margin: 136 px from the centre.
+    EXPECT_TRUE (core.hitTest (140, 160));
+    EXPECT_TRUE (core.hitTest (140 + 136, 160));
+    EXPECT_FALSE (core.hitTest (140 + 137, 160));
+    EXPECT_TRUE (core.hitTest (140, 160 - 136));
+    EXPECT_FALSE (core.hitTest (140, 160 - 137));
+    EXPECT_FALSE (core.hitTest (2, 2));
+    EXPECT_FALSE (core.hitTest (277, 317));
+}
+
+TEST (VisionCoreInEditor, PressWritesTheBodyTypeWithoutAGestureAndParameterChangesMoveIt)
+{
+    QuoraneHalmoAudioProcessor processor;
+    std::unique_ptr<Editor> editor (dynamic_cast<Editor*> (processor.createEditorIfNeeded()));
+    auto& core = *editor->visionCore;
+    auto* morphMode = processor.parameters.getParameter ("morphMode");
+
+    {
+        editortest::ParameterEvents events (morphMode);
+        press (core, aroundCentre (100.0f, 90.0f));
+        EXPECT_EQ (processor.parameters.getRawParameterValue ("morphMode")->load(), 6.0f);
+        EXPECT_FALSE (events.events.contains ("gesture+")) << events.events.joinIntoString (", ");
+    }
+
+    morphMode->setValueNotifyingHost (morphMode->convertTo0to1 (1.0f));
+    EXPECT_EQ (core.getBodyType(), 1);
+    EXPECT_NE (labelWithText (core, "Glass"), nullptr);
+
+    // In the window, the core's corners let clicks through to what lies behind; its disc takes them.
+    const auto toWindow = [&] (juce::Point<int> designPoint) { return designPoint.transformedBy (editor->getDesignTransform()); };
+    editor->setVisible (true);
+    EXPECT_EQ (editor->getComponentAt (toWindow ({ 590 - 135, 190 })), &core);
+    EXPECT_NE (editor->getComponentAt (toWindow ({ 455, 340 })), &core);
+}
+
+TEST_F (VisionCoreFixture, PhaseStepsOnlyWhileShowingAndRestartsAfterItsLimit)
+{
+    for (int i = 0; i < 10; ++i)
+        core.advanceAnimation();
+    EXPECT_EQ (core.getPhase(), 0.0f) << "hidden";
+
+    if (! editortest::showOnDesktop (core))
+        GTEST_SKIP() << "no display";
+
+    core.advanceAnimation();
+    EXPECT_FLOAT_EQ (core.getPhase(), 0.045f);
+
+    for (int tick = 2; tick <= 2234; ++tick)
+        core.advanceAnimation();
+    EXPECT_NEAR (core.getPhase(), 100.53f, 0.01f);
+
+    core.advanceAnimation();
+    EXPECT_EQ (core.getPhase(), 0.0f) << "tick 2235";
+
+    // Taken off screen, the core keeps its phase.
+    core.advanceAnimation();
+    core.removeFromDesktop();
+    core.advanceAnimation();
+    EXPECT_FLOAT_EQ (core.getPhase(), 0.045f);
+}
+
+TEST (VisionCoreTimer, OwnTimerAnimatesOnlyWhileOnScreen)
+{
+    QuoraneHalmoAudioProcessor processor;
+    VisionCore core (processor);
+    core.setBounds (0, 0, 280, 320);
+
+    editortest::runMessageLoop (150);
+    EXPECT_EQ (core.getPhase(), 0.0f);
+
+    if (! editortest::showOnDesktop (core))
+        GTEST_SKIP() << "no display";
+
+    for (int waited = 0; waited < 2000 && core.getPhase() == 0.0f; waited += 10)
+        editortest::runMessageLoop (10);
+    EXPECT_GT (core.getPhase(), 0.0f);
+}
+
+TEST_F (VisionCoreFixture, PictureAtPhaseZeroIsRepeatableAndShowsTheSelectedType)
+{
+    const auto image = core.createComponentSnapshot (core.getLocalBounds(), true, 1.0f);
+    writeScreenshotOnBackground (core, "vision-core-phase0.png");
+
+    // Another core on the same sound draws the same pixels.
+    VisionCore again (processor, Clock::outside);
+    again.setBounds (core.getBounds());
+    const auto second = again.createComponentSnapshot (again.getLocalBounds(), true, 1.0f);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ASSERT_EQ (image.getPixelAt (x, y).getARGB(), second.getPixelAt (x, y).getARGB()) << x << ", " << y;
+
+    // Outside the halo nothing is painted; the disc is drawn warm; the selected mark (Hybrid, at the
+    // top, 84.5 px up) is bright in its colour while the unselected ones are dim.
+    EXPECT_EQ (image.getPixelAt (3, 3).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (276, 316).getAlpha(), 0);
+    EXPECT_GT (warmth (pixel (image, 140.0f, 160.0f)), 40);
+
+    const auto selectedMark = pixel (image, 140.0f, 160.0f - 84.48f);
+    EXPECT_GT (warmth (selectedMark), 80) << selectedMark.toDisplayString (false);
+    EXPECT_GT (brightness (selectedMark), 450) << selectedMark.toDisplayString (false);
+
+    const auto woodMark = aroundCentre (84.48f, 124.0f);
+    EXPECT_LT (brightness (pixel (image, woodMark.x, woodMark.y)), 300);
+
+    // The pointer runs up from the centre towards the selected mark.
+    const auto onPointer = pixel (image, 140.0f, 160.0f - 0.45f * 128.0f);
+    EXPECT_GT (brightness (onPointer), 450) << onPointer.toDisplayString (false);
+
+    // Selecting Crystal moves the bright mark to the lower right.
+    core.slider.setValue (6.0, juce::sendNotificationSync);
+    const auto crystal = core.createComponentSnapshot (core.getLocalBounds(), true, 1.0f);
+    const auto crystalMark = aroundCentre (84.48f, 56.0f);
+    EXPECT_GT (brightness (pixel (crystal, crystalMark.x, crystalMark.y)), 550);
+    EXPECT_LT (brightness (pixel (crystal, 140.0f, 160.0f - 84.48f)), 300);
+}
+
+TEST_F (VisionCoreFixture, PictureMovesWithThePhase)
+{
+    const auto still = core.createComponentSnapshot (core.getLocalBounds(), true, 1.0f);
+
+    if (! editortest::showOnDesktop (core))
+        GTEST_SKIP() << "no display";
+
+    for (int tick = 0; tick < 400; ++tick)
+        core.advanceAnimation();
+    ASSERT_NEAR (core.getPhase(), 18.0f, 0.001f);
+
+    const auto moved = core.createComponentSnapshot (core.getLocalBounds(), true, 1.0f);
+    writeScreenshotOnBackground (core, "vision-core-phase18.png");
+
+    int changed = 0;
+    for (int y = 0; y < still.getHeight(); y += 2)
+        for (int x = 0; x < still.getWidth(); x += 2)
+            changed += still.getPixelAt (x, y) != moved.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (changed, 2000);
+}
+
+TEST (VisionCorePalette, ReadsEachValueFromItsOwnParameterAndFallsBackToItsDefault)
+{
+    using visioncore::SoundValues;
+
+    struct Row
+    {
+        const char* parameterId;
+        float SoundValues::*field;
+    };
+
+    const Row rows[] = {
+        { "aether", &SoundValues::aether }, { "drift", &SoundValues::drift }, { "tone", &SoundValues::tone },
+        { "motion", &SoundValues::motion }, { "depth", &SoundValues::depth }, { "width", &SoundValues::width },
+        { "space", &SoundValues::space }, { "air", &SoundValues::air }, { "warmth", &SoundValues::warmth },
+        { "glowAmount", &SoundValues::glow }, { "sparkleAmount", &SoundValues::sparkle },
+        { "chorus", &SoundValues::chorusOn }, { "chorusAmount", &SoundValues::chorusAmount },
+        { "ensemble", &SoundValues::ensembleOn }, { "ensembleAmount", &SoundValues::ensembleAmount },
+        { "dimension", &SoundValues::dimensionOn }, { "dimensionAmount", &SoundValues::dimensionAmount },
+        { "reverb", &SoundValues::reverbOn }, { "reverbAmount", &SoundValues::reverbAmount },
+    };
+
+    const SoundValues fallbacks;
+    // Parameters keep their defaults snapped to their 0.001 grid: equal within float rounding.
+    const auto sameAs = [&rows] (const SoundValues& a, const SoundValues& b, const Row* except)
+    {
+        for (const auto& row : rows)
+            if (&row != except)
+                EXPECT_FLOAT_EQ (a.*(row.field), b.*(row.field)) << row.parameterId;
+    };
+
+    // A tree without these parameters gives the fallbacks, which are the parameters' defaults.
+    editortest::TreeHolder empty ({});
+    sameAs (visioncore::readSoundValues (empty.tree), fallbacks, nullptr);
+
+    QuoraneHalmoAudioProcessor processor;
+    editortest::setParametersToDefaults (processor);
+    auto& tree = processor.parameters;
+    sameAs (visioncore::readSoundValues (tree), fallbacks, nullptr);
+
+    // Each parameter moved to the far end of its 0..1 range shows in its own field and no other.
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.parameterId);
+        auto* parameter = tree.getParameter (row.parameterId);
+        ASSERT_NE (parameter, nullptr);
+        const auto farEnd = parameter->getDefaultValue() < 0.5f ? 1.0f : 0.0f;
+
+        parameter->setValueNotifyingHost (farEnd);
+        const auto values = visioncore::readSoundValues (tree);
+        EXPECT_EQ (values.*(row.field), farEnd);
+        sameAs (values, fallbacks, &row);
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    }
+
+    // A switch reads on from 0.5 of its raw value.
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "reverb", 1 }, "Reverb", 0.0f, 1.0f, 0.5f),
+                std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "chorus", 1 }, "Chorus", 0.0f, 1.0f, 0.49f));
+    editortest::TreeHolder halfway (std::move (layout));
+    const auto values = visioncore::readSoundValues (halfway.tree);
+    EXPECT_EQ (values.reverbOn, 1.0f);
+    EXPECT_EQ (values.chorusOn, 0.0f);
+}
+
+TEST (VisionCorePalette, BlendIsTheWeightedMeanOfNonNegativeWeights)
+{
+    using juce::Colour;
+    const auto mean = visioncore::blend ({ { juce::Colours::black, 1.0f }, { juce::Colours::white, 3.0f }, { juce::Colours::red, -2.0f },
+                                           { juce::Colours::blue, std::nanf ("") } });
+    EXPECT_EQ (mean, Colour (0xFFBFBFBFu));
+
+    const auto translucent = visioncore::blend ({ { Colour (0x10204080u), 1.0f } });
+    EXPECT_EQ (translucent, Colour (0xFF204080u));
+
+    // Weights adding up to 1e-4 or less give the accent orange.
+    for (const auto weight : { 0.0f, 0.0001f, -1.0f })
+        EXPECT_EQ (visioncore::blend ({ { juce::Colours::white, weight } }), Colour (0xFFDA944Fu)) << weight;
+    EXPECT_EQ (visioncore::blend ({ { juce::Colours::white, 0.00011f } }), juce::Colours::white);
+}
+
+TEST (VisionCorePalette, AnEffectSwitchedOffAddsOnlyItsBaseWeight)
+{
+    using visioncore::Palette;
+    using visioncore::SoundValues;
+
+    // A quiet sound, so the effect's share of its palette colour is large enough to show.
+    SoundValues quiet;
+    for (auto* v : { &quiet.aether, &quiet.drift, &quiet.tone, &quiet.motion, &quiet.depth, &quiet.width, &quiet.space,
+                     &quiet.air, &quiet.warmth, &quiet.glow, &quiet.sparkle })
+        *v = 0.0f;
+
+    struct Case
+    {
+        const char* name;
+        float SoundValues::*on;
+        float SoundValues::*amount;
+        juce::Colour Palette::*colour;
+    };
+
+    const Case cases[] = { { "reverb", &SoundValues::reverbOn, &SoundValues::reverbAmount, &Palette::p1 },
+                           { "dimension", &SoundValues::dimensionOn, &SoundValues::dimensionAmount, &Palette::p2 },
+                           { "chorus", &SoundValues::chorusOn, &SoundValues::chorusAmount, &Palette::p3 },
+                           { "ensemble", &SoundValues::ensembleOn, &SoundValues::ensembleAmount, &Palette::p3 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto paletteWith = [&] (float on, float amount)
+        {
+            auto v = quiet;
+            v.*(c.on) = on;
+            v.*(c.amount) = amount;
+            return visioncore::makePalette (v).*(c.colour);
+        };
+
+        EXPECT_NE (paletteWith (1.0f, 1.0f), paletteWith (1.0f, 0.0f));
+        EXPECT_EQ (paletteWith (0.0f, 1.0f), paletteWith (1.0f, 0.0f));
+    }
+}
+
+TEST (VisionCorePalette, ShiftingColourMovesFromP1TowardsP2AndP3WithinBounds)
+{
+    const visioncore::Palette palette { juce::Colour (0xFF102030u), juce::Colour (0xFF805040u), juce::Colour (0xFFF0E0D0u) };
+    const auto quarter = juce::MathConstants<float>::halfPi;
+
+    struct Case
+    {
+        float a, b, base;
+        juce::Colour expected;
+    };
+
+    const Case cases[] = { { -quarter, -quarter, 0.25f, palette.p1 },    // sin a = -1: P1; 0.25 - 0.25 = 0: no P3
+                           { quarter, -quarter, 0.1f, palette.p2 },      // P2; below 0 held at 0
+                           { 0.0f, quarter, 0.75f, palette.p3 },         // 0.75 + 0.25: all P3
+                           { -quarter, quarter, 0.9f, palette.p3 } };    // above 1 held at 1
+
+    for (const auto& c : cases)
+        EXPECT_EQ (visioncore::shiftingColour (palette, c.a, c.b, c.base), c.expected) << c.a << ", " << c.b << ", " << c.base;
+}
