@@ -56,6 +56,13 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
 void QuoraneHalmoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
+
+    // A restored state left its own copies of these on the live tree; they are written afresh so
+    // that they always come in this order, after whatever else the root carries.
+    for (const auto& attribute : { factoryPresetIndexAttribute, currentPresetNameAttribute, currentPresetCategoryAttribute,
+                                   currentPresetIsFactoryAttribute, currentPresetSeedAttribute })
+        state.removeProperty (attribute, nullptr);
+
     state.setProperty (factoryPresetIndexAttribute, currentPresetIndex, nullptr);
     state.setProperty (currentPresetNameAttribute, currentPresetName, nullptr);
     state.setProperty (currentPresetCategoryAttribute, currentPresetCategory, nullptr);

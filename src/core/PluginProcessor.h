@@ -150,7 +150,8 @@ public:
 
     // Adds the current preset's favourite key, or removes every copy of it, and rewrites the
     // favourites file; true when the key was added. The file is read first, so a favourite that
-    // another instance saved in the meantime is kept.
+    // another instance saved in the meantime is kept; a file that exists but cannot be read is
+    // left alone and the change holds for this session.
     bool toggleCurrentPresetFavourite();
 
     juce::String getCurrentPresetName() const { return currentPresetName; }
@@ -181,12 +182,11 @@ public:
     // file. False, with nothing changed but the folders created, when the file cannot be written.
     bool saveUserPreset (const juce::File& file, const juce::String& name, const juce::String& category);
 
+private:
     // Host state restore: the index, name, category and factory flag just read, completed and
     // checked against the lists (an empty name takes the indexed preset's; an index whose preset
     // does not carry the name is found again by name, or -1).
     void resolveRestoredPresetIdentity();
-
-private:
     // The preset at a combined index that lies inside both lists.
     const PresetRecord& presetAt (int index) const;
     // Puts `record` in place of the first user preset of its name, else at the end; its position.

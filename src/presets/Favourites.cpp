@@ -41,9 +41,9 @@ bool QuoraneHalmoAudioProcessor::isCurrentPresetFavourite() const
 bool QuoraneHalmoAudioProcessor::toggleCurrentPresetFavourite()
 {
     // Another instance may have starred or unstarred presets since this one read the file: the
-    // change applies to what the file holds now. A file that cannot be read keeps this
-    // instance's list, rather than being replaced by a list of one key.
-    if (auto onDisk = readFavouritesFile())
+    // change applies to what the file holds now.
+    auto onDisk = readFavouritesFile();
+    if (onDisk)
         favourites = std::move (*onDisk);
 
     const auto key = makeFavouriteKey (currentPresetName, currentPresetIsFactory);
@@ -54,7 +54,10 @@ bool QuoraneHalmoAudioProcessor::toggleCurrentPresetFavourite()
     else
         favourites.removeString (key);
 
-    // A failed write leaves the list as toggled for this session.
-    saveFavourites();
+    // A file that exists but cannot be read is not replaced by this instance's list, which would
+    // lose every key it holds; the toggle then lasts for this session only, as does one whose
+    // write fails.
+    if (onDisk)
+        saveFavourites();
     return adding;
 }

@@ -1,4 +1,5 @@
 #include "presets/PresetLibrary.h"
+#include "presets/PresetFile.h"
 
 #include <filesystem>
 #include <system_error>
@@ -19,6 +20,23 @@ juce::File getPresetFolder()
                             .getChildFile (presetlibrary::presetFolderName);
     folder.createDirectory();
     return folder;
+}
+
+juce::File getUserPresetFileForName (const juce::String& presetName)
+{
+    // Names come from preset files and from typing; as a file name one must stay a single, visible
+    // name inside the folder: no separators, no control characters, nothing the platform
+    // forbids, no leading dot or tilde (hidden, or read as another folder).
+    juce::String name;
+    for (auto p = presetName.getCharPointer(); ! p.isEmpty();)
+        if (const auto c = p.getAndAdvance(); c >= 0x20 && c != 0x7f)
+            name += juce::String::charToString (c);
+
+    name = juce::File::createLegalFileName (name).trimCharactersAtStart (" .~").trimCharactersAtEnd (" .");
+    if (name.isEmpty())
+        name = presetlibrary::unnamedUserPresetName;
+
+    return getPresetFolder().getChildFile (name + presetFileExtension);
 }
 
 std::optional<juce::String> readSmallRegularFile (const juce::File& file, int maxBytes)
@@ -54,9 +72,10 @@ bool replaceFileWithText (const juce::File& target, const juce::String& text)
         return false;
 
     // Hidden, and with an extension no scan of the folder looks for, so that a copy left behind by
-    // a crash never shows up as a preset.
+    // a crash never shows up as a preset. Short, so that a target whose name is as long as the
+    // file system allows still gets one.
     const auto temporary = target.getParentDirectory().getNonexistentChildFile (
-        "." + target.getFileName() + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()), ".partial", false);
+        ".halmo-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()), ".partial", false);
 
     bool written = false;
     {

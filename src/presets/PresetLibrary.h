@@ -28,6 +28,13 @@ inline constexpr const char* unnamedUserPresetName = "User Halmo";
 // ignored: reads then find nothing, and writes fail).
 juce::File getPresetFolder();
 
+// Where a preset of that name is saved by default: a file of the preset folder named after the
+// preset with ".ktpreset", made a safe file name (separators, control characters and characters
+// the platforms forbid removed, no leading dots or tilde; "User Halmo" when nothing is left), so
+// that no name can point outside the folder. It is a suggestion: the name saved in the file is
+// the one the caller gives.
+juce::File getUserPresetFileForName (const juce::String& presetName);
+
 // "F:" or "U:" and the preset's name, with any CR and LF removed: the favourites file holds one
 // key per line, so a key must never break a line.
 juce::String makeFavouriteKey (const juce::String& name, bool isFactory);

@@ -59,6 +59,22 @@ TEST (HostState, SaveThenRestoreGivesBackThePresetIdentityAndSeed)
     EXPECT_TRUE (destination.currentPresetIsFactory);
     EXPECT_EQ (destination.getPendingSeed(), preset.seed);
     EXPECT_TRUE (destination.isEngineResetRequested());
+
+    // Saving what was restored gives the same block, even when the restored state listed the
+    // identity in another order.
+    juce::MemoryBlock again;
+    destination.getStateInformation (again);
+    EXPECT_EQ (again, saved);
+
+    restore (destination, stateBlockFromXml (R"(<QuoraneHalmoFreeParameters currentPresetSeed="5" currentPresetIsFactory="0" )"
+                                             R"(currentPresetCategory="C" currentPresetName="N" factoryPresetIndex="-1"/>)"));
+    destination.getStateInformation (again);
+    const auto reordered = juce::AudioProcessor::getXmlFromBinary (again.getData(), static_cast<int> (again.getSize()));
+    ASSERT_NE (reordered, nullptr);
+    ASSERT_EQ (reordered->getNumAttributes(), expectedOrder.size());
+    for (int i = 0; i < expectedOrder.size(); ++i)
+        EXPECT_EQ (reordered->getAttributeName (i), expectedOrder[i]);
+    EXPECT_EQ (reordered->getStringAttribute ("currentPresetSeed"), "5");
 }
 
 // A generated sound is in no list; its seed is all that lets a reopened project play it again.
@@ -229,6 +245,19 @@ TEST (HostState, LegacySaverSwitchActsOnce)
 
     restore (processor, saved);
     EXPECT_EQ (mode->convertFrom0to1 (mode->getValue()), 0.0f);
+
+    // The switch counts only when on and when the state names no mode of its own; otherwise the
+    // restored parameter stands.
+    const std::pair<const char*, float> cases[] = {
+        { R"(<QuoraneHalmoFreeParameters cpuSaver="0.4"><PARAM id="performanceMode" value="3"/></QuoraneHalmoFreeParameters>)", 3.0f },
+        { R"(<QuoraneHalmoFreeParameters cpuSaver="1" performanceMode="0"><PARAM id="performanceMode" value="0"/></QuoraneHalmoFreeParameters>)", 0.0f },
+        { R"(<QuoraneHalmoFreeParameters cpuSaver="0.5"><PARAM id="performanceMode" value="0"/></QuoraneHalmoFreeParameters>)", 2.0f },
+    };
+    for (const auto& [xml, expectedMode] : cases)
+    {
+        restore (processor, stateBlockFromXml (xml));
+        EXPECT_EQ (mode->convertFrom0to1 (mode->getValue()), expectedMode) << xml;
+    }
 }
 
 TEST (HostState, AStateThatRepeatsAnAttributeIsRefused)

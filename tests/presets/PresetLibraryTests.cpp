@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "presets/PresetFile.h"
 #include "presets/RecordComparison.h"
 #include "presets/TemporaryHome.h"
 
@@ -284,17 +285,32 @@ TEST (Favourites, NameWithALineBreakGivesOneLine)
     EXPECT_TRUE (processor.isCurrentPresetFavourite());
 }
 
-TEST (Favourites, UnreadableFileGivesNone)
+// A favourites file that cannot be read gives no favourites, and a toggle holds for the session
+// without writing over whatever is in the file's place.
+TEST (Favourites, UnreadableFileGivesNoneAndIsNotOverwritten)
 {
-    TemporaryHome home;
-    home.favouritesFile().createDirectory();
-    QuoraneHalmoAudioProcessor processor;
-    EXPECT_TRUE (processor.favourites.isEmpty());
+    const auto oversized = "F:Maple Finger Pluck\r\n" + juce::String::repeatedString ("F:Padding\r\n", maxPresetTextBytes / 8);
 
-    // A toggle still works for the session; the folder in the way stays.
-    EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
-    EXPECT_TRUE (processor.isCurrentPresetFavourite());
-    EXPECT_TRUE (home.favouritesFile().isDirectory());
+    for (const bool asFolder : { true, false })
+    {
+        SCOPED_TRACE (asFolder ? "a folder" : "a file above the size bound");
+        TemporaryHome home;
+        if (asFolder)
+            home.favouritesFile().createDirectory();
+        else
+            home.writePresetFolderFile ("Favourites.txt", oversized);
+
+        QuoraneHalmoAudioProcessor processor;
+        EXPECT_TRUE (processor.favourites.isEmpty());
+
+        EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
+        EXPECT_TRUE (processor.isCurrentPresetFavourite());
+        if (asFolder)
+            EXPECT_TRUE (home.favouritesFile().isDirectory());
+        else
+            EXPECT_EQ (fileBytes (home.favouritesFile()), oversized);
+        EXPECT_EQ (home.presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    }
 }
 
 // A write that fails halfway (here: the file size limit, as on a full disk) leaves the old

@@ -257,3 +257,28 @@ TEST (UserPresets, FailedSavesChangeNothing)
         EXPECT_EQ (folderListing (folder), listing);
     }
 }
+
+// The file suggested for saving a preset of a given name is always a visible file directly in the
+// preset folder, whatever the name holds.
+TEST (UserPresets, SuggestedFileForANameStaysInThePresetFolder)
+{
+    TemporaryHome home;
+    const std::pair<juce::String, juce::String> cases[] = {
+        { "Dark Bass & Low Strings", "Dark Bass & Low Strings.ktpreset" },
+        { "../../.bashrc", "bashrc.ktpreset" },
+        { "/etc/passwd", "etcpasswd.ktpreset" },
+        { "C:\\Windows\\evil", "CWindowsevil.ktpreset" },
+        { "~root/x", "rootx.ktpreset" },
+        { "Two\r\nLines\t", "TwoLines.ktpreset" },
+        { ". .hidden. ", "hidden.ktpreset" },
+        { "", "User Halmo.ktpreset" },
+        { "../", "User Halmo.ktpreset" },
+    };
+
+    for (const auto& [name, fileName] : cases)
+    {
+        const auto file = getUserPresetFileForName (name);
+        EXPECT_EQ (file.getParentDirectory(), home.presetFolder()) << name;
+        EXPECT_EQ (file.getFileName(), fileName) << name;
+    }
+}
