@@ -82,7 +82,10 @@ HALMO_FUZZ_TARGET (input)
                 {
                     std::size_t count = 1 + input.byte() % 16;
                     const auto* bytes = input.take (count);
-                    midi.addEvent (bytes, static_cast<int> (count), position);
+                    // Near the input's end nothing may be left; JUCE reads the first byte of
+                    // an event whatever its length, so an empty one is never handed over.
+                    if (count > 0)
+                        midi.addEvent (bytes, static_cast<int> (count), position);
                     break;
                 }
                 default: // a run of bytes from a MIDI port
