@@ -28,11 +28,17 @@ inline void setParametersToDefaults (juce::AudioProcessor& processor)
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
 }
 
-// A processor and an editor opened on it, as a host opens the window.
+inline QuoraneHalmoAudioProcessor& withParametersAtDefaults (QuoraneHalmoAudioProcessor& processor)
+{
+    setParametersToDefaults (processor);
+    return processor;
+}
+
+// A processor at its parameter defaults and an editor opened on it, as a host opens the window.
 struct EditorFixture : ::testing::Test
 {
     QuoraneHalmoAudioProcessor processor;
-    std::unique_ptr<Editor> editor { dynamic_cast<Editor*> (processor.createEditorIfNeeded()) };
+    std::unique_ptr<Editor> editor { dynamic_cast<Editor*> (withParametersAtDefaults (processor).createEditorIfNeeded()) };
 };
 
 // A processor whose tree holds only the parameters a test gives it.

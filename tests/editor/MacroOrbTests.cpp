@@ -323,7 +323,6 @@ TEST (MacroOrbPaint, ScreenshotOfTypedAndPlainOrbs)
 
 TEST_F (MainViewWidgets, ShowTheRealOrbsAndKnobs)
 {
-    editortest::setParametersToDefaults (processor);
     const auto image = snapshot (*editor);
 
     // Each orb's cell; its ticks are lit from the start up to the default value and dark at the
