@@ -85,6 +85,60 @@ BENCHMARK (renderHeldNotes)
     ->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 256, 1024 } })
     ->UseManualTime()
     ->Unit (benchmark::kMicrosecond);
+
+// The effects chain alone in "Full", on a steady stereo noise: with the stages the default sound
+// switches on (stages 0), or with every stage on (stages 1). Its cost does not grow with voices.
+void runEffectsChain (benchmark::State& state)
+{
+    const bool everyStage = state.range (0) != 0;
+    const auto blockSize = static_cast<int> (state.range (1));
+
+    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
+    setPerformanceMode (*processor, 0);
+    processor->prepareToPlay (sampleRate, blockSize);
+    if (everyStage)
+    {
+        auto& s = processor->settings;
+        s.ensemble = s.dimension = s.delayEnabled = true;
+        s.ensembleAmount = s.dimensionAmount = 0.7f;
+    }
+
+    juce::Random random (3);
+    juce::AudioBuffer<float> source (2, blockSize), block (2, blockSize);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            source.setSample (ch, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
+
+    const auto processOnce = [&]
+    {
+        block.makeCopyOf (source, true);
+        processor->processEffects (block, block.getMagnitude (0, blockSize));
+    };
+    for (int rendered = 0; rendered < static_cast<int> (0.5 * sampleRate); rendered += blockSize)
+        processOnce();
+
+    double total = 0.0;
+    std::int64_t blocks = 0;
+    for (auto _ : state)
+    {
+        const double start = threadSeconds();
+        processOnce();
+        const double seconds = threadSeconds() - start;
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        state.SetIterationTime (seconds);
+        total += seconds;
+        ++blocks;
+    }
+
+    state.counters["realtime_factor"] = total > 0.0 ? static_cast<double> (blocks) * blockSize / sampleRate / total : 0.0;
+    state.counters["ns_per_sample"] = blocks > 0 ? total * 1.0e9 / static_cast<double> (blocks * blockSize) : 0.0;
+}
+
+BENCHMARK (runEffectsChain)
+    ->ArgNames ({ "stages", "block" })
+    ->ArgsProduct ({ { 0, 1 }, { 64, 512 } })
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);
 } // namespace
 
 int main (int argc, char** argv)

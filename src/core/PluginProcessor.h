@@ -3,6 +3,7 @@
 #include "core/EngineCallObserver.h"
 #include "core/PresetFields.h"
 #include "core/PresetRecord.h"
+#include "engine/EchoDelay.h"
 #include "engine/MacroScene.h"
 #include "engine/RenderContext.h"
 #include "engine/StringModel.h"
@@ -16,6 +17,14 @@
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+struct ReverbTypeRow;
+namespace effects
+{
+struct EnsembleControls;
+struct DimensionControls;
+struct GlassGlowControls;
+} // namespace effects
 
 // The plug-in as the host sees it. Engine and preset state live here by value; member
 // functions are spread over src/core, src/engine and src/presets by topic.
@@ -257,7 +266,8 @@ public:
     juce::dsp::Chorus<float> chorusEffect;
     juce::dsp::StateVariableTPTFilter<float> noiseFilter;
     juce::Reverb reverbEffect;
-    juce::Reverb::Parameters reverbParameters { 0.5f, 0.5f, 0.33f, 0.4f, 1.0f, 0.0f };
+    // The chain runs the reverb on its wet signal alone: its dry level is 0 from the start.
+    juce::Reverb::Parameters reverbParameters { 0.5f, 0.5f, 0.33f, 0.0f, 1.0f, 0.0f };
     juce::AudioBuffer<float> effectScratch;
 
     //==========================================================================================
@@ -426,6 +436,83 @@ public:
     //==========================================================================================
     // Engine: effects chain (src/engine/EffectsChain.cpp), once per block over the whole block.
     void processEffects (juce::AudioBuffer<float>& buffer, float dryPeak);
+
+    // The chain's stages, one file each (src/engine/EffectsSplitStage.cpp, ChorusStage.cpp,
+    // EnsembleStage.cpp, DimensionStage.cpp, GlassGlowStage.cpp, EchoDelay.cpp, ReverbStage.cpp);
+    // their state as prepare, engine reset and release leave it is in src/engine/EffectsState.cpp.
+    // `right` is null on a mono block; the stages that return a flag report whether they ran.
+    void runChorus (float* left, float* right, int numSamples, const FxOffsets& offsets, float amount);
+    bool runEnsemble (float* left, float* right, int numSamples, const effects::EnsembleControls& targets, bool on);
+    bool runDimension (float* left, float* right, int numSamples, const effects::DimensionControls& targets, bool on);
+    bool runGlassAndGlow (float* left, float* right, int numSamples, const effects::GlassGlowControls& targets);
+    void runEchoDelay (float* left, float* right, int numSamples, const FxOffsets& offsets, float wet, float dryPeak);
+    void runLightReverb (float* left, float* right, int numSamples, float amount, float dryPeak);
+    void runFullReverb (float* left, float* right, int numSamples, const FxOffsets& offsets, const ReverbTypeRow& row, int mode,
+                        float wet, float dryPeak);
+
+    // What a stage clears when it goes off, and the clear of the modulation stages in the saver
+    // modes.
+    void clearEchoDelay();
+    void clearReverb();
+    void clearSaverStages() noexcept;
+    void resetEnsembleAndDimension (double ensembleSecondPhaseStart, double dimensionSecondPhaseStart) noexcept;
+    void resetGlassAndGlow() noexcept;
+    void clearGlassAndGlow() noexcept;
+    void clearPreDelayStates() noexcept;
+
+    // Chorus: its wet share, smoothed once per block.
+    float chorusMixSmoothed = 0.0f;
+
+    // Ensemble: two rings sharing one write index, two oscillators, output tone states and
+    // per-sample smoothed controls. The rings are dirty once the stage has written them and
+    // clean again once zero-filled.
+    std::vector<float> ensembleRingLeft, ensembleRingRight;
+    juce::int32 ensembleWriteIndex = 0;
+    double ensemblePhase1 = 0.0, ensemblePhase2 = 0.0;
+    float ensembleToneLeft = 0.0f, ensembleToneRight = 0.0f;
+    float ensembleRateSmoothed = 0.11f, ensembleDepthSmoothed = 0.58f, ensembleSpreadSmoothed = 0.72f, ensembleMixSmoothed = 0.0f;
+    bool ensembleRingsDirty = false;
+
+    // Dimension: as the ensemble, with a high-pass and a low-pass state per wet path.
+    std::vector<float> dimensionRingLeft, dimensionRingRight;
+    juce::int32 dimensionWriteIndex = 0;
+    double dimensionPhase1 = 0.0, dimensionPhase2 = 0.0;
+    float dimensionLowLeft = 0.0f, dimensionLowRight = 0.0f, dimensionBandLeft = 0.0f, dimensionBandRight = 0.0f;
+    float dimensionRateSmoothed = 0.18f, dimensionDepthSmoothed = 0.44f, dimensionSpreadSmoothed = 0.72f, dimensionToneSmoothed = 0.62f,
+          dimensionMixSmoothed = 0.0f;
+    bool dimensionRingsDirty = false;
+
+    // Glass and glow: twelve filter states, eight smoothed controls, two motion phases.
+    float glassColorLowLeft = 0.0f, glassColorLowRight = 0.0f, glassShimmerLeft = 0.0f, glassShimmerRight = 0.0f,
+          glassSlowLeft = 0.0f, glassSlowRight = 0.0f, glowLowLeft = 0.0f, glowLowRight = 0.0f, glowBandLeft = 0.0f,
+          glowBandRight = 0.0f, glowBloomLeft = 0.0f, glowBloomRight = 0.0f;
+    float glassAmountSmoothed = 0.22f, glassColorSmoothed = 0.62f, glassMotionSmoothed = 0.28f, glassMixSmoothed = 0.0f,
+          glowAmountSmoothed = 0.28f, glowWarmthSmoothed = 0.6f, glowBloomSmoothed = 0.38f, glowMixSmoothed = 0.0f;
+    double glassPhase1 = 0.0, glassPhase2 = 0.0;
+
+    // Echo delay: one line per side, feedback filter states, the modulation phase, last block's
+    // on flag, the tail level, and how many samples the lines still hold audible material for.
+    static constexpr int echoLineCapacity = 192000;
+    effects::EchoLine echoLineLeft { echoLineCapacity }, echoLineRight { echoLineCapacity };
+    float echoLowLeft = 0.0f, echoLowRight = 0.0f, echoBandLeft = 0.0f, echoBandRight = 0.0f;
+    double echoModPhase = 0.0;
+    bool echoWasActive = false;
+    float echoLevel = 0.0f;
+    juce::int32 echoHoldSamples = 0;
+
+    // Reverb: the modulated, band-limited pre-delay (whose low-pass states the light reverb
+    // uses as its feedback states), last block's on flag, the tail level, and how many samples
+    // the full reverb still needs to bring out what last entered it.
+    std::vector<float> preDelayRingLeft, preDelayRingRight;
+    juce::int32 preDelayWriteIndex = 0;
+    float preDelayLowLeft = 0.0f, preDelayLowRight = 0.0f, preDelayBandLeft = 0.0f, preDelayBandRight = 0.0f;
+    double preDelayPhase = 0.0;
+    bool reverbWasActive = false;
+    float reverbLevel = 0.0f;
+    juce::int32 reverbHoldSamples = 0;
+
+    // Saturating split stage: the low and middle band states of each side.
+    float splitLowLeft = 0.0f, splitLowRight = 0.0f, splitMidLeft = 0.0f, splitMidRight = 0.0f;
 
     //==========================================================================================
     // Engine: data published for the editor after each block (src/engine/VoiceDisplay.cpp)

@@ -200,6 +200,10 @@ TEST_F (CallbackFixture, BlockIsRenderedInPlaceThenEffectsThenGain)
     log.logFrame = true;
     log.voiceLevel = 0.5f;
 
+    // With every stage off the chain leaves the block as the voices left it.
+    for (const char* id : { "chorus", "reverb", "sparkleGlowEnabled" })
+        processor.parameters.getParameter (id)->setValueNotifyingHost (0.0f);
+
     struct Case
     {
         float outputNormalised;
@@ -304,10 +308,18 @@ TEST (AudioCallback, ProcessingABlockAllocatesNothing)
     {
         QuoraneHalmoAudioProcessor processor;
         ASSERT_TRUE (processor.setBusesLayout ({ {}, { channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo() } }));
+        // Every effect stage on, then off for the last block, so that the stages' switch-off
+        // clears run too.
+        const auto setEffects = [&] (float value)
+        {
+            for (const char* id : { "chorus", "ensemble", "dimension", "reverb", "delayEnabled", "sparkleGlowEnabled" })
+                processor.parameters.getParameter (id)->setValueNotifyingHost (value);
+        };
+        setEffects (1.0f);
         processor.prepareToPlay (48000.0, 512);
 
         juce::AudioBuffer<float> buffer (channels, 512);
-        std::vector<juce::MidiBuffer> blocks (3);
+        std::vector<juce::MidiBuffer> blocks (4);
         for (int note = 0; note < 40; ++note)
         {
             blocks[0].addEvent (juce::MidiMessage::noteOn (1 + note % 16, 30 + note, 0.7f), note * 12);
@@ -324,6 +336,8 @@ TEST (AudioCallback, ProcessingABlockAllocatesNothing)
 
         for (auto& midi : blocks)
         {
+            if (&midi == &blocks.back())
+                setEffects (0.0f);
             ScopedAllocationCount allocations;
             processor.processBlock (buffer, midi);
             EXPECT_EQ (allocations.count(), 0) << channels << " channels";

@@ -89,6 +89,10 @@ TEST (ProcessorLifecycle, ProcessesOnlyBetweenPrepareAndRelease)
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
 
+    // The glass layer adds its trace of noise to a whole block once anything in it sounds.
+    for (const char* id : { "chorus", "reverb", "sparkleGlowEnabled" })
+        processor.parameters.getParameter (id)->setValueNotifyingHost (0.0f);
+
     // Unprepared, the block is silent; prepared, the note sounds from its position on, and
     // what the host left before it is replaced by silence.
     const auto processFilledBlock = [&]

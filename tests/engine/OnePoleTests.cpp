@@ -17,6 +17,7 @@ TEST (OnePoleCoefficient, FollowsItsCornerWithinItsLimits)
         { 1000.0f, 48000.0, expected (1000.0, 48000.0) },
         { 9000.0f, 44100.0, expected (9000.0, 44100.0) },
         { 0.0f, 48000.0, expected (1.0, 48000.0) },          // corners below 1 Hz are 1 Hz
+        { 0.2f, 48000.0, expected (1.0, 48000.0) },
         { -50.0f, 48000.0, expected (1.0, 48000.0) },
         { 30000.0f, 48000.0, expected (21600.0, 48000.0) },  // and at most 0.45 of the rate
         { 9000.0f, 0.0, expected (1.0, 1.0) },               // a rate below 1 counts as 1

@@ -2,6 +2,7 @@
 
 #include "core/OutputLevel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +14,13 @@ namespace halmo::fuzz
 namespace
 {
 // The longest envelope release any setting gives is 30 s (the filter envelope's); a voice ends
-// within moments of its envelopes. Past that the output must have fallen silent.
-constexpr double longestTailSeconds = 32.0;
+// within moments of its envelopes. The effects then ring on: the echo feeds back at most 0.78 per
+// repeat of at most 1.2 s (plus 6.5 ms of modulation) and stops once its lines and output are
+// below -90 dB, which from full level takes under 45 repeats (about 55 s); the reverb, fed until
+// the echo stops, loses at least 0.9786 per pass of its longest comb (37 ms), about 5 dB a
+// second, and stops at -90 dB of its output, under 30 s from any level it can reach. Past all
+// three the output must have fallen silent.
+constexpr double longestTailSeconds = 32.0 + 60.0 + 30.0;
 
 // Below this every sample of a block counts as silence (-120 dB).
 constexpr float silenceLevel = 1.0e-6f;
@@ -165,7 +171,26 @@ float CheckedHost::outputBound() const
     // An effect that can raise the level must raise this bound with it.
     const float largestCoreGain = processor.parameters.getParameterRange ("gain").end;
     const float mapping = session.channels == 1 ? 2.0f * 0.7071f : 1.0f;
-    return 2.05f * largestCoreGain * mapping * outputLevelToGain (1.0f) * 1.0001f;
+    float peak = 2.05f * largestCoreGain * mapping;
+
+    // The effects chain, stage by stage, from the largest peak p of its input:
+    // - the split stage blends 0.34 of three saturated bands (at most 0.96 + 0.98 + 0.84) into
+    //   0.66 of the dry signal: at most max (p, 2.78);
+    // - the chorus's wet signal comes from a delay line fed back by 0.06: at most p / 0.94;
+    // - ensemble, dimension and glass and glow blend or end in tanh: at most max (p, 1);
+    // - the echo adds at most 0.7 of its output, whose lines hold tanh / drive (at most 1),
+    //   widened by up to 1.28 and scaled by up to 1.02: p + 0.7 x 2.28 x 1.02;
+    // - the full reverb mixes at most 0.76 of its wet signal into 0.24 of the dry one. Its input
+    //   is 0.015 (L + R); each of its eight combs feeds back at most 0.9786, so holds at most
+    //   0.03 p / 0.0214; each of its four all-passes at most triples its input; the two wet
+    //   gains add to 3, and "Cloud" widens the side by 1.16: at most 0.03 / 0.0214 x 8 x 81 x 3
+    //   x 2.16 p, about 5900 p. (That is a bound for any input; a musical one stays far below.)
+    //   The light reverb stays below it (at most 1.78 p).
+    peak = std::max (peak, 2.78f) / 0.94f;
+    peak = std::max (peak, 1.0f) + 0.7f * 2.28f * 1.02f;
+    if (session.channels == 2)
+        peak *= 0.24f + 0.76f * (0.03f / 0.0214f * 8.0f * 81.0f * 3.0f * 2.16f);
+    return peak * outputLevelToGain (1.0f) * 1.0001f;
 }
 
 void CheckedHost::startBlock (int length)

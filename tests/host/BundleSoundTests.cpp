@@ -165,7 +165,11 @@ TEST_F (BundleTest, SilentBeforeTheFirstNoteAndAfterTheTails)
     const auto audio = renderAt (*instance, sequenceOf ({ { 48, 0.5, 1.5 }, { 55, 0.5, 1.5 }, { 64, 0.5, 1.5 } }),
                                  instance->getTailLengthSeconds());
 
-    EXPECT_TRUE (allZero (audio, 0, toSample (0.5)));
+    // Silent up to the block the chord starts in; within that block the glass layer's trace of
+    // noise may precede the chord, far below hearing.
+    const int chordBlockStart = toSample (0.5) / 512 * 512;
+    EXPECT_TRUE (allZero (audio, 0, chordBlockStart));
+    EXPECT_LT (halmo::analysis::peakOf (audio, chordBlockStart, toSample (0.5) - chordBlockStart), 1.0e-5f);
     EXPECT_GT (halmo::analysis::peakOf (audio, toSample (0.5), toSample (0.5)), 0.01f);
     const int lastSecond = audio.getNumSamples() - toSample (1.0);
     EXPECT_TRUE (allZero (audio, lastSecond, toSample (1.0)));
@@ -358,6 +362,11 @@ TEST_F (BundleTest, OutputStaysBoundedAtEveryRateAndBlockSize)
         ASSERT_NE (instance, nullptr);
         setPerformanceMode (*instance, full);
         setParameter (*instance, "Core Gain", 1.0f);
+        // Every effect stage on, the echo's feedback at its top.
+        for (const char* title : { "Chorus", "Ensemble", "Dimension", "Reverb", "Delay Enabled", "Glass & Glow Enabled" })
+            setParameter (*instance, title, 1.0f);
+        for (const char* title : { "Ensemble Amount", "Dimension Amount", "Delay Feedback", "Delay Mix" })
+            setParameter (*instance, title, 1.0f);
 
         for (int blockSize : blockSizes)
         {

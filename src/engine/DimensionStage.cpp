@@ -1,0 +1,144 @@
+#include "core/PluginProcessor.h"
+
+#include "engine/DimensionStage.h"
+#include "engine/EffectsFrame.h"
+#include "engine/EffectsLanes.h"
+#include "engine/EngineMath.h"
+#include "engine/OnePole.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace effects
+{
+DimensionControls dimensionTargets (const PresetRecord& settings, const FxOffsets& offsets, float amount, bool on,
+                                    const DimensionControls& smoothed) noexcept
+{
+    DimensionControls t = smoothed;
+    t.mix = on ? std::min (0.62f, modulated (settings.dimensionMix, 0.35f, offsets[fx::dimensionMix]) * (0.28f + 0.72f * amount)) : 0.0f;
+    if (on || smoothed.mix > 0.0001f)
+    {
+        t.rate = clampTo (settings.dimensionRate * std::exp2 (offsets[fx::dimensionRate]), 0.01f, 1.2f);
+        t.depth = clamp01 ((0.35f + 0.65f * amount) * settings.dimensionDepth + 0.35f * offsets[fx::dimensionDepth]);
+        t.spread = modulated (settings.dimensionSpread, 0.35f, offsets[fx::dimensionSpread]);
+        t.tone = modulated (settings.dimensionTone, 0.35f, offsets[fx::dimensionTone]);
+    }
+    return t;
+}
+
+FourTaps dimensionTaps (double phase1, double phase2, float spread, float depth) noexcept
+{
+    constexpr double pi = engine::twoPi / 2.0;
+    const float swing = 0.35f + 5.8f * depth;
+    const double e = static_cast<double> (0.55f + 0.38f * spread) * pi;
+    const double q = phase2 + 0.73;
+    const auto sines = fastSin4 (e + phase1, q, e + q, phase1);
+    return { sines.a * swing + 6.2f + 11.5f * spread,
+             sines.b * swing * 0.72f + 12.0f + 13.5f * spread,
+             sines.c * swing * 0.72f + 15.0f + 15.0f * spread,
+             sines.d * swing + 4.8f + 8.8f * spread };
+}
+} // namespace effects
+
+[[gnu::noinline]] bool QuoraneHalmoAudioProcessor::runDimension (float* __restrict left, float* __restrict right, int numSamples, const effects::DimensionControls& t, bool on)
+{
+    using namespace effects;
+
+    const auto length = static_cast<int> (dimensionRingLeft.size());
+    const bool runs = length >= 8 && dimensionRingRight.size() == dimensionRingLeft.size()
+                      && (t.mix > 0.0001f || dimensionMixSmoothed > 0.0001f);
+
+    if (runs)
+    {
+        const double rate = std::max (currentSampleRate, 1.0);
+        const auto rateAsFloat = static_cast<float> (rate);
+        // Both filter corners follow the block's targets; the smoothed tone only keeps its hold.
+        const float k = engine::onePoleCoefficient (22.0f, currentSampleRate);
+        const float kLow = engine::onePoleCoefficient (120.0f + 120.0f * t.spread, currentSampleRate);
+        const float kTone = engine::onePoleCoefficient (3800.0f + 12700.0f * t.tone, currentSampleRate);
+        float* __restrict ringLeft = dimensionRingLeft.data();
+        float* __restrict ringRight = dimensionRingRight.data();
+        int w = dimensionWriteIndex;
+
+        // The state lives in locals for the block, so that the stores to the block and the
+        // rings never make the loop reload it.
+        float rateSmoothed = dimensionRateSmoothed, depthSmoothed = dimensionDepthSmoothed, spreadSmoothed = dimensionSpreadSmoothed;
+        float toneSmoothed = dimensionToneSmoothed, mixSmoothed = dimensionMixSmoothed;
+        float lowLeft = dimensionLowLeft, lowRight = dimensionLowRight, bandLeft = dimensionBandLeft, bandRight = dimensionBandRight;
+        double phase1 = dimensionPhase1, phase2 = dimensionPhase2;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            rateSmoothed += (t.rate - rateSmoothed) * k;
+            depthSmoothed += (t.depth - depthSmoothed) * k;
+            spreadSmoothed += (t.spread - spreadSmoothed) * k;
+            toneSmoothed += (t.tone - toneSmoothed) * k;
+            mixSmoothed += (t.mix - mixSmoothed) * k;
+            const float sp = clamp01 (spreadSmoothed);
+            const float dp = clamp01 (depthSmoothed);
+
+            const float xL = left[i], xR = right[i];
+            const float cross = 0.01f + 0.055f * sp;
+            const float inL = (1.0f - cross) * xL + cross * xR;
+            const float inR = (1.0f - cross) * xR + cross * xL;
+
+            const auto taps = dimensionTaps (phase1, phase2, sp, dp);
+            const float a = readRing (ringLeft, length, w, taps.a * 0.001f * rateAsFloat);
+            const float b = readRing (ringLeft, length, w, taps.b * 0.001f * rateAsFloat);
+            const float c = readRing (ringRight, length, w, taps.c * 0.001f * rateAsFloat);
+            const float d = readRing (ringRight, length, w, taps.d * 0.001f * rateAsFloat);
+            ringLeft[w] = inL;
+            ringRight[w] = inR;
+            w = w + 1 == length ? 0 : w + 1;
+
+            // Each wet path mixes one tap of each ring, then is high-passed and low-passed.
+            const float pathA = 0.38f * b + 0.62f * d;
+            const float pathB = 0.38f * c + 0.62f * a;
+            lowLeft += (pathA - lowLeft) * kLow;
+            bandLeft += ((pathA - lowLeft) - bandLeft) * kTone;
+            lowRight += (pathB - lowRight) * kLow;
+            bandRight += ((pathB - lowRight) - bandRight) * kTone;
+
+            const float side = (bandLeft - bandRight) * 0.5f * (1.0f + 1.25f * sp);
+            const float mid = (bandLeft + bandRight) * 0.5f * 0.42f;
+            const float m = clampTo (mixSmoothed, 0.0f, 0.62f);
+            const auto saturated = tanh4 (1.08f * (side + mid), 1.08f * (mid - side), 0.0f, 0.0f);
+            left[i] = saturated.a * m + xL * (1.0f - m);
+            right[i] = saturated.b * m + xR * (1.0f - m);
+
+            const double omega = engine::twoPi * clampTo (static_cast<double> (rateSmoothed), 0.01, 1.2);
+            phase2 += static_cast<double> (0.43f + 0.24f * sp) * omega / rate;
+            phase1 += omega / rate;
+            wrapOnce (phase2, engine::twoPi);
+            wrapOnce (phase1, engine::twoPi);
+        }
+
+        dimensionWriteIndex = w;
+        dimensionRateSmoothed = rateSmoothed;
+        dimensionDepthSmoothed = depthSmoothed;
+        dimensionSpreadSmoothed = spreadSmoothed;
+        dimensionToneSmoothed = toneSmoothed;
+        dimensionMixSmoothed = mixSmoothed;
+        dimensionLowLeft = lowLeft;
+        dimensionLowRight = lowRight;
+        dimensionBandLeft = bandLeft;
+        dimensionBandRight = bandRight;
+        dimensionPhase1 = phase1;
+        dimensionPhase2 = phase2;
+        dimensionRingsDirty = true;
+    }
+
+    if (! on && dimensionMixSmoothed <= 0.0001f)
+    {
+        if (dimensionRingsDirty)
+        {
+            std::fill (dimensionRingLeft.begin(), dimensionRingLeft.end(), 0.0f);
+            std::fill (dimensionRingRight.begin(), dimensionRingRight.end(), 0.0f);
+            dimensionRingsDirty = false;
+        }
+        dimensionWriteIndex = 0;
+        dimensionLowLeft = dimensionLowRight = dimensionBandLeft = dimensionBandRight = 0.0f;
+    }
+
+    return runs;
+}

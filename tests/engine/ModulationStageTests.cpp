@@ -1,0 +1,261 @@
+#include "EffectsTestRig.h"
+
+#include "engine/ChorusStage.h"
+#include "engine/DimensionStage.h"
+#include "engine/EffectsFrame.h"
+#include "engine/EnsembleStage.h"
+#include "engine/GlassGlowStage.h"
+#include "engine/OnePole.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// The chorus, ensemble, dimension and glass and glow stages.
+namespace
+{
+juce::AudioBuffer<float> sine (int length, double hz, double rate, float level)
+{
+    juce::AudioBuffer<float> audio (2, length);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto x = level * static_cast<float> (std::sin (engine::twoPi * hz * i / rate));
+        audio.setSample (0, i, x);
+        audio.setSample (1, i, x);
+    }
+    return audio;
+}
+
+// The smallest and largest value of each tap over a full turn of both oscillators.
+struct TapRange
+{
+    float low[4] { 1.0e9f, 1.0e9f, 1.0e9f, 1.0e9f }, high[4] { -1.0e9f, -1.0e9f, -1.0e9f, -1.0e9f };
+};
+
+template <typename TapFunction>
+TapRange tapRange (TapFunction taps)
+{
+    TapRange range;
+    for (int i = 0; i < 64; ++i)
+        for (int j = 0; j < 64; ++j)
+        {
+            const auto t = taps (engine::twoPi * i / 64.0, engine::twoPi * j / 64.0);
+            const float values[] = { t.a, t.b, t.c, t.d };
+            for (int k = 0; k < 4; ++k)
+            {
+                range.low[k] = std::min (range.low[k], values[k]);
+                range.high[k] = std::max (range.high[k], values[k]);
+            }
+        }
+    return range;
+}
+
+bool allZero (const std::vector<float>& ring)
+{
+    return std::all_of (ring.begin(), ring.end(), [] (float x) { return x == 0.0f; });
+}
+} // namespace
+
+TEST (ChorusStage, RateAndDepthStayWithinTheirLimits)
+{
+    struct Case
+    {
+        float rate, depth, amount, expectedRate, expectedDepth;
+    };
+    const Case cases[] = {
+        { 1.2f, 0.0f, 0.0f, 0.95f, 0.05f },   // the depth's floor
+        { 0.01f, 1.0f, 1.0f, 0.03f, 0.95f },  // the rate's floor, the depth's ceiling
+        { 0.4f, 0.5f, 0.5f, 0.4f, 0.57f },
+    };
+    for (const auto& c : cases)
+    {
+        PresetRecord s;
+        s.chorusRate = c.rate;
+        s.chorusDepth = c.depth;
+        EXPECT_FLOAT_EQ (effects::chorusRate (s, {}), c.expectedRate) << c.rate;
+        EXPECT_FLOAT_EQ (effects::chorusDepth (s, {}, c.amount), c.expectedDepth) << c.depth;
+    }
+}
+
+TEST (ModulatedDelayStages, TargetsFollowAmountsAndHoldWhileFaded)
+{
+    PresetRecord s;
+    s.ensembleMix = 1.0f;
+    s.ensembleRate = 0.5f;
+    s.dimensionMix = 1.0f;
+    s.dimensionTone = 0.3f;
+
+    const auto ensembleOn = effects::ensembleTargets (s, {}, 1.0f, true, {});
+    EXPECT_FLOAT_EQ (ensembleOn.mix, 0.72f);
+    EXPECT_FLOAT_EQ (ensembleOn.rate, 0.5f);
+    EXPECT_FLOAT_EQ (effects::ensembleTargets (s, {}, 0.0f, true, {}).mix, 0.3f);
+    EXPECT_FLOAT_EQ (effects::dimensionTargets (s, {}, 1.0f, true, {}).mix, 0.62f);
+    EXPECT_FLOAT_EQ (effects::dimensionTargets (s, {}, 0.0f, true, {}).mix, 0.28f);
+
+    // Off but still fading: mix aims at 0, the rest follow the settings; faded: the rest hold.
+    const effects::EnsembleControls fading { 0.2f, 0.9f, 0.1f, 0.1f };
+    const auto off = effects::ensembleTargets (s, {}, 1.0f, false, fading);
+    EXPECT_EQ (off.mix, 0.0f);
+    EXPECT_FLOAT_EQ (off.rate, 0.5f);
+    const effects::DimensionControls faded { 0.00005f, 0.9f, 0.1f, 0.1f, 0.8f };
+    const auto held = effects::dimensionTargets (s, {}, 1.0f, false, faded);
+    EXPECT_EQ (held.mix, 0.0f);
+    EXPECT_EQ (held.rate, 0.9f);
+    EXPECT_EQ (held.tone, 0.8f);
+}
+
+TEST (ModulatedDelayStages, TapsSwingWhereTheirRingsReach)
+{
+    // Ensemble, no spread and no depth: A and D at 8.5 +- 0.8 ms, B and C at 15 +- 1.2 ms.
+    const auto ensemble = tapRange ([] (double p1, double p2) { return effects::ensembleTaps (p1, p2, 0.0f, 0.0f); });
+    for (int k : { 0, 3 })
+    {
+        EXPECT_NEAR (ensemble.low[k], 7.7f, 0.01f);
+        EXPECT_NEAR (ensemble.high[k], 9.3f, 0.01f);
+    }
+    for (int k : { 1, 2 })
+    {
+        EXPECT_NEAR (ensemble.low[k], 13.8f, 0.01f);
+        EXPECT_NEAR (ensemble.high[k], 16.2f, 0.01f);
+    }
+
+    // Dimension at full depth and no spread: tap D reaches below 0 ms, which only the ring
+    // read's limit keeps inside the written past.
+    const auto dimension = tapRange ([] (double p1, double p2) { return effects::dimensionTaps (p1, p2, 0.0f, 1.0f); });
+    EXPECT_NEAR (dimension.low[3], -1.35f, 0.01f);
+    EXPECT_LT (dimension.high[2], 34.5f);
+
+    EXPECT_FLOAT_EQ (effects::readRing (std::vector<float> { 1, 2, 3, 4, 5, 6, 7, 8 }.data(), 8, 2, -3.0f), 2.0f); // one sample back
+    EXPECT_FLOAT_EQ (effects::readRing (std::vector<float> { 1, 2, 3, 4, 5, 6, 7, 8 }.data(), 8, 2, 2.5f), 4.5f);  // wraps
+}
+
+TEST (ModulatedDelayStages, DimensionAtFullDepthStaysNearItsInputLevel)
+{
+    EffectsRig rig (44100.0, 512);
+    auto& s = rig.settings();
+    s.dimension = true;
+    s.dimensionAmount = 1.0f;
+    s.dimensionDepth = 1.0f;
+    s.dimensionSpread = 0.0f;
+    s.dimensionRate = 1.2f;
+    s.dimensionMix = 1.0f;
+    rig.processor->dimensionSpreadSmoothed = 0.0f;
+    rig.processor->dimensionDepthSmoothed = 1.0f;
+
+    auto audio = sine (4 * 44100, 3000.0, 44100.0, 0.1f);
+    rig.process (audio);
+    EXPECT_GT (audio.getMagnitude (0, 44100, 3 * 44100), 0.02f);
+    EXPECT_LT (audio.getMagnitude (0, 0, audio.getNumSamples()), 0.2f);
+    EXPECT_LT (audio.getMagnitude (1, 0, audio.getNumSamples()), 0.2f);
+}
+
+TEST (ModulatedDelayStages, IdleStagesLeaveCleanRingsSoNothingStaleReplays)
+{
+    EffectsRig rig (48000.0, 256);
+    auto& s = rig.settings();
+    auto& p = *rig.processor;
+    s.ensemble = s.dimension = true;
+    s.ensembleAmount = s.dimensionAmount = 0.8f;
+
+    auto sound = sine (48000, 440.0, 48000.0, 0.4f);
+    rig.process (sound);
+    ASSERT_TRUE (p.ensembleRingsDirty);
+    ASSERT_FALSE (allZero (p.dimensionRingLeft));
+
+    // Switched off while sound plays: the wet parts fade and the stages clear themselves.
+    s.ensemble = s.dimension = false;
+    auto more = sine (48000, 440.0, 48000.0, 0.4f);
+    rig.process (more);
+    EXPECT_LE (p.ensembleMixSmoothed, 0.0001f);
+    EXPECT_LE (p.dimensionMixSmoothed, 0.0001f);
+    for (const auto* ring : { &p.ensembleRingLeft, &p.ensembleRingRight, &p.dimensionRingLeft, &p.dimensionRingRight })
+        EXPECT_TRUE (allZero (*ring));
+    EXPECT_FALSE (p.ensembleRingsDirty);
+    EXPECT_EQ (p.ensembleWriteIndex, 0);
+
+    // The saver modes drop the wet parts at once, glass and glow with its filters and phases.
+    s.ensemble = s.dimension = s.sparkleGlowEnabled = true;
+    rig.process (sound);
+    EXPECT_GT (p.ensembleMixSmoothed, 0.1f);
+    EXPECT_GT (p.glowMixSmoothed, 0.05f);
+    p.performanceModeSetting = 2;
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    p.processEffects (block, 0.0f);
+    EXPECT_EQ (p.ensembleMixSmoothed, 0.0f);
+    EXPECT_EQ (p.dimensionMixSmoothed, 0.0f);
+    EXPECT_EQ (p.glassMixSmoothed, 0.0f);
+    EXPECT_EQ (p.glowMixSmoothed, 0.0f);
+    EXPECT_EQ (p.glowBloomLeft, 0.0f);
+    EXPECT_EQ (p.glassShimmerRight, 0.0f);
+    EXPECT_EQ (p.glassPhase1, 0.0);
+    EXPECT_DOUBLE_EQ (p.glassPhase2, 0.29 * juce::MathConstants<double>::pi);
+}
+
+TEST (GlassAndGlow, MixTargetsAndNormalisation)
+{
+    struct Case
+    {
+        float glassAmount, glassMix, glowAmount, glowMix;
+        float expectedGlass, expectedGlow;
+    };
+    const Case cases[] = {
+        { 1.0f, 1.0f, 1.0f, 1.0f, 0.42f, 0.48f },
+        { 0.0f, 1.0f, 0.0f, 1.0f, 0.2f, 0.2f },
+        { 0.5f, 0.4f, 0.25f, 0.5f, 0.24f, 0.2f },
+    };
+    for (const auto& c : cases)
+    {
+        PresetRecord s;
+        s.sparkleAmount = c.glassAmount;
+        s.sparkleMix = c.glassMix;
+        s.glowAmount = c.glowAmount;
+        s.glowMix = c.glowMix;
+        const auto t = effects::glassGlowTargets (s, {}, true, {});
+        EXPECT_FLOAT_EQ (t.glassMix, c.expectedGlass);
+        EXPECT_FLOAT_EQ (t.glowMix, c.expectedGlow);
+
+        // Off and faded: amounts and mixes aim at 0, colour and the rest hold.
+        const effects::GlassGlowControls smoothed { 0.3f, 0.7f, 0.1f, 0.0f, 0.3f, 0.2f, 0.6f, 0.0f };
+        const auto off = effects::glassGlowTargets (s, {}, false, smoothed);
+        EXPECT_EQ (off.glassAmount, 0.0f);
+        EXPECT_EQ (off.glowMix, 0.0f);
+        EXPECT_EQ (off.glassColor, 0.7f);
+        EXPECT_EQ (off.glowBloom, 0.6f);
+    }
+
+    EXPECT_NEAR (effects::glassGlowNorm (0.48f, 0.42f), 0.833056f, 1.0e-6f);
+    EXPECT_NEAR (effects::glassGlowNorm (5.0f, 5.0f), 0.833056f, 1.0e-6f);
+    EXPECT_EQ (effects::glassGlowNorm (-1.0f, -1.0f), 1.0f);
+}
+
+TEST (GlassAndGlow, FadingLayersLeaveTheSaturatedDrySignal)
+{
+    // Switched off with both mixes almost faded: what is left is the dry signal through the
+    // stage's saturation and gain, and the stage then clears itself.
+    EffectsRig rig;
+    auto& p = *rig.processor;
+    rig.settings().sparkleAmount = rig.settings().glowAmount = 0.0f;
+    p.glassMixSmoothed = p.glowMixSmoothed = 0.00015f;
+    p.glassAmountSmoothed = p.glowAmountSmoothed = 0.0f;
+    auto audio = sine (256, 220.0, 48000.0, 0.6f);
+    const auto dry = audio;
+    p.processEffects (audio, 0.0f);
+
+    float glass = 0.00015f, glow = 0.00015f;
+    const float k = engine::onePoleCoefficient (18.0f, 48000.0);
+    for (int i = 0; i < 256; ++i)
+    {
+        glass -= glass * k;
+        glow -= glow * k;
+        const float x = dry.getSample (0, i);
+        EXPECT_NEAR (audio.getSample (0, i), std::tanh (1.04f * x) * effects::glassGlowNorm (glow, glass), 1.0e-4f) << i;
+    }
+
+    juce::AudioBuffer<float> rest (2, 48000);
+    rest.clear();
+    rig.process (rest);
+    EXPECT_EQ (p.glassMixSmoothed, 0.0f);
+    EXPECT_EQ (p.glassShimmerLeft, 0.0f);
+    EXPECT_DOUBLE_EQ (p.glassPhase2, 0.29 * engine::twoPi / 2.0);
+}
