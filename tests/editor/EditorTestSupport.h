@@ -5,6 +5,7 @@
 // snapshots and screenshots.
 
 #include "editor/PluginEditor.h"
+#include "support/ParameterDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,7 @@ namespace editortest
 {
 using Editor = QuoraneHalmoAudioProcessorEditor;
 
-// Every parameter at its default. A new instance opens on its first factory sound; tests that
-// check what the defaults look like set them first.
-inline void setParametersToDefaults (juce::AudioProcessor& processor)
-{
-    for (auto* parameter : processor.getParameters())
-        parameter->setValueNotifyingHost (parameter->getDefaultValue());
-}
+using testsupport::setParametersToDefaults;
 
 inline QuoraneHalmoAudioProcessor& withParametersAtDefaults (QuoraneHalmoAudioProcessor& processor)
 {
