@@ -1,10 +1,12 @@
-// What a host waits for when it creates an instance: the processor's constructor, and the
-// generation of the factory bank that the first preset load performs.
+// What a host waits for when it creates an instance: the processor's constructor, which reads
+// the favourites, scans the user presets, generates the factory bank and loads its first sound.
 //
 //   build/bench/halmo_benchmarks --benchmark_filter='construct|FactoryBank'
 
 #include "core/PluginProcessor.h"
 #include "presets/FactoryBank.h"
+#include "presets/PresetFile.h"
+#include "presets/PresetLibrary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,17 +35,29 @@ void constructProcessor (benchmark::State& state)
     }
 }
 
-// The constructor followed by the factory bank's first build, as when the first preset loads.
-void constructProcessorWithFactoryBank (benchmark::State& state)
+// The constructor with a preset folder of state.range (0) user presets and a favourites file.
+void constructProcessorWithUserPresets (benchmark::State& state)
 {
+    const auto folder = getPresetFolder();
+    juce::StringArray keys;
+    for (int i = 0; i < state.range (0); ++i)
+    {
+        PresetRecord record;
+        record.name = "User Sound " + juce::String (i);
+        folder.getChildFile (record.name + presetFileExtension).replaceWithText (writePresetText (record));
+        keys.add (makeFavouriteKey (record.name, false));
+    }
+    folder.getChildFile (presetlibrary::favouritesFileName).replaceWithText (makeFavouritesText (keys));
+
     for (auto _ : state)
     {
         const double start = threadSeconds();
         auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-        processor->ensureFactoryPresets();
         state.SetIterationTime (threadSeconds() - start);
-        benchmark::DoNotOptimize (processor->factoryPresets.data());
+        benchmark::DoNotOptimize (processor->userPresets.data());
     }
+
+    folder.deleteRecursively();
 }
 
 void generateFactoryBank (benchmark::State& state)
@@ -56,6 +70,6 @@ void generateFactoryBank (benchmark::State& state)
 }
 
 BENCHMARK (constructProcessor)->UseManualTime()->Unit (benchmark::kMillisecond);
-BENCHMARK (constructProcessorWithFactoryBank)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (constructProcessorWithUserPresets)->Arg (100)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (generateFactoryBank)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "presets/PresetFile.h"
 
 namespace
 {
@@ -6,6 +7,9 @@ const juce::Identifier factoryPresetIndexAttribute { "factoryPresetIndex" };
 const juce::Identifier currentPresetNameAttribute { "currentPresetName" };
 const juce::Identifier currentPresetCategoryAttribute { "currentPresetCategory" };
 const juce::Identifier currentPresetIsFactoryAttribute { "currentPresetIsFactory" };
+const juce::Identifier currentPresetSeedAttribute { "currentPresetSeed" };
+const juce::Identifier cpuSaverProperty { "cpuSaver" };
+const juce::Identifier performanceModeProperty { "performanceMode" };
 
 constexpr juce::uint32 xmlStateMagic = 0x21324356;
 constexpr int xmlStateHeaderSize = 8;
@@ -52,10 +56,19 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
 void QuoraneHalmoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
+
+    // A restored state left its own copies of these on the live tree; they are written afresh so
+    // that they always come in this order, after whatever else the root carries.
+    for (const auto& attribute : { factoryPresetIndexAttribute, currentPresetNameAttribute, currentPresetCategoryAttribute,
+                                   currentPresetIsFactoryAttribute, currentPresetSeedAttribute })
+        state.removeProperty (attribute, nullptr);
+
     state.setProperty (factoryPresetIndexAttribute, currentPresetIndex, nullptr);
     state.setProperty (currentPresetNameAttribute, currentPresetName, nullptr);
     state.setProperty (currentPresetCategoryAttribute, currentPresetCategory, nullptr);
     state.setProperty (currentPresetIsFactoryAttribute, currentPresetIsFactory, nullptr);
+    // Decimal text: a 64-bit seed does not survive the trip through a double.
+    state.setProperty (currentPresetSeedAttribute, juce::String (getPendingSeed()), nullptr);
 
     destData.reset();
     if (auto xml = state.createXml())
@@ -68,12 +81,30 @@ void QuoraneHalmoAudioProcessor::setStateInformation (const void* data, int size
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
-    const auto newState = juce::ValueTree::fromXml (*xml);
-    const bool hasPerformanceMode = newState.hasProperty ("performanceMode");
-    const bool legacySaver = newState.hasProperty ("cpuSaver")
-                             && static_cast<double> (newState.getProperty ("cpuSaver")) >= 0.5;
+    auto newState = juce::ValueTree::fromXml (*xml);
+    const bool hasPerformanceMode = newState.hasProperty (performanceModeProperty);
+    const bool hasLegacySaver = newState.hasProperty (cpuSaverProperty);
+    const bool legacySaver = hasLegacySaver && static_cast<double> (newState.getProperty (cpuSaverProperty)) >= 0.5;
+
+    // The old switch does its work once: left in the live tree, every later save would carry it
+    // and force "CPU Saver" again on every restore, whatever mode the user chose since.
+    if (hasLegacySaver)
+    {
+        newState.removeProperty (cpuSaverProperty, nullptr);
+        newState.removeProperty (performanceModeProperty, nullptr);
+    }
 
     parameters.replaceState (newState);
+
+    // A value the tree holds as damaged text (a stray byte inside a number) reaches its parameter
+    // as whatever the number reader made of it, while the tree keeps the text, and the next save
+    // would write that text again to be read differently. Each value goes back into the tree as
+    // the number its parameter holds, so a save restores exactly what this restore set.
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (auto child = parameters.state.getChildWithProperty ("id", ranged->paramID); child.isValid())
+                if (const auto* value = parameters.getRawParameterValue (ranged->paramID))
+                    child.setProperty ("value", static_cast<double> (value->load()), nullptr);
 
     if (legacySaver && ! hasPerformanceMode)
         if (auto* mode = parameters.getParameter ("performanceMode"))
@@ -90,10 +121,13 @@ void QuoraneHalmoAudioProcessor::setStateInformation (const void* data, int size
 
     currentPresetIsFactory = xml->hasAttribute (currentPresetIsFactoryAttribute)
                                  ? xml->getBoolAttribute (currentPresetIsFactoryAttribute)
-                                 : (currentPresetIndex >= 0 && currentPresetIndex < getNumFactoryPresets());
+                                 : (currentPresetIndex >= 0 && currentPresetIndex < getFactoryPresetCount());
 
-    if (currentPresetName.isEmpty() && currentPresetIndex >= 0)
-        restorePresetIdentityFromIndex();
+    resolveRestoredPresetIdentity();
 
-    engineResetRequested.store (1, std::memory_order_release);
+    // Without a saved seed the engine keeps the seed of the last sound applied in this instance.
+    if (xml->hasAttribute (currentPresetSeedAttribute))
+        requestEngineReset (parseSeedText (xml->getStringAttribute (currentPresetSeedAttribute)));
+    else
+        engineResetRequested.store (1, std::memory_order_release);
 }

@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct ReverbTypeRow;
@@ -127,6 +128,83 @@ public:
     std::vector<PresetRecord> userPresets;
     juce::StringArray favourites;
 
+    //==========================================================================================
+    // Preset lists, favourites and load by index (src/presets/PresetLibrary.cpp, the favourites
+    // in src/presets/Favourites.cpp), user preset files (src/presets/UserPresets.cpp); the folder
+    // and its file access are free functions in src/presets/PresetLibrary.h. Message thread only.
+    // One combined index addresses every preset: factory presets 0 .. F - 1, then user presets
+    // F .. F + U - 1. Names, categories and keys compare exactly (case, white space).
+
+    // Applies the preset at `index` and makes it current (index and factory flag); an index
+    // outside both lists changes nothing. Builds the factory bank first, as do the queries below.
+    void loadPresetByIndex (int index);
+
+    // The first preset of that name in the category, factory before user, or -1. "All Sounds"
+    // takes any preset, "User" any user preset; "Favourites" prefers a preset whose favourite
+    // key is set and otherwise takes any preset of that name.
+    int findPresetIndex (const juce::String& category, const juce::String& name);
+
+    // The names in a category (or, for "Favourites", the favourite presets): favourites first,
+    // then the others, each factory before user in list order; one entry per preset.
+    juce::StringArray getPresetNamesForCategory (const juce::String& category);
+
+    // "All Sounds", "Favourites", "User", then the presets' own categories in first-seen order.
+    juce::StringArray getPresetCategories();
+
+    // A copy of the preset at `index`, or the default record outside both lists.
+    PresetRecord getPresetRecord (int index);
+
+    int getFactoryPresetCount();
+
+    bool isFavouritePreset (const juce::String& name, bool isFactory) const;
+
+    // Adds the current preset's favourite key, or removes every copy of it, and rewrites the
+    // favourites file; true when the key was added. The file is read first, so a favourite that
+    // another instance saved in the meantime is kept; a file that exists but cannot be read is
+    // left alone and the change holds for this session.
+    bool toggleCurrentPresetFavourite();
+
+    juce::String getCurrentPresetName() const { return currentPresetName; }
+    juce::String getCurrentPresetCategory() const { return currentPresetCategory; }
+    bool isCurrentPresetFactory() const noexcept { return currentPresetIsFactory; }
+    bool isCurrentPresetFavourite() const;
+
+    // "Favourites.txt" in the preset folder (which this creates).
+    juce::File getFavouritesFile() const;
+    // Replaces the favourites with the file's keys; a missing or unreadable file gives none.
+    void loadFavourites();
+    // Writes the favourites to their file through a temporary file; false when that failed (the
+    // old file is then untouched).
+    bool saveFavourites() const;
+
+    // Rebuilds the user presets from the preset folder's "*.ktpreset" files (any letter case),
+    // in the order of their file names. Files that are not regular, are larger than 1 MiB or do
+    // not parse are skipped; an empty name reads as the file's name, an empty category "User".
+    void scanUserPresets();
+
+    // Loads a preset file as a user preset (replacing the user preset of the same name, else
+    // appended) and makes it the current sound. False, with nothing changed, for a file that
+    // cannot be read or is not a preset.
+    bool loadPresetFile (const juce::File& file);
+
+    // Writes the current sound to `file` (its extension made ".ktpreset") named `name` ("User
+    // Halmo" when empty) in `category` ("User" when empty), then treats it as a loaded preset
+    // file. False, with nothing changed but the folders created, when the file cannot be written.
+    bool saveUserPreset (const juce::File& file, const juce::String& name, const juce::String& category);
+
+private:
+    // Host state restore: the index, name, category and factory flag just read, completed and
+    // checked against the lists (an empty name takes the indexed preset's; an index whose preset
+    // does not carry the name is found again by name, or -1).
+    void resolveRestoredPresetIdentity();
+    // The preset at a combined index that lies inside both lists.
+    const PresetRecord& presetAt (int index) const;
+    // Puts `record` in place of the first user preset of its name, else at the end; its position.
+    int storeUserPreset (const PresetRecord& record);
+    // The favourites file's keys; nothing when the file exists but cannot be read.
+    std::optional<juce::StringArray> readFavouritesFile() const;
+
+public:
     //==========================================================================================
     // Factory bank (src/presets/FactoryBank.cpp; the recipe and the patch toolkit are free
     // functions in src/presets/FactoryBank.h and src/presets/PatchToolkit.h). Message thread:
@@ -468,14 +546,6 @@ public:
     std::array<std::atomic<float>, 3> lfoDisplayPhases { { { 0.0f }, { 0.0f }, { 0.0f } } };
 
 private:
-    // Steps of construction that belong to the preset library.
-    void loadFavourites();
-    void scanUserPresets();
-    void loadPresetByIndex (int index);
-    int getNumFactoryPresets() const;
-    int getNumUserPresets() const;
-    void restorePresetIdentityFromIndex();
-
     double currentSampleRate = 44100.0;
 
     // Message thread -> audio thread handshake: the seed is stored first, then the flag;

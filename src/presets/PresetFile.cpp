@@ -46,8 +46,8 @@ float readFloatAttribute (const juce::ValueTree& tree, const juce::Identifier& n
     return static_cast<float> (juce::jlimit (-largest, largest, value));
 }
 
-// Signed decimal text: leading white space, an optional sign, then the digits up to the first
-// other character. No digits give 0; a value beyond the 64-bit range gives the nearer limit.
+} // namespace
+
 juce::int64 parseSeedText (const juce::String& text)
 {
     auto p = text.getCharPointer();
@@ -80,6 +80,8 @@ juce::int64 parseSeedText (const juce::String& text)
     return value == lowest ? std::numeric_limits<juce::int64>::max() : -value;
 }
 
+namespace
+{
 void setFieldProperty (juce::ValueTree& tree, const PresetField& field, const PresetRecord& record)
 {
     const juce::Identifier name { field.id };

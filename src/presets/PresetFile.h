@@ -31,6 +31,10 @@ juce::ValueTree createPresetValueTree (const PresetRecord& record);
 // body type and the routes are held in their ranges; the retired LFO target masks read 0.
 PresetRecord readPresetFromValueTree (const juce::ValueTree& tree);
 
+// A seed's decimal text: leading white space, an optional sign, then the digits up to the first
+// other character. No digits give 0; a value beyond the 64-bit range gives the nearer limit.
+juce::int64 parseSeedText (const juce::String& text);
+
 // The whole document as it goes to disk: UTF-8 text with CR LF line ends.
 juce::String writePresetText (const PresetRecord& record);
 

@@ -26,10 +26,11 @@ void setIdentity (QuoraneHalmoAudioProcessor& processor, int index, const juce::
 }
 } // namespace
 
-TEST (HostState, SaveThenRestoreGivesBackThePresetIdentity)
+TEST (HostState, SaveThenRestoreGivesBackThePresetIdentityAndSeed)
 {
     QuoraneHalmoAudioProcessor source;
-    setIdentity (source, 7, "Glass Harp", "Plucked", false);
+    source.loadPresetByIndex (7);
+    const auto preset = source.getPresetRecord (7);
     juce::MemoryBlock saved;
     source.getStateInformation (saved);
 
@@ -39,13 +40,65 @@ TEST (HostState, SaveThenRestoreGivesBackThePresetIdentity)
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (static_cast<const char*> (saved.getData()) + 4), saved.getSize() - 9);
     EXPECT_EQ (static_cast<const char*> (saved.getData())[saved.getSize() - 1], 0);
 
+    // The seed follows the four identity attributes.
+    const auto root = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (root, nullptr);
+    const juce::StringArray expectedOrder { "factoryPresetIndex", "currentPresetName", "currentPresetCategory",
+                                            "currentPresetIsFactory", "currentPresetSeed" };
+    const int first = root->getNumAttributes() - expectedOrder.size();
+    ASSERT_GE (first, 0);
+    for (int i = 0; i < expectedOrder.size(); ++i)
+        EXPECT_EQ (root->getAttributeName (first + i), expectedOrder[i]);
+
     QuoraneHalmoAudioProcessor destination;
+    destination.prepareToPlay (48000.0, 64);
     restore (destination, saved);
     EXPECT_EQ (destination.currentPresetIndex, 7);
-    EXPECT_EQ (destination.currentPresetName, "Glass Harp");
-    EXPECT_EQ (destination.currentPresetCategory, "Plucked");
-    EXPECT_FALSE (destination.currentPresetIsFactory);
+    EXPECT_EQ (destination.currentPresetName, preset.name);
+    EXPECT_EQ (destination.currentPresetCategory, preset.category);
+    EXPECT_TRUE (destination.currentPresetIsFactory);
+    EXPECT_EQ (destination.getPendingSeed(), preset.seed);
     EXPECT_TRUE (destination.isEngineResetRequested());
+
+    // Saving what was restored gives the same block, even when the restored state listed the
+    // identity in another order.
+    juce::MemoryBlock again;
+    destination.getStateInformation (again);
+    EXPECT_EQ (again, saved);
+
+    restore (destination, stateBlockFromXml (R"(<QuoraneHalmoFreeParameters currentPresetSeed="5" currentPresetIsFactory="0" )"
+                                             R"(currentPresetCategory="C" currentPresetName="N" factoryPresetIndex="-1"/>)"));
+    destination.getStateInformation (again);
+    const auto reordered = juce::AudioProcessor::getXmlFromBinary (again.getData(), static_cast<int> (again.getSize()));
+    ASSERT_NE (reordered, nullptr);
+    ASSERT_EQ (reordered->getNumAttributes(), expectedOrder.size());
+    for (int i = 0; i < expectedOrder.size(); ++i)
+        EXPECT_EQ (reordered->getAttributeName (i), expectedOrder[i]);
+    EXPECT_EQ (reordered->getStringAttribute ("currentPresetSeed"), "5");
+}
+
+// A generated sound is in no list; its seed is all that lets a reopened project play it again.
+TEST (HostState, AnUnlistedSoundKeepsItsSeedAndWithoutASeedTheInstanceKeepsItsOwn)
+{
+    QuoraneHalmoAudioProcessor source;
+    PresetRecord generated;
+    generated.name = "Evolved Halmo 3";
+    generated.seed = -7001234567890123LL;
+    source.applyPresetToParameters (generated);
+    juce::MemoryBlock saved;
+    source.getStateInformation (saved);
+
+    QuoraneHalmoAudioProcessor destination;
+    restore (destination, saved);
+    EXPECT_EQ (destination.currentPresetIndex, -1);
+    EXPECT_EQ (destination.currentPresetName, "Evolved Halmo 3");
+    EXPECT_EQ (destination.getPendingSeed(), generated.seed);
+
+    QuoraneHalmoAudioProcessor older;
+    const auto ownSeed = older.getPendingSeed();
+    restore (older, stateBlockFromXml (R"(<QuoraneHalmoFreeParameters factoryPresetIndex="-1" currentPresetName="Old"/>)"));
+    EXPECT_EQ (older.getPendingSeed(), ownSeed);
+    EXPECT_TRUE (older.isEngineResetRequested());
 }
 
 TEST (HostState, BlocksThatDoNotQualifyChangeNothing)
@@ -67,6 +120,7 @@ TEST (HostState, BlocksThatDoNotQualifyChangeNothing)
     for (const juce::MemoryBlock* block : { &lengthZero, &wrongMagic, &eightBytes, &otherProduct })
     {
         QuoraneHalmoAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 64);
         setIdentity (processor, 5, "Untouched", "Same", true);
         restore (processor, *block);
         EXPECT_EQ (processor.currentPresetIndex, 5);
@@ -76,6 +130,7 @@ TEST (HostState, BlocksThatDoNotQualifyChangeNothing)
     }
 
     QuoraneHalmoAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
     processor.setStateInformation (nullptr, 0);
     EXPECT_FALSE (processor.isEngineResetRequested());
 }
@@ -83,7 +138,7 @@ TEST (HostState, BlocksThatDoNotQualifyChangeNothing)
 TEST (HostState, LengthFieldLargerThanTheDataParsesWhatIsThere)
 {
     QuoraneHalmoAudioProcessor source;
-    setIdentity (source, 2, "Short", "Cut", false);
+    source.loadPresetByIndex (2);
     juce::MemoryBlock saved;
     source.getStateInformation (saved);
     const auto bigger = static_cast<juce::uint32> (saved.getSize() * 4);
@@ -91,7 +146,7 @@ TEST (HostState, LengthFieldLargerThanTheDataParsesWhatIsThere)
 
     QuoraneHalmoAudioProcessor destination;
     restore (destination, saved);
-    EXPECT_EQ (destination.currentPresetName, "Short");
+    EXPECT_EQ (destination.currentPresetName, source.currentPresetName);
     EXPECT_EQ (destination.currentPresetIndex, 2);
 }
 
@@ -115,9 +170,93 @@ TEST (HostState, PresetIndexIsReadLikeAnInteger)
     {
         QuoraneHalmoAudioProcessor processor;
         restore (processor, stateBlockFromXml (juce::String ("<QuoraneHalmoFreeParameters factoryPresetIndex=\"") + text
-                                               + "\" currentPresetName=\"N\" currentPresetIsFactory=\"yes\"/>"));
+                                               + "\" currentPresetName=\"\" currentPresetIsFactory=\"yes\"/>"));
         EXPECT_EQ (processor.currentPresetIndex, expected) << text;
         EXPECT_TRUE (processor.currentPresetIsFactory) << text;
+    }
+}
+
+// An index is only as good as the lists it was saved with: user files come and go between
+// sessions, so the name decides which preset the restored sound is.
+TEST (HostState, RestoredIndexIsCheckedAgainstTheLists)
+{
+    QuoraneHalmoAudioProcessor processor;
+    const int factoryCount = processor.getFactoryPresetCount();
+    PresetRecord userPad;
+    userPad.name = "Pad";
+    userPad.category = "Mine";
+    PresetRecord userCopy = processor.getPresetRecord (7);
+    userCopy.category = "User";
+    processor.userPresets = { userCopy, userPad };
+    const auto seventh = processor.getPresetRecord (7);
+
+    struct Case
+    {
+        int index;
+        juce::String name, category;
+        bool isFactory;
+        int expectedIndex;
+        juce::String expectedName, expectedCategory;
+        bool expectedFactory;
+    };
+    const Case cases[] = {
+        // An empty name takes the indexed preset's identity.
+        { 3, "", "", false, 3, "Obsidian Sub Pluck", "Dark Bass & Low Strings", true },
+        { factoryCount + 1, "", "", true, factoryCount + 1, "Pad", "Mine", false },
+        { 7, seventh.name, seventh.category, true, 7, seventh.name, seventh.category, true },
+        // Past both lists, or another preset at the index: found by name, the saved origin first.
+        { factoryCount + 9, "Pad", "Mine", false, factoryCount + 1, "Pad", "Mine", false },
+        { 2, "Pad", "Mine", false, factoryCount + 1, "Pad", "Mine", false },
+        { 0, seventh.name, "User", false, factoryCount, seventh.name, "User", false },
+        // No preset of that name: no listed preset.
+        { 5, "Glass Harp", "Plucked", true, -1, "Glass Harp", "Plucked", true },
+        { factoryCount + 9, "", "", false, -1, "", "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        restore (processor, stateBlockFromXml ("<QuoraneHalmoFreeParameters factoryPresetIndex=\"" + juce::String (c.index)
+                                               + "\" currentPresetName=\"" + c.name + "\" currentPresetCategory=\"" + c.category
+                                               + "\" currentPresetIsFactory=\"" + (c.isFactory ? "1" : "0") + "\"/>"));
+        SCOPED_TRACE (juce::String (c.index) + " " + c.name);
+        EXPECT_EQ (processor.currentPresetIndex, c.expectedIndex);
+        EXPECT_EQ (processor.currentPresetName, c.expectedName);
+        EXPECT_EQ (processor.currentPresetCategory, c.expectedCategory);
+        EXPECT_EQ (processor.currentPresetIsFactory, c.expectedFactory);
+    }
+}
+
+// An old state's "cpuSaver" root switch selects "CPU Saver" once; the mode the user picks after
+// that is what the next save and restore keep.
+TEST (HostState, LegacySaverSwitchActsOnce)
+{
+    QuoraneHalmoAudioProcessor processor;
+    auto* mode = processor.parameters.getParameter ("performanceMode");
+    restore (processor, stateBlockFromXml (R"(<QuoraneHalmoFreeParameters cpuSaver="1"/>)"));
+    EXPECT_EQ (mode->convertFrom0to1 (mode->getValue()), 2.0f);
+
+    mode->setValueNotifyingHost (mode->convertTo0to1 (0.0f));
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    const auto root = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (root, nullptr);
+    EXPECT_FALSE (root->hasAttribute ("cpuSaver"));
+    EXPECT_FALSE (root->hasAttribute ("performanceMode"));
+
+    restore (processor, saved);
+    EXPECT_EQ (mode->convertFrom0to1 (mode->getValue()), 0.0f);
+
+    // The switch counts only when on and when the state names no mode of its own; otherwise the
+    // restored parameter stands.
+    const std::pair<const char*, float> cases[] = {
+        { R"(<QuoraneHalmoFreeParameters cpuSaver="0.4"><PARAM id="performanceMode" value="3"/></QuoraneHalmoFreeParameters>)", 3.0f },
+        { R"(<QuoraneHalmoFreeParameters cpuSaver="1" performanceMode="0"><PARAM id="performanceMode" value="0"/></QuoraneHalmoFreeParameters>)", 0.0f },
+        { R"(<QuoraneHalmoFreeParameters cpuSaver="0.5"><PARAM id="performanceMode" value="0"/></QuoraneHalmoFreeParameters>)", 2.0f },
+    };
+    for (const auto& [xml, expectedMode] : cases)
+    {
+        restore (processor, stateBlockFromXml (xml));
+        EXPECT_EQ (mode->convertFrom0to1 (mode->getValue()), expectedMode) << xml;
     }
 }
 
@@ -134,6 +273,7 @@ TEST (HostState, AStateThatRepeatsAnAttributeIsRefused)
     for (const auto& [what, xml] : cases)
     {
         QuoraneHalmoAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 64);
         setIdentity (processor, 5, "Untouched", "Same", true);
         auto* delayTime = processor.parameters.getParameter ("delayTime");
         const float before = delayTime->getValue();

@@ -5,6 +5,7 @@
 // snapshots and screenshots.
 
 #include "editor/PluginEditor.h"
+#include "support/ParameterDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,19 @@ namespace editortest
 {
 using Editor = QuoraneHalmoAudioProcessorEditor;
 
-// A processor and an editor opened on it, as a host opens the window.
+using testsupport::setParametersToDefaults;
+
+inline QuoraneHalmoAudioProcessor& withParametersAtDefaults (QuoraneHalmoAudioProcessor& processor)
+{
+    setParametersToDefaults (processor);
+    return processor;
+}
+
+// A processor at its parameter defaults and an editor opened on it, as a host opens the window.
 struct EditorFixture : ::testing::Test
 {
     QuoraneHalmoAudioProcessor processor;
-    std::unique_ptr<Editor> editor { dynamic_cast<Editor*> (processor.createEditorIfNeeded()) };
+    std::unique_ptr<Editor> editor { dynamic_cast<Editor*> (withParametersAtDefaults (processor).createEditorIfNeeded()) };
 };
 
 // A processor whose tree holds only the parameters a test gives it.

@@ -85,6 +85,7 @@ TEST (PageKnob, ShowsItsValueAtOnceAndFollowsItsBindingInTheParameterUnits)
     EXPECT_EQ (captionOf (percent).getText(), "Mix");
 
     QuoraneHalmoAudioProcessor processor;
+    editortest::setParametersToDefaults (processor);
     PageKnob cutoff ("Cutoff", blueAccent, PageKnob::hertz), reverb ("Type", blueAccent, PageKnob::reverbTypeName);
     auto& tree = processor.parameters;
     {

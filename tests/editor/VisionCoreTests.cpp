@@ -300,6 +300,7 @@ TEST (VisionCorePalette, ReadsEachValueFromItsOwnParameterAndFallsBackToItsDefau
     sameAs (visioncore::readSoundValues (empty.tree), fallbacks, nullptr);
 
     QuoraneHalmoAudioProcessor processor;
+    editortest::setParametersToDefaults (processor);
     auto& tree = processor.parameters;
     sameAs (visioncore::readSoundValues (tree), fallbacks, nullptr);
 

@@ -1,17 +1,19 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
+#include "support/ParameterDefaults.h"
 
 #include <algorithm>
 #include <memory>
 
-// A prepared processor whose chain starts with every stage off in "Full". Tests switch on what
-// they look at in the snapshot and run the chain directly, block by block, each block with its
-// own dry peak as the audio callback measures it.
+// A processor prepared at the parameter defaults, whose chain starts with every stage off in
+// "Full". Tests switch on what they look at in the snapshot and run the chain directly, block by
+// block, each block with its own dry peak as the audio callback measures it.
 struct EffectsRig
 {
     explicit EffectsRig (double rate = 48000.0, int block = 512) : blockSize (block)
     {
+        testsupport::setParametersToDefaults (*processor);
         processor->prepareToPlay (rate, block);
         auto& s = processor->settings;
         s.chorus = s.ensemble = s.dimension = s.reverb = s.sparkleGlowEnabled = s.delayEnabled = false;

@@ -50,8 +50,7 @@ const std::vector<PresetRecord>& sharedBank()
 TEST (FactoryBank, NamesCategoriesAndSeedsFollowRoundAndStyle)
 {
     QuoraneHalmoAudioProcessor processor;
-    EXPECT_TRUE (processor.factoryPresets.empty());
-
+    processor.factoryPresets.clear();
     processor.ensureFactoryPresets();
     const auto& bank = processor.factoryPresets;
     ASSERT_EQ (bank.size(), static_cast<size_t> (numFactoryPresets));

@@ -15,6 +15,9 @@ TEST (SoundGenerators, InspireAndEvolveShareOneCounter)
 {
     QuoraneHalmoAudioProcessor processor;
     EXPECT_EQ (processor.generationCounter, 1);
+    processor.prepareToPlay (48000.0, 64); // takes the reset that the first sound's load asked for
+    const auto nameBefore = processor.currentPresetName;
+    const auto indexBefore = processor.currentPresetIndex;
 
     const auto first = processor.createInspiredPreset (spreadSeed (1));
     EXPECT_TRUE (sameRecord (first, patchgen::makeInspiredPatch (spreadSeed (1), 1)));
@@ -31,8 +34,8 @@ TEST (SoundGenerators, InspireAndEvolveShareOneCounter)
     EXPECT_EQ (processor.generationCounter, 5);
 
     // Making a sound changes nothing else: the current sound and its identity stay.
-    EXPECT_EQ (processor.currentPresetName, "Resonant Origin");
-    EXPECT_EQ (processor.currentPresetIndex, -1);
+    EXPECT_EQ (processor.currentPresetName, nameBefore);
+    EXPECT_EQ (processor.currentPresetIndex, indexBefore);
     EXPECT_FALSE (processor.isEngineResetRequested());
 
     // Each instance counts on its own.

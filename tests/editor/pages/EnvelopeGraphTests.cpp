@@ -17,7 +17,11 @@ const juce::Colour ampAccent (0xFFE69D54u);
 // (attack 6 ms, decay 380 ms, sustain 0.16, release 720 ms).
 struct AmpGraph : ::testing::Test
 {
-    AmpGraph() { graph.setSize (538, 100); }
+    AmpGraph()
+    {
+        editortest::setParametersToDefaults (processor);
+        graph.setSize (538, 100);
+    }
 
     float valueOf (const char* id) const { return processor.parameters.getRawParameterValue (id)->load(); }
 
@@ -210,6 +214,7 @@ TEST_F (AmpGraph, EachDragWritesOneValueStreamInsideOneGesture)
     {
         SCOPED_TRACE (c.what);
         QuoraneHalmoAudioProcessor fresh;
+        editortest::setParametersToDefaults (fresh);
         Graph freshGraph (fresh, "AMP ADSR", ampAccent, 0, "attack", "decay", "sustain", "release");
         freshGraph.setSize (538, 100);
 

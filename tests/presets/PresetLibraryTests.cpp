@@ -1,0 +1,332 @@
+#include "core/PluginProcessor.h"
+#include "presets/PresetFile.h"
+#include "presets/RecordComparison.h"
+#include "presets/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+float parameterValue (QuoraneHalmoAudioProcessor& processor, const juce::String& id)
+{
+    return processor.parameters.getRawParameterValue (id)->load();
+}
+
+PresetRecord userPreset (const juce::String& name, const juce::String& category)
+{
+    PresetRecord record;
+    record.name = name;
+    record.category = category;
+    return record;
+}
+
+juce::String fileBytes (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data.toString();
+}
+} // namespace
+
+TEST (PresetLibrary, NewInstanceStartsOnTheFirstFactorySound)
+{
+    TemporaryHome home;
+    QuoraneHalmoAudioProcessor processor;
+
+    EXPECT_EQ (processor.currentPresetIndex, 0);
+    EXPECT_EQ (processor.getCurrentPresetName(), "Cedar Finger Pluck");
+    EXPECT_EQ (processor.getCurrentPresetCategory(), "Wood Instruments");
+    EXPECT_TRUE (processor.isCurrentPresetFactory());
+    EXPECT_FALSE (processor.isCurrentPresetFavourite());
+
+    ASSERT_EQ (processor.factoryPresets.size(), 50u);
+    EXPECT_EQ (processor.getPendingSeed(), processor.factoryPresets[0].seed);
+    EXPECT_TRUE (processor.isEngineResetRequested());
+    EXPECT_EQ (parameterValue (processor, "morphMode"), static_cast<float> (processor.factoryPresets[0].morphMode));
+    for (int route = 1; route <= PresetRecord::numRoutes; ++route)
+    {
+        const auto prefix = "matrix" + juce::String (route);
+        EXPECT_EQ (parameterValue (processor, prefix + "Source"), 0.0f) << route;
+        EXPECT_EQ (parameterValue (processor, prefix + "Target"), 0.0f) << route;
+        EXPECT_EQ (parameterValue (processor, prefix + "Amount"), 0.0f) << route;
+    }
+
+    EXPECT_TRUE (home.presetFolder().isDirectory());
+    EXPECT_FALSE (home.favouritesFile().exists());
+    EXPECT_TRUE (processor.userPresets.empty());
+    EXPECT_TRUE (processor.favourites.isEmpty());
+
+    // The host's saved state names the sound.
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    const auto root = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getStringAttribute ("factoryPresetIndex"), "0");
+    EXPECT_EQ (root->getStringAttribute ("currentPresetName"), "Cedar Finger Pluck");
+    EXPECT_EQ (root->getStringAttribute ("currentPresetCategory"), "Wood Instruments");
+    EXPECT_EQ (root->getStringAttribute ("currentPresetIsFactory"), "1");
+    EXPECT_EQ (root->getStringAttribute ("currentPresetSeed"), juce::String (processor.factoryPresets[0].seed));
+}
+
+TEST (PresetLibrary, CategoriesAndTheirPresets)
+{
+    TemporaryHome home;
+    QuoraneHalmoAudioProcessor processor;
+
+    const juce::StringArray factoryCategories { "Wood Instruments",        "Metal Instruments",     "Crystal Instruments",
+                                                "Dark Bass & Low Strings", "Hollow Organic Bodies", "Cinematic Hybrid" };
+    juce::StringArray expected { "All Sounds", "Favourites", "User" };
+    expected.addArray (factoryCategories);
+    EXPECT_EQ (processor.getPresetCategories(), expected);
+
+    const int counts[] = { 9, 9, 8, 8, 8, 8 };
+    for (int style = 0; style < 6; ++style)
+    {
+        const auto names = processor.getPresetNamesForCategory (factoryCategories[style]);
+        EXPECT_EQ (names.size(), counts[style]) << factoryCategories[style];
+        EXPECT_EQ (names[0], processor.factoryPresets[static_cast<size_t> (style)].name);
+    }
+    EXPECT_EQ (processor.getPresetNamesForCategory ("All Sounds").size(), 50);
+    EXPECT_TRUE (processor.getPresetNamesForCategory ("User").isEmpty());
+    EXPECT_TRUE (processor.getPresetNamesForCategory ("Favourites").isEmpty());
+    EXPECT_TRUE (processor.getPresetNamesForCategory ("wood instruments").isEmpty());
+
+    // User presets: a factory category adds nothing, new ones follow in user-list order; "User"
+    // lists every user preset, whatever its category.
+    processor.userPresets = { userPreset ("Mine", "Wood Instruments"), userPreset ("Drone", "Drones"), userPreset ("Hum", "Hums"),
+                              userPreset ("Cedar Finger Pluck", "User") };
+    expected.addArray (juce::StringArray { "Drones", "Hums" });
+    EXPECT_EQ (processor.getPresetCategories(), expected);
+    EXPECT_EQ (processor.getPresetNamesForCategory ("User"), juce::StringArray ({ "Mine", "Drone", "Hum", "Cedar Finger Pluck" }));
+    const auto wood = processor.getPresetNamesForCategory ("Wood Instruments");
+    EXPECT_EQ (wood.size(), 10);
+    EXPECT_EQ (wood[9], "Mine");
+
+    // A user preset named like a factory sound is listed twice; the factory one is found first,
+    // except where only user presets count.
+    const auto all = processor.getPresetNamesForCategory ("All Sounds");
+    EXPECT_EQ (all.size(), 54);
+    EXPECT_EQ (all[53], "Cedar Finger Pluck");
+    EXPECT_EQ (processor.findPresetIndex ("All Sounds", "Cedar Finger Pluck"), 0);
+    EXPECT_EQ (processor.findPresetIndex ("User", "Cedar Finger Pluck"), 53);
+    EXPECT_EQ (processor.findPresetIndex ("Wood Instruments", "Mine"), 50);
+    EXPECT_EQ (processor.findPresetIndex ("Drones", "Mine"), -1);
+    EXPECT_EQ (processor.findPresetIndex ("User", "Maple Finger Pluck"), -1);
+    EXPECT_EQ (processor.findPresetIndex ("All Sounds", "cedar finger pluck"), -1);
+}
+
+TEST (PresetLibrary, FavouritesListFirstInListOrder)
+{
+    TemporaryHome home;
+    home.writePresetFolderFile ("Favourites.txt", "F:Maple Finger Pluck\r\nF:Cedar Finger Pluck\r\nU:Hum");
+    QuoraneHalmoAudioProcessor processor;
+    processor.userPresets = { userPreset ("Drone", "Drones"), userPreset ("Hum", "Hums") };
+
+    EXPECT_EQ (processor.getPresetNamesForCategory ("Favourites"), juce::StringArray ({ "Cedar Finger Pluck", "Maple Finger Pluck", "Hum" }));
+
+    const auto all = processor.getPresetNamesForCategory ("All Sounds");
+    EXPECT_EQ (all[0], "Cedar Finger Pluck");
+    EXPECT_EQ (all[1], "Maple Finger Pluck");
+    EXPECT_EQ (all[2], "Hum");
+    EXPECT_EQ (all[3], processor.factoryPresets[1].name);
+    EXPECT_EQ (all[51], "Drone");
+
+    EXPECT_EQ (processor.getPresetNamesForCategory ("Hums"), juce::StringArray ({ "Hum" }));
+    EXPECT_EQ (processor.getPresetNamesForCategory ("User"), juce::StringArray ({ "Hum", "Drone" }));
+}
+
+// In "Favourites" a name stands for the starred preset of that name: a user's starred copy of a
+// factory sound's name must load the user's sound, not the factory one.
+TEST (PresetLibrary, FavouritesFindTheStarredPresetOfAName)
+{
+    TemporaryHome home;
+    QuoraneHalmoAudioProcessor processor;
+    processor.userPresets = { userPreset ("Cedar Finger Pluck", "User") };
+    const int userIndex = processor.getFactoryPresetCount();
+
+    EXPECT_EQ (processor.findPresetIndex ("Favourites", "Cedar Finger Pluck"), 0);
+    processor.favourites = { "U:Cedar Finger Pluck" };
+    EXPECT_EQ (processor.findPresetIndex ("Favourites", "Cedar Finger Pluck"), userIndex);
+    processor.favourites = { "U:Cedar Finger Pluck", "F:Cedar Finger Pluck" };
+    EXPECT_EQ (processor.findPresetIndex ("Favourites", "Cedar Finger Pluck"), 0);
+    EXPECT_EQ (processor.findPresetIndex ("Favourites", "Nothing"), -1);
+}
+
+TEST (PresetLibrary, LoadByIndexAndRecordsCoverBothLists)
+{
+    TemporaryHome home;
+    QuoraneHalmoAudioProcessor processor;
+    auto mine = userPreset ("Mine", "Drones");
+    mine.seed = 4242;
+    mine.morphMode = 1;
+    processor.userPresets = { mine };
+    const int factoryCount = processor.getFactoryPresetCount();
+
+    processor.loadPresetByIndex (factoryCount);
+    EXPECT_EQ (processor.currentPresetIndex, factoryCount);
+    EXPECT_EQ (processor.getCurrentPresetName(), "Mine");
+    EXPECT_EQ (processor.getCurrentPresetCategory(), "Drones");
+    EXPECT_FALSE (processor.isCurrentPresetFactory());
+    EXPECT_EQ (processor.getPendingSeed(), 4242);
+    EXPECT_EQ (parameterValue (processor, "morphMode"), 1.0f);
+
+    processor.loadPresetByIndex (6);
+    EXPECT_EQ (processor.currentPresetIndex, 6);
+    EXPECT_EQ (processor.getCurrentPresetName(), "Maple Finger Pluck");
+    EXPECT_TRUE (processor.isCurrentPresetFactory());
+    EXPECT_EQ (processor.getPendingSeed(), processor.factoryPresets[6].seed);
+
+    // Outside both lists nothing changes, but the factory bank is built all the same.
+    processor.factoryPresets.clear();
+    for (const int outside : { -1, factoryCount + 1 })
+    {
+        processor.loadPresetByIndex (outside);
+        EXPECT_EQ (processor.currentPresetIndex, 6);
+        EXPECT_EQ (processor.getCurrentPresetName(), "Maple Finger Pluck");
+        EXPECT_EQ (processor.getPendingSeed(), processor.factoryPresets[6].seed);
+    }
+    EXPECT_EQ (processor.factoryPresets.size(), 50u);
+
+    expectSameRecord (processor.getPresetRecord (factoryCount), mine);
+    expectSameRecord (processor.getPresetRecord (6), processor.factoryPresets[6]);
+    for (const int outside : { -1, factoryCount + 1, 999 })
+        expectSameRecord (processor.getPresetRecord (outside), PresetRecord());
+}
+
+TEST (Favourites, ToggleWritesTheKeysOnePerLine)
+{
+    TemporaryHome home;
+    QuoraneHalmoAudioProcessor processor;
+
+    EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
+    EXPECT_TRUE (processor.isCurrentPresetFavourite());
+    EXPECT_EQ (fileBytes (home.favouritesFile()), "F:Cedar Finger Pluck");
+
+    processor.loadPresetByIndex (6);
+    EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
+    EXPECT_EQ (fileBytes (home.favouritesFile()), "F:Cedar Finger Pluck\r\nF:Maple Finger Pluck");
+
+    // A user preset's key differs from the factory key of the same name.
+    processor.userPresets = { userPreset ("Cedar Finger Pluck", "User") };
+    processor.loadPresetByIndex (50);
+    EXPECT_FALSE (processor.isCurrentPresetFavourite());
+    EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
+    EXPECT_EQ (fileBytes (home.favouritesFile()), "F:Cedar Finger Pluck\r\nF:Maple Finger Pluck\r\nU:Cedar Finger Pluck");
+
+    // Removing takes every copy of the key.
+    processor.loadPresetByIndex (0);
+    processor.favourites.add ("F:Cedar Finger Pluck");
+    processor.saveFavourites();
+    EXPECT_FALSE (processor.toggleCurrentPresetFavourite());
+    EXPECT_FALSE (processor.isCurrentPresetFavourite());
+    EXPECT_EQ (processor.favourites, juce::StringArray ({ "F:Maple Finger Pluck", "U:Cedar Finger Pluck" }));
+    EXPECT_EQ (fileBytes (home.favouritesFile()), "F:Maple Finger Pluck\r\nU:Cedar Finger Pluck");
+
+    processor.favourites.clear();
+    EXPECT_TRUE (processor.saveFavourites());
+    EXPECT_TRUE (home.favouritesFile().existsAsFile());
+    EXPECT_EQ (home.favouritesFile().getSize(), 0);
+
+    // Nothing but the favourites file was left in the folder.
+    EXPECT_EQ (home.presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (home.presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+// Two open instances share one favourites file: each toggle starts from what the file holds.
+TEST (Favourites, ToggleKeepsWhatAnotherInstanceSaved)
+{
+    TemporaryHome home;
+    QuoraneHalmoAudioProcessor first, second;
+
+    first.toggleCurrentPresetFavourite();
+    second.loadPresetByIndex (6);
+    EXPECT_TRUE (second.toggleCurrentPresetFavourite());
+    EXPECT_EQ (fileBytes (home.favouritesFile()), "F:Cedar Finger Pluck\r\nF:Maple Finger Pluck");
+    EXPECT_TRUE (second.isFavouritePreset ("Cedar Finger Pluck", true));
+
+    // The second instance removed Cedar meanwhile: the first one's toggle adds it again.
+    second.loadPresetByIndex (0);
+    EXPECT_FALSE (second.toggleCurrentPresetFavourite());
+    EXPECT_TRUE (first.isCurrentPresetFavourite());
+    EXPECT_TRUE (first.toggleCurrentPresetFavourite());
+    EXPECT_EQ (fileBytes (home.favouritesFile()), "F:Maple Finger Pluck\r\nF:Cedar Finger Pluck");
+}
+
+TEST (Favourites, FileLinesAndKeys)
+{
+    const std::pair<const char*, juce::StringArray> texts[] = {
+        { "F:Cedar Finger Pluck\r\n\n   \r  U:My Pad  ", { "F:Cedar Finger Pluck", "U:My Pad" } },
+        { "U:a\rU:b\nU:c\r\nU:a\r\n", { "U:a", "U:b", "U:c", "U:a" } },
+        { "", {} },
+        { "\xef\xbb\xbfU:after a byte-order mark", { "U:after a byte-order mark" } },
+    };
+    for (const auto& [text, keys] : texts)
+        EXPECT_EQ (parseFavouritesText (juce::String::createStringFromData (text, static_cast<int> (strlen (text)))), keys) << text;
+
+    EXPECT_EQ (makeFavouritesText ({ "F:One", "U:Two" }), "F:One\r\nU:Two");
+    EXPECT_EQ (makeFavouritesText ({}), "");
+
+    EXPECT_EQ (makeFavouriteKey ("Cedar Finger Pluck", true), "F:Cedar Finger Pluck");
+    EXPECT_EQ (makeFavouriteKey ("Two\r\nLines\n", false), "U:TwoLines");
+    EXPECT_EQ (makeFavouriteKey ("", false), "U:");
+}
+
+// A preset whose name holds a line break still stars as one line, and stays starred when read back.
+TEST (Favourites, NameWithALineBreakGivesOneLine)
+{
+    TemporaryHome home;
+    QuoraneHalmoAudioProcessor processor;
+    processor.userPresets = { userPreset ("Split\r\nName", "User") };
+    processor.loadPresetByIndex (50);
+
+    EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
+    EXPECT_EQ (fileBytes (home.favouritesFile()), "U:SplitName");
+    processor.loadFavourites();
+    EXPECT_TRUE (processor.isCurrentPresetFavourite());
+}
+
+// A favourites file that cannot be read gives no favourites, and a toggle holds for the session
+// without writing over whatever is in the file's place.
+TEST (Favourites, UnreadableFileGivesNoneAndIsNotOverwritten)
+{
+    const auto oversized = "F:Maple Finger Pluck\r\n" + juce::String::repeatedString ("F:Padding\r\n", maxPresetTextBytes / 8);
+
+    for (const bool asFolder : { true, false })
+    {
+        SCOPED_TRACE (asFolder ? "a folder" : "a file above the size bound");
+        TemporaryHome home;
+        if (asFolder)
+            home.favouritesFile().createDirectory();
+        else
+            home.writePresetFolderFile ("Favourites.txt", oversized);
+
+        QuoraneHalmoAudioProcessor processor;
+        EXPECT_TRUE (processor.favourites.isEmpty());
+
+        EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
+        EXPECT_TRUE (processor.isCurrentPresetFavourite());
+        if (asFolder)
+            EXPECT_TRUE (home.favouritesFile().isDirectory());
+        else
+            EXPECT_EQ (fileBytes (home.favouritesFile()), oversized);
+        EXPECT_EQ (home.presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    }
+}
+
+// A write that fails halfway (here: the file size limit, as on a full disk) leaves the old
+// favourites file as it was.
+TEST (Favourites, FailedWriteKeepsTheOldFile)
+{
+    TemporaryHome home;
+    const juce::String kept = "F:Maple Finger Pluck\r\nU:Something Long Enough To Matter";
+    home.writePresetFolderFile ("Favourites.txt", kept);
+    QuoraneHalmoAudioProcessor processor;
+
+    {
+        FileSizeLimit limit (8);
+        EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
+    }
+    EXPECT_EQ (fileBytes (home.favouritesFile()), kept);
+    EXPECT_TRUE (processor.isCurrentPresetFavourite());
+    EXPECT_EQ (home.presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
