@@ -27,7 +27,7 @@ PresetRecord userSound (const juce::String& name, const juce::String& category, 
 struct PresetBarTest : ::testing::Test
 {
     TemporaryHome home;
-    const juce::String factoryTwinName = buildFactoryBank()[3].name;
+    const juce::String factoryTwinName = factorybank::buildFactoryBank()[3].name;
     const bool libraryWritten = [this]
     {
         home.writePresetFolderFile ("a.ktpreset", writePresetText (userSound ("Bass Notes", "User", 101)));
