@@ -96,6 +96,16 @@ void QuoraneHalmoAudioProcessor::setStateInformation (const void* data, int size
 
     parameters.replaceState (newState);
 
+    // A value the tree holds as damaged text (a stray byte inside a number) reaches its parameter
+    // as whatever the number reader made of it, while the tree keeps the text, and the next save
+    // would write that text again to be read differently. Each value goes back into the tree as
+    // the number its parameter holds, so a save restores exactly what this restore set.
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (auto child = parameters.state.getChildWithProperty ("id", ranged->paramID); child.isValid())
+                if (const auto* value = parameters.getRawParameterValue (ranged->paramID))
+                    child.setProperty ("value", static_cast<double> (value->load()), nullptr);
+
     if (legacySaver && ! hasPerformanceMode)
         if (auto* mode = parameters.getParameter ("performanceMode"))
             mode->setValueNotifyingHost (mode->convertTo0to1 (2.0f));
