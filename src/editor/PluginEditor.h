@@ -112,8 +112,11 @@ public:
         juce::String name;
         bool favourite;
     };
-    // The presets of a category in the order the library lists their names.
+    // The presets of a category, in the library's order for it.
     std::vector<PresetBarEntry> presetEntriesForCategory (const juce::String& category);
+    // Whether a listed preset is the current one: by its index while the current preset has one,
+    // by name for an unsaved sound. The preset bar and the presets page show it selected.
+    bool isCurrentPresetEntry (int index, const juce::String& name) const;
     // The category box's text, or "All Sounds" while it shows none.
     juce::String selectedPresetCategory() const;
 

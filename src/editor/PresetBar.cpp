@@ -9,17 +9,12 @@ namespace
 const juce::String filledStar = juce::String::charToString (static_cast<juce::juce_wchar> (0x2605));
 const juce::String hollowStar = juce::String::charToString (static_cast<juce::juce_wchar> (0x2606));
 
-// Where the current preset stands among the entries, or -1. A listed preset is found by its
-// index alone; an unsaved sound (index -1) by its name, as the list shows no index for it.
-int currentPresetPosition (const std::vector<Editor::PresetBarEntry>& entries, const QuoraneHalmoAudioProcessor& processor)
+// Where the current preset stands among the entries, or -1.
+int currentPresetPosition (const std::vector<Editor::PresetBarEntry>& entries, const Editor& editor)
 {
     for (size_t position = 0; position < entries.size(); ++position)
-    {
-        const auto& entry = entries[position];
-        if (processor.currentPresetIndex >= 0 ? entry.index == processor.currentPresetIndex
-                                              : entry.name == processor.currentPresetName)
+        if (editor.isCurrentPresetEntry (entries[position].index, entries[position].name))
             return static_cast<int> (position);
-    }
     return -1;
 }
 
@@ -33,28 +28,19 @@ void refreshPresetsPage (Editor::PresetsPage& page)
 
 std::vector<Editor::PresetBarEntry> QuoraneHalmoAudioProcessorEditor::presetEntriesForCategory (const juce::String& category)
 {
-    using namespace presetlibrary;
     const int factoryCount = processor.getFactoryPresetCount();
-    const int presetCount = factoryCount + static_cast<int> (processor.userPresets.size());
-    const bool favouritesOnly = category == favouritesCategory;
-
-    // Favourites first, then the others, each in combined order: the order of the library's names.
-    std::vector<PresetBarEntry> favourites, others;
-    for (int index = 0; index < presetCount; ++index)
+    std::vector<PresetBarEntry> entries;
+    for (const int index : processor.getPresetIndicesForCategory (category))
     {
-        const bool isFactory = index < factoryCount;
-        const auto& preset = isFactory ? processor.factoryPresets[static_cast<size_t> (index)]
-                                       : processor.userPresets[static_cast<size_t> (index - factoryCount)];
-        const bool favourite = processor.isFavouritePreset (preset.name, isFactory);
-        const bool belongs = favouritesOnly ? favourite
-                                            : (category == allSoundsCategory || category == preset.category
-                                               || (! isFactory && category == userCategory));
-        if (belongs)
-            (favourite ? favourites : others).push_back ({ index, preset.name, favourite });
+        const auto name = processor.getPresetRecord (index).name;
+        entries.push_back ({ index, name, processor.isFavouritePreset (name, index < factoryCount) });
     }
+    return entries;
+}
 
-    favourites.insert (favourites.end(), others.begin(), others.end());
-    return favourites;
+bool QuoraneHalmoAudioProcessorEditor::isCurrentPresetEntry (int index, const juce::String& name) const
+{
+    return name == processor.currentPresetName && (processor.currentPresetIndex < 0 || index == processor.currentPresetIndex);
 }
 
 juce::String QuoraneHalmoAudioProcessorEditor::selectedPresetCategory() const
@@ -84,7 +70,7 @@ void QuoraneHalmoAudioProcessorEditor::refreshPresetMenus()
     // Only shown: when the current preset is not in the category its first item is selected
     // while the sound stays as it is.
     if (! entries.empty())
-        presetBox.setSelectedId (juce::jmax (0, currentPresetPosition (entries, processor)) + 1, juce::dontSendNotification);
+        presetBox.setSelectedId (juce::jmax (0, currentPresetPosition (entries, *this)) + 1, juce::dontSendNotification);
 
     refreshFavouriteStar();
     refreshPresetsPage (*presetsPage);
@@ -126,7 +112,7 @@ void QuoraneHalmoAudioProcessorEditor::stepPreset (int delta)
     // current preset, or from the first item when the list does not hold it.
     int current = presetBox.getSelectedId();
     if (current < 1 || current > count)
-        current = juce::jmax (0, currentPresetPosition (entries, processor)) + 1;
+        current = juce::jmax (0, currentPresetPosition (entries, *this)) + 1;
 
     const int next = ((current - 1 + delta) % count + count) % count + 1;
     presetBox.setSelectedId (next, juce::sendNotificationSync);

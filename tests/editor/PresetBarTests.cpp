@@ -1,4 +1,5 @@
 #include "editor/EditorTestSupport.h"
+#include "editor/pages/PresetsPage.h"
 #include "presets/FactoryBank.h"
 #include "presets/PresetFile.h"
 #include "presets/TemporaryHome.h"
@@ -230,6 +231,43 @@ TEST_F (PresetBarTest, GeneratedSoundsShowTheirTextWithNothingSelected)
         editor->nextButton.onClick();
         EXPECT_EQ (processor.currentPresetIndex, shownEntries()[1].index);
     }
+}
+
+// The presets page follows what the bar does, and the bar follows loads made from the page; with
+// two presets of one name each side shows the one that is loaded.
+TEST_F (PresetBarTest, PresetsPageAndBarFollowEachOther)
+{
+    auto& page = *editor->presetsPage;
+    const auto pageSelection = [&page]
+    {
+        const int row = page.presetList.getSelectedRow (0);
+        return row >= 0 && row < page.getNumRows() ? page.rows[static_cast<size_t> (row)].index : -1;
+    };
+
+    const auto entries = shownEntries();
+    for (size_t k = 0; k < entries.size(); ++k)
+    {
+        if (entries[k].name != factoryTwinName)
+            continue;
+        choosePresetItem (static_cast<int> (k) + 1);
+        EXPECT_EQ (pageSelection(), entries[k].index);
+    }
+
+    editor->inspireButton.onClick();
+    EXPECT_EQ (page.presetList.getNumSelectedRows(), 0);
+
+    const int pageRows = page.getNumRows();
+    ASSERT_TRUE (editor->saveChosenPresetFile (home.presetFolder().getChildFile ("Fresh.ktpreset")));
+    EXPECT_EQ (page.getNumRows(), pageRows + 1);
+    EXPECT_EQ (pageSelection(), processor.currentPresetIndex);
+
+    // A row chosen on the page: the bar selects that very preset, even under a shared name.
+    for (int row = 0; row < page.getNumRows(); ++row)
+        if (page.rows[static_cast<size_t> (row)].index == userIndex (1))
+            page.presetList.selectRow (row);
+    EXPECT_EQ (processor.currentPresetIndex, userIndex (1));
+    EXPECT_EQ (selectedIndex(), userIndex (1));
+    EXPECT_EQ (pageSelection(), userIndex (1));
 }
 
 //==============================================================================================

@@ -96,14 +96,17 @@ int factoryPresetsEndingWith (QuoraneHalmoAudioProcessor& processor, const juce:
 //==============================================================================================
 // Rows and filters
 
-TEST_F (PresetsPageTest, OpensOnEveryPresetWithFavouritesFirstAndNothingSelected)
+// The page is built with nothing selected; the editor's first preset-bar refresh then selects the
+// current preset's row.
+TEST_F (PresetsPageTest, OpensOnEveryPresetWithFavouritesFirstAndTheCurrentOneSelected)
 {
     EXPECT_EQ (page.sourceBox.getText(), "All");
     EXPECT_EQ (page.categoryBox.getText(), "All Sounds");
     ASSERT_EQ (page.getNumRows(), factoryCount() + 3);
     EXPECT_EQ (rowTexts()[0], "F Cedar Finger Pluck *");
     EXPECT_EQ (rowTexts()[1], "U Glass Study *");
-    EXPECT_EQ (page.presetList.getNumSelectedRows(), 0);
+    ASSERT_EQ (page.presetList.getNumSelectedRows(), 1);
+    EXPECT_EQ (page.rows[(size_t) page.presetList.getSelectedRow (0)].index, processor.currentPresetIndex);
 
     const auto categories = processor.getPresetCategories();
     ASSERT_EQ (page.categoryBox.getNumItems(), categories.size());
@@ -233,8 +236,13 @@ TEST_F (PresetsPageTest, UserPresetNamedLikeAFactorySoundIsReachableByItsOwnRow)
     EXPECT_FALSE (processor.isCurrentPresetFactory());
     EXPECT_EQ (processor.currentPresetIndex, factoryCount());   // the first user preset by name order
     EXPECT_FLOAT_EQ (rawValue ("aether"), 0.83f);
-    // After the refresh the first row of that name is the selected one.
-    EXPECT_EQ (page.presetList.getSelectedRow (0), 0);
+    // After the refresh the loaded preset's own row stays selected, not the factory sound's.
+    EXPECT_EQ (page.presetList.getSelectedRow (0), userRow);
+    // The main view's preset box follows with the same preset's item.
+    const auto entries = editor->presetEntriesForCategory (editor->selectedPresetCategory());
+    const int item = editor->presetBox.getSelectedId();
+    ASSERT_TRUE (item >= 1 && item <= (int) entries.size());
+    EXPECT_EQ (entries[(size_t) item - 1].index, factoryCount());
 }
 
 TEST_F (PresetsPageTest, LoadSelectedReappliesTheSelectedSoundAndDoesNothingWithoutOne)

@@ -4,8 +4,6 @@
 #include "editor/ComboLookAndFeel.h"
 #include "presets/PresetLibrary.h"
 
-#include <map>
-
 namespace
 {
 using Page = QuoraneHalmoAudioProcessorEditor::PresetsPage;
@@ -125,49 +123,6 @@ void QuoraneHalmoAudioProcessorEditor::PresetsPage::refreshCategoryBox()
                          juce::dontSendNotification);
 }
 
-std::vector<int> QuoraneHalmoAudioProcessorEditor::PresetsPage::resolveListedPresets (QuoraneHalmoAudioProcessor& library,
-                                                                                     const juce::String& listCategory,
-                                                                                     const juce::StringArray& names)
-{
-    library.ensureFactoryPresets();
-    const int factoryCount = library.getFactoryPresetCount();
-    const int total = factoryCount + static_cast<int> (library.userPresets.size());
-    const bool favouritesOnly = listCategory == presetlibrary::favouritesCategory;
-
-    // Every preset of the category by name, in the listing's order: favourites first, then the
-    // others, each factory before user.
-    std::map<juce::String, std::vector<int>> favouriteIndices, otherIndices;
-    for (int index = 0; index < total; ++index)
-    {
-        const bool isFactory = index < factoryCount;
-        const auto& preset = isFactory ? library.factoryPresets[(size_t) index]
-                                       : library.userPresets[(size_t) (index - factoryCount)];
-        const bool favourite = library.isFavouritePreset (preset.name, isFactory);
-        const bool belongs = favouritesOnly ? favourite
-                                            : (listCategory == presetlibrary::allSoundsCategory || listCategory == preset.category
-                                               || (! isFactory && listCategory == presetlibrary::userCategory));
-        if (belongs)
-            (favourite ? favouriteIndices : otherIndices)[preset.name].push_back (index);
-    }
-
-    std::map<juce::String, std::vector<int>> byName;
-    for (auto& [name, indices] : favouriteIndices)
-        byName[name] = indices;
-    for (auto& [name, indices] : otherIndices)
-        byName[name].insert (byName[name].end(), indices.begin(), indices.end());
-
-    std::map<juce::String, size_t> seen;
-    std::vector<int> resolved;
-    resolved.reserve ((size_t) names.size());
-    for (const auto& name : names)
-    {
-        const auto found = byName.find (name);
-        const auto k = seen[name]++;
-        resolved.push_back (found != byName.end() && k < found->second.size() ? found->second[k] : -1);
-    }
-    return resolved;
-}
-
 void QuoraneHalmoAudioProcessorEditor::PresetsPage::rebuildRows (bool keepSelection)
 {
     const auto currentName = keepSelection ? processor.getCurrentPresetName() : juce::String();
@@ -179,22 +134,17 @@ void QuoraneHalmoAudioProcessorEditor::PresetsPage::rebuildRows (bool keepSelect
     processor.ensureFactoryPresets();
     const int factoryCount = processor.getFactoryPresetCount();
 
+    // Rows hold combined indices: names repeat (a user preset may carry a factory sound's name),
+    // and each row must load its own preset.
     rows.clear();
-    const auto names = processor.getPresetNamesForCategory (listCategory);
-    const auto indices = resolveListedPresets (processor, listCategory, names);
-
-    for (int i = 0; i < names.size(); ++i)
+    for (const int index : processor.getPresetIndicesForCategory (listCategory))
     {
-        const int index = indices[(size_t) i];
-        if (index < 0)
-            continue;
-
         const bool isFactory = index < factoryCount;
         if ((source == "Factory" && ! isFactory) || (source == "User" && isFactory))
             continue;
 
         const auto record = processor.getPresetRecord (index);
-        const bool isFavourite = processor.isFavouritePreset (names[i], isFactory);
+        const bool isFavourite = processor.isFavouritePreset (record.name, isFactory);
         if (source == presetlibrary::favouritesCategory && ! isFavourite)
             continue;
 
@@ -210,7 +160,7 @@ void QuoraneHalmoAudioProcessorEditor::PresetsPage::rebuildRows (bool keepSelect
     int selected = -1;
     if (currentName.isNotEmpty())
         for (size_t i = 0; i < rows.size() && selected < 0; ++i)
-            if (rows[i].name == currentName)
+            if (editor.isCurrentPresetEntry (rows[i].index, rows[i].name))
                 selected = static_cast<int> (i);
 
     if (selected >= 0)

@@ -41,21 +41,13 @@ public:
     // Refills the category list, keeping the chosen category while it still exists (else "All
     // Sounds"). Notifies nobody: the caller rebuilds the rows.
     void refreshCategoryBox();
-    // Rebuilds the rows from the library and the filters. With keepSelection the first row named
-    // like the current preset is selected, otherwise none; never loads a preset.
+    // Rebuilds the rows from the library and the filters. With keepSelection the current preset's
+    // row is selected (an unsaved sound's by name), otherwise none; never loads a preset.
     void rebuildRows (bool keepSelection);
     void refreshAll();
     // Loads the row's preset, then refreshes the editor's preset bar and this page. A row outside
     // the list does nothing.
     void loadRow (int row);
-
-    // For each name of a category's listing, the preset it stands for: the k-th time a name is
-    // listed it is the k-th preset of that name in the category, in the listing's order
-    // (favourites first, factory before user). A name that no preset of the category carries
-    // any more gives -1. Resolving by name alone would send every copy of a name to its first
-    // preset and make the others unreachable.
-    static std::vector<int> resolveListedPresets (QuoraneHalmoAudioProcessor&, const juce::String& listCategory,
-                                                  const juce::StringArray& names);
 
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;

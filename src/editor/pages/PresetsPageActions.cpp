@@ -71,11 +71,9 @@ void QuoraneHalmoAudioProcessorEditor::PresetsPage::generateSound (bool evolve, 
         processor.ensureFactoryPresets();
         const int factoryCount = processor.getFactoryPresetCount();
 
-        // Each listed factory preset once per listing, resolved as the rows are.
-        const auto names = processor.getPresetNamesForCategory (listCategory);
         std::vector<int> candidates;
-        for (const int index : resolveListedPresets (processor, listCategory, names))
-            if (index >= 0 && index < factoryCount && (! restricted || processor.getPresetRecord (index).category == categoryText))
+        for (const int index : processor.getPresetIndicesForCategory (listCategory))
+            if (index < factoryCount && (! restricted || processor.getPresetRecord (index).category == categoryText))
                 candidates.push_back (index);
 
         if (candidates.empty())
