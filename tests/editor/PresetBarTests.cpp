@@ -270,6 +270,29 @@ TEST_F (PresetBarTest, PresetsPageAndBarFollowEachOther)
     EXPECT_EQ (pageSelection(), userIndex (1));
 }
 
+// Pictures of the main view with a favourite loaded and of the presets page showing the
+// favourites at the top. The star's two glyphs must be told apart on screen.
+TEST_F (PresetBarTest, BarAndPresetsPagePictures)
+{
+    const auto starPixels = [this]
+    {
+        const auto star = editor->favouriteButton.getBounds().toFloat().transformedBy (editor->getDesignTransform()).toNearestInt();
+        return editortest::snapshot (*editor).getClippedImage (star);
+    };
+
+    loadAndShow (userIndex (2));
+    const auto hollow = starPixels();
+
+    loadAndShow (userIndex (0));
+    ASSERT_EQ (editor->favouriteButton.getButtonText(), filledStar);
+    EXPECT_FALSE (editortest::sameImage (hollow, starPixels()));
+
+    editortest::writeScreenshot (editortest::snapshot (*editor), "main-view-preset-bar.png");
+    auto& page = *editor->presetsPage;
+    page.presetList.scrollToEnsureRowIsOnscreen (0);
+    editortest::writeScreenshot (editortest::snapshot (page), "presets-page-favourites.png");
+}
+
 //==============================================================================================
 // What the file dialogs do with the chosen file.
 
