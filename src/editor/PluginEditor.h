@@ -114,8 +114,9 @@ public:
     };
     // The presets of a category, in the library's order for it.
     std::vector<PresetBarEntry> presetEntriesForCategory (const juce::String& category);
-    // Whether a listed preset is the current one: by its index while the current preset has one,
-    // by name for an unsaved sound. The preset bar and the presets page show it selected.
+    // Whether a listed preset is the current one: the same index and name while the current
+    // preset has an index, the name alone for an unsaved sound. The preset bar and the presets
+    // page show it selected.
     bool isCurrentPresetEntry (int index, const juce::String& name) const;
     // The category box's text, or "All Sounds" while it shows none.
     juce::String selectedPresetCategory() const;

@@ -17,13 +17,6 @@ int currentPresetPosition (const std::vector<Editor::PresetBarEntry>& entries, c
             return static_cast<int> (position);
     return -1;
 }
-
-void refreshPresetsPage (Editor::PresetsPage& page)
-{
-    page.refreshCategoryBox();
-    page.rebuildRows (true);
-    page.repaint();
-}
 } // namespace
 
 std::vector<Editor::PresetBarEntry> QuoraneHalmoAudioProcessorEditor::presetEntriesForCategory (const juce::String& category)
@@ -57,7 +50,8 @@ void QuoraneHalmoAudioProcessorEditor::refreshPresetMenus()
     const auto categories = processor.getPresetCategories();
     categoryBox.clear (juce::dontSendNotification);
     for (int i = 0; i < categories.size(); ++i)
-        categoryBox.addItem (categories[i], i + 1);
+        if (categories[i].isNotEmpty())
+            categoryBox.addItem (categories[i], i + 1);
 
     const auto category = categories.contains (previous) ? previous : juce::String (presetlibrary::allSoundsCategory);
     categoryBox.setSelectedId (categories.indexOf (category) + 1, juce::dontSendNotification);
@@ -73,7 +67,7 @@ void QuoraneHalmoAudioProcessorEditor::refreshPresetMenus()
         presetBox.setSelectedId (juce::jmax (0, currentPresetPosition (entries, *this)) + 1, juce::dontSendNotification);
 
     refreshFavouriteStar();
-    refreshPresetsPage (*presetsPage);
+    presetsPage->refreshAll();
 }
 
 void QuoraneHalmoAudioProcessorEditor::refreshFavouriteStar()
@@ -132,7 +126,7 @@ void QuoraneHalmoAudioProcessorEditor::inspireSound()
     processor.inspireNewSound();
     presetBox.setText ("Inspired Sound", juce::dontSendNotification);
     refreshFavouriteStar();
-    refreshPresetsPage (*presetsPage);
+    presetsPage->refreshAll();
 }
 
 void QuoraneHalmoAudioProcessorEditor::evolveSound()
@@ -140,5 +134,5 @@ void QuoraneHalmoAudioProcessorEditor::evolveSound()
     processor.evolveCurrentSound();
     presetBox.setText ("Evolved Halmo", juce::dontSendNotification);
     refreshFavouriteStar();
-    refreshPresetsPage (*presetsPage);
+    presetsPage->refreshAll();
 }
