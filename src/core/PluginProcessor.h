@@ -206,6 +206,16 @@ private:
 
 public:
     //==========================================================================================
+    // Category listing by combined index (src/presets/PresetLibrary.cpp). Message thread only.
+    // The one membership rule of a category: "All Sounds" holds every preset, "User" every user
+    // preset, "Favourites" the favourite presets, any other text the presets of that category.
+    // The presets come as combined indices, favourites first, then the others, each factory
+    // before user in list order; getPresetNamesForCategory lists their names. Act on an entry
+    // through its index: names repeat (a user preset may carry a factory preset's name).
+    std::vector<int> getPresetIndicesForCategory (const juce::String& category);
+
+public:
+    //==========================================================================================
     // Factory bank (src/presets/FactoryBank.cpp; the recipe and the patch toolkit are free
     // functions in src/presets/FactoryBank.h and src/presets/PatchToolkit.h). Message thread:
     // fills factoryPresets with the fifty generated sounds on the first call, then does nothing.

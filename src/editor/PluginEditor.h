@@ -103,10 +103,32 @@ public:
     void inspireSound();
     void evolveSound();
 
+    // One preset as the preset box lists it. Items map to presets by the combined index, never by
+    // name: a user preset may carry a factory preset's name, and the name alone would load, step
+    // to and star the wrong one.
+    struct PresetBarEntry
+    {
+        int index;
+        juce::String name;
+        bool favourite;
+    };
+    // The presets of a category, in the library's order for it.
+    std::vector<PresetBarEntry> presetEntriesForCategory (const juce::String& category);
+    // Whether a listed preset is the current one: the same index and name while the current
+    // preset has an index, the name alone for an unsaved sound. The preset bar and the presets
+    // page show it selected.
+    bool isCurrentPresetEntry (int index, const juce::String& name) const;
+    // The category box's text, or "All Sounds" while it shows none.
+    juce::String selectedPresetCategory() const;
+
     //==========================================================================================
     // Preset file dialogs (PresetFileDialogs.cpp)
     void loadPresetFromFile();
     void savePresetToFile();
+    // What the dialogs do with the chosen file (the empty file when the user cancelled: nothing
+    // happens). True when the preset was loaded or saved; the bar then shows it under "User".
+    bool loadChosenPresetFile (const juce::File& chosen);
+    bool saveChosenPresetFile (const juce::File& chosen);
 
     //==========================================================================================
     // Children and bindings, in construction order (destruction runs in reverse). Public so the

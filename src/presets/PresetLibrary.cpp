@@ -57,29 +57,35 @@ int QuoraneHalmoAudioProcessor::findPresetIndex (const juce::String& category, c
     return -1;
 }
 
-juce::StringArray QuoraneHalmoAudioProcessor::getPresetNamesForCategory (const juce::String& category)
+std::vector<int> QuoraneHalmoAudioProcessor::getPresetIndicesForCategory (const juce::String& category)
 {
-    ensureFactoryPresets();
+    const int factoryCount = getFactoryPresetCount();
+    const int presetCount = factoryCount + static_cast<int> (userPresets.size());
     const bool favouritesOnly = category == favouritesCategory;
-    juce::StringArray favouriteNames, otherNames;
+    std::vector<int> favouriteIndices, otherIndices;
 
-    const auto visit = [&] (const PresetRecord& preset, bool isFactory)
+    for (int index = 0; index < presetCount; ++index)
     {
+        const bool isFactory = index < factoryCount;
+        const auto& preset = presetAt (index);
         const bool favourite = isFavouritePreset (preset.name, isFactory);
         const bool belongs = favouritesOnly ? favourite
                                             : (category == allSoundsCategory || category == preset.category
                                                || (! isFactory && category == userCategory));
         if (belongs)
-            (favourite ? favouriteNames : otherNames).add (preset.name);
-    };
+            (favourite ? favouriteIndices : otherIndices).push_back (index);
+    }
 
-    for (const auto& preset : factoryPresets)
-        visit (preset, true);
-    for (const auto& preset : userPresets)
-        visit (preset, false);
+    favouriteIndices.insert (favouriteIndices.end(), otherIndices.begin(), otherIndices.end());
+    return favouriteIndices;
+}
 
-    favouriteNames.addArray (otherNames);
-    return favouriteNames;
+juce::StringArray QuoraneHalmoAudioProcessor::getPresetNamesForCategory (const juce::String& category)
+{
+    juce::StringArray names;
+    for (const int index : getPresetIndicesForCategory (category))
+        names.add (presetAt (index).name);
+    return names;
 }
 
 juce::StringArray QuoraneHalmoAudioProcessor::getPresetCategories()

@@ -119,7 +119,9 @@ TEST_F (EditorShell, ButtonsCarryTheirTextsStylesAndClickBehaviour)
         EXPECT_EQ (c.button.getClickingTogglesState(), c.clickingToggles);
         EXPECT_EQ (&c.button.getLookAndFeel(), &buttonLookAndFeel());
         EXPECT_EQ (c.button.findColour (juce::TextButton::buttonColourId), juce::Colours::black.withAlpha (0.2f));
-        EXPECT_EQ (c.button.findColour (juce::TextButton::textColourOffId), juce::Colours::white.withAlpha (0.78f));
+        // The star's text colour follows the current preset's favourite state (the preset bar's tests).
+        if (&c.button != &e.favouriteButton)
+            EXPECT_EQ (c.button.findColour (juce::TextButton::textColourOffId), juce::Colours::white.withAlpha (0.78f));
     }
 
     EXPECT_EQ (&e.aboutOverlay->closeButton.getLookAndFeel(), &buttonLookAndFeel());
