@@ -324,6 +324,14 @@ public:
     stringmodel::CallRecords stringModelCall;
 
     //==========================================================================================
+    // Engine: the string model of every sounding voice of one sample (src/engine/StringModel.cpp,
+    // src/engine/StringModelLanes.cpp): the voices without routed model offsets four side by side,
+    // the others one by one through renderStringModel. Completes each voice's source sum.
+    void renderStringModels (const RenderCall& call, const SampleModulation& modulation,
+                             const std::array<SynthVoice*, numVoices>& soundingVoices,
+                             std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount);
+
+    //==========================================================================================
     // Engine: oscillator banks, layers, noise and filters (src/engine/UnisonBank.cpp,
     // src/engine/UnisonIncrements.cpp, src/engine/VoiceNoise.cpp). The per-call values and the
     // free functions of the layers, noise and filter stages are in src/engine/EngineLayers.h,

@@ -1,0 +1,390 @@
+#include "engine/StringModelLanes.h"
+
+#include "engine/EngineMath.h"
+#include "engine/Lanes.h"
+#include "engine/QuickTanh.h"
+#include "engine/SynthVoice.h"
+
+#include <cmath>
+#include <limits>
+
+namespace stringmodel
+{
+namespace
+{
+using engine::lanes::F4;
+using engine::lanes::splat;
+
+constexpr int ringMask = SynthVoice::ringSize - 1;
+
+// clampTo of each lane: a NaN lands on the lower bound, as in the one-voice form.
+HALMO_LANES_INLINE F4 clampLanes (F4 x, float lo, float hi) noexcept
+{
+    return { _mm_min_ps (_mm_max_ps (x.v, _mm_set1_ps (lo)), _mm_set1_ps (hi)) };
+}
+
+// Values below the smallest normal float become 0 (a NaN stays).
+HALMO_LANES_INLINE F4 flushSubnormalLanes (F4 x) noexcept
+{
+    const __m128 tiny = _mm_cmplt_ps (engine::lanes::abs (x).v, _mm_set1_ps (std::numeric_limits<float>::min()));
+    return { _mm_andnot_ps (tiny, x.v) };
+}
+
+HALMO_LANES_INLINE F4 fadeInactiveLanes (F4 x) noexcept
+{
+    return flushSubnormalLanes (x * 0.9965f);
+}
+
+HALMO_LANES_INLINE __m128d padeTanh (__m128d v) noexcept
+{
+    const __m128d v2 = _mm_mul_pd (v, v);
+    __m128d num = _mm_add_pd (_mm_set1_pd (378.0), v2);
+    num = _mm_add_pd (_mm_set1_pd (17325.0), _mm_mul_pd (v2, num));
+    num = _mm_add_pd (_mm_set1_pd (135135.0), _mm_mul_pd (v2, num));
+    num = _mm_mul_pd (v, num);
+
+    __m128d den = _mm_add_pd (_mm_set1_pd (3150.0), _mm_mul_pd (v2, _mm_set1_pd (28.0)));
+    den = _mm_add_pd (_mm_set1_pd (62370.0), _mm_mul_pd (v2, den));
+    den = _mm_add_pd (_mm_set1_pd (135135.0), _mm_mul_pd (v2, den));
+    return _mm_div_pd (num, den);
+}
+
+// engine::quickTanh of each lane, bit for bit: small values take the same double steps as the
+// scalar form; a lane that needs the exponential form (|x| of 0.625 or more, or NaN) takes the
+// scalar form itself.
+HALMO_LANES_INLINE F4 quickTanhLanes (F4 x) noexcept
+{
+    const __m128d lo = padeTanh (_mm_cvtps_pd (x.v));
+    const __m128d hi = padeTanh (_mm_cvtps_pd (_mm_movehl_ps (x.v, x.v)));
+    F4 t { _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi)) };
+
+    const int small = _mm_movemask_ps (_mm_cmplt_ps (engine::lanes::abs (x).v, _mm_set1_ps (0.625f)));
+    if (small != 0xF)
+    {
+        alignas (16) float in[4], result[4];
+        _mm_store_ps (in, x.v);
+        _mm_store_ps (result, t.v);
+        for (int l = 0; l < modelLaneCount; ++l)
+            if (((small >> l) & 1) == 0)
+                result[l] = engine::quickTanh (in[l]);
+        t.v = _mm_load_ps (result);
+    }
+    return t;
+}
+
+// Four voices' copies of one float field of the voice, and back.
+struct LaneVoices
+{
+    SynthVoice* v[modelLaneCount];
+    int count;
+
+    HALMO_LANES_INLINE F4 gather (float SynthVoice::*field) const noexcept
+    {
+        return { _mm_setr_ps (v[0]->*field, v[1]->*field, v[2]->*field, v[3]->*field) };
+    }
+
+    HALMO_LANES_INLINE void scatter (float SynthVoice::*field, F4 x) const noexcept
+    {
+        alignas (16) float t[4];
+        _mm_store_ps (t, x.v);
+        for (int l = 0; l < count; ++l)
+            v[l]->*field = t[l];
+    }
+
+    // The four resonators of each voice: one register per resonator, a voice per lane.
+    HALMO_LANES_INLINE void gatherModes (std::array<float, maxBodyModes> SynthVoice::*field, F4* modes) const noexcept
+    {
+        __m128 r0 = _mm_loadu_ps ((v[0]->*field).data());
+        __m128 r1 = _mm_loadu_ps ((v[1]->*field).data());
+        __m128 r2 = _mm_loadu_ps ((v[2]->*field).data());
+        __m128 r3 = _mm_loadu_ps ((v[3]->*field).data());
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        modes[0].v = r0;
+        modes[1].v = r1;
+        modes[2].v = r2;
+        modes[3].v = r3;
+    }
+
+    HALMO_LANES_INLINE void scatterModes (std::array<float, maxBodyModes> SynthVoice::*field, const F4* modes) const noexcept
+    {
+        __m128 r0 = modes[0].v, r1 = modes[1].v, r2 = modes[2].v, r3 = modes[3].v;
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        const __m128 rows[4] = { r0, r1, r2, r3 };
+        for (int l = 0; l < count; ++l)
+            _mm_storeu_ps ((v[l]->*field).data(), rows[l]);
+    }
+};
+
+// What each voice brings to the sample besides its state: worked out one voice at a time (the
+// caches, the ring reads, the noise, the decay and the tone sine), then read as lanes.
+struct LaneInputs
+{
+    alignas (16) float delayed[4], secondDelayed[4], decay[4], noise[4], tone[4], ampEnvelope[4], thirdEnvelope[4];
+    alignas (16) float rate1[4], rate2[4], level[4], velocityWeight[4], toneLevel[4], thumpVelocity[4], floorWeight[4];
+    alignas (16) float outputVelocity[4];
+    alignas (16) float cosines[maxBodyModes][4];
+    int secondLength[4];
+};
+
+HALMO_LANES_INLINE F4 lanesOf (const float* x) noexcept
+{
+    return { _mm_load_ps (x) };
+}
+} // namespace
+
+void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecords& records, const ModelCoefficients& model,
+                       const SampleInputs& sample, float* out) noexcept
+{
+    // Lanes beyond `count` repeat the first voice: read, worked on, never written back.
+    LaneVoices lanes {};
+    lanes.count = count;
+    LaneInputs p;
+    for (int l = 0; l < modelLaneCount; ++l)
+    {
+        const int from = l < count ? l : 0;
+        lanes.v[l] = voices[from].voice;
+        if (l >= count)
+        {
+            p.delayed[l] = p.delayed[0];
+            p.secondDelayed[l] = p.secondDelayed[0];
+            p.decay[l] = p.decay[0];
+            p.noise[l] = p.noise[0];
+            p.tone[l] = p.tone[0];
+            p.ampEnvelope[l] = p.ampEnvelope[0];
+            p.thirdEnvelope[l] = p.thirdEnvelope[0];
+            p.rate1[l] = p.rate1[0];
+            p.rate2[l] = p.rate2[0];
+            p.level[l] = p.level[0];
+            p.velocityWeight[l] = p.velocityWeight[0];
+            p.toneLevel[l] = p.toneLevel[0];
+            p.thumpVelocity[l] = p.thumpVelocity[0];
+            p.floorWeight[l] = p.floorWeight[0];
+            p.outputVelocity[l] = p.outputVelocity[0];
+            for (int j = 0; j < maxBodyModes; ++j)
+                p.cosines[j][l] = p.cosines[j][0];
+            p.secondLength[l] = p.secondLength[0];
+            continue;
+        }
+
+        SynthVoice& voice = *voices[l].voice;
+        VoiceModelCache& cache = *voices[l].cache;
+        const VoiceCoefficients& k = cache.coefficientsFor (records, model, voice, sample.sampleRate);
+
+        const double factor = pitchFactor (model.stretch, voice.walk1, sample.lfo3);
+        const DelayLengths& lengths = cache.lengthsFor (k.pitch, factor, records.strings, sample.sampleRate);
+        p.delayed[l] = voice.ringA[static_cast<std::size_t> (readPosition (voice.writeA, lengths.main))];
+        // The second ring is written only after this read, and a whole period away from it.
+        p.secondDelayed[l] = voice.ringB[static_cast<std::size_t> (readPosition (voice.writeB, lengths.second))];
+        p.secondLength[l] = lengths.second;
+
+        p.decay[l] = k.strike.decay.at (voice.age);
+        p.noise[l] = engine::nextBipolar (voice.randomState);
+        p.tone[l] = cache.toneFor (model.exciter.toneRate * static_cast<float> (voice.sinePhase));
+        p.ampEnvelope[l] = voices[l].ampEnvelope;
+        p.thirdEnvelope[l] = voices[l].thirdEnvelope;
+
+        p.rate1[l] = k.strike.rate1;
+        p.rate2[l] = k.strike.rate2;
+        p.level[l] = k.strike.level;
+        p.velocityWeight[l] = k.strike.velocityWeight;
+        p.toneLevel[l] = k.strike.toneLevel;
+        p.thumpVelocity[l] = k.strike.thumpVelocity;
+        p.floorWeight[l] = k.strike.floorWeight;
+        p.outputVelocity[l] = k.outputVelocity;
+        for (int j = 0; j < maxBodyModes; ++j)
+            p.cosines[j][l] = k.modeCosines[(std::size_t) j];
+    }
+
+    const F4 n = lanesOf (p.noise);
+    const F4 A = lanesOf (p.ampEnvelope);
+    const F4 D = lanesOf (p.decay);
+    const F4 G = splat (records.exciter.amplitudeWeight) * A * records.exciter.motionGain;
+
+    //------------------------------------------------------------------------------------------
+    // Exciter.
+    const ExciterCoefficients& e = model.exciter;
+    F4 exc1 = lanes.gather (&SynthVoice::exc1);
+    F4 exc2 = lanes.gather (&SynthVoice::exc2);
+    F4 exc3 = lanes.gather (&SynthVoice::exc3);
+    F4 exc4 = lanes.gather (&SynthVoice::exc4);
+    F4 exc5 = lanes.gather (&SynthVoice::exc5);
+    F4 exc6 = lanes.gather (&SynthVoice::exc6);
+
+    exc1 = exc1 + (n - exc1) * lanesOf (p.rate1);
+    const F4 blended = n + (exc1 - n) * e.blur;
+    exc2 = exc2 + (blended - exc2) * lanesOf (p.rate2);
+    exc3 = exc3 + (splat (e.slowInput) * exc1 + splat (e.slowBlend) * exc2 - exc3) * e.rate3;
+    exc4 = exc4 + (splat (e.blendInput) * blended + splat (e.sendInput) * exc1 - exc4) * e.rate4;
+    exc5 = flushSubnormalLanes (exc5 + (splat (e.drive) * (n - exc2 * 0.5f) - exc5) * e.rate5);
+    exc6 = flushSubnormalLanes (exc6 + ((exc1 * 0.52f + exc2 * 0.38f) * e.sustainInput - exc6) * e.rate6);
+
+    const F4 a = lanesOf (p.velocityWeight) * D * lanesOf (p.level);
+    const F4 sustained = (lanesOf (p.tone) * lanesOf (p.toneLevel) + (exc2 * 0.18f + exc6 * 0.66f + n * 0.08f) * e.friction * A * e.motionWeight)
+                         * G * e.sustainGain;
+    const F4 struck = (quickTanhLanes (splat (e.thumpDrive) * exc3) * a * e.thump * lanesOf (p.thumpVelocity)
+                       + splat (e.slowWeight) * exc3 * a * e.slowShape
+                       + lanesOf (p.floorWeight) * exc2
+                       + splat (e.midWeight) * a * exc4 * e.midShape
+                       + splat (e.driveWeight) * a * exc5 * e.driveShape)
+                          * e.strikeShape
+                      + (n - exc2 * 0.35f) * a * e.burst * e.burstWeight;
+    const F4 E = sustained + struck;
+
+    //------------------------------------------------------------------------------------------
+    // Main loop filter.
+    const LoopCoefficients& o = model.loop;
+    const F4 delayed = lanesOf (p.delayed);
+    F4 pickA = lanes.gather (&SynthVoice::pickA);
+    F4 pickHigh = lanes.gather (&SynthVoice::pickHigh);
+    pickA = pickA + (delayed - pickA) * o.pickRate;
+    pickHigh = pickHigh + (delayed - pickA - pickHigh) * o.highRate;
+    const F4 loopGain = clampLanes (splat (o.loopGainBase) + lanesOf (p.thirdEnvelope) * 0.003f + o.loopGainOffset, 0.8f, 0.99935f);
+
+    //------------------------------------------------------------------------------------------
+    // Body.
+    const BodyCoefficients& b = model.body;
+    const F4 pA = pickA;
+    const F4 pH = pickHigh;
+    F4 pickSlow = lanes.gather (&SynthVoice::pickSlow);
+    const F4 pS = pickSlow;
+
+    F4 bodyInput = lanes.gather (&SynthVoice::bodyInput);
+    bodyInput = bodyInput + (pA - bodyInput) * b.inputRate;
+    const F4 bo0 = quickTanhLanes ((bodyInput * 0.62f + pA * 0.78f) * b.inputDrive);
+
+    F4 body1 = lanes.gather (&SynthVoice::body1);
+    F4 body2 = lanes.gather (&SynthVoice::body2);
+    F4 body3 = lanes.gather (&SynthVoice::body3);
+    F4 body4 = lanes.gather (&SynthVoice::body4);
+    body1 = body1 + (splat (b.highFeed1) * pH + splat (b.lowFeed1) * pA - body1) * b.rate1;
+    body2 = body2 + (pH - bodyInput * 0.42f - body2) * b.rate2;
+    body3 = body3 + (pH - pA * 0.28f + body2 * 0.22f - body3) * b.rate3;
+    body4 = body4 + (body1 * 0.72f + bo0 * 0.34f + pA * 0.16f - body4) * b.rate4;
+
+    const F4 sat1 = quickTanhLanes (splat (b.satDrive1) * body1) * b.satWeight1;
+    const F4 sat2 = quickTanhLanes (splat (b.satDrive2) * body2) * b.satWeight2;
+    const F4 sat3 = quickTanhLanes (splat (b.satDrive3) * body3) * b.satWeight3;
+    const F4 sat4 = quickTanhLanes (body4 * 1.42f) * b.satWeight4;
+
+    const F4 X = splat (b.excitationFromExciter) * E + splat (b.excitationFromExc4) * exc4 + splat (b.excitationFromExc5) * exc5
+                 + splat (b.excitationFromHigh) * pH + splat (b.excitationFromLow) * pA + sat4 * 0.05f;
+
+    F4 modeY1[maxBodyModes], modeY2[maxBodyModes];
+    lanes.gatherModes (&SynthVoice::modeY1, modeY1);
+    lanes.gatherModes (&SynthVoice::modeY2, modeY2);
+    F4 modalSum = splat (0.0f);
+    for (int j = 0; j < maxBodyModes; ++j)
+    {
+        const auto jj = static_cast<std::size_t> (j);
+        if (j < b.modeCount)
+        {
+            const F4 feedback = splat (b.twoRadius[jj]) * lanesOf (p.cosines[j]);
+            const F4 y = clampLanes (feedback * modeY1[j] + splat (b.modeInput[jj]) * X - splat (b.modeDamping[jj]) * modeY2[j], -4.0f, 4.0f);
+            modeY2[j] = modeY1[j];
+            modeY1[j] = y;
+            modalSum = modalSum + y * b.modeOutput[jj];
+        }
+        else
+        {
+            modeY1[j] = fadeInactiveLanes (modeY1[j]);
+            modeY2[j] = fadeInactiveLanes (modeY2[j]);
+        }
+    }
+    lanes.scatterModes (&SynthVoice::modeY1, modeY1);
+    lanes.scatterModes (&SynthVoice::modeY2, modeY2);
+
+    const F4 bo6 = quickTanhLanes (splat (b.modalDrive) * modalSum);
+
+    const auto& drive = b.bandDrive;
+    const auto& weight = b.bandWeight;
+    const F4 c1 = quickTanhLanes ((exc4 * 0.34f + body1 * 0.72f + body4 * 0.16f) * drive[0]) * weight[0];
+    const F4 c5 = quickTanhLanes ((body1 * 0.48f + body4 * 0.46f - body2 * 0.12f - body3 * 0.1f) * drive[4]) * weight[4];
+    const F4 c2 = quickTanhLanes ((exc5 * 0.24f + body2 * 0.76f + bo6 * 0.26f) * drive[1]) * weight[1];
+    const F4 c3 = quickTanhLanes ((body3 * 0.82f + exc5 * 0.3f + bo6 * 0.3f) * drive[2]) * weight[2];
+    const F4 c4 = quickTanhLanes ((body1 * 0.24f + body4 * 0.82f + bo6 * 0.42f) * drive[3]) * weight[3];
+    const F4 c6 = quickTanhLanes ((body2 * 0.58f + body3 * 0.28f + pS * 0.22f + bo6 * 0.34f) * drive[5]) * weight[5];
+
+    const auto& mix = b.bandMix;
+    const auto& gain = b.bandGain;
+    const F4 bo7 = splat (mix[1]) * c2 * gain[1] + splat (mix[0]) * c1 * gain[0] + splat (mix[2]) * c3 * gain[2]
+                   + splat (mix[3]) * c4 * gain[3] + splat (mix[4]) * c5 * gain[4] + splat (mix[5]) * c6 * gain[5];
+
+    const auto& outMix = b.outputMix;
+    const F4 bo8 = splat (outMix[0]) * sat2 + splat (outMix[1]) * sat1 + splat (outMix[2]) * sat3 + splat (outMix[3]) * sat4
+                   + splat (outMix[4]) * bo6 + bo7;
+
+    //------------------------------------------------------------------------------------------
+    // Second string, ring writes and the mix.
+    F4 pickB = lanes.gather (&SynthVoice::pickB);
+    pickB = pickB + (lanesOf (p.secondDelayed) - pickB) * o.secondPickRate;
+
+    const F4 gainB = clampLanes (splat (o.secondGainOffset) + loopGain - o.secondLoss + o.secondFilter + o.secondDual + o.secondHarmonic
+                                     + o.secondBow - o.secondDamping,
+                                 0.72f, 0.9991f);
+
+    const F4 in2 = splat (o.inputFromExc5) * exc5
+                   + E * o.inputFromExciter
+                   + splat (o.inputFromExc4) * exc4
+                   + splat (o.inputFromExc6) * exc6
+                   + splat (o.inputFromBody) * bo8
+                   + splat (o.inputFromBands) * bo7
+                   + splat (o.inputFromModes) * bo6
+                   + splat (o.inputFromExcitation) * G
+                   + gainB * pickB;
+
+    pickSlow = pickSlow + (pickB - pickSlow) * o.slowRate;
+    const F4 coupled = quickTanhLanes ((pickSlow * 0.42f + pickB * 0.74f) * o.coupledDrive);
+
+    const F4 writtenB = quickTanhLanes (in2 * o.secondStretch * o.level);
+    const F4 writtenA = quickTanhLanes ((splat (o.mainFromBody) * bo8 + loopGain * pickA + E) * o.mainStretch * o.level);
+
+    const F4 mixed = (splat (o.mixInput) * bo0
+                      + pickA * o.mixMain
+                      + splat (o.mixHigh) * pickHigh
+                      + splat (o.mixBody) * bo8
+                      + splat (o.mixModes) * bo6
+                      + splat (o.mixCoupled) * coupled * o.s2
+                      + (pickA - pickB * 0.92f) * o.s22 * o.mixDualShape
+                      + splat (o.mixHarmonicCoupled) * coupled * o.s23
+                      + (exc6 * 0.45f + pickSlow * 0.2f + bo8 * 0.18f) * o.s24 * A * o.mixBowMotion
+                      + (pickHigh * 0.3f + exc4 * 0.18f) * o.s25 * D * 0.42f
+                      + (splat (o.mixDark4) * body4 + splat (o.mixWood1) * body1 + splat (o.mixBodyOutput) * bo8) * o.s26 * o.mixBodyShape
+                      + (splat (o.mixGlass2) * body2 + splat (o.mixMetal3) * body3 + splat (o.mixOvertoneCoupled) * coupled) * o.s27
+                            * o.mixOvertoneShape)
+                     * o.level;
+
+    const F4 output = lanesOf (p.outputVelocity) * mixed * clampLanes (A * 0.34f + 0.24f + D * 0.52f, 0.18f, 1.0f) * o.outputGain
+                      * o.outputBalance;
+
+    //------------------------------------------------------------------------------------------
+    lanes.scatter (&SynthVoice::exc1, exc1);
+    lanes.scatter (&SynthVoice::exc2, exc2);
+    lanes.scatter (&SynthVoice::exc3, exc3);
+    lanes.scatter (&SynthVoice::exc4, exc4);
+    lanes.scatter (&SynthVoice::exc5, exc5);
+    lanes.scatter (&SynthVoice::exc6, exc6);
+    lanes.scatter (&SynthVoice::pickA, pickA);
+    lanes.scatter (&SynthVoice::pickHigh, pickHigh);
+    lanes.scatter (&SynthVoice::pickB, pickB);
+    lanes.scatter (&SynthVoice::pickSlow, pickSlow);
+    lanes.scatter (&SynthVoice::bodyInput, bodyInput);
+    lanes.scatter (&SynthVoice::body1, body1);
+    lanes.scatter (&SynthVoice::body2, body2);
+    lanes.scatter (&SynthVoice::body3, body3);
+    lanes.scatter (&SynthVoice::body4, body4);
+
+    alignas (16) float wroteA[4], wroteB[4], result[4];
+    _mm_store_ps (wroteA, writtenA.v);
+    _mm_store_ps (wroteB, writtenB.v);
+    _mm_store_ps (result, output.v);
+    for (int l = 0; l < count; ++l)
+    {
+        SynthVoice& voice = *lanes.v[l];
+        voice.ringB[static_cast<std::size_t> (voice.writeB & ringMask)] = wroteB[l];
+        voice.writeB = (voice.writeB + 1) & ringMask;
+        voice.ringA[static_cast<std::size_t> (voice.writeA & ringMask)] = wroteA[l];
+        voice.writeA = (voice.writeA + 1) & ringMask;
+        out[l] = result[l];
+    }
+}
+} // namespace stringmodel
