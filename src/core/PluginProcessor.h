@@ -7,6 +7,7 @@
 #include "engine/MacroScene.h"
 #include "engine/RenderContext.h"
 #include "engine/StringModel.h"
+#include "engine/StringModelLanes.h"
 #include "engine/SynthVoice.h"
 #include "engine/TextureBatch.h"
 #include "engine/VoiceDisplay.h"
@@ -330,6 +331,7 @@ public:
     void renderStringModels (const RenderCall& call, const SampleModulation& modulation,
                              const std::array<SynthVoice*, numVoices>& soundingVoices,
                              std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount);
+    stringmodel::LaneCoefficients stringModelLanes; // the call's coefficients in all four lanes
 
     //==========================================================================================
     // Engine: oscillator banks, layers, noise and filters (src/engine/UnisonBank.cpp,

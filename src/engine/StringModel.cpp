@@ -251,11 +251,12 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
             const auto& model = stringModelCall.coefficients.coefficientsFor (stringModelCall.inputs, stringModelCall.records, sample,
                                                                                stringModelCache.stamps);
 
+            stringModelLanes.splatFrom (model, stringModelCall.coefficients.stamp());
             for (int start = 0; start < laneCount; start += stringmodel::modelLaneCount)
             {
                 const int count = std::min (stringmodel::modelLaneCount, laneCount - start);
                 float out[stringmodel::modelLaneCount];
-                stringmodel::renderModelLanes (lanes.data() + start, count, stringModelCall.records, model, sample, out);
+                stringmodel::renderModelLanes (lanes.data() + start, count, stringModelCall.records, model, stringModelLanes, sample, out);
                 for (int l = 0; l < count; ++l)
                     models[(size_t) laneSource[(size_t) (start + l)]] = out[l];
             }

@@ -3,9 +3,11 @@
 #include "engine/EngineMath.h"
 #include "engine/Lanes.h"
 #include "engine/QuickTanh.h"
+#include "engine/StringModelSaturation.h"
 #include "engine/SynthVoice.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace stringmodel
@@ -33,20 +35,6 @@ HALMO_LANES_INLINE F4 flushSubnormalLanes (F4 x) noexcept
 HALMO_LANES_INLINE F4 fadeInactiveLanes (F4 x) noexcept
 {
     return flushSubnormalLanes (x * 0.9965f);
-}
-
-HALMO_LANES_INLINE __m128d padeTanh (__m128d v) noexcept
-{
-    const __m128d v2 = _mm_mul_pd (v, v);
-    __m128d num = _mm_add_pd (_mm_set1_pd (378.0), v2);
-    num = _mm_add_pd (_mm_set1_pd (17325.0), _mm_mul_pd (v2, num));
-    num = _mm_add_pd (_mm_set1_pd (135135.0), _mm_mul_pd (v2, num));
-    num = _mm_mul_pd (v, num);
-
-    __m128d den = _mm_add_pd (_mm_set1_pd (3150.0), _mm_mul_pd (v2, _mm_set1_pd (28.0)));
-    den = _mm_add_pd (_mm_set1_pd (62370.0), _mm_mul_pd (v2, den));
-    den = _mm_add_pd (_mm_set1_pd (135135.0), _mm_mul_pd (v2, den));
-    return _mm_div_pd (num, den);
 }
 
 // engine::quickTanh of each lane, bit for bit: small values take the same double steps as the
@@ -132,9 +120,22 @@ HALMO_LANES_INLINE F4 lanesOf (const float* x) noexcept
 }
 } // namespace
 
-void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecords& records, const ModelCoefficients& model,
-                       const SampleInputs& sample, float* out) noexcept
+void LaneCoefficients::splatFrom (const ModelCoefficients& model, std::uint64_t stamp) noexcept
 {
+    if (stamp != 0 && stamp == splatStamp)
+        return;
+    splatStamp = stamp;
+    float plain[numWords];
+    std::memcpy (plain, &model, sizeof (plain));
+    for (std::size_t i = 0; i < numWords; ++i)
+        words[i] = _mm_set1_ps (plain[i]);
+}
+
+void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecords& records, const ModelCoefficients& model,
+                       const LaneCoefficients& splatted, const SampleInputs& sample, float* out) noexcept
+{
+    const auto K = [&] (const float& field) { return F4 { splatted.of (model, field) }; };
+
     // Lanes beyond `count` repeat the first voice: read, worked on, never written back.
     LaneVoices lanes {};
     lanes.count = count;
@@ -211,23 +212,23 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
     F4 exc6 = lanes.gather (&SynthVoice::exc6);
 
     exc1 = exc1 + (n - exc1) * lanesOf (p.rate1);
-    const F4 blended = n + (exc1 - n) * e.blur;
+    const F4 blended = n + (exc1 - n) * K (e.blur);
     exc2 = exc2 + (blended - exc2) * lanesOf (p.rate2);
-    exc3 = exc3 + (splat (e.slowInput) * exc1 + splat (e.slowBlend) * exc2 - exc3) * e.rate3;
-    exc4 = exc4 + (splat (e.blendInput) * blended + splat (e.sendInput) * exc1 - exc4) * e.rate4;
-    exc5 = flushSubnormalLanes (exc5 + (splat (e.drive) * (n - exc2 * 0.5f) - exc5) * e.rate5);
-    exc6 = flushSubnormalLanes (exc6 + ((exc1 * 0.52f + exc2 * 0.38f) * e.sustainInput - exc6) * e.rate6);
+    exc3 = exc3 + (K (e.slowInput) * exc1 + K (e.slowBlend) * exc2 - exc3) * K (e.rate3);
+    exc4 = exc4 + (K (e.blendInput) * blended + K (e.sendInput) * exc1 - exc4) * K (e.rate4);
+    exc5 = flushSubnormalLanes (exc5 + (K (e.drive) * (n - exc2 * 0.5f) - exc5) * K (e.rate5));
+    exc6 = flushSubnormalLanes (exc6 + ((exc1 * 0.52f + exc2 * 0.38f) * K (e.sustainInput) - exc6) * K (e.rate6));
 
     const F4 a = lanesOf (p.velocityWeight) * D * lanesOf (p.level);
-    const F4 sustained = (lanesOf (p.tone) * lanesOf (p.toneLevel) + (exc2 * 0.18f + exc6 * 0.66f + n * 0.08f) * e.friction * A * e.motionWeight)
-                         * G * e.sustainGain;
-    const F4 struck = (quickTanhLanes (splat (e.thumpDrive) * exc3) * a * e.thump * lanesOf (p.thumpVelocity)
-                       + splat (e.slowWeight) * exc3 * a * e.slowShape
+    const F4 sustained = (lanesOf (p.tone) * lanesOf (p.toneLevel) + (exc2 * 0.18f + exc6 * 0.66f + n * 0.08f) * K (e.friction) * A * K (e.motionWeight))
+                         * G * K (e.sustainGain);
+    const F4 struck = (quickTanhLanes (K (e.thumpDrive) * exc3) * a * K (e.thump) * lanesOf (p.thumpVelocity)
+                       + K (e.slowWeight) * exc3 * a * K (e.slowShape)
                        + lanesOf (p.floorWeight) * exc2
-                       + splat (e.midWeight) * a * exc4 * e.midShape
-                       + splat (e.driveWeight) * a * exc5 * e.driveShape)
-                          * e.strikeShape
-                      + (n - exc2 * 0.35f) * a * e.burst * e.burstWeight;
+                       + K (e.midWeight) * a * exc4 * K (e.midShape)
+                       + K (e.driveWeight) * a * exc5 * K (e.driveShape))
+                          * K (e.strikeShape)
+                      + (n - exc2 * 0.35f) * a * K (e.burst) * K (e.burstWeight);
     const F4 E = sustained + struck;
 
     //------------------------------------------------------------------------------------------
@@ -236,9 +237,9 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
     const F4 delayed = lanesOf (p.delayed);
     F4 pickA = lanes.gather (&SynthVoice::pickA);
     F4 pickHigh = lanes.gather (&SynthVoice::pickHigh);
-    pickA = pickA + (delayed - pickA) * o.pickRate;
-    pickHigh = pickHigh + (delayed - pickA - pickHigh) * o.highRate;
-    const F4 loopGain = clampLanes (splat (o.loopGainBase) + lanesOf (p.thirdEnvelope) * 0.003f + o.loopGainOffset, 0.8f, 0.99935f);
+    pickA = pickA + (delayed - pickA) * K (o.pickRate);
+    pickHigh = pickHigh + (delayed - pickA - pickHigh) * K (o.highRate);
+    const F4 loopGain = clampLanes (K (o.loopGainBase) + lanesOf (p.thirdEnvelope) * 0.003f + K (o.loopGainOffset), 0.8f, 0.99935f);
 
     //------------------------------------------------------------------------------------------
     // Body.
@@ -249,25 +250,25 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
     const F4 pS = pickSlow;
 
     F4 bodyInput = lanes.gather (&SynthVoice::bodyInput);
-    bodyInput = bodyInput + (pA - bodyInput) * b.inputRate;
-    const F4 bo0 = quickTanhLanes ((bodyInput * 0.62f + pA * 0.78f) * b.inputDrive);
+    bodyInput = bodyInput + (pA - bodyInput) * K (b.inputRate);
+    const F4 bo0 = quickTanhLanes ((bodyInput * 0.62f + pA * 0.78f) * K (b.inputDrive));
 
     F4 body1 = lanes.gather (&SynthVoice::body1);
     F4 body2 = lanes.gather (&SynthVoice::body2);
     F4 body3 = lanes.gather (&SynthVoice::body3);
     F4 body4 = lanes.gather (&SynthVoice::body4);
-    body1 = body1 + (splat (b.highFeed1) * pH + splat (b.lowFeed1) * pA - body1) * b.rate1;
-    body2 = body2 + (pH - bodyInput * 0.42f - body2) * b.rate2;
-    body3 = body3 + (pH - pA * 0.28f + body2 * 0.22f - body3) * b.rate3;
-    body4 = body4 + (body1 * 0.72f + bo0 * 0.34f + pA * 0.16f - body4) * b.rate4;
+    body1 = body1 + (K (b.highFeed1) * pH + K (b.lowFeed1) * pA - body1) * K (b.rate1);
+    body2 = body2 + (pH - bodyInput * 0.42f - body2) * K (b.rate2);
+    body3 = body3 + (pH - pA * 0.28f + body2 * 0.22f - body3) * K (b.rate3);
+    body4 = body4 + (body1 * 0.72f + bo0 * 0.34f + pA * 0.16f - body4) * K (b.rate4);
 
-    const F4 sat1 = quickTanhLanes (splat (b.satDrive1) * body1) * b.satWeight1;
-    const F4 sat2 = quickTanhLanes (splat (b.satDrive2) * body2) * b.satWeight2;
-    const F4 sat3 = quickTanhLanes (splat (b.satDrive3) * body3) * b.satWeight3;
-    const F4 sat4 = quickTanhLanes (body4 * 1.42f) * b.satWeight4;
+    const F4 sat1 = quickTanhLanes (K (b.satDrive1) * body1) * K (b.satWeight1);
+    const F4 sat2 = quickTanhLanes (K (b.satDrive2) * body2) * K (b.satWeight2);
+    const F4 sat3 = quickTanhLanes (K (b.satDrive3) * body3) * K (b.satWeight3);
+    const F4 sat4 = quickTanhLanes (body4 * 1.42f) * K (b.satWeight4);
 
-    const F4 X = splat (b.excitationFromExciter) * E + splat (b.excitationFromExc4) * exc4 + splat (b.excitationFromExc5) * exc5
-                 + splat (b.excitationFromHigh) * pH + splat (b.excitationFromLow) * pA + sat4 * 0.05f;
+    const F4 X = K (b.excitationFromExciter) * E + K (b.excitationFromExc4) * exc4 + K (b.excitationFromExc5) * exc5
+                 + K (b.excitationFromHigh) * pH + K (b.excitationFromLow) * pA + sat4 * 0.05f;
 
     F4 modeY1[maxBodyModes], modeY2[maxBodyModes];
     lanes.gatherModes (&SynthVoice::modeY1, modeY1);
@@ -278,11 +279,11 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
         const auto jj = static_cast<std::size_t> (j);
         if (j < b.modeCount)
         {
-            const F4 feedback = splat (b.twoRadius[jj]) * lanesOf (p.cosines[j]);
-            const F4 y = clampLanes (feedback * modeY1[j] + splat (b.modeInput[jj]) * X - splat (b.modeDamping[jj]) * modeY2[j], -4.0f, 4.0f);
+            const F4 feedback = K (b.twoRadius[jj]) * lanesOf (p.cosines[j]);
+            const F4 y = clampLanes (feedback * modeY1[j] + K (b.modeInput[jj]) * X - K (b.modeDamping[jj]) * modeY2[j], -4.0f, 4.0f);
             modeY2[j] = modeY1[j];
             modeY1[j] = y;
-            modalSum = modalSum + y * b.modeOutput[jj];
+            modalSum = modalSum + y * K (b.modeOutput[jj]);
         }
         else
         {
@@ -293,68 +294,68 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
     lanes.scatterModes (&SynthVoice::modeY1, modeY1);
     lanes.scatterModes (&SynthVoice::modeY2, modeY2);
 
-    const F4 bo6 = quickTanhLanes (splat (b.modalDrive) * modalSum);
+    const F4 bo6 = quickTanhLanes (K (b.modalDrive) * modalSum);
 
     const auto& drive = b.bandDrive;
     const auto& weight = b.bandWeight;
-    const F4 c1 = quickTanhLanes ((exc4 * 0.34f + body1 * 0.72f + body4 * 0.16f) * drive[0]) * weight[0];
-    const F4 c5 = quickTanhLanes ((body1 * 0.48f + body4 * 0.46f - body2 * 0.12f - body3 * 0.1f) * drive[4]) * weight[4];
-    const F4 c2 = quickTanhLanes ((exc5 * 0.24f + body2 * 0.76f + bo6 * 0.26f) * drive[1]) * weight[1];
-    const F4 c3 = quickTanhLanes ((body3 * 0.82f + exc5 * 0.3f + bo6 * 0.3f) * drive[2]) * weight[2];
-    const F4 c4 = quickTanhLanes ((body1 * 0.24f + body4 * 0.82f + bo6 * 0.42f) * drive[3]) * weight[3];
-    const F4 c6 = quickTanhLanes ((body2 * 0.58f + body3 * 0.28f + pS * 0.22f + bo6 * 0.34f) * drive[5]) * weight[5];
+    const F4 c1 = quickTanhLanes ((exc4 * 0.34f + body1 * 0.72f + body4 * 0.16f) * K (drive[0])) * K (weight[0]);
+    const F4 c5 = quickTanhLanes ((body1 * 0.48f + body4 * 0.46f - body2 * 0.12f - body3 * 0.1f) * K (drive[4])) * K (weight[4]);
+    const F4 c2 = quickTanhLanes ((exc5 * 0.24f + body2 * 0.76f + bo6 * 0.26f) * K (drive[1])) * K (weight[1]);
+    const F4 c3 = quickTanhLanes ((body3 * 0.82f + exc5 * 0.3f + bo6 * 0.3f) * K (drive[2])) * K (weight[2]);
+    const F4 c4 = quickTanhLanes ((body1 * 0.24f + body4 * 0.82f + bo6 * 0.42f) * K (drive[3])) * K (weight[3]);
+    const F4 c6 = quickTanhLanes ((body2 * 0.58f + body3 * 0.28f + pS * 0.22f + bo6 * 0.34f) * K (drive[5])) * K (weight[5]);
 
     const auto& mix = b.bandMix;
     const auto& gain = b.bandGain;
-    const F4 bo7 = splat (mix[1]) * c2 * gain[1] + splat (mix[0]) * c1 * gain[0] + splat (mix[2]) * c3 * gain[2]
-                   + splat (mix[3]) * c4 * gain[3] + splat (mix[4]) * c5 * gain[4] + splat (mix[5]) * c6 * gain[5];
+    const F4 bo7 = K (mix[1]) * c2 * K (gain[1]) + K (mix[0]) * c1 * K (gain[0]) + K (mix[2]) * c3 * K (gain[2])
+                   + K (mix[3]) * c4 * K (gain[3]) + K (mix[4]) * c5 * K (gain[4]) + K (mix[5]) * c6 * K (gain[5]);
 
     const auto& outMix = b.outputMix;
-    const F4 bo8 = splat (outMix[0]) * sat2 + splat (outMix[1]) * sat1 + splat (outMix[2]) * sat3 + splat (outMix[3]) * sat4
-                   + splat (outMix[4]) * bo6 + bo7;
+    const F4 bo8 = K (outMix[0]) * sat2 + K (outMix[1]) * sat1 + K (outMix[2]) * sat3 + K (outMix[3]) * sat4
+                   + K (outMix[4]) * bo6 + bo7;
 
     //------------------------------------------------------------------------------------------
     // Second string, ring writes and the mix.
     F4 pickB = lanes.gather (&SynthVoice::pickB);
-    pickB = pickB + (lanesOf (p.secondDelayed) - pickB) * o.secondPickRate;
+    pickB = pickB + (lanesOf (p.secondDelayed) - pickB) * K (o.secondPickRate);
 
-    const F4 gainB = clampLanes (splat (o.secondGainOffset) + loopGain - o.secondLoss + o.secondFilter + o.secondDual + o.secondHarmonic
-                                     + o.secondBow - o.secondDamping,
+    const F4 gainB = clampLanes (K (o.secondGainOffset) + loopGain - K (o.secondLoss) + K (o.secondFilter) + K (o.secondDual) + K (o.secondHarmonic)
+                                     + K (o.secondBow) - K (o.secondDamping),
                                  0.72f, 0.9991f);
 
-    const F4 in2 = splat (o.inputFromExc5) * exc5
-                   + E * o.inputFromExciter
-                   + splat (o.inputFromExc4) * exc4
-                   + splat (o.inputFromExc6) * exc6
-                   + splat (o.inputFromBody) * bo8
-                   + splat (o.inputFromBands) * bo7
-                   + splat (o.inputFromModes) * bo6
-                   + splat (o.inputFromExcitation) * G
+    const F4 in2 = K (o.inputFromExc5) * exc5
+                   + E * K (o.inputFromExciter)
+                   + K (o.inputFromExc4) * exc4
+                   + K (o.inputFromExc6) * exc6
+                   + K (o.inputFromBody) * bo8
+                   + K (o.inputFromBands) * bo7
+                   + K (o.inputFromModes) * bo6
+                   + K (o.inputFromExcitation) * G
                    + gainB * pickB;
 
-    pickSlow = pickSlow + (pickB - pickSlow) * o.slowRate;
-    const F4 coupled = quickTanhLanes ((pickSlow * 0.42f + pickB * 0.74f) * o.coupledDrive);
+    pickSlow = pickSlow + (pickB - pickSlow) * K (o.slowRate);
+    const F4 coupled = quickTanhLanes ((pickSlow * 0.42f + pickB * 0.74f) * K (o.coupledDrive));
 
-    const F4 writtenB = quickTanhLanes (in2 * o.secondStretch * o.level);
-    const F4 writtenA = quickTanhLanes ((splat (o.mainFromBody) * bo8 + loopGain * pickA + E) * o.mainStretch * o.level);
+    const F4 writtenB = quickTanhLanes (in2 * K (o.secondStretch) * K (o.level));
+    const F4 writtenA = quickTanhLanes ((K (o.mainFromBody) * bo8 + loopGain * pickA + E) * K (o.mainStretch) * K (o.level));
 
-    const F4 mixed = (splat (o.mixInput) * bo0
-                      + pickA * o.mixMain
-                      + splat (o.mixHigh) * pickHigh
-                      + splat (o.mixBody) * bo8
-                      + splat (o.mixModes) * bo6
-                      + splat (o.mixCoupled) * coupled * o.s2
-                      + (pickA - pickB * 0.92f) * o.s22 * o.mixDualShape
-                      + splat (o.mixHarmonicCoupled) * coupled * o.s23
-                      + (exc6 * 0.45f + pickSlow * 0.2f + bo8 * 0.18f) * o.s24 * A * o.mixBowMotion
-                      + (pickHigh * 0.3f + exc4 * 0.18f) * o.s25 * D * 0.42f
-                      + (splat (o.mixDark4) * body4 + splat (o.mixWood1) * body1 + splat (o.mixBodyOutput) * bo8) * o.s26 * o.mixBodyShape
-                      + (splat (o.mixGlass2) * body2 + splat (o.mixMetal3) * body3 + splat (o.mixOvertoneCoupled) * coupled) * o.s27
-                            * o.mixOvertoneShape)
-                     * o.level;
+    const F4 mixed = (K (o.mixInput) * bo0
+                      + pickA * K (o.mixMain)
+                      + K (o.mixHigh) * pickHigh
+                      + K (o.mixBody) * bo8
+                      + K (o.mixModes) * bo6
+                      + K (o.mixCoupled) * coupled * K (o.s2)
+                      + (pickA - pickB * 0.92f) * K (o.s22) * K (o.mixDualShape)
+                      + K (o.mixHarmonicCoupled) * coupled * K (o.s23)
+                      + (exc6 * 0.45f + pickSlow * 0.2f + bo8 * 0.18f) * K (o.s24) * A * K (o.mixBowMotion)
+                      + (pickHigh * 0.3f + exc4 * 0.18f) * K (o.s25) * D * 0.42f
+                      + (K (o.mixDark4) * body4 + K (o.mixWood1) * body1 + K (o.mixBodyOutput) * bo8) * K (o.s26) * K (o.mixBodyShape)
+                      + (K (o.mixGlass2) * body2 + K (o.mixMetal3) * body3 + K (o.mixOvertoneCoupled) * coupled) * K (o.s27)
+                            * K (o.mixOvertoneShape))
+                     * K (o.level);
 
-    const F4 output = lanesOf (p.outputVelocity) * mixed * clampLanes (A * 0.34f + 0.24f + D * 0.52f, 0.18f, 1.0f) * o.outputGain
-                      * o.outputBalance;
+    const F4 output = lanesOf (p.outputVelocity) * mixed * clampLanes (A * 0.34f + 0.24f + D * 0.52f, 0.18f, 1.0f) * K (o.outputGain)
+                      * K (o.outputBalance);
 
     //------------------------------------------------------------------------------------------
     lanes.scatter (&SynthVoice::exc1, exc1);

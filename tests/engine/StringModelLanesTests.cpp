@@ -116,6 +116,7 @@ TEST (StringModelLanes, EveryLaneMatchesTheOneVoiceFormBitForBit)
 
             std::vector<std::unique_ptr<SynthVoice>> lanesVoices, plainVoices;
             std::array<VoiceModelCache, voiceCount> caches {};
+            auto splatted = std::make_unique<LaneCoefficients>();
             for (int v = 0; v < voiceCount; ++v)
             {
                 lanesVoices.push_back (std::make_unique<SynthVoice>());
@@ -133,6 +134,7 @@ TEST (StringModelLanes, EveryLaneMatchesTheOneVoiceFormBitForBit)
                 sample.modeCount = modeCount;
                 ModelCoefficients model;
                 buildModelCoefficients (model, in, records, sample.lfo1, sample.lfo2, modeCount);
+                splatted->splatFrom (model, 0);
 
                 // A group of one to four of the voices, in changing order.
                 const int count = 1 + i % voiceCount;
@@ -149,7 +151,7 @@ TEST (StringModelLanes, EveryLaneMatchesTheOneVoiceFormBitForBit)
                 }
 
                 float out[modelLaneCount] {};
-                renderModelLanes (group.data(), count, records, model, sample, out);
+                renderModelLanes (group.data(), count, records, model, *splatted, sample, out);
 
                 for (int l = 0; l < count; ++l)
                 {
