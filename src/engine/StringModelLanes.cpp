@@ -7,6 +7,7 @@
 #include "engine/SynthVoice.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -79,29 +80,46 @@ struct LaneVoices
             v[l]->*field = t[l];
     }
 
-    // The four resonators of each voice: one register per resonator, a voice per lane.
-    HALMO_LANES_INLINE void gatherModes (std::array<float, maxBodyModes> SynthVoice::*field, F4* modes) const noexcept
+    // Four consecutive floats of each voice (the resonators, or a run of fields that the voice
+    // declares one after the other): one register per float, a voice per lane.
+    HALMO_LANES_INLINE void gatherRun (std::size_t offset, F4* run) const noexcept
     {
-        __m128 r0 = _mm_loadu_ps ((v[0]->*field).data());
-        __m128 r1 = _mm_loadu_ps ((v[1]->*field).data());
-        __m128 r2 = _mm_loadu_ps ((v[2]->*field).data());
-        __m128 r3 = _mm_loadu_ps ((v[3]->*field).data());
+        __m128 r0 = _mm_loadu_ps (at (0, offset));
+        __m128 r1 = _mm_loadu_ps (at (1, offset));
+        __m128 r2 = _mm_loadu_ps (at (2, offset));
+        __m128 r3 = _mm_loadu_ps (at (3, offset));
         _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-        modes[0].v = r0;
-        modes[1].v = r1;
-        modes[2].v = r2;
-        modes[3].v = r3;
+        run[0].v = r0;
+        run[1].v = r1;
+        run[2].v = r2;
+        run[3].v = r3;
     }
 
-    HALMO_LANES_INLINE void scatterModes (std::array<float, maxBodyModes> SynthVoice::*field, const F4* modes) const noexcept
+    HALMO_LANES_INLINE void scatterRun (std::size_t offset, const F4* run) const noexcept
     {
-        __m128 r0 = modes[0].v, r1 = modes[1].v, r2 = modes[2].v, r3 = modes[3].v;
+        __m128 r0 = run[0].v, r1 = run[1].v, r2 = run[2].v, r3 = run[3].v;
         _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
         const __m128 rows[4] = { r0, r1, r2, r3 };
         for (int l = 0; l < count; ++l)
-            _mm_storeu_ps ((v[l]->*field).data(), rows[l]);
+            _mm_storeu_ps (at (l, offset), rows[l]);
+    }
+
+    HALMO_LANES_INLINE float* at (int lane, std::size_t offset) const noexcept
+    {
+        return reinterpret_cast<float*> (reinterpret_cast<char*> (v[lane]) + offset);
     }
 };
+
+// The runs of four floats that go through the lanes whole.
+constexpr std::size_t excRun = offsetof (SynthVoice, exc1);
+constexpr std::size_t bodyRun = offsetof (SynthVoice, body1);
+constexpr std::size_t pickRun = offsetof (SynthVoice, pickA);
+constexpr std::size_t modeY1Run = offsetof (SynthVoice, modeY1);
+constexpr std::size_t modeY2Run = offsetof (SynthVoice, modeY2);
+static_assert (offsetof (SynthVoice, exc4) == excRun + 3 * sizeof (float));
+static_assert (offsetof (SynthVoice, body4) == bodyRun + 3 * sizeof (float));
+static_assert (offsetof (SynthVoice, pickB) == pickRun + sizeof (float) && offsetof (SynthVoice, pickSlow) == pickRun + 2 * sizeof (float)
+               && offsetof (SynthVoice, bodyInput) == pickRun + 3 * sizeof (float));
 
 // What each voice brings to the sample besides its state: worked out one voice at a time (the
 // caches, the ring reads, the noise, the decay and the tone sine), then read as lanes.
@@ -204,10 +222,9 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
     //------------------------------------------------------------------------------------------
     // Exciter.
     const ExciterCoefficients& e = model.exciter;
-    F4 exc1 = lanes.gather (&SynthVoice::exc1);
-    F4 exc2 = lanes.gather (&SynthVoice::exc2);
-    F4 exc3 = lanes.gather (&SynthVoice::exc3);
-    F4 exc4 = lanes.gather (&SynthVoice::exc4);
+    F4 excs[4];
+    lanes.gatherRun (excRun, excs);
+    F4 exc1 = excs[0], exc2 = excs[1], exc3 = excs[2], exc4 = excs[3];
     F4 exc5 = lanes.gather (&SynthVoice::exc5);
     F4 exc6 = lanes.gather (&SynthVoice::exc6);
 
@@ -235,7 +252,9 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
     // Main loop filter.
     const LoopCoefficients& o = model.loop;
     const F4 delayed = lanesOf (p.delayed);
-    F4 pickA = lanes.gather (&SynthVoice::pickA);
+    F4 picks[4];
+    lanes.gatherRun (pickRun, picks);
+    F4 pickA = picks[0];
     F4 pickHigh = lanes.gather (&SynthVoice::pickHigh);
     pickA = pickA + (delayed - pickA) * K (o.pickRate);
     pickHigh = pickHigh + (delayed - pickA - pickHigh) * K (o.highRate);
@@ -246,17 +265,16 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
     const BodyCoefficients& b = model.body;
     const F4 pA = pickA;
     const F4 pH = pickHigh;
-    F4 pickSlow = lanes.gather (&SynthVoice::pickSlow);
+    F4 pickSlow = picks[2];
     const F4 pS = pickSlow;
 
-    F4 bodyInput = lanes.gather (&SynthVoice::bodyInput);
+    F4 bodyInput = picks[3];
     bodyInput = bodyInput + (pA - bodyInput) * K (b.inputRate);
     const F4 bo0 = quickTanhLanes ((bodyInput * 0.62f + pA * 0.78f) * K (b.inputDrive));
 
-    F4 body1 = lanes.gather (&SynthVoice::body1);
-    F4 body2 = lanes.gather (&SynthVoice::body2);
-    F4 body3 = lanes.gather (&SynthVoice::body3);
-    F4 body4 = lanes.gather (&SynthVoice::body4);
+    F4 bodies[4];
+    lanes.gatherRun (bodyRun, bodies);
+    F4 body1 = bodies[0], body2 = bodies[1], body3 = bodies[2], body4 = bodies[3];
     body1 = body1 + (K (b.highFeed1) * pH + K (b.lowFeed1) * pA - body1) * K (b.rate1);
     body2 = body2 + (pH - bodyInput * 0.42f - body2) * K (b.rate2);
     body3 = body3 + (pH - pA * 0.28f + body2 * 0.22f - body3) * K (b.rate3);
@@ -271,8 +289,8 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
                  + K (b.excitationFromHigh) * pH + K (b.excitationFromLow) * pA + sat4 * 0.05f;
 
     F4 modeY1[maxBodyModes], modeY2[maxBodyModes];
-    lanes.gatherModes (&SynthVoice::modeY1, modeY1);
-    lanes.gatherModes (&SynthVoice::modeY2, modeY2);
+    lanes.gatherRun (modeY1Run, modeY1);
+    lanes.gatherRun (modeY2Run, modeY2);
     F4 modalSum = splat (0.0f);
     for (int j = 0; j < maxBodyModes; ++j)
     {
@@ -291,8 +309,8 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
             modeY2[j] = fadeInactiveLanes (modeY2[j]);
         }
     }
-    lanes.scatterModes (&SynthVoice::modeY1, modeY1);
-    lanes.scatterModes (&SynthVoice::modeY2, modeY2);
+    lanes.scatterRun (modeY1Run, modeY1);
+    lanes.scatterRun (modeY2Run, modeY2);
 
     const F4 bo6 = quickTanhLanes (K (b.modalDrive) * modalSum);
 
@@ -316,7 +334,7 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
 
     //------------------------------------------------------------------------------------------
     // Second string, ring writes and the mix.
-    F4 pickB = lanes.gather (&SynthVoice::pickB);
+    F4 pickB = picks[1];
     pickB = pickB + (lanesOf (p.secondDelayed) - pickB) * K (o.secondPickRate);
 
     const F4 gainB = clampLanes (K (o.secondGainOffset) + loopGain - K (o.secondLoss) + K (o.secondFilter) + K (o.secondDual) + K (o.secondHarmonic)
@@ -358,21 +376,15 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
                       * K (o.outputBalance);
 
     //------------------------------------------------------------------------------------------
-    lanes.scatter (&SynthVoice::exc1, exc1);
-    lanes.scatter (&SynthVoice::exc2, exc2);
-    lanes.scatter (&SynthVoice::exc3, exc3);
-    lanes.scatter (&SynthVoice::exc4, exc4);
+    const F4 newExcs[4] { exc1, exc2, exc3, exc4 };
+    lanes.scatterRun (excRun, newExcs);
     lanes.scatter (&SynthVoice::exc5, exc5);
     lanes.scatter (&SynthVoice::exc6, exc6);
-    lanes.scatter (&SynthVoice::pickA, pickA);
+    const F4 newPicks[4] { pickA, pickB, pickSlow, bodyInput };
+    lanes.scatterRun (pickRun, newPicks);
     lanes.scatter (&SynthVoice::pickHigh, pickHigh);
-    lanes.scatter (&SynthVoice::pickB, pickB);
-    lanes.scatter (&SynthVoice::pickSlow, pickSlow);
-    lanes.scatter (&SynthVoice::bodyInput, bodyInput);
-    lanes.scatter (&SynthVoice::body1, body1);
-    lanes.scatter (&SynthVoice::body2, body2);
-    lanes.scatter (&SynthVoice::body3, body3);
-    lanes.scatter (&SynthVoice::body4, body4);
+    const F4 newBodies[4] { body1, body2, body3, body4 };
+    lanes.scatterRun (bodyRun, newBodies);
 
     alignas (16) float wroteA[4], wroteB[4], result[4];
     _mm_store_ps (wroteA, writtenA.v);
