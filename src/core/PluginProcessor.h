@@ -7,6 +7,7 @@
 #include "engine/MacroScene.h"
 #include "engine/RenderContext.h"
 #include "engine/StringModel.h"
+#include "engine/StringModelLanes.h"
 #include "engine/SynthVoice.h"
 #include "engine/TextureBatch.h"
 #include "engine/VoiceDisplay.h"
@@ -332,6 +333,15 @@ public:
     void prepareStringModelForCall (const MacroScene& callScene);
     void finishStringModelCall();
     stringmodel::CallRecords stringModelCall;
+
+    //==========================================================================================
+    // Engine: the string model of every sounding voice of one sample (src/engine/StringModel.cpp,
+    // src/engine/StringModelLanes.cpp): the voices without routed model offsets four side by side,
+    // the others one by one through renderStringModel. Completes each voice's source sum.
+    void renderStringModels (const RenderCall& call, const SampleModulation& modulation,
+                             const std::array<SynthVoice*, numVoices>& soundingVoices,
+                             std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount);
+    stringmodel::LaneCoefficients stringModelLanes; // the call's coefficients in all four lanes
 
     //==========================================================================================
     // Engine: oscillator banks, layers, noise and filters (src/engine/UnisonBank.cpp,

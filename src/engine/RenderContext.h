@@ -100,6 +100,14 @@ struct VoiceSourceSample
     float ampEnvelope = 0.0f;   // the amp envelope's output a of this sample
     const VoiceModOffsets* offsets = nullptr;
     const MacroScene* voiceScene = nullptr;
+
+    // The string model runs after every voice's sources (four voices side by side), so the sources
+    // leave their parts of the sum and what the model needs here; the sum adds the model between
+    // the layers and the noise.
+    bool modelRuns = false;
+    float modelThirdEnvelope = 0.0f;                 // the smoothed third envelope, clamped to 0..1
+    const std::array<float, 46>* modelOffsets = nullptr;
+    float layerSum = 0.0f, noise = 0.0f, breath = 0.0f;
 };
 
 // Per-call values of the sound sources: which optional generators run in this call and the

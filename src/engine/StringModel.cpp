@@ -2,10 +2,12 @@
 
 #include "core/PluginProcessor.h"
 #include "engine/EngineMath.h"
+#include "engine/StringModelLanes.h"
 #include "engine/SynthVoice.h"
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 
 namespace stringmodel
@@ -198,4 +200,72 @@ void QuoraneHalmoAudioProcessor::prepareStringModelForCall (const MacroScene& ca
 void QuoraneHalmoAudioProcessor::finishStringModelCall()
 {
     stringModelCall.scene = nullptr;
+}
+
+void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, const SampleModulation& modulation,
+                                                     const std::array<SynthVoice*, numVoices>& soundingVoices,
+                                                     std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount)
+{
+    std::array<float, numVoices> models {};
+
+    const double sampleRate = getCurrentSampleRate();
+    if (sampleRate > 1.0)
+    {
+        // Voices without routed model offsets play the call's records: those go side by side.
+        std::array<stringmodel::ModelLaneVoice, numVoices> lanes;
+        std::array<int, numVoices> laneSource {};
+        int laneCount = 0;
+        const bool callRecords = stringModelCall.scene == &call.scene;
+        const SynthVoice* first = voices.data();
+
+        for (int k = 0; k < soundingCount; ++k)
+        {
+            const auto& sources = soundingSources[(size_t) k];
+            if (! sources.modelRuns)
+                continue;
+
+            SynthVoice& voice = *soundingVoices[(size_t) k];
+            if (callRecords && sources.modelOffsets == &noModelOffsets)
+            {
+                auto& lane = lanes[(size_t) laneCount];
+                lane.voice = &voice;
+                lane.cache = &stringModelCache.voices[static_cast<std::size_t> (&voice - first)];
+                lane.ampEnvelope = sources.ampEnvelope;
+                lane.thirdEnvelope = sources.modelThirdEnvelope;
+                laneSource[(size_t) laneCount++] = k;
+                continue;
+            }
+
+            models[(size_t) k] = renderStringModel (voice, call.scene, sources.ampEnvelope, sources.modelThirdEnvelope, modulation.lfo1,
+                                                    modulation.lfo2, modulation.lfo3, *sources.modelOffsets, call.activeVoices);
+        }
+
+        if (laneCount > 0)
+        {
+            stringmodel::SampleInputs sample;
+            sample.lfo1 = modulation.lfo1;
+            sample.lfo2 = modulation.lfo2;
+            sample.lfo3 = modulation.lfo3;
+            sample.sampleRate = sampleRate;
+            sample.modeCount = stringmodel::bodyModeCount (performanceModeSetting, call.activeVoices);
+            const auto& model = stringModelCall.coefficients.coefficientsFor (stringModelCall.inputs, stringModelCall.records, sample,
+                                                                               stringModelCache.stamps);
+
+            stringModelLanes.splatFrom (model, stringModelCall.coefficients.stamp());
+            for (int start = 0; start < laneCount; start += stringmodel::modelLaneCount)
+            {
+                const int count = std::min (stringmodel::modelLaneCount, laneCount - start);
+                float out[stringmodel::modelLaneCount];
+                stringmodel::renderModelLanes (lanes.data() + start, count, stringModelCall.records, model, stringModelLanes, sample, out);
+                for (int l = 0; l < count; ++l)
+                    models[(size_t) laneSource[(size_t) (start + l)]] = out[l];
+            }
+        }
+    }
+
+    for (int k = 0; k < soundingCount; ++k)
+    {
+        auto& sources = soundingSources[(size_t) k];
+        sources.sum = (sources.layerSum + models[(size_t) k] + sources.noise + sources.breath) * 1.08f;
+    }
 }

@@ -225,11 +225,12 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
 
         advanceGlobalModulation (call, modulation);
 
-        // First every voice's sources, then the rest of every voice's chain, each in voice order:
-        // the sources draw on the shared noise in that order and the sums add in that order. The
-        // second halves touch only their own voice, so splitting the sample changes nothing, but
-        // the filter chains of different voices, long runs of dependent steps each, then follow
-        // one another closely enough for the processor to overlap them.
+        // First every voice's sources, then the string model of all of them (four side by side),
+        // then the rest of every voice's chain, each in voice order: the sources draw on the shared
+        // noise in that order and the sums add in that order. The model and the second halves
+        // touch only their own voice, so splitting the sample changes nothing, but the filter
+        // chains of different voices, long runs of dependent steps each, then follow one another
+        // closely enough for the processor to overlap them.
         int soundingCount = 0;
         for (int c = 0; c < callVoiceCount; ++c)
         {
@@ -241,6 +242,8 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
                 soundingVoices[(size_t) soundingCount++] = &voice;
             }
         }
+
+        renderStringModels (call, modulation, soundingVoices, soundingSources, soundingCount);
 
         if (! call.tier.reducedOscillators)
             filterVoiceSums (call, modulation, soundingVoices, soundingSources, soundingCount);
@@ -418,17 +421,19 @@ bool QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
     const float noise = tier.reducedOscillators ? 0.0f : engine::voiceNoise (voice, callSources.noise, whiteNoiseState, pinkNoiseStates);
     const float breath = engine::breathNoise (callSources.noise, whiteNoiseState, pinkNoiseStates);
 
-    float model = 0.0f;
+    // The model itself runs after every voice's sources (renderStringModels), which completes the sum.
+    sources.modelRuns = false;
     if (! tier.modelAndLayersOff)
     {
         const bool quietTail = tier.modelTailSkip && voice.released && amp < tier.tailSkipEnvelope
                                && voice.level < tier.tailSkipLevel;
-        if (! quietTail)
-            model = renderStringModel (voice, call.scene, amp, thirdSmoothed, modulation.lfo1, modulation.lfo2, modulation.lfo3,
-                                       *modelOffsets, call.activeVoices);
+        sources.modelRuns = ! quietTail;
     }
-
-    sources.sum = (layers[0] + layers[1] + layers[2] + model + noise + breath) * 1.08f;
+    sources.modelThirdEnvelope = thirdSmoothed;
+    sources.modelOffsets = modelOffsets;
+    sources.layerSum = layers[0] + layers[1] + layers[2];
+    sources.noise = noise;
+    sources.breath = breath;
     sources.ampEnvelope = amp;
     sources.offsets = offsets;
     sources.voiceScene = voiceScene;

@@ -1,0 +1,250 @@
+#include "core/PluginProcessor.h"
+#include "core/PresetRecord.h"
+#include "engine/StringModelLanes.h"
+#include "engine/SynthVoice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace stringmodel;
+
+// The lanes take each voice's steps in the one-voice order with the same float and double
+// operations, so the tolerance is zero: outputs and states are compared bit for bit.
+namespace
+{
+bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
+
+// The model state but the rings: followers, exciter, resonators, write positions and noise.
+std::array<float, 23> modelState (const SynthVoice& v)
+{
+    return { v.pickA, v.pickB, v.pickSlow, v.bodyInput, v.pickHigh, v.exc1, v.exc2, v.exc3, v.exc4, v.exc5, v.exc6,
+             v.body1, v.body2, v.body3, v.body4, v.modeY1[0], v.modeY1[1], v.modeY1[2], v.modeY1[3],
+             v.modeY2[0], v.modeY2[1], v.modeY2[2], v.modeY2[3] };
+}
+
+// `withRings`: the two rings as well, which change by one value per sample.
+bool sameState (const SynthVoice& a, const SynthVoice& b, bool withRings = true)
+{
+    const auto x = modelState (a), y = modelState (b);
+    const bool rings = ! withRings
+                       || (std::memcmp (a.ringA.data(), b.ringA.data(), sizeof (a.ringA)) == 0
+                           && std::memcmp (a.ringB.data(), b.ringB.data(), sizeof (a.ringB)) == 0);
+    return std::memcmp (x.data(), y.data(), sizeof (x)) == 0 && rings && a.writeA == b.writeA && a.writeB == b.writeB
+           && a.randomState == b.randomState;
+}
+
+// Settings, offsets and scene drawn at random, with the three type choices given.
+ModelInputs randomInputs (juce::Random& random, int exciterType, int stringType, int bodyType)
+{
+    PresetRecord settings;
+    for (auto field : modelParameterFields)
+        settings.*field = random.nextFloat();
+    auto& s = settings;
+    for (float* f : { &s.halmoExciterMaterialVariant, &s.halmoBodyVariant, &s.whiteNoiseMix, &s.pinkNoiseMix, &s.noiseColor, &s.oscMix,
+                      &s.pulseWidth, &s.engine1Mix, &s.engine2Mix, &s.engine3Mix, &s.motion, &s.depth, &s.air, &s.env2Amount,
+                      &s.env2Rate, &s.env3Amount, &s.env3Rate, &s.env3Sustain, &s.velocityToFilter, &s.filterKeyTrack, &s.auraAmount,
+                      &s.auraMorph, &s.harmonicGlowAmount, &s.harmonicTilt, &s.airTextureAmount, &s.airTextureColor,
+                      &s.slowDriftAmount, &s.sparkleColor })
+        *f = random.nextFloat();
+    s.filterDrive = 5.0f * random.nextFloat();
+    s.aether = typeIndexToValue (exciterType);
+    s.drift = typeIndexToValue (stringType);
+    s.morphMode = bodyType;
+
+    MacroScene scene;
+    for (float* f : { &scene.shapedTone, &scene.shapedMotion, &scene.shapedBody, &scene.shapedSpace, &scene.shapedAir, &scene.shapedWarmth })
+        *f = random.nextFloat();
+
+    std::array<float, numModelParameters> offsets {};
+    for (auto& o : offsets)
+        o = random.nextFloat() < 0.5f ? 0.0f : 2.0f * random.nextFloat() - 1.0f;
+    return gatherModelInputs (settings, scene, offsets);
+}
+
+// A voice in the middle of a note: rings, followers and resonators hold values large enough that
+// some saturations take the exponential form.
+void randomVoice (juce::Random& random, SynthVoice& v)
+{
+    v.active = true;
+    v.velocity = random.nextFloat();
+    v.currentPitch = v.targetPitch = 20.0 * std::pow (2.0, 8.0 * random.nextDouble());
+    v.age = 3.0 * random.nextDouble();
+    v.sinePhase = 6.28 * random.nextDouble();
+    v.walk1 = 2.0f * random.nextFloat() - 1.0f;
+    v.randomState = static_cast<std::uint32_t> (random.nextInt()) | 1u;
+    v.writeA = random.nextInt (SynthVoice::ringSize);
+    v.writeB = random.nextInt (SynthVoice::ringSize);
+    for (auto* ring : { &v.ringA, &v.ringB })
+        for (auto& x : *ring)
+            x = 1.6f * random.nextFloat() - 0.8f;
+    for (float* f : { &v.pickA, &v.pickB, &v.pickSlow, &v.bodyInput, &v.pickHigh, &v.exc1, &v.exc2, &v.exc3, &v.exc4, &v.exc5, &v.exc6,
+                      &v.body1, &v.body2, &v.body3, &v.body4 })
+        *f = 1.4f * random.nextFloat() - 0.7f;
+    for (std::size_t j = 0; j < maxBodyModes; ++j)
+    {
+        v.modeY1[j] = 2.0f * random.nextFloat() - 1.0f;
+        v.modeY2[j] = 2.0f * random.nextFloat() - 1.0f;
+    }
+}
+} // namespace
+
+// Every row of the three type tables, random settings, moving LFOs and envelopes, every mode
+// count and groups of one to four voices: each lane gives exactly the one-voice form's output and
+// leaves exactly its state.
+TEST (StringModelLanes, EveryLaneMatchesTheOneVoiceFormBitForBit)
+{
+    juce::Random random (2026);
+    constexpr int voiceCount = 4;
+
+    for (int type = 0; type < numTypes; ++type)
+    {
+        for (int modeCount : { 4, 2, 1 })
+        {
+            const int stringType = (type * 3 + modeCount) % numTypes;
+            const int bodyType = (type * 5 + 2 * modeCount) % numTypes;
+            SCOPED_TRACE (testing::Message() << "exciter " << type << ", string " << stringType << ", body " << bodyType << ", modes "
+                                             << modeCount);
+            const double sampleRate = modeCount == 2 ? 96000.0 : 48000.0;
+            const ModelInputs in = randomInputs (random, type, stringType, bodyType);
+            ModelRecords records = buildModelRecords (in);
+            records.build = 1; // lets the lanes' voice caches keep what they work out
+
+            std::vector<std::unique_ptr<SynthVoice>> lanesVoices, plainVoices;
+            std::array<VoiceModelCache, voiceCount> caches {};
+            auto splatted = std::make_unique<LaneCoefficients>();
+            for (int v = 0; v < voiceCount; ++v)
+            {
+                lanesVoices.push_back (std::make_unique<SynthVoice>());
+                randomVoice (random, *lanesVoices.back());
+                plainVoices.push_back (std::make_unique<SynthVoice> (*lanesVoices.back()));
+            }
+
+            for (int i = 0; i < 400; ++i)
+            {
+                SampleInputs sample;
+                sample.lfo1 = 2.0f * random.nextFloat() - 1.0f;
+                sample.lfo2 = 2.0f * random.nextFloat() - 1.0f;
+                sample.lfo3 = 2.0f * random.nextFloat() - 1.0f;
+                sample.sampleRate = sampleRate;
+                sample.modeCount = modeCount;
+                ModelCoefficients model;
+                buildModelCoefficients (model, in, records, sample.lfo1, sample.lfo2, modeCount);
+                splatted->splatFrom (model, 0);
+
+                // A group of one to four of the voices, in changing order.
+                const int count = 1 + i % voiceCount;
+                std::array<ModelLaneVoice, voiceCount> group {};
+                std::array<int, voiceCount> which {};
+                for (int l = 0; l < count; ++l)
+                {
+                    which[(size_t) l] = (l + i) % voiceCount;
+                    auto& lane = group[(size_t) l];
+                    lane.voice = lanesVoices[(size_t) which[(size_t) l]].get();
+                    lane.cache = &caches[(size_t) which[(size_t) l]];
+                    lane.ampEnvelope = random.nextFloat();
+                    lane.thirdEnvelope = random.nextFloat();
+                }
+
+                float out[modelLaneCount] {};
+                renderModelLanes (group.data(), count, records, model, *splatted, sample, out);
+
+                for (int l = 0; l < count; ++l)
+                {
+                    auto plainSample = sample;
+                    plainSample.ampEnvelope = group[(size_t) l].ampEnvelope;
+                    plainSample.thirdEnvelope = group[(size_t) l].thirdEnvelope;
+                    auto& plain = *plainVoices[(size_t) which[(size_t) l]];
+                    const float expected = renderModelSample (plain, in, records, plainSample);
+                    ASSERT_TRUE (sameBits (out[l], expected)) << "sample " << i << ", lane " << l << ": " << out[l] << " vs " << expected;
+                }
+                for (int v = 0; v < voiceCount; ++v)
+                {
+                    ASSERT_TRUE (sameState (*lanesVoices[(size_t) v], *plainVoices[(size_t) v], i % 100 == 99)) << "sample " << i << ", voice " << v;
+                    lanesVoices[(size_t) v]->age += 1.0 / sampleRate;
+                    plainVoices[(size_t) v]->age += 1.0 / sampleRate;
+                    if (i % 50 == 49) // a glide or a new note moves the pitch the caches are kept for
+                        lanesVoices[(size_t) v]->currentPitch = plainVoices[(size_t) v]->currentPitch *= 1.01;
+                }
+            }
+        }
+    }
+}
+
+// The render loop's model pass: voices without routed offsets go side by side (here six, so one
+// full group and one of two), a routed voice between them one by one, a voice in its quiet tail
+// not at all; each sum adds the model between the layers and the noise as the one-voice calls do.
+TEST (StringModelLanes, RenderPassGivesEachVoiceItsOneByOneModelAndSum)
+{
+    juce::Random random (77);
+    auto lanesProcessor = std::make_unique<QuoraneHalmoAudioProcessor>();
+    auto plainProcessor = std::make_unique<QuoraneHalmoAudioProcessor>();
+    for (auto* p : { lanesProcessor.get(), plainProcessor.get() })
+    {
+        p->prepareToPlay (48000.0, 512);
+        p->performanceModeSetting = 0;
+    }
+
+    constexpr int sounding = 8;
+    for (int v = 0; v < sounding; ++v)
+    {
+        randomVoice (random, lanesProcessor->voices[(size_t) v]);
+        plainProcessor->voices[(size_t) v] = lanesProcessor->voices[(size_t) v];
+    }
+
+    QuoraneHalmoAudioProcessor::ModelOffsets routed {};
+    routed[ModelParameter::bodySize] = 0.6f;
+    routed[ModelParameter::exciterTone] = -0.4f;
+
+    RenderCall call;
+    call.scene.shapedTone = call.scene.shapedBody = 0.6f;
+    call.activeVoices = sounding;
+    lanesProcessor->prepareStringModelForCall (call.scene);
+    plainProcessor->prepareStringModelForCall (call.scene);
+
+    std::array<SynthVoice*, QuoraneHalmoAudioProcessor::numVoices> soundingVoices {};
+    for (int v = 0; v < sounding; ++v)
+        soundingVoices[(size_t) v] = &lanesProcessor->voices[(size_t) v];
+
+    for (int i = 0; i < 300; ++i)
+    {
+        SampleModulation modulation;
+        modulation.lfo1 = 0.3f * std::sin (0.01f * (float) i);
+        modulation.lfo2 = -0.2f;
+        modulation.lfo3 = 0.1f;
+
+        std::array<VoiceSourceSample, QuoraneHalmoAudioProcessor::numVoices> sources {};
+        for (int v = 0; v < sounding; ++v)
+        {
+            auto& s = sources[(size_t) v];
+            s.modelRuns = v != 5;
+            s.modelOffsets = v == 2 ? &routed : &QuoraneHalmoAudioProcessor::noModelOffsets;
+            s.ampEnvelope = random.nextFloat();
+            s.modelThirdEnvelope = random.nextFloat();
+            s.layerSum = random.nextFloat() - 0.5f;
+            s.noise = 0.1f * random.nextFloat();
+            s.breath = 0.01f * random.nextFloat();
+        }
+
+        lanesProcessor->renderStringModels (call, modulation, soundingVoices, sources, sounding);
+
+        for (int v = 0; v < sounding; ++v)
+        {
+            const auto& s = sources[(size_t) v];
+            auto& voice = plainProcessor->voices[(size_t) v];
+            const float model = s.modelRuns ? plainProcessor->renderStringModel (voice, call.scene, s.ampEnvelope, s.modelThirdEnvelope,
+                                                                                 modulation.lfo1, modulation.lfo2, modulation.lfo3,
+                                                                                 *s.modelOffsets, sounding)
+                                            : 0.0f;
+            const float expected = (s.layerSum + model + s.noise + s.breath) * 1.08f;
+            ASSERT_TRUE (sameBits (s.sum, expected)) << "sample " << i << ", voice " << v;
+            ASSERT_TRUE (sameState (lanesProcessor->voices[(size_t) v], voice, i % 100 == 99)) << "sample " << i << ", voice " << v;
+        }
+    }
+    lanesProcessor->finishStringModelCall();
+    plainProcessor->finishStringModelCall();
+}
