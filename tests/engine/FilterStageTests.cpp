@@ -331,9 +331,13 @@ TEST (OutputStepLimit, BoundsEachStepTo014OutsideTheReducedTier)
 // The render runs the chains of all sounding voices side by side, stage by stage; each voice must
 // come out exactly as on its own, in every combination of stages, including both ladder uses on one
 // voice's shared states.
+// The side-by-side chain runs four voices to a register; seven voices fill one group and leave
+// one lane of the next empty. Each mode combination takes random drive, resonance and scene.
 TEST (FilterStages, VoicesFilteredSideBySideMatchEachFilteredAlone)
 {
     constexpr int voiceCount = 7;
+    std::uint32_t settingsNoise = 0x9e3779b9u;
+    const auto unit = [&settingsNoise] { return 0.5f * (engine::nextBipolar (settingsNoise) + 1.0f); };
     for (int first = 0; first < 4; ++first)
         for (int second = 0; second < 4; ++second)
             for (int third = 0; third < 4; ++third)
@@ -342,10 +346,11 @@ TEST (FilterStages, VoicesFilteredSideBySideMatchEachFilteredAlone)
                 settings.filter1Mode = first;
                 settings.filter2Mode = second;
                 settings.filter3Mode = third;
-                settings.resonance = 1.6f;
+                settings.resonance = 2.0f * unit();
+                settings.filterModel = unit() < 0.5f ? 0 : 1;
                 MacroScene scene;
-                scene.driveNormalised = 0.7f;
-                scene.shapedAether = 0.4f;
+                scene.driveNormalised = unit();
+                scene.shapedAether = unit();
                 const auto call = engine::makeVoiceFilterCallValues (settings, scene, 48000.0);
 
                 std::vector<std::unique_ptr<SynthVoice>> together, alone;
