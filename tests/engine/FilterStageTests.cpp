@@ -458,3 +458,41 @@ TEST (FilterStages, RestingResonanceTargetIsTheFormulasValue)
                     ASSERT_NE (resting->smoothedResonance, moving->smoothedResonance);
             }
 }
+
+// The voice's state-variable filter steps exactly as the framework's filter it stands in for,
+// through every type, moving cutoffs and resonances and both ways of setting them.
+TEST (FilterStages, VoiceStateVariableFilterMatchesTheFrameworkFilter)
+{
+    using Type = juce::dsp::StateVariableTPTFilterType;
+    for (const double sampleRate : { 44100.0, 96000.0 })
+        for (const auto type : { Type::lowpass, Type::bandpass, Type::highpass })
+        {
+            juce::dsp::StateVariableTPTFilter<float> reference;
+            engine::VoiceStateVariableFilter filter;
+            reference.prepare ({ sampleRate, 512, 1 });
+            filter.prepare ({ sampleRate, 512, 1 });
+            reference.setType (type);
+            filter.setType (type);
+
+            std::uint32_t noise = 0x1357u;
+            for (int i = 0; i < 4000; ++i)
+            {
+                if (i % 7 == 0)
+                {
+                    const float cutoff = 20.0f + 18000.0f * 0.5f * (engine::nextBipolar (noise) + 1.0f);
+                    const float resonance = 0.01f + 2.3f * 0.5f * (engine::nextBipolar (noise) + 1.0f);
+                    reference.setCutoffFrequency (cutoff);
+                    reference.setResonance (resonance);
+                    if (i % 2 == 0)
+                        filter.setCutoffAndResonance (cutoff, resonance);
+                    else
+                    {
+                        filter.setCutoffFrequency (cutoff);
+                        filter.setResonance (resonance);
+                    }
+                }
+                const float x = excitation (i, noise);
+                ASSERT_EQ (filter.processSample (0, x), reference.processSample (0, x)) << "sample " << i;
+            }
+        }
+}
