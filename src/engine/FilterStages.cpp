@@ -259,7 +259,7 @@ inline __m128 clampLanes (__m128 x, float low, float high) noexcept
 // register and the registers stage by stage, so that one group's saturators work while another's
 // wait on their inputs. Every lane takes its own voice's steps in the plain form's order, with
 // quickTanhLanes in place of quickTanh, so each voice comes out bit for bit as the plain chain
-// gives it. The state-variable filters stay one voice at a time.
+// (the one-voice renderDriveAndFilters) gives it.
 class FilterLanes
 {
 public:
@@ -356,7 +356,7 @@ private:
         scatter (group, lanes, [this, field, index] (int l, float value) { (voices[l]->*field)[index] = value; });
     }
 
-    // allpass1 on each lane with the all-pass state at `inputSlot` and the slot after it.
+    // allpass1 on each lane; the two states are updated in place.
     static __m128 allpass (__m128 in, __m128 coefficient, __m128& lastInput, __m128& lastOutput) noexcept
     {
         const __m128 c = clampLanes (coefficient, -0.98f, 0.98f);
