@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <emmintrin.h>
 
 namespace engine
 {
@@ -46,14 +48,12 @@ juce::dsp::StateVariableTPTFilterType secondStageType (SecondFilterStage stage) 
     return juce::dsp::StateVariableTPTFilterType::lowpass;
 }
 
-// Each setter recomputes the coefficients with a tangent; a setting that has not moved leaves
-// them as they are.
-void setStateVariable (juce::dsp::StateVariableTPTFilter<float>& filter, float cutoff, float resonance) noexcept
+// The coefficients take a tangent: settings that have not moved leave them as they are, and
+// settings that both moved take it once.
+void setStateVariable (VoiceStateVariableFilter& filter, float cutoff, float resonance) noexcept
 {
-    if (filter.getCutoffFrequency() != cutoff)
-        filter.setCutoffFrequency (cutoff);
-    if (filter.getResonance() != resonance)
-        filter.setResonance (resonance);
+    if (filter.getCutoffFrequency() != cutoff || filter.getResonance() != resonance)
+        filter.setCutoffAndResonance (cutoff, resonance);
 }
 
 float renderRipple (SynthVoice& voice, float x, const VoiceFilterCallValues& call) noexcept
@@ -229,128 +229,312 @@ LadderCoefficients ladderCoefficients (SynthVoice& voice, float cutoff, float re
     return { g, k };
 }
 
-// The drive, filters and saturation of several voices at once, stage by stage over all of them.
-// Each lane is exactly the chain of its own voice; the lanes only take their steps side by side. A
-// voice's chain is a long run of saturators each waiting on the one before, and many such runs
-// side by side keep the processor busy where one leaves it waiting.
+// The ladder's four steps on one voice: each stage moves by the difference of the stage before it
+// and itself, both saturated; each state's saturated value is kept with it, so it is worked out
+// once per change.
+float ladderSteps (SynthVoice& voice, float x, LadderCoefficients c) noexcept
+{
+    auto& s = voice.ladderState;
+    auto& t = voice.ladderSaturated;
+    float before = quickTanh (1.18f * (x - c.k * s[3]));
+    for (size_t stage = 0; stage < 4; ++stage)
+    {
+        s[stage] += (before - t[stage]) * c.g;
+        t[stage] = quickTanh (1.04f * s[stage]);
+        before = t[stage];
+    }
+    return quickTanh (0.96f * s[3]);
+}
+
+// Four-float lane helpers. Each gives in every lane what the scalar expression it stands for gives
+// (clamp keeps a NaN as std::clamp does; min and max take their operands in the order that
+// makes that so).
+inline __m128 splat (float x) noexcept { return _mm_set1_ps (x); }
+inline __m128 clampLanes (__m128 x, float low, float high) noexcept
+{
+    return _mm_min_ps (splat (high), _mm_max_ps (splat (low), x));
+}
+
+// The drive, filters and saturation of up to maxFilterLanes voices, four side by side in each
+// register and the registers stage by stage, so that one group's saturators work while another's
+// wait on their inputs. Every lane takes its own voice's steps in the plain form's order, with
+// quickTanhLanes in place of quickTanh, so each voice comes out bit for bit as the plain chain
+// (the one-voice renderDriveAndFilters) gives it.
 class FilterLanes
 {
 public:
     FilterLanes (SynthVoice* const* laneVoices, float* laneSums, int laneCount) noexcept
-        : voices (laneVoices), x (laneSums), count (laneCount)
+        : voices (laneVoices), sums (laneSums), count (laneCount), groups ((laneCount + 3) / 4)
     {
-    }
-
-    // The first stage's ladder (use 0) or the third stage's "Ladder Tone" (use 1).
-    void ladder (int use, double sampleRate) noexcept
-    {
-        for (int l = 0; l < count; ++l)
-        {
-            auto& voice = *voices[l];
-            const float cutoff = use == 0 ? voice.smoothedCutoff : 0.78f * voice.smoothedCutoff;
-            const float resonance = use == 0 ? 0.85f * voice.smoothedResonance : 0.66f * voice.smoothedResonance;
-            coefficients[(size_t) l] = ladderCoefficients (voice, cutoff, resonance, use, sampleRate);
-        }
-        ladderSteps();
-    }
-
-    void ladder (float cutoff, float resonance, int use, double sampleRate) noexcept
-    {
-        for (int l = 0; l < count; ++l)
-            coefficients[(size_t) l] = ladderCoefficients (*voices[l], cutoff, resonance, use, sampleRate);
-        ladderSteps();
+        for (int group = 0; group < groups; ++group)
+            x[group] = gather (group, [this] (int l) { return sums[l]; });
     }
 
     void render (const VoiceFilterCallValues& call, float lfo3) noexcept
     {
         const auto& drive = call.drive;
-        for (int l = 0; l < count; ++l)
-            x[l] = applyDrive (x[l], drive);
-        if (call.bypass)
-            return;
+        if (drive.blend > 1.0e-4f)
+            for (int group = 0; group < groups; ++group)
+            {
+                const __m128 shaped = _mm_div_ps (quickTanhLanes (_mm_mul_ps (splat (drive.gain), x[group])), splat (drive.normaliser));
+                x[group] = _mm_add_ps (x[group], _mm_mul_ps (_mm_sub_ps (shaped, x[group]), splat (drive.blend)));
+            }
 
-        switch (call.firstStage)
+        if (! call.bypass)
         {
-            case FirstFilterStage::ripple:
-                for (int l = 0; l < count; ++l)
-                    x[l] = renderRipple (*voices[l], x[l], call);
-                break;
-            case FirstFilterStage::ladder: ladder (0, call.sampleRate); break;
-            case FirstFilterStage::stateVariable:
-                for (int l = 0; l < count; ++l)
-                    x[l] = voices[l]->mainFilter.processSample (0, x[l]);
-                break;
-            case FirstFilterStage::off: break;
+            switch (call.firstStage)
+            {
+                case FirstFilterStage::ripple: ripple (call); break;
+                case FirstFilterStage::ladder: ladder (0, call.sampleRate); break;
+                case FirstFilterStage::stateVariable: stateVariable (&SynthVoice::mainFilter); break;
+                case FirstFilterStage::off: break;
+            }
+
+            if (call.secondStage != SecondFilterStage::off)
+                stateVariable (&SynthVoice::secondFilter);
+
+            switch (call.thirdStage)
+            {
+                case ThirdFilterStage::clip:
+                    for (int group = 0; group < groups; ++group)
+                        x[group] = _mm_mul_ps (splat (0.94f), quickTanhLanes (_mm_mul_ps (splat (1.18f), x[group])));
+                    break;
+                case ThirdFilterStage::ladderTone: ladder (1, call.sampleRate); break;
+                case ThirdFilterStage::allpass: thirdStageAllpass (0.1f * lfo3 + 0.42f); break;
+                case ThirdFilterStage::off: break;
+            }
+
+            for (int group = 0; group < groups; ++group)
+            {
+                const __m128 saturated = quickTanhLanes (_mm_mul_ps (splat (drive.saturationGain), x[group]));
+                x[group] = _mm_add_ps (x[group], _mm_mul_ps (_mm_sub_ps (saturated, x[group]), splat (drive.saturationBlend)));
+            }
         }
 
-        if (call.secondStage != SecondFilterStage::off)
-            for (int l = 0; l < count; ++l)
-                x[l] = voices[l]->secondFilter.processSample (0, x[l]);
-
-        switch (call.thirdStage)
-        {
-            case ThirdFilterStage::clip:
-                for (int l = 0; l < count; ++l)
-                    x[l] = 0.94f * quickTanh (1.18f * x[l]);
-                break;
-            case ThirdFilterStage::ladderTone: ladder (1, call.sampleRate); break;
-            case ThirdFilterStage::allpass:
-                // Shares the ripple's first all-pass state on purpose.
-                for (int l = 0; l < count; ++l)
-                {
-                    auto& state = voices[l]->rippleState;
-                    x[l] = allpass1 (x[l], 0.1f * lfo3 + 0.42f, state[firstAllpassInput], state[firstAllpassOutput]);
-                }
-                break;
-            case ThirdFilterStage::off: break;
-        }
-
-        for (int l = 0; l < count; ++l)
-            x[l] = x[l] + (quickTanh (drive.saturationGain * x[l]) - x[l]) * drive.saturationBlend;
+        for (int group = 0; group < groups; ++group)
+            scatter (group, x[group], [this] (int l, float value) { sums[l] = value; });
     }
 
 private:
-    // Each stage moves by the difference of the stage before it and itself, both saturated; each
-    // state's saturated value is kept with it, so it is worked out once per change.
-    void ladderSteps() noexcept
+    static constexpr int maxGroups = maxFilterLanes / 4;
+
+    // The lanes past the last voice repeat its values: they are worked on and never written back.
+    // The lanes are put together in registers, not stored one by one and loaded as a whole, which
+    // would stall the load.
+    int laneIndex (int l) const noexcept { return std::min (l, count - 1); }
+
+    template <typename Read>
+    __m128 gather (int group, Read read) const noexcept
     {
-        for (int l = 0; l < count; ++l)
+        const int l = 4 * group;
+        return _mm_setr_ps (read (laneIndex (l)), read (laneIndex (l + 1)), read (laneIndex (l + 2)), read (laneIndex (l + 3)));
+    }
+
+    template <typename Write>
+    void scatter (int group, __m128 lanes, Write write) const noexcept
+    {
+        alignas (16) float values[4];
+        _mm_store_ps (values, lanes);
+        for (int i = 0, l = 4 * group; i < 4 && l < count; ++i, ++l)
+            write (l, values[i]);
+    }
+
+    __m128 gatherState (int group, float SynthVoice::*field) const noexcept
+    {
+        return gather (group, [this, field] (int l) { return voices[l]->*field; });
+    }
+
+    template <size_t size>
+    __m128 gatherState (int group, std::array<float, size> SynthVoice::*field, size_t index) const noexcept
+    {
+        return gather (group, [this, field, index] (int l) { return (voices[l]->*field)[index]; });
+    }
+
+    template <size_t size>
+    void scatterState (int group, __m128 lanes, std::array<float, size> SynthVoice::*field, size_t index) const noexcept
+    {
+        scatter (group, lanes, [this, field, index] (int l, float value) { (voices[l]->*field)[index] = value; });
+    }
+
+    // allpass1 on each lane; the two states are updated in place.
+    static __m128 allpass (__m128 in, __m128 coefficient, __m128& lastInput, __m128& lastOutput) noexcept
+    {
+        const __m128 c = clampLanes (coefficient, -0.98f, 0.98f);
+        const __m128 y = _mm_add_ps (_mm_sub_ps (lastInput, _mm_mul_ps (c, in)), _mm_mul_ps (c, lastOutput));
+        lastInput = in;
+        lastOutput = y;
+        return y;
+    }
+
+    void ripple (const VoiceFilterCallValues& call) noexcept
+    {
+        const __m128 mix = splat (clamp01 (0.24f * call.shapedAether + 0.1f));
+        const __m128 aetherTerm = splat (0.3f * call.shapedAether);
+        for (int group = 0; group < groups; ++group)
         {
-            const auto& voice = *voices[l];
-            states[(size_t) l] = voice.ladderState;
-            saturated[(size_t) l] = voice.ladderSaturated;
-            x[l] = quickTanh (1.18f * (x[l] - coefficients[(size_t) l].k * states[(size_t) l][3]));
+            const __m128 velocity = gatherState (group, &SynthVoice::velocity);
+            const __m128 cutoff = gatherState (group, &SynthVoice::smoothedCutoff);
+            __m128 firstInput = gatherState (group, &SynthVoice::rippleState, firstAllpassInput);
+            __m128 firstOutput = gatherState (group, &SynthVoice::rippleState, firstAllpassOutput);
+            __m128 secondInput = gatherState (group, &SynthVoice::rippleState, secondAllpassInput);
+            __m128 secondOutput = gatherState (group, &SynthVoice::rippleState, secondAllpassOutput);
+            __m128 feedbackState = gatherState (group, &SynthVoice::rippleState, rippleFeedback);
+
+            const __m128 feedback = clampLanes (_mm_add_ps (_mm_add_ps (_mm_mul_ps (splat (0.06f), velocity), aetherTerm), splat (0.14f)), 0.0f, 0.42f);
+            const __m128 coefficient = clampLanes (_mm_add_ps (_mm_div_ps (_mm_mul_ps (splat (0.7f), cutoff), splat (20000.0f)), splat (0.18f)), 0.06f, 0.94f);
+            const __m128 in = _mm_add_ps (_mm_mul_ps (feedback, feedbackState), x[group]);
+            const __m128 first = allpass (in, coefficient, firstInput, firstOutput);
+            const __m128 rippled = _mm_sub_ps (allpass (first, _mm_mul_ps (splat (-0.82f), coefficient), secondInput, secondOutput), in);
+            feedbackState = _mm_add_ps (feedbackState, _mm_mul_ps (_mm_sub_ps (rippled, feedbackState), splat (0.09f)));
+            x[group] = clampLanes (_mm_add_ps (x[group], _mm_mul_ps (mix, rippled)), -3.0f, 3.0f);
+
+            scatterState (group, firstInput, &SynthVoice::rippleState, firstAllpassInput);
+            scatterState (group, firstOutput, &SynthVoice::rippleState, firstAllpassOutput);
+            scatterState (group, secondInput, &SynthVoice::rippleState, secondAllpassInput);
+            scatterState (group, secondOutput, &SynthVoice::rippleState, secondAllpassOutput);
+            scatterState (group, feedbackState, &SynthVoice::rippleState, rippleFeedback);
         }
-        for (size_t stage = 0; stage < 4; ++stage)
-            for (int l = 0; l < count; ++l)
+    }
+
+    // Shares the ripple's first all-pass state on purpose.
+    void thirdStageAllpass (float coefficient) noexcept
+    {
+        for (int group = 0; group < groups; ++group)
+        {
+            __m128 lastInput = gatherState (group, &SynthVoice::rippleState, firstAllpassInput);
+            __m128 lastOutput = gatherState (group, &SynthVoice::rippleState, firstAllpassOutput);
+            x[group] = allpass (x[group], splat (coefficient), lastInput, lastOutput);
+            scatterState (group, lastInput, &SynthVoice::rippleState, firstAllpassInput);
+            scatterState (group, lastOutput, &SynthVoice::rippleState, firstAllpassOutput);
+        }
+    }
+
+    // VoiceStateVariableFilter::processSample on each lane: all three outputs, each lane taking the
+    // one its filter's type asks for.
+    void stateVariable (VoiceStateVariableFilter SynthVoice::*filter) noexcept
+    {
+        using Type = VoiceStateVariableFilter::Type;
+        for (int group = 0; group < groups; ++group)
+        {
+            const auto coefficient = [this, filter] (float VoiceStateVariableFilter::Coefficients::*c)
             {
-                auto& s = states[(size_t) l];
-                auto& t = saturated[(size_t) l];
-                const float before = stage == 0 ? x[l] : t[stage - 1];
-                s[stage] += (before - t[stage]) * coefficients[(size_t) l].g;
-                t[stage] = quickTanh (1.04f * s[stage]);
-            }
+                return [this, filter, c] (int l) { return (voices[l]->*filter).coefficients().*c; };
+            };
+            const auto typeMask = [this, filter, group] (Type type)
+            {
+                const auto is = [this, filter, type] (int l) { return (voices[l]->*filter).getType() == type ? -1 : 0; };
+                const int l = 4 * group;
+                return _mm_castsi128_ps (_mm_setr_epi32 (is (laneIndex (l)), is (laneIndex (l + 1)), is (laneIndex (l + 2)), is (laneIndex (l + 3))));
+            };
+            const __m128 g = gather (group, coefficient (&VoiceStateVariableFilter::Coefficients::g));
+            const __m128 h = gather (group, coefficient (&VoiceStateVariableFilter::Coefficients::h));
+            const __m128 r2 = gather (group, coefficient (&VoiceStateVariableFilter::Coefficients::r2));
+            const __m128 first = gather (group, [this, filter] (int l) { return (voices[l]->*filter).firstState(); });
+            const __m128 second = gather (group, [this, filter] (int l) { return (voices[l]->*filter).secondState(); });
+
+            const __m128 highPass = _mm_mul_ps (h, _mm_sub_ps (_mm_sub_ps (x[group], _mm_mul_ps (first, _mm_add_ps (g, r2))), second));
+            const __m128 bandPass = _mm_add_ps (_mm_mul_ps (highPass, g), first);
+            const __m128 nextFirst = _mm_add_ps (_mm_mul_ps (highPass, g), bandPass);
+            const __m128 lowPass = _mm_add_ps (_mm_mul_ps (bandPass, g), second);
+            const __m128 nextSecond = _mm_add_ps (_mm_mul_ps (bandPass, g), lowPass);
+
+            const __m128 isBandPass = typeMask (Type::bandpass), isHighPass = typeMask (Type::highpass);
+            const __m128 out = _mm_or_ps (_mm_and_ps (isBandPass, bandPass), _mm_andnot_ps (isBandPass, lowPass));
+            x[group] = _mm_or_ps (_mm_and_ps (isHighPass, highPass), _mm_andnot_ps (isHighPass, out));
+
+            scatter (group, nextFirst, [this, filter] (int l, float value) { (voices[l]->*filter).firstState() = value; });
+            scatter (group, nextSecond, [this, filter] (int l, float value) { (voices[l]->*filter).secondState() = value; });
+        }
+    }
+
+    // The first stage's ladder (use 0) or the third stage's "Ladder Tone" (use 1).
+    void ladder (int use, double sampleRate) noexcept
+    {
+        __m128 g[maxGroups], k[maxGroups], s[maxGroups][4], t[maxGroups][4];
+        LadderCoefficients laneCoefficients[maxFilterLanes];
         for (int l = 0; l < count; ++l)
         {
-            x[l] = quickTanh (0.96f * states[(size_t) l][3]);
-            voices[l]->ladderState = states[(size_t) l];
-            voices[l]->ladderSaturated = saturated[(size_t) l];
+            auto& voice = *voices[l];
+            const float cutoff = use == 0 ? voice.smoothedCutoff : 0.78f * voice.smoothedCutoff;
+            const float resonance = use == 0 ? 0.85f * voice.smoothedResonance : 0.66f * voice.smoothedResonance;
+            laneCoefficients[l] = ladderCoefficients (voice, cutoff, resonance, use, sampleRate);
+        }
+        for (int group = 0; group < groups; ++group)
+        {
+            g[group] = gather (group, [&laneCoefficients] (int l) { return laneCoefficients[l].g; });
+            k[group] = gather (group, [&laneCoefficients] (int l) { return laneCoefficients[l].k; });
+            for (size_t stage = 0; stage < 4; ++stage)
+            {
+                s[group][stage] = gatherState (group, &SynthVoice::ladderState, stage);
+                t[group][stage] = gatherState (group, &SynthVoice::ladderSaturated, stage);
+            }
+        }
+
+        __m128 before[maxGroups];
+        for (int group = 0; group < groups; ++group)
+            before[group] = quickTanhLanes (_mm_mul_ps (splat (1.18f), _mm_sub_ps (x[group], _mm_mul_ps (k[group], s[group][3]))));
+        for (size_t stage = 0; stage < 4; ++stage)
+            for (int group = 0; group < groups; ++group)
+            {
+                s[group][stage] = _mm_add_ps (s[group][stage], _mm_mul_ps (_mm_sub_ps (before[group], t[group][stage]), g[group]));
+                t[group][stage] = quickTanhLanes (_mm_mul_ps (splat (1.04f), s[group][stage]));
+                before[group] = t[group][stage];
+            }
+        for (int group = 0; group < groups; ++group)
+        {
+            x[group] = quickTanhLanes (_mm_mul_ps (splat (0.96f), s[group][3]));
+            for (size_t stage = 0; stage < 4; ++stage)
+            {
+                scatterState (group, s[group][stage], &SynthVoice::ladderState, stage);
+                scatterState (group, t[group][stage], &SynthVoice::ladderSaturated, stage);
+            }
         }
     }
 
     SynthVoice* const* voices;
-    float* x;
-    int count;
-    std::array<LadderCoefficients, maxFilterLanes> coefficients;
-    std::array<std::array<float, 4>, maxFilterLanes> states, saturated;
+    float* sums;
+    int count, groups;
+    __m128 x[maxGroups];
 };
 } // namespace
 
 float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallValues& call, float lfo3) noexcept
 {
-    SynthVoice* const voices[] { &voice };
-    FilterLanes (voices, &x, 1).render (call, lfo3);
-    return x;
+    const auto& drive = call.drive;
+    x = applyDrive (x, drive);
+    if (call.bypass)
+        return x;
+
+    switch (call.firstStage)
+    {
+        case FirstFilterStage::ripple: x = renderRipple (voice, x, call); break;
+        case FirstFilterStage::ladder:
+            x = ladderFilter (voice, x, voice.smoothedCutoff, 0.85f * voice.smoothedResonance, 0, call.sampleRate);
+            break;
+        case FirstFilterStage::stateVariable: x = voice.mainFilter.processSample (0, x); break;
+        case FirstFilterStage::off: break;
+    }
+
+    if (call.secondStage != SecondFilterStage::off)
+        x = voice.secondFilter.processSample (0, x);
+
+    switch (call.thirdStage)
+    {
+        case ThirdFilterStage::clip: x = 0.94f * quickTanh (1.18f * x); break;
+        case ThirdFilterStage::ladderTone:
+            x = ladderFilter (voice, x, 0.78f * voice.smoothedCutoff, 0.66f * voice.smoothedResonance, 1, call.sampleRate);
+            break;
+        case ThirdFilterStage::allpass:
+        {
+            // Shares the ripple's first all-pass state on purpose.
+            auto& state = voice.rippleState;
+            x = allpass1 (x, 0.1f * lfo3 + 0.42f, state[firstAllpassInput], state[firstAllpassOutput]);
+            break;
+        }
+        case ThirdFilterStage::off: break;
+    }
+
+    return x + (quickTanh (drive.saturationGain * x) - x) * drive.saturationBlend;
 }
 
 void renderDriveAndFilters (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3) noexcept
@@ -361,9 +545,7 @@ void renderDriveAndFilters (SynthVoice* const* voices, float* sums, int count, c
 
 float ladderFilter (SynthVoice& voice, float x, float cutoff, float resonance, int use, double sampleRate) noexcept
 {
-    SynthVoice* const voices[] { &voice };
-    FilterLanes (voices, &x, 1).ladder (cutoff, resonance, use, sampleRate);
-    return x;
+    return ladderSteps (voice, x, ladderCoefficients (voice, cutoff, resonance, use, sampleRate));
 }
 
 float allpass1 (float x, float coefficient, float& lastInput, float& lastOutput) noexcept

@@ -92,12 +92,12 @@ float applyDrive (float x, const DriveShape& drive) noexcept;
 
 // Drive, then (unless bypassed) the three filter stages and the closing saturation: the step
 // that turns the voice sum into the filtered voice sample. `lfo3` sweeps the third stage's
-// all-pass.
+// all-pass. This one-voice form is the plain reference of the side-by-side form below.
 float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallValues& call, float lfo3) noexcept;
 
-// The same step for the sums of `count` voices, each exactly as on its own: the voices' chains are
-// taken side by side, stage by stage, so that one voice's saturators work while another's wait on
-// their inputs. Up to maxFilterLanes voices go side by side.
+// The same step for the sums of `count` voices, each bit for bit as on its own: four voices to an
+// SSE2 register and the registers stage by stage, so that one group's saturators work while
+// another's wait on their inputs. Up to maxFilterLanes voices go side by side.
 constexpr int maxFilterLanes = 32;
 void renderDriveAndFilters (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3) noexcept;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PresetRecord.h"
+#include "engine/VoiceStateVariableFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -113,6 +114,6 @@ struct SynthVoice
     juce::ADSR resonanceEnvelope;
     juce::ADSR::Parameters resonanceEnvelopeParams { 0.1f, 0.1f, 1.0f, 0.1f };
 
-    juce::dsp::StateVariableTPTFilter<float> mainFilter;
-    juce::dsp::StateVariableTPTFilter<float> secondFilter;
+    engine::VoiceStateVariableFilter mainFilter;
+    engine::VoiceStateVariableFilter secondFilter;
 };

@@ -331,9 +331,13 @@ TEST (OutputStepLimit, BoundsEachStepTo014OutsideTheReducedTier)
 // The render runs the chains of all sounding voices side by side, stage by stage; each voice must
 // come out exactly as on its own, in every combination of stages, including both ladder uses on one
 // voice's shared states.
+// The side-by-side chain runs four voices to a register; seven voices fill one group and leave
+// one lane of the next empty. Each mode combination takes random drive, resonance and scene.
 TEST (FilterStages, VoicesFilteredSideBySideMatchEachFilteredAlone)
 {
     constexpr int voiceCount = 7;
+    std::uint32_t settingsNoise = 0x9e3779b9u;
+    const auto unit = [&settingsNoise] { return 0.5f * (engine::nextBipolar (settingsNoise) + 1.0f); };
     for (int first = 0; first < 4; ++first)
         for (int second = 0; second < 4; ++second)
             for (int third = 0; third < 4; ++third)
@@ -342,10 +346,11 @@ TEST (FilterStages, VoicesFilteredSideBySideMatchEachFilteredAlone)
                 settings.filter1Mode = first;
                 settings.filter2Mode = second;
                 settings.filter3Mode = third;
-                settings.resonance = 1.6f;
+                settings.resonance = 2.0f * unit();
+                settings.filterModel = unit() < 0.5f ? 0 : 1;
                 MacroScene scene;
-                scene.driveNormalised = 0.7f;
-                scene.shapedAether = 0.4f;
+                scene.driveNormalised = unit();
+                scene.shapedAether = unit();
                 const auto call = engine::makeVoiceFilterCallValues (settings, scene, 48000.0);
 
                 std::vector<std::unique_ptr<SynthVoice>> together, alone;
@@ -452,4 +457,42 @@ TEST (FilterStages, RestingResonanceTargetIsTheFormulasValue)
                 if (resonance > 0.0f && resonance < 1.5f) // below the limit of the resonance formula
                     ASSERT_NE (resting->smoothedResonance, moving->smoothedResonance);
             }
+}
+
+// The voice's state-variable filter steps exactly as the framework's filter it stands in for,
+// through every type, moving cutoffs and resonances and both ways of setting them.
+TEST (FilterStages, VoiceStateVariableFilterMatchesTheFrameworkFilter)
+{
+    using Type = juce::dsp::StateVariableTPTFilterType;
+    for (const double sampleRate : { 44100.0, 96000.0 })
+        for (const auto type : { Type::lowpass, Type::bandpass, Type::highpass })
+        {
+            juce::dsp::StateVariableTPTFilter<float> reference;
+            engine::VoiceStateVariableFilter filter;
+            reference.prepare ({ sampleRate, 512, 1 });
+            filter.prepare ({ sampleRate, 512, 1 });
+            reference.setType (type);
+            filter.setType (type);
+
+            std::uint32_t noise = 0x1357u;
+            for (int i = 0; i < 4000; ++i)
+            {
+                if (i % 7 == 0)
+                {
+                    const float cutoff = 20.0f + 18000.0f * 0.5f * (engine::nextBipolar (noise) + 1.0f);
+                    const float resonance = 0.01f + 2.3f * 0.5f * (engine::nextBipolar (noise) + 1.0f);
+                    reference.setCutoffFrequency (cutoff);
+                    reference.setResonance (resonance);
+                    if (i % 2 == 0)
+                        filter.setCutoffAndResonance (cutoff, resonance);
+                    else
+                    {
+                        filter.setCutoffFrequency (cutoff);
+                        filter.setResonance (resonance);
+                    }
+                }
+                const float x = excitation (i, noise);
+                ASSERT_EQ (filter.processSample (0, x), reference.processSample (0, x)) << "sample " << i;
+            }
+        }
 }

@@ -1,5 +1,7 @@
 #include "engine/QuickTanh.h"
 
+#include <emmintrin.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -51,4 +53,38 @@ TEST (QuickTanh, KeepsTheEdgesOfItsRange)
     EXPECT_EQ (engine::quickTanh (-std::numeric_limits<float>::infinity()), -1.0f);
     EXPECT_TRUE (std::isnan (engine::quickTanh (std::numeric_limits<float>::quiet_NaN())));
     EXPECT_EQ (engine::quickTanh (std::numeric_limits<float>::denorm_min()), std::numeric_limits<float>::denorm_min());
+}
+
+// The four-lane form is the scalar one in every lane, bit for bit, whether the lanes all take the
+// small-argument form, all the exponential one, or a mix (with NaN and infinities among them).
+TEST (QuickTanh, FourLanesGiveTheScalarResultInEveryLane)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto check = [] (float a, float b, float c, float d)
+    {
+        alignas (16) float out[4];
+        _mm_store_ps (out, engine::quickTanhLanes (_mm_setr_ps (a, b, c, d)));
+        const float in[4] { a, b, c, d };
+        for (int i = 0; i < 4; ++i)
+        {
+            const float expected = engine::quickTanh (in[i]);
+            if (std::isnan (expected))
+                ASSERT_TRUE (std::isnan (out[i])) << "lane " << i << " of " << in[i];
+            else
+                ASSERT_EQ (bitsOf (out[i]), bitsOf (expected)) << "lane " << i << " of " << in[i];
+        }
+    };
+
+    for (std::uint32_t bits = 0; bits <= 0x41c00000u; bits += 4099u)
+    {
+        float x = 0.0f;
+        std::memcpy (&x, &bits, sizeof (x));
+        check (x, -x, 0.3f * x, -3.0f * x);
+        check (x, 0.1f, -0.2f, 0.0f);
+        check (x, 5.0f, -0.7f, 30.0f);
+    }
+    check (0.0f, -0.0f, 0.625f, std::nextafter (0.625f, 0.0f));
+    check (nan, 0.5f, inf, -inf);
+    check (20.0f, -20.0f, 1.0e30f, std::numeric_limits<float>::denorm_min());
 }
