@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 #include "engine/ModulationRoutes.h"
+#include "support/ParameterDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +278,7 @@ TEST (ModulationPreview, ReadsTheTreeAndTheDisplay)
 {
     auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
     auto& p = *processor;
+    testsupport::setParametersToDefaults (p);
 
     EXPECT_EQ (p.getModulatedDisplayOffset (""), 0.0f);
     EXPECT_EQ (p.getModulatedDisplayOffset ("noSuchParameter"), 0.0f);
