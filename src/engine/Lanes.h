@@ -259,18 +259,10 @@ struct SinCosSingle
     F4 sine, cosine;
 };
 
-HALMO_LANES_INLINE SinCosSingle sinCosSingle (D4 x) noexcept
+// The float series of sinCosSingle on a remainder r within about a quarter turn of the multiple
+// `quarterIndex` of pi/2, and the signs and swaps that multiple asks for.
+HALMO_LANES_INLINE SinCosSingle sinCosSeriesSingle (__m128 r, __m128i quarterIndex) noexcept
 {
-    if (! insideSineRange (x.lo) || ! insideSineRange (x.hi))
-    {
-        const SinCos both = sinCos (x);
-        return { toFloat (both.sine), toFloat (both.cosine) };
-    }
-
-    __m128i quarterLo, quarterHi;
-    const __m128d rLo = foldQuarter (x.lo, quarterLo), rHi = foldQuarter (x.hi, quarterHi);
-    const __m128 r = _mm_movelh_ps (_mm_cvtpd_ps (rLo), _mm_cvtpd_ps (rHi));
-    const __m128i quarterIndex = _mm_unpacklo_epi64 (quarterLo, quarterHi);
     const __m128 z = _mm_mul_ps (r, r);
 
     const auto next = [z] (F4 c, __m128 inner) { return _mm_add_ps (c.v, _mm_mul_ps (z, inner)); };
@@ -294,6 +286,37 @@ HALMO_LANES_INLINE SinCosSingle sinCosSingle (D4 x) noexcept
     const __m128 s = _mm_or_ps (_mm_and_ps (odd, cosine), _mm_andnot_ps (odd, sine));
     const __m128 c = _mm_or_ps (_mm_and_ps (odd, sine), _mm_andnot_ps (odd, cosine));
     return { { _mm_xor_ps (s, _mm_and_ps (sineNegative, sign)) }, { _mm_xor_ps (c, _mm_and_ps (cosineNegative, sign)) } };
+}
+
+
+HALMO_LANES_INLINE SinCosSingle sinCosSingle (D4 x) noexcept
+{
+    if (! insideSineRange (x.lo) || ! insideSineRange (x.hi))
+    {
+        const SinCos both = sinCos (x);
+        return { toFloat (both.sine), toFloat (both.cosine) };
+    }
+
+    __m128i quarterLo, quarterHi;
+    const __m128d rLo = foldQuarter (x.lo, quarterLo), rHi = foldQuarter (x.hi, quarterHi);
+    const __m128 r = _mm_movelh_ps (_mm_cvtpd_ps (rLo), _mm_cvtpd_ps (rHi));
+    return sinCosSeriesSingle (r, _mm_unpacklo_epi64 (quarterLo, quarterHi));
+}
+
+// sin x and cos x of each lane of a float angle, folded in single precision as well (pi/2 in three
+// parts, so the remainder is good to a few units in the last place of x for |x| up to 8192): for
+// angles that are floats already and only sound. Larger or non-finite lanes take the double form.
+HALMO_LANES_INLINE SinCosSingle sinCosFloat (F4 x) noexcept
+{
+    const __m128 magnitude = _mm_andnot_ps (_mm_set1_ps (-0.0f), x.v);
+    if (_mm_movemask_ps (_mm_cmplt_ps (magnitude, _mm_set1_ps (8192.0f))) != 0xF)
+        return sinCosSingle (toDouble (x));
+    const __m128i quarterIndex = _mm_cvtps_epi32 (_mm_mul_ps (x.v, HALMO_CONSTANT_QUAD (0.63661977f).v));
+    const __m128 quarter = _mm_cvtepi32_ps (quarterIndex);
+    __m128 r = _mm_sub_ps (x.v, _mm_mul_ps (quarter, HALMO_CONSTANT_QUAD (1.5703125f).v));
+    r = _mm_sub_ps (r, _mm_mul_ps (quarter, HALMO_CONSTANT_QUAD (4.837512969970703125e-4f).v));
+    r = _mm_sub_ps (r, _mm_mul_ps (quarter, HALMO_CONSTANT_QUAD (7.54978995489188216e-8f).v));
+    return sinCosSeriesSingle (r, quarterIndex);
 }
 
 HALMO_LANES_INLINE F4 sinSingle (D4 x) noexcept { return sinCosSingle (x).sine; }

@@ -1,19 +1,18 @@
 #include "engine/TextureBatch.h"
 
-#include "engine/QuickTanh.h"
-
 #include <algorithm>
 #include <cmath>
 
 // Each step below is the one renderTextures and the layer functions in TextureLayers.cpp take,
 // written on four lanes: keep the two in step, operation for operation, operand for operand.
 //
-// Where the lanes part from the plain form, they part by the rounding of double sums and products
-// only: harmonics of one phase (the aura's shapes, the shimmer's blend, the harmonic texture's
-// starting sines) come from that phase's sine and cosine by the angle-sum identities, and the
-// grain's second window takes the first one's cosine, half a cycle on. Each such sine is within a
-// few units of 1e-16 of the plain one; rounded to float the two are equal but for the rare value
-// that falls that close to the middle between two floats.
+// The lanes follow the plain form bit for bit in everything that other stages read or that sets a
+// later step: phases, clocks, random draws, noise states, grain offsets and morphs, the aura's
+// wobble (which sets two phase steps). What only sounds is worked out in single precision where the
+// plain form works in double: sines folded in float, harmonics of one phase from its sine and
+// cosine by the angle-sum identities and recurrences, small moving offsets by short series, rotors
+// in float between reseedings, and tanh by one rational. Each differs from the plain value by a few
+// units in the last place of a float; the texture values stay within 1e-7 plus 1e-6 of their size.
 namespace engine
 {
 namespace
@@ -26,49 +25,46 @@ constexpr float audibleLevel = 5e-4f;
 // The plain form returns early when a level is 5e-4 or less (and goes on for NaN).
 HALMO_LANES_INLINE M4 audible (F4 level) noexcept { return ! (level <= splat (audibleLevel)); }
 
-HALMO_LANES_INLINE F4 sinSingle (F4 x) noexcept { return lanes::sinSingle (toDouble (x)); }
+HALMO_LANES_INLINE F4 sinSingle (F4 x) noexcept { return sinCosFloat (x).sine; }
 
-// e^y of each lane in single precision, for y at most 88 (beyond, e^88): 2^k times the series of
-// e^r for |r| <= ln2 / 2, within a unit or two in the last place of the library's expf.
-HALMO_LANES_INLINE F4 expSingle (F4 y) noexcept
-{
-    const __m128 limited = _mm_min_ps (y.v, _mm_set1_ps (88.0f));
-    const __m128i k = _mm_cvtps_epi32 (_mm_mul_ps (limited, _mm_set1_ps (1.44269504f)));
-    const __m128 kf = _mm_cvtepi32_ps (k);
-    // ln 2 in two parts: k ln2High is exact for the k that occur.
-    const __m128 r = _mm_sub_ps (_mm_sub_ps (limited, _mm_mul_ps (kf, _mm_set1_ps (0.693359375f))), _mm_mul_ps (kf, _mm_set1_ps (-2.12194440e-4f)));
-    __m128 p = _mm_set1_ps (1.9875691500e-4f);
-    p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (1.3981999507e-3f));
-    p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (8.3334519073e-3f));
-    p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (4.1665795894e-2f));
-    p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (1.6666665459e-1f));
-    p = _mm_add_ps (_mm_mul_ps (p, r), _mm_set1_ps (5.0000001201e-1f));
-    p = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, r), r), r), _mm_set1_ps (1.0f));
-    // 2^k by the exponent field; k is at most 127 here.
-    const __m128 scale = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (k, _mm_set1_epi32 (127)), 23));
-    return { _mm_mul_ps (p, scale) };
-}
-
-// quickTanh of each lane: the Pade form for small arguments as quickTanh takes it; the
-// exponential form in single precision, which only sounds, within a unit or two of quickTanh's.
+// tanh of each lane in single precision, for values that only sound: one odd rational of degrees
+// 13 over 6 on the argument limited to +-7.9 (where tanh is 1 to within 3e-7), with no branch
+// and no exponential. Within 5e-7 of tanh relative to its value everywhere (a few units in the
+// last place of a float); a NaN lane stays NaN.
 HALMO_LANES_INLINE F4 quickTanh (F4 x) noexcept
 {
-    const M4 small = abs (x) < 0.625f;
-    const D4 v = toDouble (x);
-    const D4 v2 = v * v;
-    const D4 numerator = v * (135135.0 + v2 * (17325.0 + v2 * (378.0 + v2)));
-    const D4 denominator = 135135.0 + v2 * (62370.0 + v2 * (3150.0 + v2 * 28.0));
-    const F4 pade = toFloat (numerator / denominator);
-    if (bits (small) == 0xF)
-        return pade;
+    const F4 v = clamp (x, -7.90531110f, 7.90531110f);
+    const F4 v2 = v * v;
+    F4 p = HALMO_CONSTANT_QUAD (-2.76076847742355e-16f) * v2 + HALMO_CONSTANT_QUAD (2.00018790482477e-13f);
+    p = p * v2 + HALMO_CONSTANT_QUAD (-8.60467152213735e-11f);
+    p = p * v2 + HALMO_CONSTANT_QUAD (5.12229709037114e-08f);
+    p = p * v2 + HALMO_CONSTANT_QUAD (1.48572235717979e-05f);
+    p = p * v2 + HALMO_CONSTANT_QUAD (6.37261928875436e-04f);
+    p = p * v2 + HALMO_CONSTANT_QUAD (4.89352455891786e-03f);
+    F4 q = HALMO_CONSTANT_QUAD (1.19825839466702e-06f) * v2 + HALMO_CONSTANT_QUAD (1.18534705686654e-04f);
+    q = q * v2 + HALMO_CONSTANT_QUAD (2.26843463243900e-03f);
+    q = q * v2 + HALMO_CONSTANT_QUAD (4.89352518554385e-03f);
+    return (p * v) / q;
+}
 
-    const F4 magnitude = abs (x);
-    const F4 e = expSingle (2.0f * magnitude);
-    const F4 tail = 1.0f - 2.0f / (e + 1.0f);
-    const F4 signedTail { _mm_or_ps (tail.v, _mm_and_ps (x.v, _mm_set1_ps (-0.0f))) };
-    // A NaN lane stays NaN.
-    const M4 number { _mm_cmpord_ps (x.v, x.v) };
-    return select (small, pade, select (number, signedTail, x));
+// sin d and cos d of each lane for small angles, by their series to the ninth and tenth powers:
+// within 3e-8 for |d| <= 1, with no folding.
+HALMO_LANES_INLINE void smallSinCos (F4 d, F4& sine, F4& cosine) noexcept
+{
+    const F4 d2 = d * d;
+    sine = d * (1.0f - d2 * (1.0f / 6.0f) * (1.0f - d2 * (1.0f / 20.0f) * (1.0f - d2 * (1.0f / 42.0f) * (1.0f - d2 * (1.0f / 72.0f)))));
+    cosine = 1.0f - d2 * 0.5f * (1.0f - d2 * (1.0f / 12.0f) * (1.0f - d2 * (1.0f / 30.0f) * (1.0f - d2 * (1.0f / 56.0f) * (1.0f - d2 * (1.0f / 90.0f)))));
+}
+
+// sin (angle + offset + d) of each lane from the angle's sine s and cosine c, the fixed offset's
+// sine and cosine, and a small d.
+HALMO_LANES_INLINE F4 shiftedSine (F4 s, F4 c, float offsetSine, float offsetCosine, F4 d) noexcept
+{
+    F4 dSine, dCosine;
+    smallSinCos (d, dSine, dCosine);
+    const F4 shiftedS = s * offsetCosine + c * offsetSine;
+    const F4 shiftedC = c * offsetCosine - s * offsetSine;
+    return shiftedS * dCosine + shiftedC * dSine;
 }
 
 // fastSin of each lane.
@@ -96,28 +92,10 @@ HALMO_LANES_INLINE F4 fastSin (D4 x) noexcept
     return y + 0.225f * (y * abs (y) - y);
 }
 
-// The first four harmonics of one phase from its sine s and cosine c, in double.
-struct Harmonics
-{
-    D4 s1, s2, s3, s4;
-};
-
-HALMO_LANES_INLINE Harmonics harmonicsOf (D4 s, D4 c) noexcept
-{
-    const D4 s2 = 2.0 * s * c;
-    const D4 c2 = c * c - s * s;
-    return { s, s2, s2 * c + c2 * s, 2.0 * s2 * c2 };
-}
-
 // harmonicBlend of a phase with its first four harmonics' sines at hand (as floats, as sinf64 gives them).
 HALMO_LANES_INLINE F4 harmonicBlend (F4 s1, F4 s2, F4 s3, F4 s4) noexcept
 {
     return 0.24f * 0.5f * s2 + 0.58f * s1 + 0.16f / 3.0f * s3 + 0.1f * 0.25f * s4;
-}
-
-HALMO_LANES_INLINE F4 harmonicBlend (const Harmonics& h) noexcept
-{
-    return harmonicBlend (toFloat (h.s1), toFloat (h.s2), toFloat (h.s3), toFloat (h.s4));
 }
 
 // The first four harmonics' sines of a phase from its sine s and cosine c, in single precision.
@@ -126,6 +104,13 @@ HALMO_LANES_INLINE F4 harmonicBlendOf (F4 s, F4 c) noexcept
     const F4 s2 = 2.0f * s * c;
     const F4 c2 = c * c - s * s;
     return harmonicBlend (s, s2, s2 * c + c2 * s, 2.0f * s2 * c2);
+}
+
+// pulseCore: sin theta - 0.42 sin (shift pi + theta), saturated, from the sine s and cosine c of theta.
+HALMO_LANES_INLINE F4 pulseCore (F4 s, F4 c, F4 pulseCos, F4 pulseSin) noexcept
+{
+    const F4 shifted = s * pulseCos + c * pulseSin;
+    return quickTanh (1.7f * (s - 0.42f * shifted));
 }
 
 // The aura's waveShape of one type for every lane, its sines in single precision (the shapes only
@@ -139,29 +124,22 @@ HALMO_LANES_INLINE F4 waveShape (int type, D4 theta, F4 a, F4 b, F4 c, F4 pulseC
     if (type >= 4)
     {
         // Harmonics of half the phase: its first and fourth are the phase's own sine and double.
-        const SinCosSingle half = sinCosSingle (theta * 0.5);
+        const SinCosSingle half = sinCosFloat (toFloat (theta * 0.5));
         const F4 s = 2.0f * half.sine * half.cosine;
         return quickTanh (0.16f * tri (2.0 * theta) + 0.42f * harmonicBlendOf (half.sine, half.cosine) + 0.52f * s);
     }
 
-    const SinCosSingle phase = sinCosSingle (theta);
+    const SinCosSingle phase = sinCosFloat (toFloat (theta));
     const F4 s = phase.sine;
-    // pulseCore: sin theta - 0.42 sin (shift pi + theta), saturated.
-    const auto pulse = [&]
-    {
-        const F4 shifted = s * pulseCos + phase.cosine * pulseSin;
-        return quickTanh (1.7f * (s - 0.42f * shifted));
-    };
-
     if (type == 3)
-        return pulse() * (0.3f * c + 0.58f);
+        return pulseCore (s, phase.cosine, pulseCos, pulseSin) * (0.3f * c + 0.58f);
 
     const F4 blend = harmonicBlendOf (phase.sine, phase.cosine);
     if (type == 1)
         return blend * (0.36f * a + 0.74f);
 
     const F4 l = clamp01 (0.74f * a);
-    const F4 h = pulse();
+    const F4 h = pulseCore (s, phase.cosine, pulseCos, pulseSin);
     return quickTanh (0.86f * ((0.62f - 0.2f * l) * s + (0.28f + 0.2f * clamp01 (0.72f * b)) * tri (theta) + (0.18f + 0.36f * l) * blend
                                + 0.18f * clamp01 (0.58f * c) * h));
 }
@@ -348,12 +326,55 @@ HALMO_LANES_INLINE void seedRotor (Rotor& rotor, D4 angle, D4 stepAngle) noexcep
     rotor = { now.sine, now.cosine, step.sine, step.cosine };
 }
 
+HALMO_LANES_INLINE void seedRotor (SingleRotor& rotor, D4 angle, D4 stepAngle) noexcept
+{
+    const SinCosSingle now = sinCosSingle (angle), step = sinCosSingle (stepAngle);
+    rotor = { now.sine, now.cosine, step.sine, step.cosine };
+}
+
+// Moves the lanes in `m` of a rotor to its angle (where that angle wrapped).
+HALMO_LANES_INLINE void restartRotor (Rotor& rotor, M4 m, D4 angle) noexcept
+{
+    const SinCos now = sinCos (angle);
+    rotor.sine = select (m, now.sine, rotor.sine);
+    rotor.cosine = select (m, now.cosine, rotor.cosine);
+}
+
+HALMO_LANES_INLINE void restartRotor (SingleRotor& rotor, M4 m, D4 angle) noexcept
+{
+    const SinCosSingle now = sinCosSingle (angle);
+    rotor.sine = select (m, now.sine, rotor.sine);
+    rotor.cosine = select (m, now.cosine, rotor.cosine);
+}
+
 HALMO_LANES_INLINE void turnRotor (Rotor& rotor, M4 m) noexcept
 {
     const D4 sine = rotor.sine * rotor.stepCosine + rotor.cosine * rotor.stepSine;
     const D4 cosine = rotor.cosine * rotor.stepCosine - rotor.sine * rotor.stepSine;
+    if (bits (m) == 0xF)
+    {
+        rotor.sine = sine, rotor.cosine = cosine;
+        return;
+    }
     rotor.sine = select (m, sine, rotor.sine);
     rotor.cosine = select (m, cosine, rotor.cosine);
+}
+
+HALMO_LANES_INLINE void turnRotor (SingleRotor& rotor, M4 m) noexcept
+{
+    const F4 sine = rotor.sine * rotor.stepCosine + rotor.cosine * rotor.stepSine;
+    const F4 cosine = rotor.cosine * rotor.stepCosine - rotor.sine * rotor.stepSine;
+    rotor.sine = select (m, sine, rotor.sine);
+    rotor.cosine = select (m, cosine, rotor.cosine);
+}
+
+HALMO_LANES_INLINE F4 sineOf (const Rotor& rotor) noexcept { return toFloat (rotor.sine); }
+HALMO_LANES_INLINE F4 sineOf (const SingleRotor& rotor) noexcept { return rotor.sine; }
+
+// Whether any item of the call draws from the voices' random states.
+HALMO_LANES_INLINE bool drawsRandom (const TextureCallValues& call) noexcept
+{
+    return call.airWalk || call.air || call.grain || call.noise || call.breath;
 }
 
 // One sample of one group: the layers in renderTextures' order.
@@ -373,8 +394,12 @@ public:
         slowDrift = gather (g, &SynthVoice::slowDrift);
         filterFollower = gather (g, &SynthVoice::filterFollower);
         brightnessFollower = gather (g, &SynthVoice::brightnessFollower);
-        g.tablePhase = gatherDouble (g, &SynthVoice::tablePhase);
-        g.randomState = gatherRandomStates (g);
+        // The engine layers step the table phase and the voice noise draws from the random state
+        // between two texture samples: both come in afresh whenever the textures move them.
+        if (call.table)
+            g.tablePhase = gatherDouble (g, &SynthVoice::tablePhase);
+        if (drawsRandom (call))
+            g.randomState = gatherRandomStates (g);
     }
 
     F4 render (F4 amp) noexcept
@@ -411,9 +436,9 @@ public:
         if (call.shimmer)
         {
             const D4 phi = g.shimmerPhase;
-            const SinCos blendPhase = g.steady ? SinCos { g.shimmerBlend.sine, g.shimmerBlend.cosine } : sinCos (0.503 * phi + 0.9);
-            const F4 blend = harmonicBlend (harmonicsOf (blendPhase.sine, blendPhase.cosine));
-            const F4 sine = g.steady ? toFloat (g.shimmerSine.sine) : sinSingle (phi);
+            const SinCosSingle blendPhase = g.steady ? SinCosSingle { g.shimmerBlend.sine, g.shimmerBlend.cosine } : sinCosSingle (0.503 * phi + 0.9);
+            const F4 blend = harmonicBlendOf (blendPhase.sine, blendPhase.cosine);
+            const F4 sine = g.steady ? sineOf (g.shimmerSine) : sinSingle (phi);
             shimmer = (0.1f * tri (2.01 * phi + 1.7) + 0.22f * blend + 0.62f * sine) * call.shimmerLevel;
         }
         if (call.wobble)
@@ -447,22 +472,30 @@ public:
 
         // What other stages of the voices read in the next sample.
         const int m = bits (live);
-        scatter (g, m, &SynthVoice::sinePhase, g.sinePhase);
-        scatter (g, m, &SynthVoice::tablePhase, g.tablePhase);
-        scatter (g, m, &SynthVoice::texturePhase, g.texturePhase);
-        scatter (g, m, &SynthVoice::subPhase, g.subPhase);
-        alignas (16) std::uint32_t states[4];
-        store (states, g.randomState);
-        for (int i = 0; i < g.count; ++i)
-            if (((m >> i) & 1) != 0)
-                g.voices[(size_t) i]->randomState = states[i];
+        if (call.aura)
+            scatter (g, m, &SynthVoice::sinePhase, g.sinePhase);
+        if (call.table)
+            scatter (g, m, &SynthVoice::tablePhase, g.tablePhase);
+        if (call.texturePhase)
+            scatter (g, m, &SynthVoice::texturePhase, g.texturePhase);
+        if (call.sub)
+            scatter (g, m, &SynthVoice::subPhase, g.subPhase);
+        if (drawsRandom (call))
+        {
+            alignas (16) std::uint32_t states[4];
+            store (states, g.randomState);
+            for (int i = 0; i < g.count; ++i)
+                if (((m >> i) & 1) != 0)
+                    g.voices[(size_t) i]->randomState = states[i];
+        }
         return g.textureSmoothed;
     }
 
 private:
     // Brings a rotor to this sample's angle: seeded from the angle on a reseeding sample, else turned
     // where its phase stepped and seeded anew where that phase wrapped.
-    HALMO_LANES_INLINE void follow (Rotor& rotor, M4 stepped, M4 wrapped, D4 angle, D4 stepAngle) const noexcept
+    template <typename AnyRotor>
+    HALMO_LANES_INLINE void follow (AnyRotor& rotor, M4 stepped, M4 wrapped, D4 angle, D4 stepAngle) const noexcept
     {
         if (reseed)
         {
@@ -471,11 +504,7 @@ private:
         }
         turnRotor (rotor, stepped && ! wrapped);
         if (any (wrapped))
-        {
-            const SinCos now = sinCos (angle);
-            rotor.sine = select (wrapped, now.sine, rotor.sine);
-            rotor.cosine = select (wrapped, now.cosine, rotor.cosine);
-        }
+            restartRotor (rotor, wrapped, angle);
     }
 
     // The rotors on the slow phase auraPhaseB, which the aura steps and the glow, table and harmonic
@@ -527,7 +556,7 @@ private:
             return splat (0.0f);
 
         // w sets the steps of two phases, so it is quickSin's float exactly (a rotor's double rounds to it).
-        const F4 w = 0.5f * (g.steady ? toFloat (g.auraWobble.sine) : lanes::sinOf (0.9 * slowDrift + g.auraPhaseB)) + 0.5f;
+        const F4 w = 0.5f * (g.steady ? sineOf (g.auraWobble) : lanes::sinOf (0.9 * slowDrift + g.auraPhaseB)) + 0.5f;
         const F4 shape = (0.22f * w + 0.1f + 0.08f * b + 0.12f * gm) * call.auraMorph;
 
         int typeA = 0, typeB = 4;
@@ -573,14 +602,22 @@ private:
 
         const F4 mm = clamp ((0.45f * call.slowDriftAmount + 0.55f) * slowDrift + 0.85f * gm, -1.0f, 1.0f);
         const F4 r = clamp01 (0.58f * call.harmonicTilt + 0.26f * d + 0.1f * b + 0.08f * mm);
-        const F4 sway = g.steady ? toFloat (g.glowSway.sine) : sinSingle (1.7f * g.seed + (0.22f * call.internalMotion2 + 0.34f) * g.auraPhaseB);
+        const F4 sway = g.steady ? sineOf (g.glowSway) : sinSingle (1.7f * g.seed + (0.22f * call.internalMotion2 + 0.34f) * g.auraPhaseB);
         const F4 u = sway * (0.04f * f + 0.04f + 0.04f * b);
 
-        const F4 s3 = sinSingle (3.0f * theta + 0.58f - 0.8f * u);
-        const F4 s2 = sinSingle (2.0f * theta + 0.12f + u);
-        const F4 s1 = sinSingle (theta);
-        const F4 s5 = sinSingle (5.0f * theta + 1.04f + 0.2f * mm);
-        const F4 s7 = sinSingle (7.0f * theta + 1.77f - 0.14f * mm);
+        // The five partials from one sine and cosine of theta: its harmonics by the angle-sum
+        // identities, each turned by its fixed offset and then by its small moving one (|u| stays
+        // below 0.12 and |mm| below 1).
+        const SinCosSingle first = sinCosFloat (theta);
+        const F4 s1 = first.sine, c1 = first.cosine;
+        const F4 s2h = 2.0f * s1 * c1, c2h = c1 * c1 - s1 * s1;
+        const F4 s3h = s2h * c1 + c2h * s1, c3h = c2h * c1 - s2h * s1;
+        const F4 s5h = s3h * c2h + c3h * s2h, c5h = c3h * c2h - s3h * s2h;
+        const F4 s7h = s5h * c2h + c5h * s2h, c7h = c5h * c2h - s5h * s2h;
+        const F4 s3 = shiftedSine (s3h, c3h, 0.548023937f, 0.83646265f, -0.8f * u);     // 0.58
+        const F4 s2 = shiftedSine (s2h, c2h, 0.119712207f, 0.992808636f, u);           // 0.12
+        const F4 s5 = shiftedSine (s5h, c5h, 0.862404227f, 0.506220257f, 0.2f * mm);   // 1.04
+        const F4 s7 = shiftedSine (s7h, c7h, 0.980224473f, -0.197888815f, -0.14f * mm); // 1.77
 
         const F4 partials = s3 * (0.08f * a + 0.16f + 0.2f * u) + s2 * (0.04f * a + 0.24f - 0.06f * r) + s1 * (0.03f * (1.0f - c) + 0.03f)
                             + s5 * (0.12f * d + 0.08f + 0.06f * r) + s7 * (0.04f * d + 0.01f + 0.02f * b);
@@ -602,7 +639,7 @@ private:
         q[0] = select (on, q[0] + (0.012f * h + 0.0018f + 0.0025f * e) * (z - q[0]), q[0]);
         q[1] = select (on, q[1] + (q[0] - q[1]) * (0.01f * h + 0.004f), q[1]);
 
-        const F4 flutter = 0.28f * (g.steady ? toFloat (g.airFlutter.sine) : sinSingle (airFlutterAngle())) + 0.72f;
+        const F4 flutter = 0.28f * (g.steady ? sineOf (g.airFlutter) : sinSingle (airFlutterAngle())) + 0.72f;
         const F4 value = flutter * (0.82f * q[1] + 0.18f * g.airWalk) * ((0.26f * call.env2Amount + 0.44f) * brightnessFollower + 0.14f)
                          * g.airLevel * (0.05f * h + 0.06f);
         return select (on, value, splat (0.0f));
@@ -619,7 +656,7 @@ private:
         advance (g.tablePhase, (0.4f * tone + 0.5f + 0.25f * air) * pitchStep * (0.003f * call.slowDriftAmount * slowDrift + 0.006f * x + 1.0f),
                  on);
 
-        const F4 swaySine = g.steady ? toFloat (g.tableSway.sine)
+        const F4 swaySine = g.steady ? sineOf (g.tableSway)
                                      : sinSingle (1.5f * g.seed + (0.45f * call.internalMotion2 + 0.7f) * g.auraPhaseB);
         const F4 sway = 0.5f * swaySine + 0.5f;
         const F4 e = clamp01 (0.2f * sway + 0.58f * a + 0.18f * tone + 0.12f * air + 0.1f * x);
@@ -714,21 +751,27 @@ private:
         // Partial i: sin (i e + (0.04 i + 0.18) x + 0.6 tv), swayed by sin ((0.05 i + 0.25) P + 0.73 i + 1.2 seed),
         // both by the plain form's recurrence; its starting sines come from the sines and cosines of
         // the harmonic phase e, of 0.6 tv (held for the call) and of 0.04 x and 0.18 x (one per sample).
-        const SinCos partialPhase = g.steady ? SinCos { g.harmonicPartial.sine, g.harmonicPartial.cosine } : sinCos (e);
-        const D4 sk = splat (lane (msTerms.sine, 0)), ck = splat (lane (msTerms.cosine, 0)); // 0.04 x
-        const D4 sx = splat (lane (msTerms.sine, 1)), cx = splat (lane (msTerms.cosine, 1)); // 0.18 x
-        const D4 sinAlpha = partialPhase.sine * ck + partialPhase.cosine * sk;
-        const D4 cosAlpha = partialPhase.cosine * ck - partialPhase.sine * sk;
-        const D4 sinBeta = g.variationSine * cx + g.variationCosine * sx;
-        const D4 cosBeta = g.variationCosine * cx - g.variationSine * sx;
-        const D4 partialTwoCos = 2.0 * cosAlpha;
-        D4 partialPrevious = sinBeta, partial = sinAlpha * cosBeta + cosAlpha * sinBeta;
+        // Everything from here on only sounds: the starting sines in single precision, from the
+        // sines and cosines of the harmonic phase e, of 0.6 tv (held for the call) and of 0.04 x
+        // and 0.18 x (one per sample), and the recurrences too, whose rounding grows over at most
+        // ten partials to a few units in the last place of a float.
+        const SinCosSingle partialPhase = g.steady ? SinCosSingle { toFloat (g.harmonicPartial.sine), toFloat (g.harmonicPartial.cosine) }
+                                                   : sinCosSingle (e);
+        const F4 sk = splat ((float) lane (msTerms.sine, 0)), ck = splat ((float) lane (msTerms.cosine, 0)); // 0.04 x
+        const F4 sx = splat ((float) lane (msTerms.sine, 1)), cx = splat ((float) lane (msTerms.cosine, 1)); // 0.18 x
+        const F4 sinAlpha = partialPhase.sine * ck + partialPhase.cosine * sk;
+        const F4 cosAlpha = partialPhase.cosine * ck - partialPhase.sine * sk;
+        const F4 sinBeta = g.variationSine * cx + g.variationCosine * sx;
+        const F4 cosBeta = g.variationCosine * cx - g.variationSine * sx;
+        const F4 partialTwoCos = 2.0f * cosAlpha;
+        F4 partialPrevious = sinBeta, partial = sinAlpha * cosBeta + cosAlpha * sinBeta;
 
-        const SinCos swayAlpha = g.steady ? SinCos { g.harmonicSwayA.sine, g.harmonicSwayA.cosine } : sinCos (0.05 * g.auraPhaseB + 0.73);
-        const SinCos swayBeta = g.steady ? SinCos { g.harmonicSwayB.sine, g.harmonicSwayB.cosine }
-                                         : sinCos (0.25 * g.auraPhaseB + 1.2 * toDouble (g.seed));
-        const D4 swayTwoCos = 2.0 * swayAlpha.cosine;
-        D4 swayPrevious = swayBeta.sine, sway = swayAlpha.sine * swayBeta.cosine + swayAlpha.cosine * swayBeta.sine;
+        const SinCosSingle swayAlpha = g.steady ? SinCosSingle { g.harmonicSwayA.sine, g.harmonicSwayA.cosine }
+                                                : sinCosSingle (0.05 * g.auraPhaseB + 0.73);
+        const SinCosSingle swayBeta = g.steady ? SinCosSingle { g.harmonicSwayB.sine, g.harmonicSwayB.cosine }
+                                               : sinCosSingle (0.25 * g.auraPhaseB + 1.2 * toDouble (g.seed));
+        const F4 swayTwoCos = 2.0f * swayAlpha.cosine;
+        F4 swayPrevious = swayBeta.sine, sway = swayAlpha.sine * swayBeta.cosine + swayAlpha.cosine * swayBeta.sine;
         const F4 swayDepth = 0.18f * g.motion + 0.1f + 0.08f * call.internalMotion2;
 
         F4 sum = splat (0.0f);
@@ -738,11 +781,11 @@ private:
                                         : F4 { _mm_set_ps (weights[3]->weight[(size_t) i], weights[2]->weight[(size_t) i],
                                                            weights[1]->weight[(size_t) i], weights[0]->weight[(size_t) i]) };
             const M4 counted { _mm_castsi128_ps (_mm_cmpgt_epi32 (counts, _mm_set1_epi32 (i))) };
-            sum = select (counted, sum + toFloat (partial) * weight * (1.0f + toFloat (sway) * swayDepth), sum);
-            const D4 partialFollowing = partialTwoCos * partial - partialPrevious;
+            sum = select (counted, sum + partial * weight * (1.0f + sway * swayDepth), sum);
+            const F4 partialFollowing = partialTwoCos * partial - partialPrevious;
             partialPrevious = partial;
             partial = partialFollowing;
-            const D4 swayFollowing = swayTwoCos * sway - swayPrevious;
+            const F4 swayFollowing = swayTwoCos * sway - swayPrevious;
             swayPrevious = sway;
             sway = swayFollowing;
         }
@@ -753,15 +796,16 @@ private:
         if (any (spreadOn))
         {
             // sin (u + e) and sin (e - u); u is 0 while steady.
-            D4 up = partialPhase.sine, down = partialPhase.sine;
+            F4 up = partialPhase.sine, down = partialPhase.sine;
             if (! g.steady)
             {
-                const SinCos spread = sinCos (toDouble (0.035f * slowDrift * call.slowDriftAmount + 0.055f * x));
-                up = partialPhase.sine * spread.cosine + partialPhase.cosine * spread.sine;
-                down = partialPhase.sine * spread.cosine - partialPhase.cosine * spread.sine;
+                F4 spreadSine, spreadCosine; // u is small: |u| <= 0.035 + 0.055 |x|
+                smallSinCos (0.035f * slowDrift * call.slowDriftAmount + 0.055f * x, spreadSine, spreadCosine);
+                up = partialPhase.sine * spreadCosine + partialPhase.cosine * spreadSine;
+                down = partialPhase.sine * spreadCosine - partialPhase.cosine * spreadSine;
             }
-            const F4 v = quickTanh (1.08f * (0.14f * toFloat (up) + sum));
-            const F4 w = g.steady ? v : quickTanh (1.08f * (0.14f * toFloat (down) + sum)); // the same sum while steady
+            const F4 v = quickTanh (1.08f * (0.14f * up + sum));
+            const F4 w = g.steady ? v : quickTanh (1.08f * (0.14f * down + sum)); // the same sum while steady
             sum = select (spreadOn, sum + ((v + sum + w) / 3.0f - sum) * q, sum);
         }
 
@@ -793,7 +837,7 @@ private:
         const D4 r = frac (m * l + g.nextGrainOffset - y + 1.0);
 
         // The second window is the first half a cycle on: its cosine is the first one's, negated.
-        const F4 cosH = g.steady ? toFloat (g.grainWindow.sine) : sinSingle (twoPi * h + 0.5 * pi);
+        const F4 cosH = g.steady ? sineOf (g.grainWindow) : sinSingle (twoPi * h + 0.5 * pi);
         const F4 wt = 0.5f - 0.5f * cosH;
         const F4 wv = 0.5f - 0.5f * (0.0f - cosH);
 
@@ -868,7 +912,7 @@ private:
         const M4 wrapped = advance (g.noiseTexturePhase, step, on);
         if (g.steady)
             follow (g.noiseSway, on, wrapped, 2.4f * g.seed + g.noiseTexturePhase, step);
-        const F4 sway = g.steady ? toFloat (g.noiseSway.sine) : sinSingle (2.4f * g.seed + g.noiseTexturePhase);
+        const F4 sway = g.steady ? sineOf (g.noiseSway) : sinSingle (2.4f * g.seed + g.noiseTexturePhase);
 
         const F4 value = (0.62f * q[3] + 0.38f * q[2]) * g.noiseLevel * (0.24f * sway + 0.76f)
                          * clamp (0.22f * g.tone + 0.74f + 0.24f * b - 0.1f * g.warmth, 0.5f, 1.38f) * 0.2f;
@@ -887,7 +931,7 @@ private:
         q[4] = select (on, q[4] + (0.015f * b + 0.008f + 0.006f * a) * (z - q[4]), q[4]);
         q[5] = select (on, q[5] + ((0.35f * b + 0.55f + 0.18f * c) * q[4] - q[5]) * (0.0045f * c + 0.0016f + 0.002f * a), q[5]);
 
-        const F4 sway = g.steady ? toFloat (g.breathSway.sine) : sinSingle (breathSwayAngle());
+        const F4 sway = g.steady ? sineOf (g.breathSway) : sinSingle (breathSwayAngle());
         const F4 value = q[5] * g.breathLevel * (0.26f * sway + 0.74f)
                          * ((0.3f * call.env2Amount + 0.4f) * brightnessFollower + 0.18f)
                          * clamp (0.26f * b + 0.76f + 0.16f * c + 0.1f * g.tone, 0.6f, 1.36f) * 0.24f;
@@ -975,8 +1019,8 @@ void SideBySideTextures::beginCall (SynthVoice* const* voices, int count, const 
         g.variation = gather (g, &SynthVoice::textureVariation);
         g.rateVariation = gather (g, &SynthVoice::textureRateVariation);
         const SinCos variationTerm = sinCos (0.6 * toDouble (g.variation));
-        g.variationSine = variationTerm.sine;
-        g.variationCosine = variationTerm.cosine;
+        g.variationSine = toFloat (variationTerm.sine);
+        g.variationCosine = toFloat (variationTerm.cosine);
 
         if (! scenesVary)
             setScenes (g, callInputs.data(), callValues, scene);

@@ -8,9 +8,9 @@
 // The texture layers of a render call's voices, four side by side in SSE2 lanes. A voice keeps its
 // lane from the call's start to its end, and the lanes hold the texture state in between, so that
 // a sample moves into the voices only what other stages read (the shared phases and the random
-// state). Each voice's texture value and state come out as renderTextures gives them: bit for bit,
-// or within a few units of 1e-16 before rounding to float where the lanes take harmonics of one
-// phase from its sine and cosine (see TextureBatch.cpp).
+// state). Each voice's texture state comes out as renderTextures gives it, bit for bit; its texture
+// value within float rounding, as the lanes work out what only sounds in single precision (see
+// TextureBatch.cpp).
 namespace engine
 {
 constexpr int textureLanes = 4;
@@ -35,10 +35,17 @@ struct TextureVoiceInput
 };
 
 // The sine and cosine of an angle that moves by an even step from sample to sample, turned by the
-// angle-sum identity rather than folded anew each sample.
+// angle-sum identity rather than folded anew each sample: in double where the sine sets phase steps
+// or its error is multiplied into high harmonics, in float where it only sounds (turned at most
+// reseedInterval times, its error stays within a few units in the last place of a float).
 struct Rotor
 {
     lanes::D4 sine, cosine, stepSine, stepCosine;
+};
+
+struct SingleRotor
+{
+    lanes::F4 sine, cosine, stepSine, stepCosine;
 };
 
 // Four voices in lanes: their state, the values that stand still for the call, and the inputs
@@ -57,7 +64,7 @@ struct TextureLaneGroup
 
     // The voices' own constants, and the sine and cosine of 0.6 tv for the harmonic texture.
     lanes::F4 seed, variation, rateVariation;
-    lanes::D4 variationSine, variationCosine;
+    lanes::F4 variationSine, variationCosine;
 
     // The voice scenes V and gain offsets: the call's for the whole call without voice routes.
     lanes::F4 aether, drift, tone, air, motion, body, space, warmth;
@@ -91,9 +98,11 @@ struct TextureLaneGroup
     // from the phase every reseedInterval samples and wherever their phase wraps.
     bool steady = false;
     int samplesToReseed = 0;
-    Rotor auraWobble, glowSway, tableSway, harmonicSwayA, harmonicSwayB; // sines of the slow phase auraPhaseB
-    Rotor airFlutter, breathSway;                                       // of the texture phase
-    Rotor noiseSway, grainWindow, harmonicPartial, shimmerSine, shimmerBlend;
+    Rotor auraWobble;                                                         // of the slow phase auraPhaseB
+    SingleRotor glowSway, tableSway, harmonicSwayA, harmonicSwayB;            // of the slow phase too
+    SingleRotor airFlutter, breathSway;                                       // of the texture phase
+    Rotor harmonicPartial;
+    SingleRotor noiseSway, grainWindow, shimmerSine, shimmerBlend;
 };
 
 class SideBySideTextures

@@ -91,3 +91,28 @@ TEST (Lanes, SingleSinesWithinTwoUnitsOfTheRoundedQuickSin)
     }
     EXPECT_LE (worst, 2);
 }
+
+// Float angles folded in float: sine and cosine within a few float units of 1 of the true values of
+// the same float angle, across the folding's range, at quarter-turn edges, and beyond it (where the
+// double folding takes over).
+TEST (Lanes, SinesOfFloatAnglesFoldedInFloat)
+{
+    const auto phases = testPhases();
+    double worst = 0.0;
+    for (size_t i = 0; i < phases.size(); i += 4)
+    {
+        alignas (16) float angles[4];
+        for (int k = 0; k < 4; ++k)
+            angles[k] = static_cast<float> (phases[i + (size_t) k]);
+        const SinCosSingle both = sinCosFloat (load (angles));
+        for (int k = 0; k < 4; ++k)
+        {
+            const double x = angles[k];
+            if (std::abs (x) >= 1.0e5)
+                continue; // quickSin hands those to the library; the float sines only need the audible range
+            worst = std::max (worst, std::abs (lane (both.sine, k) - std::sin (x)));
+            worst = std::max (worst, std::abs (lane (both.cosine, k) - std::cos (x)));
+        }
+    }
+    EXPECT_LT (worst, 3.0e-7);
+}

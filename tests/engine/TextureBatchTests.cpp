@@ -9,11 +9,18 @@
 
 // The texture layers of a call's voices side by side against renderTextures, the plain form, one
 // voice at a time: every state field the layers move matches bit for bit; the texture values and
-// the smoothed sum agree to within float rounding (the lanes take some harmonics from a phase's sine
-// and cosine rather than folding each one anew).
+// the smoothed sum agree to within float rounding. The lanes work out what only sounds in single
+// precision (sines folded in float, harmonics by angle sums and recurrences, float rotors, tanh),
+// where the plain form works in double and rounds to float at the end; on these cases the two
+// differ by under 1e-8 on texture values of up to about 0.1.
 namespace
 {
 constexpr double sampleRate = 48000.0;
+
+float textureTolerance (float expected)
+{
+    return 1e-7f + 1e-6f * std::abs (expected);
+}
 
 template <typename T>
 bool sameBits (const T& a, const T& b)
@@ -193,7 +200,7 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
 
                 for (int v = 0; v < c.voices; ++v)
                     if (sounding[v])
-                        ASSERT_NEAR (rendered[(size_t) v], expected[(size_t) v], 1e-7f + 1e-6f * std::abs (expected[(size_t) v]))
+                        ASSERT_NEAR (rendered[(size_t) v], expected[(size_t) v], textureTolerance (expected[(size_t) v]))
                             << c.what << ", voice " << v << ", sample " << sample;
             }
             textures.endCall();
@@ -203,7 +210,7 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
                 const auto& a = sideBySide[(size_t) v];
                 const auto& b = plain[(size_t) v];
                 ASSERT_TRUE (sameTextureState (a, b)) << c.what << ", voice " << v << ", call from " << start;
-                ASSERT_NEAR (a.textureSmoothed, b.textureSmoothed, 1e-7f + 1e-6f * std::abs (b.textureSmoothed)) << c.what << ", voice " << v;
+                ASSERT_NEAR (a.textureSmoothed, b.textureSmoothed, textureTolerance (b.textureSmoothed)) << c.what << ", voice " << v;
             }
         }
     }
