@@ -36,14 +36,18 @@ void setPerformanceMode (QuoraneHalmoAudioProcessor& processor, int mode)
 // Holds every voice of the mode, renders past the notes' attacks and then measures `renderBlock`.
 // With `modulated` the voice render runs alone with the modulation-off switch clear, which the
 // audio callback never leaves it: the LFOs and random generators then move every sample, as the
-// sound's settings ask.
-void measureHeldNotes (benchmark::State& state, bool modulated)
+// sound's settings ask. A new instance opens on its first factory sound; with `defaultSound` every
+// parameter is set to its default first.
+void measureHeldNotes (benchmark::State& state, bool modulated, bool defaultSound = false)
 {
     const auto mode = static_cast<int> (state.range (0));
     const auto blockSize = static_cast<int> (state.range (1));
     const int notes = voiceLimits[mode];
 
     auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
+    if (defaultSound)
+        for (auto* parameter : processor->getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
     setPerformanceMode (*processor, mode);
     processor->prepareToPlay (sampleRate, blockSize);
 
@@ -106,6 +110,11 @@ void renderHeldNotesModulated (benchmark::State& state)
     measureHeldNotes (state, true);
 }
 
+void renderHeldNotesDefaultSound (benchmark::State& state)
+{
+    measureHeldNotes (state, false, true);
+}
+
 BENCHMARK (renderHeldNotes)
     ->ArgNames ({ "mode", "block" })
     ->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 256, 1024 } })
@@ -115,6 +124,12 @@ BENCHMARK (renderHeldNotes)
 BENCHMARK (renderHeldNotesModulated)
     ->ArgNames ({ "mode", "block" })
     ->ArgsProduct ({ { 0 }, { 64, 256, 1024 } })
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (renderHeldNotesDefaultSound)
+    ->ArgNames ({ "mode", "block" })
+    ->ArgsProduct ({ { 0 }, { 256 } })
     ->UseManualTime()
     ->Unit (benchmark::kMicrosecond);
 

@@ -46,7 +46,7 @@ private:
     static constexpr std::size_t numWords = sizeof (ModelCoefficients) / sizeof (float);
 
     std::uint64_t splatStamp = 0;
-    std::array<__m128, numWords> words {};
+    __m128 words[numWords] {};
 };
 
 // Advances the model state of `count` voices (1..4) by one sample and writes their outputs to
