@@ -1,6 +1,5 @@
 #include "engine/StringModelBody.h"
 
-#include "engine/QuickTanh.h"
 #include "engine/StringModelSaturation.h"
 #include "engine/SynthVoice.h"
 
@@ -269,15 +268,15 @@ BodyOutputs bodyStep (const BodyCoefficients& k, const ModeFeedback& feedback, f
     BodyOutputs o {};
 
     voice.bodyInput += (pA - voice.bodyInput) * k.inputRate;
-    o.bo0 = engine::quickTanh ((voice.bodyInput * 0.62f + pA * 0.78f) * k.inputDrive);
+    o.bo0 = saturate ((voice.bodyInput * 0.62f + pA * 0.78f) * k.inputDrive);
 
     voice.body1 += (k.highFeed1 * pH + k.lowFeed1 * pA - voice.body1) * k.rate1;
     voice.body2 += (pH - voice.bodyInput * 0.42f - voice.body2) * k.rate2;
     voice.body3 += (pH - pA * 0.28f + voice.body2 * 0.22f - voice.body3) * k.rate3;
     voice.body4 += (voice.body1 * 0.72f + o.bo0 * 0.34f + pA * 0.16f - voice.body4) * k.rate4;
 
-    const TanhPair t12 = quickTanhPair (k.satDrive1 * voice.body1, k.satDrive2 * voice.body2);
-    const TanhPair t34 = quickTanhPair (k.satDrive3 * voice.body3, voice.body4 * 1.42f);
+    const TanhPair t12 = saturatePair (k.satDrive1 * voice.body1, k.satDrive2 * voice.body2);
+    const TanhPair t34 = saturatePair (k.satDrive3 * voice.body3, voice.body4 * 1.42f);
     const float sat1 = t12.first * k.satWeight1;
     const float sat2 = t12.second * k.satWeight2;
     const float sat3 = t34.first * k.satWeight3;
@@ -305,16 +304,16 @@ BodyOutputs bodyStep (const BodyCoefficients& k, const ModeFeedback& feedback, f
         }
     }
 
-    o.bo6 = engine::quickTanh (k.modalDrive * modalSum);
+    o.bo6 = saturate (k.modalDrive * modalSum);
 
     // Bands 1 and 5 do without the modal sum; the others wait for it.
     const auto& drive = k.bandDrive;
     const auto& weight = k.bandWeight;
-    const TanhPair t15 = quickTanhPair ((voice.exc4 * 0.34f + voice.body1 * 0.72f + voice.body4 * 0.16f) * drive[0],
+    const TanhPair t15 = saturatePair ((voice.exc4 * 0.34f + voice.body1 * 0.72f + voice.body4 * 0.16f) * drive[0],
                                         (voice.body1 * 0.48f + voice.body4 * 0.46f - voice.body2 * 0.12f - voice.body3 * 0.1f) * drive[4]);
-    const TanhPair t23 = quickTanhPair ((voice.exc5 * 0.24f + voice.body2 * 0.76f + o.bo6 * 0.26f) * drive[1],
+    const TanhPair t23 = saturatePair ((voice.exc5 * 0.24f + voice.body2 * 0.76f + o.bo6 * 0.26f) * drive[1],
                                         (voice.body3 * 0.82f + voice.exc5 * 0.3f + o.bo6 * 0.3f) * drive[2]);
-    const TanhPair t46 = quickTanhPair ((voice.body1 * 0.24f + voice.body4 * 0.82f + o.bo6 * 0.42f) * drive[3],
+    const TanhPair t46 = saturatePair ((voice.body1 * 0.24f + voice.body4 * 0.82f + o.bo6 * 0.42f) * drive[3],
                                         (voice.body2 * 0.58f + voice.body3 * 0.28f + pS * 0.22f + o.bo6 * 0.34f) * drive[5]);
     const float c1 = t15.first * weight[0];
     const float c2 = t23.first * weight[1];

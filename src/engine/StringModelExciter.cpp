@@ -1,6 +1,6 @@
 #include "engine/StringModelExciter.h"
 
-#include "engine/QuickTanh.h"
+#include "engine/StringModelSaturation.h"
 #include "engine/SynthVoice.h"
 
 #include <cmath>
@@ -253,7 +253,7 @@ float exciterStep (const ExciterCoefficients& k, const ExciterStrike& strike, co
     const float sustained = (values.tone * strike.toneLevel + (voice.exc2 * 0.18f + voice.exc6 * 0.66f + n * 0.08f) * k.friction * A * k.motionWeight)
                             * G * k.sustainGain;
 
-    const float struck = (engine::quickTanh (k.thumpDrive * voice.exc3) * a * k.thump * strike.thumpVelocity
+    const float struck = (saturate (k.thumpDrive * voice.exc3) * a * k.thump * strike.thumpVelocity
                           + k.slowWeight * voice.exc3 * a * k.slowShape
                           + strike.floorWeight * voice.exc2
                           + k.midWeight * a * voice.exc4 * k.midShape

@@ -2,7 +2,6 @@
 
 #include "engine/EngineMath.h"
 #include "engine/Lanes.h"
-#include "engine/QuickTanh.h"
 #include "engine/StringModelSaturation.h"
 #include "engine/SynthVoice.h"
 
@@ -38,27 +37,10 @@ HALMO_LANES_INLINE F4 fadeInactiveLanes (F4 x) noexcept
     return flushSubnormalLanes (x * 0.9965f);
 }
 
-// engine::quickTanh of each lane, bit for bit: small values take the same double steps as the
-// scalar form; a lane that needs the exponential form (|x| of 0.625 or more, or NaN) takes the
-// scalar form itself.
-HALMO_LANES_INLINE F4 quickTanhLanes (F4 x) noexcept
+// The model's saturation of each lane: the same function the one-voice form calls.
+HALMO_LANES_INLINE F4 saturate4 (F4 x) noexcept
 {
-    const __m128d lo = padeTanh (_mm_cvtps_pd (x.v));
-    const __m128d hi = padeTanh (_mm_cvtps_pd (_mm_movehl_ps (x.v, x.v)));
-    F4 t { _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi)) };
-
-    const int small = _mm_movemask_ps (_mm_cmplt_ps (engine::lanes::abs (x).v, _mm_set1_ps (0.625f)));
-    if (small != 0xF)
-    {
-        alignas (16) float in[4], result[4];
-        _mm_store_ps (in, x.v);
-        _mm_store_ps (result, t.v);
-        for (int l = 0; l < modelLaneCount; ++l)
-            if (((small >> l) & 1) == 0)
-                result[l] = engine::quickTanh (in[l]);
-        t.v = _mm_load_ps (result);
-    }
-    return t;
+    return { stringmodel::saturateLanes (x.v) };
 }
 
 // Four voices' copies of one float field of the voice, and back.
@@ -239,7 +221,7 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
     const F4 a = lanesOf (p.velocityWeight) * D * lanesOf (p.level);
     const F4 sustained = (lanesOf (p.tone) * lanesOf (p.toneLevel) + (exc2 * 0.18f + exc6 * 0.66f + n * 0.08f) * K (e.friction) * A * K (e.motionWeight))
                          * G * K (e.sustainGain);
-    const F4 struck = (quickTanhLanes (K (e.thumpDrive) * exc3) * a * K (e.thump) * lanesOf (p.thumpVelocity)
+    const F4 struck = (saturate4 (K (e.thumpDrive) * exc3) * a * K (e.thump) * lanesOf (p.thumpVelocity)
                        + K (e.slowWeight) * exc3 * a * K (e.slowShape)
                        + lanesOf (p.floorWeight) * exc2
                        + K (e.midWeight) * a * exc4 * K (e.midShape)
@@ -270,7 +252,7 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
 
     F4 bodyInput = picks[3];
     bodyInput = bodyInput + (pA - bodyInput) * K (b.inputRate);
-    const F4 bo0 = quickTanhLanes ((bodyInput * 0.62f + pA * 0.78f) * K (b.inputDrive));
+    const F4 bo0 = saturate4 ((bodyInput * 0.62f + pA * 0.78f) * K (b.inputDrive));
 
     F4 bodies[4];
     lanes.gatherRun (bodyRun, bodies);
@@ -280,10 +262,10 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
     body3 = body3 + (pH - pA * 0.28f + body2 * 0.22f - body3) * K (b.rate3);
     body4 = body4 + (body1 * 0.72f + bo0 * 0.34f + pA * 0.16f - body4) * K (b.rate4);
 
-    const F4 sat1 = quickTanhLanes (K (b.satDrive1) * body1) * K (b.satWeight1);
-    const F4 sat2 = quickTanhLanes (K (b.satDrive2) * body2) * K (b.satWeight2);
-    const F4 sat3 = quickTanhLanes (K (b.satDrive3) * body3) * K (b.satWeight3);
-    const F4 sat4 = quickTanhLanes (body4 * 1.42f) * K (b.satWeight4);
+    const F4 sat1 = saturate4 (K (b.satDrive1) * body1) * K (b.satWeight1);
+    const F4 sat2 = saturate4 (K (b.satDrive2) * body2) * K (b.satWeight2);
+    const F4 sat3 = saturate4 (K (b.satDrive3) * body3) * K (b.satWeight3);
+    const F4 sat4 = saturate4 (body4 * 1.42f) * K (b.satWeight4);
 
     const F4 X = K (b.excitationFromExciter) * E + K (b.excitationFromExc4) * exc4 + K (b.excitationFromExc5) * exc5
                  + K (b.excitationFromHigh) * pH + K (b.excitationFromLow) * pA + sat4 * 0.05f;
@@ -312,16 +294,16 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
     lanes.scatterRun (modeY1Run, modeY1);
     lanes.scatterRun (modeY2Run, modeY2);
 
-    const F4 bo6 = quickTanhLanes (K (b.modalDrive) * modalSum);
+    const F4 bo6 = saturate4 (K (b.modalDrive) * modalSum);
 
     const auto& drive = b.bandDrive;
     const auto& weight = b.bandWeight;
-    const F4 c1 = quickTanhLanes ((exc4 * 0.34f + body1 * 0.72f + body4 * 0.16f) * K (drive[0])) * K (weight[0]);
-    const F4 c5 = quickTanhLanes ((body1 * 0.48f + body4 * 0.46f - body2 * 0.12f - body3 * 0.1f) * K (drive[4])) * K (weight[4]);
-    const F4 c2 = quickTanhLanes ((exc5 * 0.24f + body2 * 0.76f + bo6 * 0.26f) * K (drive[1])) * K (weight[1]);
-    const F4 c3 = quickTanhLanes ((body3 * 0.82f + exc5 * 0.3f + bo6 * 0.3f) * K (drive[2])) * K (weight[2]);
-    const F4 c4 = quickTanhLanes ((body1 * 0.24f + body4 * 0.82f + bo6 * 0.42f) * K (drive[3])) * K (weight[3]);
-    const F4 c6 = quickTanhLanes ((body2 * 0.58f + body3 * 0.28f + pS * 0.22f + bo6 * 0.34f) * K (drive[5])) * K (weight[5]);
+    const F4 c1 = saturate4 ((exc4 * 0.34f + body1 * 0.72f + body4 * 0.16f) * K (drive[0])) * K (weight[0]);
+    const F4 c5 = saturate4 ((body1 * 0.48f + body4 * 0.46f - body2 * 0.12f - body3 * 0.1f) * K (drive[4])) * K (weight[4]);
+    const F4 c2 = saturate4 ((exc5 * 0.24f + body2 * 0.76f + bo6 * 0.26f) * K (drive[1])) * K (weight[1]);
+    const F4 c3 = saturate4 ((body3 * 0.82f + exc5 * 0.3f + bo6 * 0.3f) * K (drive[2])) * K (weight[2]);
+    const F4 c4 = saturate4 ((body1 * 0.24f + body4 * 0.82f + bo6 * 0.42f) * K (drive[3])) * K (weight[3]);
+    const F4 c6 = saturate4 ((body2 * 0.58f + body3 * 0.28f + pS * 0.22f + bo6 * 0.34f) * K (drive[5])) * K (weight[5]);
 
     const auto& mix = b.bandMix;
     const auto& gain = b.bandGain;
@@ -352,10 +334,10 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
                    + gainB * pickB;
 
     pickSlow = pickSlow + (pickB - pickSlow) * K (o.slowRate);
-    const F4 coupled = quickTanhLanes ((pickSlow * 0.42f + pickB * 0.74f) * K (o.coupledDrive));
+    const F4 coupled = saturate4 ((pickSlow * 0.42f + pickB * 0.74f) * K (o.coupledDrive));
 
-    const F4 writtenB = quickTanhLanes (in2 * K (o.secondStretch) * K (o.level));
-    const F4 writtenA = quickTanhLanes ((K (o.mainFromBody) * bo8 + loopGain * pickA + E) * K (o.mainStretch) * K (o.level));
+    const F4 writtenB = saturate4 (in2 * K (o.secondStretch) * K (o.level));
+    const F4 writtenA = saturate4 ((K (o.mainFromBody) * bo8 + loopGain * pickA + E) * K (o.mainStretch) * K (o.level));
 
     const F4 mixed = (K (o.mixInput) * bo0
                       + pickA * K (o.mixMain)

@@ -1,6 +1,5 @@
 #include "engine/StringModelLoop.h"
 
-#include "engine/QuickTanh.h"
 #include "engine/StringModelSaturation.h"
 #include "engine/SynthVoice.h"
 
@@ -178,10 +177,10 @@ float stringLoopStep (const LoopCoefficients& k, float outputVelocity, const Bod
                       + gainB * voice.pickB;
 
     voice.pickSlow += (voice.pickB - voice.pickSlow) * k.slowRate;
-    const float coupled = engine::quickTanh ((voice.pickSlow * 0.42f + voice.pickB * 0.74f) * k.coupledDrive);
+    const float coupled = saturate ((voice.pickSlow * 0.42f + voice.pickB * 0.74f) * k.coupledDrive);
 
     // Both strings' writes close their loops a whole period later: they saturate together.
-    const TanhPair written = quickTanhPair (in2 * k.secondStretch * k.level,
+    const TanhPair written = saturatePair (in2 * k.secondStretch * k.level,
                                             (k.mainFromBody * bo.bo8 + loopGain * voice.pickA + E) * k.mainStretch * k.level);
     voice.ringB[static_cast<std::size_t> (voice.writeB & ringMask)] = written.first;
     voice.writeB = (voice.writeB + 1) & ringMask;
