@@ -310,11 +310,11 @@ BodyOutputs bodyStep (const BodyCoefficients& k, const ModeFeedback& feedback, f
     const auto& drive = k.bandDrive;
     const auto& weight = k.bandWeight;
     const TanhPair t15 = saturatePair ((voice.exc4 * 0.34f + voice.body1 * 0.72f + voice.body4 * 0.16f) * drive[0],
-                                        (voice.body1 * 0.48f + voice.body4 * 0.46f - voice.body2 * 0.12f - voice.body3 * 0.1f) * drive[4]);
+                                       (voice.body1 * 0.48f + voice.body4 * 0.46f - voice.body2 * 0.12f - voice.body3 * 0.1f) * drive[4]);
     const TanhPair t23 = saturatePair ((voice.exc5 * 0.24f + voice.body2 * 0.76f + o.bo6 * 0.26f) * drive[1],
-                                        (voice.body3 * 0.82f + voice.exc5 * 0.3f + o.bo6 * 0.3f) * drive[2]);
+                                       (voice.body3 * 0.82f + voice.exc5 * 0.3f + o.bo6 * 0.3f) * drive[2]);
     const TanhPair t46 = saturatePair ((voice.body1 * 0.24f + voice.body4 * 0.82f + o.bo6 * 0.42f) * drive[3],
-                                        (voice.body2 * 0.58f + voice.body3 * 0.28f + pS * 0.22f + o.bo6 * 0.34f) * drive[5]);
+                                       (voice.body2 * 0.58f + voice.body3 * 0.28f + pS * 0.22f + o.bo6 * 0.34f) * drive[5]);
     const float c1 = t15.first * weight[0];
     const float c2 = t23.first * weight[1];
     const float c3 = t23.second * weight[2];

@@ -181,7 +181,7 @@ float stringLoopStep (const LoopCoefficients& k, float outputVelocity, const Bod
 
     // Both strings' writes close their loops a whole period later: they saturate together.
     const TanhPair written = saturatePair (in2 * k.secondStretch * k.level,
-                                            (k.mainFromBody * bo.bo8 + loopGain * voice.pickA + E) * k.mainStretch * k.level);
+                                           (k.mainFromBody * bo.bo8 + loopGain * voice.pickA + E) * k.mainStretch * k.level);
     voice.ringB[static_cast<std::size_t> (voice.writeB & ringMask)] = written.first;
     voice.writeB = (voice.writeB + 1) & ringMask;
     voice.ringA[static_cast<std::size_t> (voice.writeA & ringMask)] = written.second;
