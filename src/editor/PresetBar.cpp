@@ -115,7 +115,6 @@ void QuoraneHalmoAudioProcessorEditor::stepPreset (int delta)
 void QuoraneHalmoAudioProcessorEditor::toggleFavourite()
 {
     processor.toggleCurrentPresetFavourite();
-    refreshFavouriteStar();
     refreshPresetMenus();
 }
 

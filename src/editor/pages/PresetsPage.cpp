@@ -131,7 +131,6 @@ void QuoraneHalmoAudioProcessorEditor::PresetsPage::rebuildRows (bool keepSelect
     const auto listCategory = source == presetlibrary::favouritesCategory ? juce::String (presetlibrary::favouritesCategory) : categoryText;
     const auto search = searchBox.getText().trim().toLowerCase();
 
-    processor.ensureFactoryPresets();
     const int factoryCount = processor.getFactoryPresetCount();
 
     // Rows hold combined indices: names repeat (a user preset may carry a factory sound's name),
@@ -185,8 +184,7 @@ void QuoraneHalmoAudioProcessorEditor::PresetsPage::loadRow (int row)
         return;
 
     processor.loadPresetByIndex (rows[(size_t) row].index);
-    editor.refreshPresetMenus();
-    refreshAll();
+    editor.refreshPresetMenus(); // refreshes this page too
 }
 
 int QuoraneHalmoAudioProcessorEditor::PresetsPage::getNumRows()

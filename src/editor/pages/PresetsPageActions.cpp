@@ -25,8 +25,7 @@ void QuoraneHalmoAudioProcessorEditor::PresetsPage::setUpButtons()
         { favouriteButton, juce::String::charToString ((juce::juce_wchar) 0x2605) + "  FAVOURITE", "secondary-action", [this]
           {
               processor.toggleCurrentPresetFavourite();
-              editor.refreshPresetMenus();
-              refreshAll();
+              editor.refreshPresetMenus(); // refreshes this page too
           } },
         { saveUserButton, "SAVE USER PRESET", "secondary-action", [this] { editor.savePresetToFile(); } },
         { loadFileButton, "LOAD FROM FILE", "secondary-action", [this] { editor.loadPresetFromFile(); } },
@@ -58,55 +57,45 @@ int QuoraneHalmoAudioProcessorEditor::PresetsPage::factoryIdeaPick (juce::uint32
 
 void QuoraneHalmoAudioProcessorEditor::PresetsPage::generateSound (bool evolve, bool factoryIdea)
 {
-    PresetRecord sound;
-    juce::String label;
-
-    if (factoryIdea)
+    // INSPIRE and EVOLVE do what the main view's buttons do; that refreshes this page too.
+    if (! factoryIdea)
     {
-        const auto categoryText = categoryBox.getText().trim();
-        const bool restricted = categoryText.isNotEmpty() && categoryText != presetlibrary::allSoundsCategory
-                                && categoryText != presetlibrary::userCategory && categoryText != presetlibrary::favouritesCategory;
-        const auto listCategory = restricted ? categoryText : juce::String (presetlibrary::allSoundsCategory);
-
-        processor.ensureFactoryPresets();
-        const int factoryCount = processor.getFactoryPresetCount();
-
-        std::vector<int> candidates;
-        for (const int index : processor.getPresetIndicesForCategory (listCategory))
-            if (index < factoryCount && (! restricted || processor.getPresetRecord (index).category == categoryText))
-                candidates.push_back (index);
-
-        if (candidates.empty())
-        {
-            sound = processor.createInspiredPreset();
-            if (restricted)
-                sound.category = categoryText;
-        }
+        if (evolve)
+            editor.evolveSound();
         else
-        {
-            const auto addressBits = static_cast<juce::uint32> (reinterpret_cast<std::uintptr_t> (this));
-            const int pick = factoryIdeaPick (juce::Time::getMillisecondCounter(), addressBits, static_cast<int> (candidates.size()));
-            sound = processor.getPresetRecord (candidates[(size_t) pick]);
-        }
-
-        sound.name = "Factory Idea - " + sound.name;
-        label = "Factory Idea";
+            editor.inspireSound();
+        return;
     }
-    else if (evolve)
+
+    const auto categoryText = categoryBox.getText().trim();
+    const bool restricted = categoryText.isNotEmpty() && categoryText != presetlibrary::allSoundsCategory
+                            && categoryText != presetlibrary::userCategory && categoryText != presetlibrary::favouritesCategory;
+    const auto listCategory = restricted ? categoryText : juce::String (presetlibrary::allSoundsCategory);
+    const int factoryCount = processor.getFactoryPresetCount();
+
+    std::vector<int> candidates;
+    for (const int index : processor.getPresetIndicesForCategory (listCategory))
+        if (index < factoryCount && (! restricted || processor.getPresetRecord (index).category == categoryText))
+            candidates.push_back (index);
+
+    PresetRecord sound;
+    if (candidates.empty())
     {
-        sound = processor.createEvolvedPreset();
-        label = "Evolved Halmo";
+        sound = processor.createInspiredPreset();
+        if (restricted)
+            sound.category = categoryText;
     }
     else
     {
-        sound = processor.createInspiredPreset();
-        label = "Inspired Sound";
+        const auto addressBits = static_cast<juce::uint32> (reinterpret_cast<std::uintptr_t> (this));
+        const int pick = factoryIdeaPick (juce::Time::getMillisecondCounter(), addressBits, static_cast<int> (candidates.size()));
+        sound = processor.getPresetRecord (candidates[(size_t) pick]);
     }
 
+    sound.name = "Factory Idea - " + sound.name;
     processor.applyPresetToParameters (sound);
 
-    editor.presetBox.setText (label, juce::dontSendNotification);
+    editor.presetBox.setText ("Factory Idea", juce::dontSendNotification);
     editor.refreshFavouriteStar();
-    presetList.deselectAllRows();
     refreshAll();
 }
