@@ -49,41 +49,123 @@ float renderTableGenerator (SynthVoice& voice, const EngineLayerCallValues& call
     return wavetableRead (*call.wavetable, voice.tablePhase, position) * call.tableLevel * 0.42f;
 }
 
-// The modal generator's phases move by its partials' steps; the third partial rests in the
-// reduced tier. Returns the three phases.
-std::array<double, 3> advanceModalPhases (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
+// The modal partials' phase steps of one sample; the third is taken only outside the reduced tier.
+struct ModalSteps
+{
+    double first = 0.0, second = 0.0, third = 0.0;
+};
+
+ModalSteps modalSteps (const SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
 {
     const float factor = mod.lfo3 == 0.0f && voice.walk1 == 0.0f
                              ? call.modalRestFactor
                              : std::pow (2.0f, (mod.lfo3 * call.modalLfo + 2.4f * voice.walk1 + call.modalToneShift) / 12.0f);
     const double frequency = factor * voice.currentPitch;
-    double phase1 = voice.modalPhase1 + frequency * twoPi * call.timeStep;
-    wrapPhase (phase1);
-    double phase2 = voice.modalPhase2 + (0.022f * voice.walk1 + 1.507f) * frequency * twoPi * call.timeStep;
-    wrapPhase (phase2);
-    voice.modalPhase1 = phase1;
-    voice.modalPhase2 = phase2;
-
-    if (call.reducedModal)
-        return { phase1, phase2, voice.modalPhase3 };
-
-    double phase3 = voice.modalPhase3 + (0.028f * voice.walk2 + 2.273f) * frequency * twoPi * call.timeStep;
-    wrapPhase (phase3);
-    voice.modalPhase3 = phase3;
-    return { phase1, phase2, phase3 };
+    ModalSteps steps;
+    steps.first = frequency * twoPi * call.timeStep;
+    steps.second = (0.022f * voice.walk1 + 1.507f) * frequency * twoPi * call.timeStep;
+    if (! call.reducedModal)
+        steps.third = (0.028f * voice.walk2 + 2.273f) * frequency * twoPi * call.timeStep;
+    return steps;
 }
 
-double advanceUtilityPhase (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
+double utilityStep (const SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
 {
     float factor = call.utilityRestFactor;
     if (mod.lfo3 != 0.0f || voice.walk2 != 0.0f)
         factor = std::pow (2.0f, (mod.lfo3 * call.utilityLfo + call.utilityToneCents + 18.0f * voice.walk2) / 1200.0f);
-    double phase = voice.utilityPhase + factor * voice.currentPitch * twoPi * call.timeStep;
+    return factor * voice.currentPitch * twoPi * call.timeStep;
+}
+
+double advancedPhase (double phase, double step) noexcept
+{
+    phase += step;
     wrapPhase (phase);
-    voice.utilityPhase = phase;
     return phase;
 }
 
+// The generators' phases before and after one sample and the steps between them, in the pairs
+// the sines are taken in: (modal 1, modal 2) and (modal 3, utility). A generator that does not run
+// keeps its phase and reads a step of 0.
+struct GeneratorPhases
+{
+    double before[4] {}, after[4] {}, step[4] {};
+};
+
+// Moves the phases of the generators that run. The third partial rests in the reduced tier.
+GeneratorPhases advanceGeneratorPhases (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod,
+                                        bool modal, bool utility) noexcept
+{
+    GeneratorPhases p;
+    double* const phases[4] { &voice.modalPhase1, &voice.modalPhase2, &voice.modalPhase3, &voice.utilityPhase };
+    for (int k = 0; k < 4; ++k)
+        p.before[k] = p.after[k] = *phases[k];
+
+    if (modal)
+    {
+        const auto steps = modalSteps (voice, call, mod);
+        p.step[0] = steps.first;
+        p.step[1] = steps.second;
+        p.step[2] = steps.third;
+        p.after[0] = advancedPhase (p.before[0], steps.first);
+        p.after[1] = advancedPhase (p.before[1], steps.second);
+        if (! call.reducedModal)
+            p.after[2] = advancedPhase (p.before[2], steps.third);
+    }
+    if (utility)
+    {
+        p.step[3] = utilityStep (voice, call, mod);
+        p.after[3] = advancedPhase (p.before[3], p.step[3]);
+    }
+
+    // The new phases go on in registers: loading two neighbouring fields as one pair straight after
+    // storing them one by one would stall the load.
+    voice.modalPhase1 = p.after[0];
+    voice.modalPhase2 = p.after[1];
+    voice.modalPhase3 = p.after[2];
+    voice.utilityPhase = p.after[3];
+    return p;
+}
+
+// Values k and k + 1 as a pair, built in registers (a pair load straight after the separate
+// stores would stall).
+inline __m128d lanes (const double (&values)[4], int k) noexcept
+{
+    return _mm_set_pd (values[k + 1], values[k]);
+}
+
+// The sines of one pair of phases from `pair`: rotated on from the last sample where the phases
+// are the ones it last gave and the steps the ones it turned by, else from the series.
+__m128d rotatedSines (RotatingSinePair& pair, __m128d before, __m128d step, __m128d after) noexcept
+{
+    const bool sameStep = _mm_movemask_pd (_mm_cmpeq_pd (step, pair.step)) == 3;
+    const bool samePhase = _mm_movemask_pd (_mm_cmpeq_pd (before, pair.phase)) == 3;
+    if (sameStep && samePhase && pair.rotations < RotatingSinePair::rotationsBeforeReseed)
+    {
+        const __m128d sine = _mm_add_pd (_mm_mul_pd (pair.sine, pair.stepCosine), _mm_mul_pd (pair.cosine, pair.stepSine));
+        const __m128d cosine = _mm_sub_pd (_mm_mul_pd (pair.cosine, pair.stepCosine), _mm_mul_pd (pair.sine, pair.stepSine));
+        pair.sine = sine;
+        pair.cosine = cosine;
+        ++pair.rotations;
+    }
+    else if (insideSineRange (after) && insideSineRange (step))
+    {
+        if (! sameStep)
+            quickSinCosInRange (step, pair.stepSine, pair.stepCosine);
+        quickSinCosInRange (after, pair.sine, pair.cosine);
+        pair.rotations = 0;
+    }
+    else
+    {
+        // Far or not-a-number phases go to the series each time, and nothing is carried on.
+        pair.step = _mm_set1_pd (std::numeric_limits<double>::quiet_NaN());
+        pair.phase = pair.step;
+        return quickSinLanes (after);
+    }
+    pair.phase = after;
+    pair.step = step;
+    return pair.sine;
+}
 float modalOutput (float first, float second, float third, const EngineLayerCallValues& call) noexcept
 {
     if (call.reducedModal)
@@ -102,34 +184,95 @@ struct ModalAndUtility
 };
 
 // The modal partials and the utility sine of one sample. Their sines are independent, so they are
-// taken two at a time.
+// taken two at a time: from their series, or rotated on through `sines` where it is given.
 ModalAndUtility renderModalAndUtility (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod,
-                                       bool modal, bool utility) noexcept
+                                       bool modal, bool utility, GeneratorSines* sines) noexcept
 {
-    // The new phases go on in registers: loading two neighbouring fields as one pair straight after
-    // storing them one by one would stall the load.
-    const auto modalPhases = modal ? advanceModalPhases (voice, call, mod) : std::array<double, 3> {};
-    const double utilityPhase = utility ? advanceUtilityPhase (voice, call, mod) : 0.0;
+    if (! modal && ! utility)
+        return {};
+
+    const auto p = advanceGeneratorPhases (voice, call, mod, modal, utility);
 
     ModalAndUtility out;
     if (modal)
     {
         double first = 0.0, second = 0.0, third = 0.0, utilitySine = 0.0;
-        quickSinPair (modalPhases[0], modalPhases[1], first, second);
+        if (sines != nullptr)
+        {
+            const __m128d pair = rotatedSines (sines->modal, lanes (p.before, 0), lanes (p.step, 0), lanes (p.after, 0));
+            first = _mm_cvtsd_f64 (pair);
+            second = _mm_cvtsd_f64 (_mm_unpackhi_pd (pair, pair));
+        }
+        else
+        {
+            quickSinPair (p.after[0], p.after[1], first, second);
+        }
+
         if (! call.reducedModal)
-            quickSinPair (modalPhases[2], utilityPhase, third, utilitySine);
+        {
+            if (sines != nullptr)
+            {
+                const __m128d pair = rotatedSines (sines->thirdAndUtility, lanes (p.before, 2), lanes (p.step, 2), lanes (p.after, 2));
+                third = _mm_cvtsd_f64 (pair);
+                utilitySine = _mm_cvtsd_f64 (_mm_unpackhi_pd (pair, pair));
+            }
+            else
+            {
+                quickSinPair (p.after[2], p.after[3], third, utilitySine);
+            }
+        }
         else if (utility)
-            utilitySine = quickSin (utilityPhase);
+        {
+            utilitySine = quickSin (p.after[3]);
+        }
 
         out.modal = modalOutput (static_cast<float> (first), static_cast<float> (second), static_cast<float> (third), call);
         if (utility)
             out.utility = utilityOutput (static_cast<float> (utilitySine), call);
     }
-    else if (utility)
+    else
     {
-        out.utility = utilityOutput (sinf64 (utilityPhase), call);
+        out.utility = utilityOutput (sinf64 (p.after[3]), call);
     }
     return out;
+}
+
+EngineLayerOutputs renderLayers (SynthVoice& voice, float oscillator, const EngineLayerCallValues& call, const EngineLayerWeights& weights,
+                                 const EngineLayerModulation& mod, GeneratorSines* sines) noexcept
+{
+    const int activeLayers = (weights[0] > activeWeight ? 1 : 0) | (weights[1] > activeWeight ? 2 : 0) | (weights[2] > activeWeight ? 4 : 0);
+    const auto needs = call.needs[(size_t) activeLayers];
+    const float o = oscillator;
+    const float t = needs.table ? renderTableGenerator (voice, call, mod) : 0.0f;
+    const auto modalAndUtility = renderModalAndUtility (voice, call, mod, needs.modal, needs.utility, sines);
+    const float m = modalAndUtility.modal, u = modalAndUtility.utility;
+
+    float layer1 = 0.0f, layer2 = 0.0f, layer3 = 0.0f;
+    switch (call.modes[0])
+    {
+        case 0: layer1 = 0.9f * o; break;
+        case 1: layer1 = 1.05f * t; break;
+        case 2: layer1 = 0.95f * m; break;
+        case 3: layer1 = 0.92f * (0.45f * t + u); break;
+        default: layer1 = 0.52f * t + 0.38f * o + 0.2f * m; break;
+    }
+    switch (call.modes[1])
+    {
+        case 0: layer2 = 0.72f * o; break;
+        case 1: layer2 = 1.1f * m; break;
+        case 2: layer2 = 1.02f * (0.64f * m + 0.36f * u); break;
+        case 3: layer2 = 0.82f * m + 0.28f * t; break;
+        default: layer2 = 0.26f * sinf64 (voice.subPhase) + 0.72f * m; break;
+    }
+    switch (call.modes[2])
+    {
+        case 0: layer3 = 1.16f * u; break;
+        case 1: layer3 = 0.16f * t + 0.56f * u; break;
+        case 2: layer3 = 0.32f * t + 0.52f * u; break;
+        case 3: layer3 = 0.26f * m + 0.48f * u; break;
+        default: layer3 = 0.44f * u + 0.22f * t + 0.18f * m; break;
+    }
+    return { layer1 * weights[0], layer2 * weights[1], layer3 * weights[2] };
 }
 } // namespace
 
@@ -176,38 +319,13 @@ EngineLayerCallValues makeEngineLayerCallValues (const PresetRecord& settings, c
 EngineLayerOutputs renderEngineLayers (SynthVoice& voice, float oscillator, const EngineLayerCallValues& call,
                                        const EngineLayerWeights& weights, const EngineLayerModulation& mod) noexcept
 {
-    const int activeLayers = (weights[0] > activeWeight ? 1 : 0) | (weights[1] > activeWeight ? 2 : 0) | (weights[2] > activeWeight ? 4 : 0);
-    const auto needs = call.needs[(size_t) activeLayers];
-    const float o = oscillator;
-    const float t = needs.table ? renderTableGenerator (voice, call, mod) : 0.0f;
-    const auto modalAndUtility = renderModalAndUtility (voice, call, mod, needs.modal, needs.utility);
-    const float m = modalAndUtility.modal, u = modalAndUtility.utility;
+    return renderLayers (voice, oscillator, call, weights, mod, nullptr);
+}
 
-    float layer1 = 0.0f, layer2 = 0.0f, layer3 = 0.0f;
-    switch (call.modes[0])
-    {
-        case 0: layer1 = 0.9f * o; break;
-        case 1: layer1 = 1.05f * t; break;
-        case 2: layer1 = 0.95f * m; break;
-        case 3: layer1 = 0.92f * (0.45f * t + u); break;
-        default: layer1 = 0.52f * t + 0.38f * o + 0.2f * m; break;
-    }
-    switch (call.modes[1])
-    {
-        case 0: layer2 = 0.72f * o; break;
-        case 1: layer2 = 1.1f * m; break;
-        case 2: layer2 = 1.02f * (0.64f * m + 0.36f * u); break;
-        case 3: layer2 = 0.82f * m + 0.28f * t; break;
-        default: layer2 = 0.26f * sinf64 (voice.subPhase) + 0.72f * m; break;
-    }
-    switch (call.modes[2])
-    {
-        case 0: layer3 = 1.16f * u; break;
-        case 1: layer3 = 0.16f * t + 0.56f * u; break;
-        case 2: layer3 = 0.32f * t + 0.52f * u; break;
-        case 3: layer3 = 0.26f * m + 0.48f * u; break;
-        default: layer3 = 0.44f * u + 0.22f * t + 0.18f * m; break;
-    }
-    return { layer1 * weights[0], layer2 * weights[1], layer3 * weights[2] };
+EngineLayerOutputs renderEngineLayers (SynthVoice& voice, float oscillator, const EngineLayerCallValues& call,
+                                       const EngineLayerWeights& weights, const EngineLayerModulation& mod,
+                                       GeneratorSines& sines) noexcept
+{
+    return renderLayers (voice, oscillator, call, weights, mod, &sines);
 }
 } // namespace engine

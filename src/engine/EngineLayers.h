@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include <array>
+#include <emmintrin.h>
+#include <limits>
 
 // The three engine layers: a wavetable generator, a modal generator of three sine partials and a
 // detuned utility sine, blended with the oscillator banks by each layer's mode and weighted by the
@@ -85,7 +87,40 @@ inline bool engineLayersReadOscillator (const EngineLayerCallValues& call, const
     return (weights[0] != 0.0f && (m1 == 0 || m1 == 4)) || (weights[1] != 0.0f && m2 == 0);
 }
 
+// Two of the generators' sines carried from one sample to the next by rotating them through the
+// step, instead of evaluating the series anew: while the phases move by the same steps sample after
+// sample (no LFO 3, no walks, no glide), sin (p + d) = sin p cos d + cos p sin d costs four products.
+// Each rotation adds at most a few units of 1e-16 to the error of the sine, so every
+// `rotationsBeforeReseed` samples (and whenever the phase or the step is not the one the pair last
+// moved by) it starts again from quickSin of the phase itself: the sines stay within about 1e-14
+// of quickSin's, far below what their rounding to float can show.
+struct RotatingSinePair
+{
+    static constexpr int rotationsBeforeReseed = 32;
+
+    __m128d phase = _mm_set1_pd (std::numeric_limits<double>::quiet_NaN()); // what the sines belong to
+    __m128d step = _mm_set1_pd (std::numeric_limits<double>::quiet_NaN());  // the step the rotation turns by
+    __m128d sine = _mm_setzero_pd(), cosine = _mm_setzero_pd();
+    __m128d stepSine = _mm_setzero_pd(), stepCosine = _mm_setzero_pd();
+    int rotations = rotationsBeforeReseed; // a new pair starts from the series
+};
+
+// One voice's rotating sines within one render call: the first two modal partials, and the third
+// partial with the utility sine.
+struct GeneratorSines
+{
+    RotatingSinePair modal, thirdAndUtility;
+};
+
 // The three weighted layer outputs E1, E2, E3 of one voice sample; `oscillator` is the banks' o.
+// This form takes every sine from its series and is the reference for the one below.
 EngineLayerOutputs renderEngineLayers (SynthVoice& voice, float oscillator, const EngineLayerCallValues& call,
                                        const EngineLayerWeights& weights, const EngineLayerModulation& mod) noexcept;
+
+// The same outputs, with the modal and utility sines rotated from sample to sample through `sines`
+// (which belongs to this voice for one render call): the phases are the reference's bit for bit,
+// the sines within about 1e-14 of its, so each output equals its or lies a float step or so away.
+EngineLayerOutputs renderEngineLayers (SynthVoice& voice, float oscillator, const EngineLayerCallValues& call,
+                                       const EngineLayerWeights& weights, const EngineLayerModulation& mod,
+                                       GeneratorSines& sines) noexcept;
 } // namespace engine

@@ -130,6 +130,7 @@ struct VoiceCallCache
 {
     engine::UnisonRatioCache unisonRatios;
     engine::KeyTrackCache keyTrack;
+    engine::GeneratorSines generatorSines; // the modal and utility sines, rotated from sample to sample
 };
 
 // The LFO and random-generator settings as the render uses them; the motion matrix may rewrite

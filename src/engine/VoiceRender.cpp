@@ -415,7 +415,7 @@ bool QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
     // Without the layers the oscillator stands in the first layer's place.
     engine::EngineLayerOutputs layers { oscillator, 0.0f, 0.0f };
     if (! tier.modelAndLayersOff)
-        layers = engine::renderEngineLayers (voice, oscillator, callSources.layers, layerWeights, layerModulation);
+        layers = engine::renderEngineLayers (voice, oscillator, callSources.layers, layerWeights, layerModulation, cache.generatorSines);
 
     // Voice noise, then breath noise: they draw on the one noise generator in that order.
     const float noise = tier.reducedOscillators ? 0.0f : engine::voiceNoise (voice, callSources.noise, whiteNoiseState, pinkNoiseStates);

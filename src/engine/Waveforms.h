@@ -45,7 +45,9 @@ inline float wavetableRead (const Wavetable& tables, double theta, float positio
     const auto& lowTable = tables[(size_t) f];
     const auto& highTable = tables[(size_t) std::min (f + 1, wavetableCount - 1)];
 
-    const double x = frac (theta / twoPi) * wavetableSize;
+    // Phases kept within one turn skip the floor: frac gives back any turn in (0, 1) unchanged.
+    const double turns = theta / twoPi;
+    const double x = (turns > 0.0 && turns < 1.0 ? turns : frac (turns)) * wavetableSize;
     const int i = std::clamp (static_cast<int> (x), 0, wavetableSize - 1);
     const auto next = (size_t) ((i + 1) % wavetableSize);
     const float step = static_cast<float> (x - i);

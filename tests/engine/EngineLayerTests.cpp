@@ -224,3 +224,90 @@ TEST (EngineLayers, ModalAndUtilityOutputsAreTheirPartialsSinesBitForBit)
             }
         }
 }
+
+// The render loop carries the modal and utility sines from sample to sample by rotation. Against
+// the form that takes every sine from its series, over long runs in which the steps stand still,
+// change (LFO 3, walks, glide), the generators stop and resume, the phases are reset as a new note
+// resets them, and steps reach past a whole turn: the phases must stay equal bit for bit and every
+// output within one float step of the reference (the rotated sines stay within about 1e-14).
+TEST (EngineLayers, RotatedSinesFollowTheSeriesWithinFloatRounding)
+{
+    struct Case
+    {
+        bool reducedModal;
+        double pitch;
+        int modes[3];
+    };
+    const Case cases[] {
+        { false, 110.0, { 1, 2, 1 } },   // modal and utility, the usual pattern
+        { false, 3520.0, { 2, 1, 3 } },
+        { true, 220.0, { 1, 2, 1 } },    // the third partial rests; the utility sine from its series
+        { false, 61000.0, { 4, 2, 0 } }, // steps beyond a whole turn
+        { false, 440.0, { 0, 0, 0 } },   // the utility sine alone
+    };
+
+    for (const auto& c : cases)
+    {
+        PresetRecord settings;
+        settings.engine1Mode = c.modes[0];
+        settings.engine2Mode = c.modes[1];
+        settings.engine3Mode = c.modes[2];
+        MacroScene scene;
+        scene.shapedTone = 0.63f;
+        scene.shapedBody = 0.4f;
+        scene.shapedAir = 0.3f;
+        const auto call = engine::makeEngineLayerCallValues (settings, scene, 0.3f, c.reducedModal, 1.0 / 48000.0);
+
+        auto reference = std::make_unique<SynthVoice>();
+        reference->currentPitch = c.pitch;
+        reference->modalPhase1 = 0.3;
+        reference->modalPhase2 = 2.0;
+        reference->modalPhase3 = 5.1;
+        reference->utilityPhase = 1.7;
+        auto rotating = std::make_unique<SynthVoice> (*reference);
+        engine::GeneratorSines sines;
+
+        const auto label = ::testing::Message() << "pitch " << c.pitch << ", modes " << c.modes[0] << c.modes[1] << c.modes[2]
+                                                << (c.reducedModal ? ", reduced" : "");
+        int unequal = 0;
+        constexpr int samples = 20000;
+        for (int i = 0; i < samples; ++i)
+        {
+            engine::EngineLayerModulation mod;
+            const int segment = i / 1500;
+            if (segment % 4 == 1)
+                mod.lfo3 = 0.5f * std::sin (0.01f * static_cast<float> (i)); // steps change every sample
+            if (segment % 5 == 2)
+                reference->walk1 = rotating->walk1 = 0.2f, reference->walk2 = rotating->walk2 = -0.3f;
+            else
+                reference->walk1 = rotating->walk1 = 0.0f, reference->walk2 = rotating->walk2 = 0.0f;
+            if (segment == 7)
+                reference->currentPitch = rotating->currentPitch = c.pitch * (1.0 + 1.0e-4 * (i - 7 * 1500)); // a glide
+            if (i == 12345)
+            {
+                reference->reset(); // a new note starts its generators again
+                *rotating = *reference;
+                reference->currentPitch = rotating->currentPitch = c.pitch;
+            }
+
+            // Now and then only the first layer sounds, and the generators it does not need stand still.
+            const engine::EngineLayerWeights weights = (i / 700) % 6 == 5 ? engine::EngineLayerWeights { 1.0f, 0.0f, 0.0f }
+                                                                            : engine::EngineLayerWeights { 0.3f, 0.4f, 0.3f };
+            const auto expected = engine::renderEngineLayers (*reference, 0.25f, call, weights, mod);
+            const auto actual = engine::renderEngineLayers (*rotating, 0.25f, call, weights, mod, sines);
+
+            ASSERT_EQ (phasesOf (*rotating).modal1, phasesOf (*reference).modal1) << label << " at " << i;
+            ASSERT_EQ (phasesOf (*rotating).modal2, phasesOf (*reference).modal2) << label << " at " << i;
+            ASSERT_EQ (phasesOf (*rotating).modal3, phasesOf (*reference).modal3) << label << " at " << i;
+            ASSERT_EQ (phasesOf (*rotating).utility, phasesOf (*reference).utility) << label << " at " << i;
+            for (size_t k = 0; k < 3; ++k)
+            {
+                const float step = std::nextafter (std::abs (expected[k]), 2.0f) - std::abs (expected[k]);
+                ASSERT_LE (std::abs (actual[k] - expected[k]), step) << label << ", layer " << k + 1 << " at " << i;
+                unequal += actual[k] != expected[k] ? 1 : 0;
+            }
+        }
+        // A float step is the most the rounding can show, and it should show only rarely.
+        EXPECT_LT (unequal, samples / 100) << label;
+    }
+}
