@@ -23,6 +23,23 @@ float sinf64 (double phase) noexcept
     return static_cast<float> (quickSin (phase));
 }
 
+// wrapPhase, kept in line: a call in the middle of a voice's sample makes every live float
+// register go to the stack and back. Only a step of a whole turn or more needs the full wrap.
+[[gnu::noinline, gnu::cold]] void wrapFar (double& phase) noexcept
+{
+    phase = std::fmod (phase, twoPi);
+}
+
+[[gnu::always_inline]] inline void wrapStep (double& phase) noexcept
+{
+    if (phase >= twoPi)
+    {
+        phase -= twoPi;
+        if (phase >= twoPi)
+            wrapFar (phase);
+    }
+}
+
 // Which generators the active layers in `activeLayers` (bit K: layer K + 1) need; the mode
 // columns follow the layer output table.
 EngineLayerCallValues::GeneratorNeeds generatorNeeds (const std::array<int, engineLayerCount>& modes, int activeLayers) noexcept
@@ -45,7 +62,7 @@ float renderTableGenerator (SynthVoice& voice, const EngineLayerCallValues& call
     const float speed = mod.lfo3 == 0.0f ? call.tableRestSpeed
                                          : std::pow (2.0f, mod.lfo3 * call.tableSpeedLfo / 12.0f) * call.tableRestSpeed;
     voice.tablePhase += speed * voice.currentPitch * twoPi * call.timeStep;
-    wrapPhase (voice.tablePhase);
+    wrapStep (voice.tablePhase);
     return wavetableRead (*call.wavetable, voice.tablePhase, position) * call.tableLevel * 0.42f;
 }
 
@@ -80,7 +97,7 @@ double utilityStep (const SynthVoice& voice, const EngineLayerCallValues& call, 
 double advancedPhase (double phase, double step) noexcept
 {
     phase += step;
-    wrapPhase (phase);
+    wrapStep (phase);
     return phase;
 }
 
@@ -134,38 +151,44 @@ inline __m128d lanes (const double (&values)[4], int k) noexcept
     return _mm_set_pd (values[k + 1], values[k]);
 }
 
-// The sines of one pair of phases from `pair`: rotated on from the last sample where the phases
-// are the ones it last gave and the steps the ones it turned by, else from the series.
-__m128d rotatedSines (RotatingSinePair& pair, __m128d before, __m128d step, __m128d after) noexcept
+// Starts `pair` again from the series at `after`, or, for phases or steps beyond the series' range
+// (or not numbers), gives their sines from the library and carries nothing on.
+[[gnu::noinline]] __m128d reseededSines (RotatingSinePair& pair, __m128d step, __m128d after, bool sameStep) noexcept
 {
-    const bool sameStep = _mm_movemask_pd (_mm_cmpeq_pd (step, pair.step)) == 3;
-    const bool samePhase = _mm_movemask_pd (_mm_cmpeq_pd (before, pair.phase)) == 3;
-    if (sameStep && samePhase && pair.rotations < RotatingSinePair::rotationsBeforeReseed)
+    if (! insideSineRange (after) || ! insideSineRange (step))
     {
-        const __m128d sine = _mm_add_pd (_mm_mul_pd (pair.sine, pair.stepCosine), _mm_mul_pd (pair.cosine, pair.stepSine));
-        const __m128d cosine = _mm_sub_pd (_mm_mul_pd (pair.cosine, pair.stepCosine), _mm_mul_pd (pair.sine, pair.stepSine));
-        pair.sine = sine;
-        pair.cosine = cosine;
-        ++pair.rotations;
-    }
-    else if (insideSineRange (after) && insideSineRange (step))
-    {
-        if (! sameStep)
-            quickSinCosInRange (step, pair.stepSine, pair.stepCosine);
-        quickSinCosInRange (after, pair.sine, pair.cosine);
-        pair.rotations = 0;
-    }
-    else
-    {
-        // Far or not-a-number phases go to the series each time, and nothing is carried on.
         pair.step = _mm_set1_pd (std::numeric_limits<double>::quiet_NaN());
         pair.phase = pair.step;
+        pair.rotations = RotatingSinePair::rotationsBeforeReseed;
         return quickSinLanes (after);
     }
+    if (! sameStep)
+        quickSinCosInRange (step, pair.stepSine, pair.stepCosine);
+    quickSinCosInRange (after, pair.sine, pair.cosine);
+    pair.rotations = 0;
     pair.phase = after;
     pair.step = step;
     return pair.sine;
 }
+
+// The sines of one pair of phases from `pair`: rotated on from the last sample where the phases
+// are the ones it last gave and the steps the ones it turned by, else from the series.
+[[gnu::always_inline]] inline __m128d rotatedSines (RotatingSinePair& pair, __m128d before, __m128d step, __m128d after) noexcept
+{
+    const bool sameStep = _mm_movemask_pd (_mm_cmpeq_pd (step, pair.step)) == 3;
+    const bool samePhase = _mm_movemask_pd (_mm_cmpeq_pd (before, pair.phase)) == 3;
+    if (! (sameStep && samePhase && pair.rotations < RotatingSinePair::rotationsBeforeReseed))
+        return reseededSines (pair, step, after, sameStep);
+
+    const __m128d sine = _mm_add_pd (_mm_mul_pd (pair.sine, pair.stepCosine), _mm_mul_pd (pair.cosine, pair.stepSine));
+    const __m128d cosine = _mm_sub_pd (_mm_mul_pd (pair.cosine, pair.stepCosine), _mm_mul_pd (pair.sine, pair.stepSine));
+    pair.sine = sine;
+    pair.cosine = cosine;
+    ++pair.rotations;
+    pair.phase = after;
+    return sine;
+}
+
 float modalOutput (float first, float second, float third, const EngineLayerCallValues& call) noexcept
 {
     if (call.reducedModal)

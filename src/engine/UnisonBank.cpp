@@ -65,6 +65,19 @@ float pulseWidthTarget (const PresetRecord& settings, float pulseOffset) noexcep
 {
     return std::clamp (settings.pulseWidth + 0.35f * pulseOffset, 0.05f, 0.95f);
 }
+
+// What advanceUnisonBank does, in line where a voice's sample advances both its banks unheard.
+[[gnu::always_inline]] inline void advanceBank (SynthVoice& voice, const PresetRecord& settings, int bank, int count, float pulseOffset) noexcept
+{
+    if (bankWaveType (settings, bank) == pulseWave)
+    {
+        const float pulseTarget = pulseWidthTarget (settings, pulseOffset);
+        for (int j = 0; j < count; ++j)
+            easePulseWidth (voice, pulseTarget);
+    }
+
+    advancePhases (voice.unisonPhases[(size_t) bank], voice.unisonIncrements[(size_t) bank], count);
+}
 } // namespace
 
 int QuoraneHalmoAudioProcessor::unisonCopyCount() const noexcept
@@ -109,15 +122,7 @@ float QuoraneHalmoAudioProcessor::renderUnisonBank (SynthVoice& voice, int bank,
 
 void QuoraneHalmoAudioProcessor::advanceUnisonBank (SynthVoice& voice, int bank, float pulseOffset)
 {
-    const int count = unisonCopyCount();
-    if (bankWaveType (settings, bank) == pulseWave)
-    {
-        const float pulseTarget = pulseWidthTarget (settings, pulseOffset);
-        for (int j = 0; j < count; ++j)
-            easePulseWidth (voice, pulseTarget);
-    }
-
-    advancePhases (voice.unisonPhases[(size_t) bank], voice.unisonIncrements[(size_t) bank], count);
+    advanceBank (voice, settings, bank, unisonCopyCount(), pulseOffset);
 }
 
 float QuoraneHalmoAudioProcessor::renderOscillatorSource (SynthVoice& voice, const MacroScene& callScene, bool outputUsed)
@@ -128,10 +133,11 @@ float QuoraneHalmoAudioProcessor::renderOscillatorSource (SynthVoice& voice, con
 
     if (! outputUsed)
     {
+        const int count = unisonCopyCount();
         if (firstSounds)
-            advanceUnisonBank (voice, 0, 0.0f);
+            advanceBank (voice, settings, 0, count, 0.0f);
         if (secondSounds)
-            advanceUnisonBank (voice, 1, 0.0f);
+            advanceBank (voice, settings, 1, count, 0.0f);
         return 0.0f;
     }
 
