@@ -201,6 +201,20 @@ float utilityOutput (float sine, const EngineLayerCallValues& call) noexcept
     return sine * call.utilityLevel * 0.4f;
 }
 
+// The sines of generator phases k and k + 1 after this sample: rotated on through `pair` where it
+// is given, else from the series.
+[[gnu::always_inline]] inline void pairSines (RotatingSinePair* pair, const GeneratorPhases& p, int k, double& sineK, double& sineNext) noexcept
+{
+    if (pair == nullptr)
+    {
+        quickSinPair (p.after[k], p.after[k + 1], sineK, sineNext);
+        return;
+    }
+    const __m128d sines = rotatedSines (*pair, lanes (p.before, k), lanes (p.step, k), lanes (p.after, k));
+    sineK = _mm_cvtsd_f64 (sines);
+    sineNext = _mm_cvtsd_f64 (_mm_unpackhi_pd (sines, sines));
+}
+
 struct ModalAndUtility
 {
     float modal = 0.0f, utility = 0.0f;
@@ -220,34 +234,11 @@ ModalAndUtility renderModalAndUtility (SynthVoice& voice, const EngineLayerCallV
     if (modal)
     {
         double first = 0.0, second = 0.0, third = 0.0, utilitySine = 0.0;
-        if (sines != nullptr)
-        {
-            const __m128d pair = rotatedSines (sines->modal, lanes (p.before, 0), lanes (p.step, 0), lanes (p.after, 0));
-            first = _mm_cvtsd_f64 (pair);
-            second = _mm_cvtsd_f64 (_mm_unpackhi_pd (pair, pair));
-        }
-        else
-        {
-            quickSinPair (p.after[0], p.after[1], first, second);
-        }
-
+        pairSines (sines != nullptr ? &sines->modal : nullptr, p, 0, first, second);
         if (! call.reducedModal)
-        {
-            if (sines != nullptr)
-            {
-                const __m128d pair = rotatedSines (sines->thirdAndUtility, lanes (p.before, 2), lanes (p.step, 2), lanes (p.after, 2));
-                third = _mm_cvtsd_f64 (pair);
-                utilitySine = _mm_cvtsd_f64 (_mm_unpackhi_pd (pair, pair));
-            }
-            else
-            {
-                quickSinPair (p.after[2], p.after[3], third, utilitySine);
-            }
-        }
+            pairSines (sines != nullptr ? &sines->thirdAndUtility : nullptr, p, 2, third, utilitySine);
         else if (utility)
-        {
             utilitySine = quickSin (p.after[3]);
-        }
 
         out.modal = modalOutput (static_cast<float> (first), static_cast<float> (second), static_cast<float> (third), call);
         if (utility)
