@@ -133,6 +133,117 @@ BENCHMARK (renderHeldNotesDefaultSound)
     ->UseManualTime()
     ->Unit (benchmark::kMicrosecond);
 
+// Full mode with every voice held on factory sound state.range (0): which sounds cost the most.
+void renderFactorySound (benchmark::State& state)
+{
+    constexpr int blockSize = 256;
+    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
+    processor->loadPresetByIndex (static_cast<int> (state.range (0)));
+    setPerformanceMode (*processor, 0);
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < voiceLimits[0]; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * i, 0.8f), 0);
+    processor->processBlock (block, midi);
+    midi.clear();
+    for (int rendered = blockSize; rendered < static_cast<int> (0.25 * sampleRate); rendered += blockSize)
+        processor->processBlock (block, midi);
+
+    double total = 0.0, worst = 0.0;
+    std::int64_t blocks = 0;
+    for (auto _ : state)
+    {
+        const double start = threadSeconds();
+        processor->processBlock (block, midi);
+        const double seconds = threadSeconds() - start;
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+        state.SetIterationTime (seconds);
+        total += seconds;
+        worst = std::max (worst, seconds);
+        ++blocks;
+    }
+
+    const double budget = blockSize / sampleRate;
+    state.SetLabel (processor->factoryPresets[(size_t) state.range (0)].name.toStdString());
+    state.counters["realtime_factor"] = total > 0.0 ? static_cast<double> (blocks) * budget / total : 0.0;
+    state.counters["worst_block_of_budget"] = worst / budget;
+}
+
+BENCHMARK (renderFactorySound)->ArgName ("sound")->DenseRange (0, 49)->UseManualTime()->Unit (benchmark::kMicrosecond);
+
+// A played passage in Full mode rather than held notes: chords of four that move every 60 ms, so
+// that notes start while others ring, the voice limit is passed (voices are stolen) and released
+// notes and the effects ring out after the last chord. Each iteration plays the passage from a
+// silent instance; the counters give its real-time factor and its slowest block. state.range (0)
+// is the factory sound, or -1 for every parameter at its default.
+void playPassage (benchmark::State& state)
+{
+    constexpr int blockSize = 256;
+    const auto sound = static_cast<int> (state.range (0));
+    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
+    if (sound < 0)
+        for (auto* parameter : processor->getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    else
+        processor->loadPresetByIndex (sound);
+    setPerformanceMode (*processor, 0);
+
+    // Twenty chords of four notes, a new one every 11 blocks (59 ms), each held for 19 blocks
+    // (101 ms), then 3 s of tails.
+    constexpr int chords = 20, chordBlocks = 11, holdBlocks = 19;
+    constexpr int passageBlocks = chords * chordBlocks + static_cast<int> (3.0 * sampleRate / blockSize);
+    const int chordNotes[] = { 0, 4, 7, 11 };
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    double total = 0.0, worst = 0.0;
+    std::int64_t blocks = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        processor->releaseResources();
+        processor->prepareToPlay (sampleRate, blockSize);
+        state.ResumeTiming();
+
+        double passage = 0.0;
+        for (int b = 0; b < passageBlocks; ++b)
+        {
+            midi.clear();
+            for (int c = 0; c < chords; ++c)
+            {
+                const int root = 36 + (c * 5) % 31;
+                for (int n = 0; n < 4; ++n)
+                {
+                    if (b == c * chordBlocks)
+                        midi.addEvent (juce::MidiMessage::noteOn (1, root + chordNotes[n], 0.5f + 0.1f * (float) n), 17 * n);
+                    if (b == c * chordBlocks + holdBlocks)
+                        midi.addEvent (juce::MidiMessage::noteOff (1, root + chordNotes[n]), 31 * n);
+                }
+            }
+
+            const double start = threadSeconds();
+            processor->processBlock (block, midi);
+            const double seconds = threadSeconds() - start;
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+            passage += seconds;
+            worst = std::max (worst, seconds);
+            ++blocks;
+        }
+        state.SetIterationTime (passage);
+        total += passage;
+    }
+
+    const double budget = blockSize / sampleRate;
+    state.SetLabel (sound < 0 ? std::string ("default sound") : processor->factoryPresets[(size_t) sound].name.toStdString());
+    state.counters["realtime_factor"] = total > 0.0 ? static_cast<double> (blocks) * budget / total : 0.0;
+    state.counters["worst_block_of_budget"] = worst / budget;
+    state.counters["worst_block_us"] = worst * 1.0e6;
+}
+
+BENCHMARK (playPassage)->ArgName ("sound")->Arg (-1)->Arg (0)->UseManualTime()->Unit (benchmark::kMillisecond);
+
 // The effects chain alone in "Full", on a steady stereo noise: with the stages the default sound
 // switches on (stages 0), or with every stage on (stages 1). Its cost does not grow with voices.
 void runEffectsChain (benchmark::State& state)
