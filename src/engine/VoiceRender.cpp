@@ -194,7 +194,12 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     std::array<SynthVoice*, numVoices> soundingVoices {};
     std::array<VoiceSourceSample, numVoices> soundingSources;
     if (! call.tier.modelAndLayersOff)
+    {
         prepareStringModelForCall (call.scene);
+        // With voice routes every voice brings model offsets of its own and takes the one-voice form.
+        if (call.voiceRoutes.empty())
+            holdStringModelLanes (callVoices.data(), callVoiceCount);
+    }
 
     // The texture layers keep the call's voices in lanes, four side by side, from here to the end.
     const bool texturesRun = ! call.tier.reducedOscillators;
