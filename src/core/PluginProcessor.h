@@ -414,8 +414,10 @@ public:
     // rest of the chain with the voice's texture value T.
     bool followVoiceLevel (SynthVoice& voice, const RenderCall& call, const VoiceSourceSample& sources, bool& anyVoiceAudible);
     engine::SideBySideTextures sideBySideTextures;
+    // It leaves the voice's output sample, pan position and side signal in `out`, `pan` and
+    // `side`; mixVoiceOutputs adds them to the sample.
     void finishVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
-                            const VoiceSourceSample& sources, float texture, float& left, float& right);
+                            const VoiceSourceSample& sources, float texture, float& out, float& pan, float& side);
 
     // The glint chirps and the master stage after the voice sum (src/engine/MasterStage.cpp).
     void addGlintChirps (const RenderCall& call, const SampleModulation& modulation, bool anyVoiceAudible, float& left, float& right);

@@ -238,11 +238,11 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
         // Voices without routed model offsets play the call's records: those go side by side, in
         // the held lanes while those hold the voice, else in lanes gathered for this sample.
         std::array<stringmodel::ModelLaneVoice, numVoices> lanes;
-        std::array<int, numVoices> laneSource {};
+        std::array<int, numVoices> laneSource;
         int laneCount = 0;
         std::array<bool, numVoices> heldRunning {};
         std::array<float, numVoices> heldAmp, heldThird, heldOut;
-        std::array<int, numVoices> heldSource {};
+        std::array<int, numVoices> heldSource;
         int heldCount = 0;
         const bool callRecords = stringModelCall.scene == &call.scene;
         const bool held = heldModelLanes.holding();

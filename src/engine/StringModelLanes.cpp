@@ -216,8 +216,12 @@ void stepGroup (ModelLaneGroup& g, int runBits, const float* ampEnvelope, const 
 
     using engine::lanes::D4;
     const D4 exponent = doubleLanesOf (g.decayRate) * doubleLanesOf (age) * doubleLanesOf (g.decayX4) * doubleLanesOf (g.decayScale);
-    const F4 decayed = engine::lanes::toFloat ({ decayExpLanes (exponent.lo), decayExpLanes (exponent.hi) });
-    const F4 D { _mm_andnot_ps ((exponent < engine::lanes::splat (decayFloor)).v, decayed.v) };
+    // Once every lane's decay has died away (a held note's strike after a second or two) the
+    // exponential is skipped: each lane is 0 either way.
+    const __m128 underFloor = (exponent < engine::lanes::splat (decayFloor)).v;
+    F4 D = splat (0.0f);
+    if (_mm_movemask_ps (underFloor) != 0xF)
+        D = { _mm_andnot_ps (underFloor, engine::lanes::toFloat ({ decayExpLanes (exponent.lo), decayExpLanes (exponent.hi) }).v) };
 
     const F4 n { _mm_setr_ps (noiseIn[0], noiseIn[1], noiseIn[2], noiseIn[3]) };
     const F4 A { _mm_setr_ps (ampIn[0], ampIn[1], ampIn[2], ampIn[3]) };
