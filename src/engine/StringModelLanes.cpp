@@ -189,7 +189,7 @@ void stepGroup (ModelLaneGroup& g, int runBits, const float* ampEnvelope, const 
     // ring reads, the noise and the tone's argument), then taken into lanes. Lanes that do not run
     // read 0.
     float delayedIn[4] {}, secondDelayedIn[4] {}, noiseIn[4] {}, toneIn[4] {}, ampIn[4] {}, thirdIn[4] {}; // toneIn: the sine's argument
-    alignas (16) double age[4] {};
+    double age[4] {};
     for (int l = 0; l < modelLaneCount; ++l)
     {
         if (((runBits >> l) & 1) == 0)
@@ -215,7 +215,10 @@ void stepGroup (ModelLaneGroup& g, int runBits, const float* ampEnvelope, const 
     }
 
     using engine::lanes::D4;
-    const D4 exponent = doubleLanesOf (g.decayRate) * doubleLanesOf (age) * doubleLanesOf (g.decayX4) * doubleLanesOf (g.decayScale);
+    // The ages go into lanes value by value: a whole-register load of the values just stored one
+    // by one would wait for the stores.
+    const D4 ages { _mm_setr_pd (age[0], age[1]), _mm_setr_pd (age[2], age[3]) };
+    const D4 exponent = doubleLanesOf (g.decayRate) * ages * doubleLanesOf (g.decayX4) * doubleLanesOf (g.decayScale);
     // Once every lane's decay has died away (a held note's strike after a second or two) the
     // exponential is skipped: each lane is 0 either way.
     const __m128 underFloor = (exponent < engine::lanes::splat (decayFloor)).v;
