@@ -344,6 +344,16 @@ public:
     stringmodel::LaneCoefficients stringModelLanes; // the call's coefficients in all four lanes
 
     //==========================================================================================
+    // Engine: the model state of a render call's voices held in lanes for the whole call
+    // (src/engine/StringModel.cpp, src/engine/StringModelLanes.cpp). From holdStringModelLanes,
+    // after prepareStringModelForCall, to finishStringModelCall, renderStringModels advances the
+    // call's voices without routed model offsets in the held lanes; a voice that takes the
+    // one-voice form gets its state back first.
+    void holdStringModelLanes (const int* callVoiceIndices, int count);
+    stringmodel::HeldModelLanes heldModelLanes;
+    std::array<std::int8_t, numVoices> heldModelLane {}; // each voice's index among the held, -1 if not held
+
+    //==========================================================================================
     // Engine: oscillator banks, layers, noise and filters (src/engine/UnisonBank.cpp,
     // src/engine/UnisonIncrements.cpp, src/engine/VoiceNoise.cpp). The per-call values and the
     // free functions of the layers, noise and filter stages are in src/engine/EngineLayers.h,
@@ -404,8 +414,10 @@ public:
     // rest of the chain with the voice's texture value T.
     bool followVoiceLevel (SynthVoice& voice, const RenderCall& call, const VoiceSourceSample& sources, bool& anyVoiceAudible);
     engine::SideBySideTextures sideBySideTextures;
+    // It leaves the voice's output sample, pan position and side signal in `out`, `pan` and
+    // `side`; mixVoiceOutputs adds them to the sample.
     void finishVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
-                            const VoiceSourceSample& sources, float texture, float& left, float& right);
+                            const VoiceSourceSample& sources, float texture, float& out, float& pan, float& side);
 
     // The glint chirps and the master stage after the voice sum (src/engine/MasterStage.cpp).
     void addGlintChirps (const RenderCall& call, const SampleModulation& modulation, bool anyVoiceAudible, float& left, float& right);

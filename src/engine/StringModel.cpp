@@ -3,6 +3,7 @@
 #include "core/PluginProcessor.h"
 #include "engine/EngineMath.h"
 #include "engine/StringModelLanes.h"
+#include "engine/StringModelTone.h"
 #include "engine/SynthVoice.h"
 
 #include <cmath>
@@ -60,6 +61,8 @@ const VoiceCoefficients& VoiceModelCache::rebuild (const ModelRecords& records, 
     keySampleRate = rate;
     keyVelocity = voice.velocity;
     lengthsValid = false;
+    if (++buildCount == 0) // 0 stands for no copy
+        buildCount = 1;
 
     VoiceCoefficients& k = coefficients;
     k.pitch = modelPitch (voice.currentPitch, rate);
@@ -90,7 +93,7 @@ float VoiceModelCache::toneFor (float argument) noexcept
     {
         toneValid = true;
         toneArgument = argument;
-        tone = std::sin (argument);
+        tone = toneSine (argument);
     }
     return tone;
 }
@@ -200,6 +203,27 @@ void QuoraneHalmoAudioProcessor::prepareStringModelForCall (const MacroScene& ca
 void QuoraneHalmoAudioProcessor::finishStringModelCall()
 {
     stringModelCall.scene = nullptr;
+    if (heldModelLanes.holding())
+    {
+        heldModelLanes.endCall();
+        heldModelLane.fill (-1);
+    }
+}
+
+void QuoraneHalmoAudioProcessor::holdStringModelLanes (const int* callVoiceIndices, int count)
+{
+    std::array<SynthVoice*, numVoices> laneVoices {};
+    std::array<stringmodel::VoiceModelCache*, numVoices> caches {};
+    heldModelLane.fill (-1);
+    count = std::min (count, numVoices);
+    for (int c = 0; c < count; ++c)
+    {
+        const auto v = static_cast<std::size_t> (callVoiceIndices[c]);
+        laneVoices[(std::size_t) c] = &voices[v];
+        caches[(std::size_t) c] = &stringModelCache.voices[v];
+        heldModelLane[v] = static_cast<std::int8_t> (c);
+    }
+    heldModelLanes.beginCall (laneVoices.data(), caches.data(), count);
 }
 
 void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, const SampleModulation& modulation,
@@ -211,11 +235,17 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
     const double sampleRate = getCurrentSampleRate();
     if (sampleRate > 1.0)
     {
-        // Voices without routed model offsets play the call's records: those go side by side.
+        // Voices without routed model offsets play the call's records: those go side by side, in
+        // the held lanes while those hold the voice, else in lanes gathered for this sample.
         std::array<stringmodel::ModelLaneVoice, numVoices> lanes;
-        std::array<int, numVoices> laneSource {};
+        std::array<int, numVoices> laneSource;
         int laneCount = 0;
+        std::array<bool, numVoices> heldRunning {};
+        std::array<float, numVoices> heldAmp, heldThird, heldOut;
+        std::array<int, numVoices> heldSource;
+        int heldCount = 0;
         const bool callRecords = stringModelCall.scene == &call.scene;
+        const bool held = heldModelLanes.holding();
         const SynthVoice* first = voices.data();
 
         for (int k = 0; k < soundingCount; ++k)
@@ -225,22 +255,38 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
                 continue;
 
             SynthVoice& voice = *soundingVoices[(size_t) k];
+            const auto v = static_cast<std::size_t> (&voice - first);
+            const int heldIndex = held ? heldModelLane[v] : -1;
             if (callRecords && sources.modelOffsets == &noModelOffsets)
             {
+                if (heldIndex >= 0)
+                {
+                    const auto h = (size_t) heldIndex;
+                    heldRunning[h] = true;
+                    heldAmp[h] = sources.ampEnvelope;
+                    heldThird[h] = sources.modelThirdEnvelope;
+                    heldSource[(size_t) heldCount++] = k;
+                    continue;
+                }
                 auto& lane = lanes[(size_t) laneCount];
                 lane.voice = &voice;
-                lane.cache = &stringModelCache.voices[static_cast<std::size_t> (&voice - first)];
+                lane.cache = &stringModelCache.voices[v];
                 lane.ampEnvelope = sources.ampEnvelope;
                 lane.thirdEnvelope = sources.modelThirdEnvelope;
                 laneSource[(size_t) laneCount++] = k;
                 continue;
             }
 
+            if (heldIndex >= 0)
+            {
+                heldModelLanes.release (heldIndex);
+                heldModelLane[v] = -1;
+            }
             models[(size_t) k] = renderStringModel (voice, call.scene, sources.ampEnvelope, sources.modelThirdEnvelope, modulation.lfo1,
                                                     modulation.lfo2, modulation.lfo3, *sources.modelOffsets, call.activeVoices);
         }
 
-        if (laneCount > 0)
+        if (laneCount > 0 || heldCount > 0)
         {
             stringmodel::SampleInputs sample;
             sample.lfo1 = modulation.lfo1;
@@ -259,6 +305,17 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
                 stringmodel::renderModelLanes (lanes.data() + start, count, stringModelCall.records, model, stringModelLanes, sample, out);
                 for (int l = 0; l < count; ++l)
                     models[(size_t) laneSource[(size_t) (start + l)]] = out[l];
+            }
+
+            if (heldCount > 0)
+            {
+                heldModelLanes.render (heldRunning.data(), heldAmp.data(), heldThird.data(), stringModelCall.records, model, stringModelLanes,
+                                       sample, heldOut.data());
+                for (int j = 0; j < heldCount; ++j)
+                {
+                    const auto k = (size_t) heldSource[(size_t) j];
+                    models[k] = heldOut[(size_t) heldModelLane[static_cast<std::size_t> (soundingVoices[k] - first)]];
+                }
             }
         }
     }

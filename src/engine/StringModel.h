@@ -135,6 +135,9 @@ public:
 
     float toneFor (float argument) noexcept;
 
+    // Counts the builds of the coefficients: a copy made at one count holds while it stays.
+    std::uint32_t builds() const noexcept { return buildCount; }
+
 private:
     bool holdFor (std::uint64_t recordsBuild, const SynthVoice& voice, double sampleRate) const noexcept;
     const VoiceCoefficients& rebuild (const ModelRecords& records, const ModelCoefficients& model, const SynthVoice& voice,
@@ -147,6 +150,7 @@ private:
     float keyVelocity = 0.0f;
     VoiceCoefficients coefficients {};
     ModeCosines cosines;
+    std::uint32_t buildCount = 0;
 
     bool lengthsValid = false;
     double lengthsFactor = 0.0;

@@ -3,11 +3,13 @@
 #include "engine/EngineMath.h"
 #include "engine/Lanes.h"
 #include "engine/StringModelSaturation.h"
+#include "engine/StringModelTone.h"
 #include "engine/SynthVoice.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <algorithm>
 #include <limits>
 
 namespace stringmodel
@@ -43,55 +45,6 @@ HALMO_LANES_INLINE F4 saturate4 (F4 x) noexcept
     return { stringmodel::saturateLanes (x.v) };
 }
 
-// Four voices' copies of one float field of the voice, and back.
-struct LaneVoices
-{
-    SynthVoice* v[modelLaneCount];
-    int count;
-
-    HALMO_LANES_INLINE F4 gather (float SynthVoice::*field) const noexcept
-    {
-        return { _mm_setr_ps (v[0]->*field, v[1]->*field, v[2]->*field, v[3]->*field) };
-    }
-
-    HALMO_LANES_INLINE void scatter (float SynthVoice::*field, F4 x) const noexcept
-    {
-        alignas (16) float t[4];
-        _mm_store_ps (t, x.v);
-        for (int l = 0; l < count; ++l)
-            v[l]->*field = t[l];
-    }
-
-    // Four consecutive floats of each voice (the resonators, or a run of fields that the voice
-    // declares one after the other): one register per float, a voice per lane.
-    HALMO_LANES_INLINE void gatherRun (std::size_t offset, F4* run) const noexcept
-    {
-        __m128 r0 = _mm_loadu_ps (at (0, offset));
-        __m128 r1 = _mm_loadu_ps (at (1, offset));
-        __m128 r2 = _mm_loadu_ps (at (2, offset));
-        __m128 r3 = _mm_loadu_ps (at (3, offset));
-        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-        run[0].v = r0;
-        run[1].v = r1;
-        run[2].v = r2;
-        run[3].v = r3;
-    }
-
-    HALMO_LANES_INLINE void scatterRun (std::size_t offset, const F4* run) const noexcept
-    {
-        __m128 r0 = run[0].v, r1 = run[1].v, r2 = run[2].v, r3 = run[3].v;
-        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-        const __m128 rows[4] = { r0, r1, r2, r3 };
-        for (int l = 0; l < count; ++l)
-            _mm_storeu_ps (at (l, offset), rows[l]);
-    }
-
-    HALMO_LANES_INLINE float* at (int lane, std::size_t offset) const noexcept
-    {
-        return reinterpret_cast<float*> (reinterpret_cast<char*> (v[lane]) + offset);
-    }
-};
-
 // The runs of four floats that go through the lanes whole.
 constexpr std::size_t excRun = offsetof (SynthVoice, exc1);
 constexpr std::size_t bodyRun = offsetof (SynthVoice, body1);
@@ -103,127 +56,212 @@ static_assert (offsetof (SynthVoice, body4) == bodyRun + 3 * sizeof (float));
 static_assert (offsetof (SynthVoice, pickB) == pickRun + sizeof (float) && offsetof (SynthVoice, pickSlow) == pickRun + 2 * sizeof (float)
                && offsetof (SynthVoice, bodyInput) == pickRun + 3 * sizeof (float));
 
-// What each voice brings to the sample besides its state: worked out one voice at a time (the
-// caches, the ring reads, the noise, the decay and the tone sine), then read as lanes.
-struct LaneInputs
+HALMO_LANES_INLINE float* fieldOf (SynthVoice* voice, std::size_t offset) noexcept
 {
-    alignas (16) float delayed[4], secondDelayed[4], decay[4], noise[4], tone[4], ampEnvelope[4], thirdEnvelope[4];
-    alignas (16) float rate1[4], rate2[4], level[4], velocityWeight[4], toneLevel[4], thumpVelocity[4], floorWeight[4];
-    alignas (16) float outputVelocity[4];
-    alignas (16) float cosines[maxBodyModes][4];
-    int secondLength[4];
-};
+    return reinterpret_cast<float*> (reinterpret_cast<char*> (voice) + offset);
+}
+
+// Four consecutive floats of each lane's voice (the resonators, or a run of fields that the voice
+// declares one after the other): one register per float, a voice per lane.
+HALMO_LANES_INLINE void gatherRun (const ModelLaneGroup& g, std::size_t offset, F4* run) noexcept
+{
+    __m128 r0 = _mm_loadu_ps (fieldOf (g.voices[0], offset));
+    __m128 r1 = _mm_loadu_ps (fieldOf (g.voices[1], offset));
+    __m128 r2 = _mm_loadu_ps (fieldOf (g.voices[2], offset));
+    __m128 r3 = _mm_loadu_ps (fieldOf (g.voices[3], offset));
+    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+    run[0].v = r0;
+    run[1].v = r1;
+    run[2].v = r2;
+    run[3].v = r3;
+}
+
+HALMO_LANES_INLINE void scatterRun (const ModelLaneGroup& g, int laneBits, std::size_t offset, F4 a, F4 b, F4 c, F4 d) noexcept
+{
+    __m128 r0 = a.v, r1 = b.v, r2 = c.v, r3 = d.v;
+    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+    const __m128 rows[4] = { r0, r1, r2, r3 };
+    for (int l = 0; l < modelLaneCount; ++l)
+        if (((laneBits >> l) & 1) != 0)
+            _mm_storeu_ps (fieldOf (g.voices[l], offset), rows[l]);
+}
+
+HALMO_LANES_INLINE F4 gatherField (const ModelLaneGroup& g, float SynthVoice::*field) noexcept
+{
+    return { _mm_setr_ps (g.voices[0]->*field, g.voices[1]->*field, g.voices[2]->*field, g.voices[3]->*field) };
+}
+
+HALMO_LANES_INLINE void scatterField (const ModelLaneGroup& g, int laneBits, float SynthVoice::*field, F4 x) noexcept
+{
+    alignas (16) float t[4];
+    _mm_store_ps (t, x.v);
+    for (int l = 0; l < modelLaneCount; ++l)
+        if (((laneBits >> l) & 1) != 0)
+            g.voices[l]->*field = t[l];
+}
 
 HALMO_LANES_INLINE F4 lanesOf (const float* x) noexcept
 {
     return { _mm_load_ps (x) };
 }
-} // namespace
 
-void LaneCoefficients::splatFrom (const ModelCoefficients& model, std::uint64_t stamp) noexcept
+HALMO_LANES_INLINE engine::lanes::D4 doubleLanesOf (const double* x) noexcept
 {
-    if (stamp != 0 && stamp == splatStamp)
-        return;
-    splatStamp = stamp;
-    float plain[numWords];
-    std::memcpy (plain, &model, sizeof (plain));
-    for (std::size_t i = 0; i < numWords; ++i)
-        words[i] = _mm_set1_ps (plain[i]);
+    return { _mm_load_pd (x), _mm_load_pd (x + 2) };
 }
 
-void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecords& records, const ModelCoefficients& model,
-                       const LaneCoefficients& splatted, const SampleInputs& sample, float* out) noexcept
+// The group's voices: lanes past `count` repeat the first. The state of every lane comes from
+// its voice, and no lane has its cache's coefficients yet.
+void gatherGroup (ModelLaneGroup& g, SynthVoice* const* voices, VoiceModelCache* const* caches, int count) noexcept
 {
-    const auto K = [&] (const float& field) { return F4 { splatted.of (model, field) }; };
-
-    // Lanes beyond `count` repeat the first voice: read, worked on, never written back.
-    LaneVoices lanes {};
-    lanes.count = count;
-    LaneInputs p;
+    g.count = count;
     for (int l = 0; l < modelLaneCount; ++l)
     {
         const int from = l < count ? l : 0;
-        lanes.v[l] = voices[from].voice;
-        if (l >= count)
-        {
-            p.delayed[l] = p.delayed[0];
-            p.secondDelayed[l] = p.secondDelayed[0];
-            p.decay[l] = p.decay[0];
-            p.noise[l] = p.noise[0];
-            p.tone[l] = p.tone[0];
-            p.ampEnvelope[l] = p.ampEnvelope[0];
-            p.thirdEnvelope[l] = p.thirdEnvelope[0];
-            p.rate1[l] = p.rate1[0];
-            p.rate2[l] = p.rate2[0];
-            p.level[l] = p.level[0];
-            p.velocityWeight[l] = p.velocityWeight[0];
-            p.toneLevel[l] = p.toneLevel[0];
-            p.thumpVelocity[l] = p.thumpVelocity[0];
-            p.floorWeight[l] = p.floorWeight[0];
-            p.outputVelocity[l] = p.outputVelocity[0];
-            for (int j = 0; j < maxBodyModes; ++j)
-                p.cosines[j][l] = p.cosines[j][0];
-            p.secondLength[l] = p.secondLength[0];
-            continue;
-        }
+        g.voices[l] = voices[from];
+        g.caches[l] = caches[from];
+        g.cacheBuild[l] = 0;
+        g.writeA[l] = voices[from]->writeA;
+        g.writeB[l] = voices[from]->writeB;
+    }
 
-        SynthVoice& voice = *voices[l].voice;
-        VoiceModelCache& cache = *voices[l].cache;
+    F4 run[4];
+    gatherRun (g, excRun, run);
+    g.exc1 = run[0], g.exc2 = run[1], g.exc3 = run[2], g.exc4 = run[3];
+    g.exc5 = gatherField (g, &SynthVoice::exc5);
+    g.exc6 = gatherField (g, &SynthVoice::exc6);
+    gatherRun (g, pickRun, run);
+    g.pickA = run[0], g.pickB = run[1], g.pickSlow = run[2], g.bodyInput = run[3];
+    g.pickHigh = gatherField (g, &SynthVoice::pickHigh);
+    gatherRun (g, bodyRun, run);
+    g.body1 = run[0], g.body2 = run[1], g.body3 = run[2], g.body4 = run[3];
+    gatherRun (g, modeY1Run, g.modeY1);
+    gatherRun (g, modeY2Run, g.modeY2);
+}
+
+// The state of the lanes in `laneBits` back into their voices.
+void scatterGroup (const ModelLaneGroup& g, int laneBits) noexcept
+{
+    scatterRun (g, laneBits, excRun, g.exc1, g.exc2, g.exc3, g.exc4);
+    scatterField (g, laneBits, &SynthVoice::exc5, g.exc5);
+    scatterField (g, laneBits, &SynthVoice::exc6, g.exc6);
+    scatterRun (g, laneBits, pickRun, g.pickA, g.pickB, g.pickSlow, g.bodyInput);
+    scatterField (g, laneBits, &SynthVoice::pickHigh, g.pickHigh);
+    scatterRun (g, laneBits, bodyRun, g.body1, g.body2, g.body3, g.body4);
+    scatterRun (g, laneBits, modeY1Run, g.modeY1[0], g.modeY1[1], g.modeY1[2], g.modeY1[3]);
+    scatterRun (g, laneBits, modeY2Run, g.modeY2[0], g.modeY2[1], g.modeY2[2], g.modeY2[3]);
+    for (int l = 0; l < modelLaneCount; ++l)
+        if (((laneBits >> l) & 1) != 0)
+        {
+            g.voices[l]->writeA = g.writeA[l];
+            g.voices[l]->writeB = g.writeB[l];
+        }
+}
+
+// Lane l's copy of what its voice's cache gives.
+void copyCoefficients (ModelLaneGroup& g, int l, const VoiceCoefficients& k, std::uint32_t build) noexcept
+{
+    g.cacheBuild[l] = build;
+    g.rate1[l] = k.strike.rate1;
+    g.rate2[l] = k.strike.rate2;
+    g.level[l] = k.strike.level;
+    g.velocityWeight[l] = k.strike.velocityWeight;
+    g.toneLevel[l] = k.strike.toneLevel;
+    g.thumpVelocity[l] = k.strike.thumpVelocity;
+    g.floorWeight[l] = k.strike.floorWeight;
+    g.outputVelocity[l] = k.outputVelocity;
+    for (int j = 0; j < maxBodyModes; ++j)
+        g.cosines[j][l] = k.modeCosines[(std::size_t) j];
+    g.decayRate[l] = k.strike.decay.negativeRate;
+    g.decayX4[l] = k.strike.decay.x4;
+    g.decayScale[l] = k.strike.decay.decayScale;
+}
+
+// Advances the lanes in `runBits` (voices of the group, not the repeats) by one sample; the
+// other lanes keep their state. Lane l reads ampEnvelope[l] and thirdEnvelope[l] and writes
+// out[l].
+void stepGroup (ModelLaneGroup& g, int runBits, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
+                const ModelCoefficients& model, const LaneCoefficients& splatted, const SampleInputs& sample, float* out) noexcept
+{
+    const auto K = [&] (const float& field) { return F4 { splatted.of (model, field) }; };
+
+    // What each voice brings besides its state: worked out one voice at a time (the caches, the
+    // ring reads, the noise and the tone's argument), then taken into lanes. Lanes that do not run
+    // read 0.
+    float delayedIn[4] {}, secondDelayedIn[4] {}, noiseIn[4] {}, toneIn[4] {}, ampIn[4] {}, thirdIn[4] {}; // toneIn: the sine's argument
+    double age[4] {};
+    for (int l = 0; l < modelLaneCount; ++l)
+    {
+        if (((runBits >> l) & 1) == 0)
+            continue;
+
+        SynthVoice& voice = *g.voices[l];
+        VoiceModelCache& cache = *g.caches[l];
         const VoiceCoefficients& k = cache.coefficientsFor (records, model, voice, sample.sampleRate);
+        if (cache.builds() != g.cacheBuild[l])
+            copyCoefficients (g, l, k, cache.builds());
 
         const double factor = pitchFactor (model.stretch, voice.walk1, sample.lfo3);
         const DelayLengths& lengths = cache.lengthsFor (k.pitch, factor, records.strings, sample.sampleRate);
-        p.delayed[l] = voice.ringA[static_cast<std::size_t> (readPosition (voice.writeA, lengths.main))];
+        delayedIn[l] = voice.ringA[static_cast<std::size_t> (readPosition (g.writeA[l], lengths.main))];
         // The second ring is written only after this read, and a whole period away from it.
-        p.secondDelayed[l] = voice.ringB[static_cast<std::size_t> (readPosition (voice.writeB, lengths.second))];
-        p.secondLength[l] = lengths.second;
+        secondDelayedIn[l] = voice.ringB[static_cast<std::size_t> (readPosition (g.writeB[l], lengths.second))];
 
-        p.decay[l] = k.strike.decay.at (voice.age);
-        p.noise[l] = engine::nextBipolar (voice.randomState);
-        p.tone[l] = cache.toneFor (model.exciter.toneRate * static_cast<float> (voice.sinePhase));
-        p.ampEnvelope[l] = voices[l].ampEnvelope;
-        p.thirdEnvelope[l] = voices[l].thirdEnvelope;
-
-        p.rate1[l] = k.strike.rate1;
-        p.rate2[l] = k.strike.rate2;
-        p.level[l] = k.strike.level;
-        p.velocityWeight[l] = k.strike.velocityWeight;
-        p.toneLevel[l] = k.strike.toneLevel;
-        p.thumpVelocity[l] = k.strike.thumpVelocity;
-        p.floorWeight[l] = k.strike.floorWeight;
-        p.outputVelocity[l] = k.outputVelocity;
-        for (int j = 0; j < maxBodyModes; ++j)
-            p.cosines[j][l] = k.modeCosines[(std::size_t) j];
+        age[l] = voice.age;
+        noiseIn[l] = engine::nextBipolar (voice.randomState);
+        toneIn[l] = model.exciter.toneRate * static_cast<float> (voice.sinePhase);
+        ampIn[l] = ampEnvelope[l];
+        thirdIn[l] = thirdEnvelope[l];
     }
 
-    const F4 n = lanesOf (p.noise);
-    const F4 A = lanesOf (p.ampEnvelope);
-    const F4 D = lanesOf (p.decay);
+    using engine::lanes::D4;
+    // The ages go into lanes value by value: a whole-register load of the values just stored one
+    // by one would wait for the stores.
+    const D4 ages { _mm_setr_pd (age[0], age[1]), _mm_setr_pd (age[2], age[3]) };
+    const D4 exponent = doubleLanesOf (g.decayRate) * ages * doubleLanesOf (g.decayX4) * doubleLanesOf (g.decayScale);
+    // Once every lane's decay has died away (a held note's strike after a second or two) the
+    // exponential is skipped: each lane is 0 either way.
+    const __m128 underFloor = (exponent < engine::lanes::splat (decayFloor)).v;
+    F4 D = splat (0.0f);
+    if (_mm_movemask_ps (underFloor) != 0xF)
+        D = { _mm_andnot_ps (underFloor, engine::lanes::toFloat ({ decayExpLanes (exponent.lo), decayExpLanes (exponent.hi) }).v) };
+
+    const F4 n { _mm_setr_ps (noiseIn[0], noiseIn[1], noiseIn[2], noiseIn[3]) };
+    const F4 A { _mm_setr_ps (ampIn[0], ampIn[1], ampIn[2], ampIn[3]) };
     const F4 G = splat (records.exciter.amplitudeWeight) * A * records.exciter.motionGain;
 
     //------------------------------------------------------------------------------------------
     // Exciter.
     const ExciterCoefficients& e = model.exciter;
-    F4 excs[4];
-    lanes.gatherRun (excRun, excs);
-    F4 exc1 = excs[0], exc2 = excs[1], exc3 = excs[2], exc4 = excs[3];
-    F4 exc5 = lanes.gather (&SynthVoice::exc5);
-    F4 exc6 = lanes.gather (&SynthVoice::exc6);
+    F4 exc1 = g.exc1, exc2 = g.exc2, exc3 = g.exc3, exc4 = g.exc4, exc5 = g.exc5, exc6 = g.exc6;
 
-    exc1 = exc1 + (n - exc1) * lanesOf (p.rate1);
+    exc1 = exc1 + (n - exc1) * lanesOf (g.rate1);
     const F4 blended = n + (exc1 - n) * K (e.blur);
-    exc2 = exc2 + (blended - exc2) * lanesOf (p.rate2);
+    exc2 = exc2 + (blended - exc2) * lanesOf (g.rate2);
     exc3 = exc3 + (K (e.slowInput) * exc1 + K (e.slowBlend) * exc2 - exc3) * K (e.rate3);
     exc4 = exc4 + (K (e.blendInput) * blended + K (e.sendInput) * exc1 - exc4) * K (e.rate4);
     exc5 = flushSubnormalLanes (exc5 + (K (e.drive) * (n - exc2 * 0.5f) - exc5) * K (e.rate5));
     exc6 = flushSubnormalLanes (exc6 + ((exc1 * 0.52f + exc2 * 0.38f) * K (e.sustainInput) - exc6) * K (e.rate6));
 
-    const F4 a = lanesOf (p.velocityWeight) * D * lanesOf (p.level);
-    const F4 sustained = (lanesOf (p.tone) * lanesOf (p.toneLevel) + (exc2 * 0.18f + exc6 * 0.66f + n * 0.08f) * K (e.friction) * A * K (e.motionWeight))
+    const F4 a = lanesOf (g.velocityWeight) * D * lanesOf (g.level);
+    // The tone sine of every lane at once; an argument out of the series' range (never in practice)
+    // takes the one-value form.
+    const F4 toneArgument { _mm_setr_ps (toneIn[0], toneIn[1], toneIn[2], toneIn[3]) };
+    const D4 wideArgument = engine::lanes::toDouble (toneArgument);
+    F4 tone = engine::lanes::toFloat ({ toneSineLanes (wideArgument.lo), toneSineLanes (wideArgument.hi) });
+    if (_mm_movemask_ps (_mm_cmplt_ps (engine::lanes::abs (toneArgument).v, _mm_set1_ps (static_cast<float> (toneSineRange)))) != 0xF)
+    {
+        alignas (16) float tones[4];
+        _mm_store_ps (tones, tone.v);
+        for (int l = 0; l < modelLaneCount; ++l)
+            tones[l] = toneSine (toneIn[l]);
+        tone = lanesOf (tones);
+    }
+    const F4 sustained = (tone * lanesOf (g.toneLevel) + (exc2 * 0.18f + exc6 * 0.66f + n * 0.08f) * K (e.friction) * A * K (e.motionWeight))
                          * G * K (e.sustainGain);
-    const F4 struck = (saturate4 (K (e.thumpDrive) * exc3) * a * K (e.thump) * lanesOf (p.thumpVelocity)
+    const F4 struck = (saturate4 (K (e.thumpDrive) * exc3) * a * K (e.thump) * lanesOf (g.thumpVelocity)
                        + K (e.slowWeight) * exc3 * a * K (e.slowShape)
-                       + lanesOf (p.floorWeight) * exc2
+                       + lanesOf (g.floorWeight) * exc2
                        + K (e.midWeight) * a * exc4 * K (e.midShape)
                        + K (e.driveWeight) * a * exc5 * K (e.driveShape))
                           * K (e.strikeShape)
@@ -233,30 +271,27 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
     //------------------------------------------------------------------------------------------
     // Main loop filter.
     const LoopCoefficients& o = model.loop;
-    const F4 delayed = lanesOf (p.delayed);
-    F4 picks[4];
-    lanes.gatherRun (pickRun, picks);
-    F4 pickA = picks[0];
-    F4 pickHigh = lanes.gather (&SynthVoice::pickHigh);
+    const F4 delayed { _mm_setr_ps (delayedIn[0], delayedIn[1], delayedIn[2], delayedIn[3]) };
+    F4 pickA = g.pickA;
+    F4 pickHigh = g.pickHigh;
     pickA = pickA + (delayed - pickA) * K (o.pickRate);
     pickHigh = pickHigh + (delayed - pickA - pickHigh) * K (o.highRate);
-    const F4 loopGain = clampLanes (K (o.loopGainBase) + lanesOf (p.thirdEnvelope) * 0.003f + K (o.loopGainOffset), 0.8f, 0.99935f);
+    const F4 third { _mm_setr_ps (thirdIn[0], thirdIn[1], thirdIn[2], thirdIn[3]) };
+    const F4 loopGain = clampLanes (K (o.loopGainBase) + third * 0.003f + K (o.loopGainOffset), 0.8f, 0.99935f);
 
     //------------------------------------------------------------------------------------------
     // Body.
     const BodyCoefficients& b = model.body;
     const F4 pA = pickA;
     const F4 pH = pickHigh;
-    F4 pickSlow = picks[2];
+    F4 pickSlow = g.pickSlow;
     const F4 pS = pickSlow;
 
-    F4 bodyInput = picks[3];
+    F4 bodyInput = g.bodyInput;
     bodyInput = bodyInput + (pA - bodyInput) * K (b.inputRate);
     const F4 bo0 = saturate4 ((bodyInput * 0.62f + pA * 0.78f) * K (b.inputDrive));
 
-    F4 bodies[4];
-    lanes.gatherRun (bodyRun, bodies);
-    F4 body1 = bodies[0], body2 = bodies[1], body3 = bodies[2], body4 = bodies[3];
+    F4 body1 = g.body1, body2 = g.body2, body3 = g.body3, body4 = g.body4;
     body1 = body1 + (K (b.highFeed1) * pH + K (b.lowFeed1) * pA - body1) * K (b.rate1);
     body2 = body2 + (pH - bodyInput * 0.42f - body2) * K (b.rate2);
     body3 = body3 + (pH - pA * 0.28f + body2 * 0.22f - body3) * K (b.rate3);
@@ -271,28 +306,24 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
                  + K (b.excitationFromHigh) * pH + K (b.excitationFromLow) * pA + sat4 * 0.05f;
 
     F4 modeY1[maxBodyModes], modeY2[maxBodyModes];
-    lanes.gatherRun (modeY1Run, modeY1);
-    lanes.gatherRun (modeY2Run, modeY2);
     F4 modalSum = splat (0.0f);
     for (int j = 0; j < maxBodyModes; ++j)
     {
         const auto jj = static_cast<std::size_t> (j);
         if (j < b.modeCount)
         {
-            const F4 feedback = K (b.twoRadius[jj]) * lanesOf (p.cosines[j]);
-            const F4 y = clampLanes (feedback * modeY1[j] + K (b.modeInput[jj]) * X - K (b.modeDamping[jj]) * modeY2[j], -4.0f, 4.0f);
-            modeY2[j] = modeY1[j];
+            const F4 feedback = K (b.twoRadius[jj]) * lanesOf (g.cosines[j]);
+            const F4 y = clampLanes (feedback * g.modeY1[j] + K (b.modeInput[jj]) * X - K (b.modeDamping[jj]) * g.modeY2[j], -4.0f, 4.0f);
+            modeY2[j] = g.modeY1[j];
             modeY1[j] = y;
             modalSum = modalSum + y * K (b.modeOutput[jj]);
         }
         else
         {
-            modeY1[j] = fadeInactiveLanes (modeY1[j]);
-            modeY2[j] = fadeInactiveLanes (modeY2[j]);
+            modeY1[j] = fadeInactiveLanes (g.modeY1[j]);
+            modeY2[j] = fadeInactiveLanes (g.modeY2[j]);
         }
     }
-    lanes.scatterRun (modeY1Run, modeY1);
-    lanes.scatterRun (modeY2Run, modeY2);
 
     const F4 bo6 = saturate4 (K (b.modalDrive) * modalSum);
 
@@ -316,8 +347,9 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
 
     //------------------------------------------------------------------------------------------
     // Second string, ring writes and the mix.
-    F4 pickB = picks[1];
-    pickB = pickB + (lanesOf (p.secondDelayed) - pickB) * K (o.secondPickRate);
+    F4 pickB = g.pickB;
+    const F4 secondDelayed { _mm_setr_ps (secondDelayedIn[0], secondDelayedIn[1], secondDelayedIn[2], secondDelayedIn[3]) };
+    pickB = pickB + (secondDelayed - pickB) * K (o.secondPickRate);
 
     const F4 gainB = clampLanes (K (o.secondGainOffset) + loopGain - K (o.secondLoss) + K (o.secondFilter) + K (o.secondDual) + K (o.secondHarmonic)
                                      + K (o.secondBow) - K (o.secondDamping),
@@ -354,32 +386,136 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
                             * K (o.mixOvertoneShape))
                      * K (o.level);
 
-    const F4 output = lanesOf (p.outputVelocity) * mixed * clampLanes (A * 0.34f + 0.24f + D * 0.52f, 0.18f, 1.0f) * K (o.outputGain)
+    const F4 output = lanesOf (g.outputVelocity) * mixed * clampLanes (A * 0.34f + 0.24f + D * 0.52f, 0.18f, 1.0f) * K (o.outputGain)
                       * K (o.outputBalance);
 
     //------------------------------------------------------------------------------------------
-    const F4 newExcs[4] { exc1, exc2, exc3, exc4 };
-    lanes.scatterRun (excRun, newExcs);
-    lanes.scatter (&SynthVoice::exc5, exc5);
-    lanes.scatter (&SynthVoice::exc6, exc6);
-    const F4 newPicks[4] { pickA, pickB, pickSlow, bodyInput };
-    lanes.scatterRun (pickRun, newPicks);
-    lanes.scatter (&SynthVoice::pickHigh, pickHigh);
-    const F4 newBodies[4] { body1, body2, body3, body4 };
-    lanes.scatterRun (bodyRun, newBodies);
+    // The new state of the lanes that ran; the others keep theirs.
+    if (runBits == (1 << modelLaneCount) - 1)
+    {
+        g.exc1 = exc1, g.exc2 = exc2, g.exc3 = exc3, g.exc4 = exc4, g.exc5 = exc5, g.exc6 = exc6;
+        g.pickA = pickA, g.pickB = pickB, g.pickSlow = pickSlow, g.bodyInput = bodyInput, g.pickHigh = pickHigh;
+        g.body1 = body1, g.body2 = body2, g.body3 = body3, g.body4 = body4;
+        for (int j = 0; j < maxBodyModes; ++j)
+        {
+            g.modeY1[j] = modeY1[j];
+            g.modeY2[j] = modeY2[j];
+        }
+    }
+    else
+    {
+        const auto run = engine::lanes::maskOf ((runBits & 1) != 0, (runBits & 2) != 0, (runBits & 4) != 0, (runBits & 8) != 0);
+        const auto keep = [run] (F4& held, F4 next) { held = engine::lanes::select (run, next, held); };
+        keep (g.exc1, exc1), keep (g.exc2, exc2), keep (g.exc3, exc3), keep (g.exc4, exc4), keep (g.exc5, exc5), keep (g.exc6, exc6);
+        keep (g.pickA, pickA), keep (g.pickB, pickB), keep (g.pickSlow, pickSlow), keep (g.bodyInput, bodyInput), keep (g.pickHigh, pickHigh);
+        keep (g.body1, body1), keep (g.body2, body2), keep (g.body3, body3), keep (g.body4, body4);
+        for (int j = 0; j < maxBodyModes; ++j)
+        {
+            keep (g.modeY1[j], modeY1[j]);
+            keep (g.modeY2[j], modeY2[j]);
+        }
+    }
 
     alignas (16) float wroteA[4], wroteB[4], result[4];
     _mm_store_ps (wroteA, writtenA.v);
     _mm_store_ps (wroteB, writtenB.v);
     _mm_store_ps (result, output.v);
-    for (int l = 0; l < count; ++l)
+    for (int l = 0; l < modelLaneCount; ++l)
     {
-        SynthVoice& voice = *lanes.v[l];
-        voice.ringB[static_cast<std::size_t> (voice.writeB & ringMask)] = wroteB[l];
-        voice.writeB = (voice.writeB + 1) & ringMask;
-        voice.ringA[static_cast<std::size_t> (voice.writeA & ringMask)] = wroteA[l];
-        voice.writeA = (voice.writeA + 1) & ringMask;
+        if (((runBits >> l) & 1) == 0)
+            continue;
+        SynthVoice& voice = *g.voices[l];
+        voice.ringB[static_cast<std::size_t> (g.writeB[l] & ringMask)] = wroteB[l];
+        g.writeB[l] = (g.writeB[l] + 1) & ringMask;
+        voice.ringA[static_cast<std::size_t> (g.writeA[l] & ringMask)] = wroteA[l];
+        g.writeA[l] = (g.writeA[l] + 1) & ringMask;
         out[l] = result[l];
     }
+}
+} // namespace
+
+void LaneCoefficients::splatFrom (const ModelCoefficients& model, std::uint64_t stamp) noexcept
+{
+    if (stamp != 0 && stamp == splatStamp)
+        return;
+    splatStamp = stamp;
+    float plain[numWords];
+    std::memcpy (plain, &model, sizeof (plain));
+    for (std::size_t i = 0; i < numWords; ++i)
+        words[i] = _mm_set1_ps (plain[i]);
+}
+
+void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecords& records, const ModelCoefficients& model,
+                       const LaneCoefficients& splatted, const SampleInputs& sample, float* out) noexcept
+{
+    SynthVoice* laneVoices[modelLaneCount] {};
+    VoiceModelCache* laneCaches[modelLaneCount] {};
+    float ampEnvelope[modelLaneCount] {}, thirdEnvelope[modelLaneCount] {};
+    for (int l = 0; l < count; ++l)
+    {
+        laneVoices[l] = voices[l].voice;
+        laneCaches[l] = voices[l].cache;
+        ampEnvelope[l] = voices[l].ampEnvelope;
+        thirdEnvelope[l] = voices[l].thirdEnvelope;
+    }
+
+    ModelLaneGroup group;
+    gatherGroup (group, laneVoices, laneCaches, count);
+    const int laneBits = (1 << count) - 1;
+    stepGroup (group, laneBits, ampEnvelope, thirdEnvelope, records, model, splatted, sample, out);
+    scatterGroup (group, laneBits);
+}
+
+void HeldModelLanes::beginCall (SynthVoice* const* voices, VoiceModelCache* const* caches, int count) noexcept
+{
+    voiceCount = std::min (count, maxVoices);
+    groupCount = (voiceCount + modelLaneCount - 1) / modelLaneCount;
+    for (int n = 0; n < groupCount; ++n)
+        gatherGroup (groups[(std::size_t) n], voices + n * modelLaneCount, caches + n * modelLaneCount,
+                     std::min (modelLaneCount, voiceCount - n * modelLaneCount));
+    released = 0;
+    open = true;
+}
+
+void HeldModelLanes::render (const bool* running, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
+                             const ModelCoefficients& model, const LaneCoefficients& splatted, const SampleInputs& sample,
+                             float* out) noexcept
+{
+    for (int n = 0; n < groupCount; ++n)
+    {
+        auto& g = groups[(std::size_t) n];
+        const int first = n * modelLaneCount;
+        int runBits = 0;
+        for (int l = 0; l < g.count; ++l)
+            if (running[first + l] && ((released >> (first + l)) & 1u) == 0)
+                runBits |= 1 << l;
+        if (runBits != 0)
+            stepGroup (g, runBits, ampEnvelope + first, thirdEnvelope + first, records, model, splatted, sample, out + first);
+    }
+}
+
+void HeldModelLanes::release (int index) noexcept
+{
+    if (! open || index < 0 || index >= voiceCount || ((released >> index) & 1u) != 0)
+        return;
+    released |= 1u << index;
+    scatterGroup (groups[(std::size_t) (index / modelLaneCount)], 1 << (index % modelLaneCount));
+}
+
+void HeldModelLanes::endCall() noexcept
+{
+    if (! open)
+        return;
+    for (int n = 0; n < groupCount; ++n)
+    {
+        const auto& g = groups[(std::size_t) n];
+        int stillActive = 0;
+        for (int l = 0; l < g.count; ++l)
+            if (g.voices[l]->active && ((released >> (n * modelLaneCount + l)) & 1u) == 0)
+                stillActive |= 1 << l;
+        scatterGroup (g, stillActive);
+    }
+    open = false;
+    groupCount = voiceCount = 0;
 }
 } // namespace stringmodel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Lanes.h"
 #include "engine/StringModel.h"
 
 #include <array>
@@ -49,10 +50,70 @@ private:
     __m128 words[numWords] {};
 };
 
+// The model state of four voices in lanes, with what each voice's cache gives it: one register
+// per state float, a voice per lane. Lanes past `count` repeat the first voice and are never
+// written back.
+struct ModelLaneGroup
+{
+    SynthVoice* voices[modelLaneCount] {};
+    VoiceModelCache* caches[modelLaneCount] {};
+    int count = 0;
+
+    engine::lanes::F4 exc1, exc2, exc3, exc4, exc5, exc6;
+    engine::lanes::F4 pickA, pickB, pickSlow, bodyInput, pickHigh;
+    engine::lanes::F4 body1, body2, body3, body4;
+    engine::lanes::F4 modeY1[maxBodyModes], modeY2[maxBodyModes];
+    int writeA[modelLaneCount] {}, writeB[modelLaneCount] {};
+
+    // Each lane's copy of its cache's coefficients, from the cache build `cacheBuild` (0: none yet).
+    std::uint32_t cacheBuild[modelLaneCount] {};
+    alignas (16) float rate1[modelLaneCount], rate2[modelLaneCount], level[modelLaneCount], velocityWeight[modelLaneCount];
+    alignas (16) float toneLevel[modelLaneCount], thumpVelocity[modelLaneCount], floorWeight[modelLaneCount];
+    alignas (16) float outputVelocity[modelLaneCount];
+    alignas (16) float cosines[maxBodyModes][modelLaneCount];
+    alignas (16) double decayRate[modelLaneCount], decayX4[modelLaneCount], decayScale[modelLaneCount];
+};
+
 // Advances the model state of `count` voices (1..4) by one sample and writes their outputs to
 // `out`. All of them play `records` with `model`, the coefficients of those records for
 // `sample` (whose envelope levels are not read: each voice brings its own), splatted in `lanes`.
 // The voices must be distinct.
 void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecords& records, const ModelCoefficients& model,
                        const LaneCoefficients& lanes, const SampleInputs& sample, float* out) noexcept;
+
+// The model state of a render call's voices held in lanes from the call's start to its end, four
+// to a group: a sample moves between the lanes and the voices only what other stages touch as
+// well (the random state) and what the voice's rings hold. Each voice's output and state come
+// out bit for bit as renderModelLanes, and so the one-voice form, gives them sample by sample.
+class HeldModelLanes
+{
+public:
+    static constexpr int maxVoices = 32;
+    static constexpr int maxGroups = maxVoices / modelLaneCount;
+
+    // The call's voices in order with their model caches; from here on only the lanes hold their
+    // model state.
+    void beginCall (SynthVoice* const* voices, VoiceModelCache* const* caches, int count) noexcept;
+
+    bool holding() const noexcept { return open; }
+
+    // One sample: advances call voice i where `running[i]` (the others keep their state) and writes
+    // its output to out[i]. `ampEnvelope` and `thirdEnvelope` are read for those voices only.
+    void render (const bool* running, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
+                 const ModelCoefficients& model, const LaneCoefficients& lanes, const SampleInputs& sample, float* out) noexcept;
+
+    // Hands call voice i's state back to the voice for the rest of the call (it is not advanced
+    // here any more), for a voice that has to take the one-voice form.
+    void release (int index) noexcept;
+
+    // The lanes' state back into the voices still active and not released.
+    void endCall() noexcept;
+
+private:
+    std::array<ModelLaneGroup, maxGroups> groups {};
+    int groupCount = 0;
+    int voiceCount = 0;
+    std::uint32_t released = 0; // bit i: call voice i
+    bool open = false;
+};
 } // namespace stringmodel

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <type_traits>
 
 namespace
@@ -89,6 +90,40 @@ void fillModelOffsets (QuoraneHalmoAudioProcessor::ModelOffsets& modelOffsets, c
 }
 
 static_assert (std::is_same_v<decltype (VoiceRoutingScratch::modelOffsets), QuoraneHalmoAudioProcessor::ModelOffsets>);
+
+// The outputs of a sample's voices, mixed into `left` and `right` in voice order: mono, or panned
+// by the square roots of their pan positions with their side signals. The gains of four voices
+// are worked out side by side with the same float operations, then added one voice after
+// another. Entries from `count` up to the next multiple of four are read and must be finite.
+void mixVoiceOutputs (const float* outs, const float* pans, const float* sides, int count, bool mono, float& left, float& right) noexcept
+{
+    if (mono)
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            left += 1.15f * 0.98f * outs[j];
+            right += 1.15f * 0.98f * outs[j];
+        }
+        return;
+    }
+
+    constexpr int maxVoices = QuoraneHalmoAudioProcessor::numVoices;
+    alignas (16) float toLeft[maxVoices], toRight[maxVoices];
+    const __m128 one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f), gain = _mm_set1_ps (1.15f);
+    for (int j = 0; j < count; j += 4)
+    {
+        const __m128 out = _mm_load_ps (outs + j), pan = _mm_load_ps (pans + j), side = _mm_load_ps (sides + j);
+        const __m128 leftGain = _mm_sqrt_ps (_mm_mul_ps (_mm_sub_ps (one, pan), half));
+        const __m128 rightGain = _mm_sqrt_ps (_mm_mul_ps (_mm_add_ps (one, pan), half));
+        _mm_store_ps (toLeft + j, _mm_mul_ps (gain, _mm_add_ps (_mm_mul_ps (out, leftGain), side)));
+        _mm_store_ps (toRight + j, _mm_mul_ps (gain, _mm_sub_ps (_mm_mul_ps (out, rightGain), side)));
+    }
+    for (int j = 0; j < count; ++j)
+    {
+        left += toLeft[j];
+        right += toRight[j];
+    }
+}
 
 const VoiceModOffsets noVoiceOffsets {};
 } // namespace
@@ -194,7 +229,12 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     std::array<SynthVoice*, numVoices> soundingVoices {};
     std::array<VoiceSourceSample, numVoices> soundingSources;
     if (! call.tier.modelAndLayersOff)
+    {
         prepareStringModelForCall (call.scene);
+        // With voice routes every voice brings model offsets of its own and takes the one-voice form.
+        if (call.voiceRoutes.empty())
+            holdStringModelLanes (callVoices.data(), callVoiceCount);
+    }
 
     // The texture layers keep the call's voices in lanes, four side by side, from here to the end.
     const bool texturesRun = ! call.tier.reducedOscillators;
@@ -251,7 +291,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         // The rest of each voice's chain in three passes, each in voice order: the level follower
         // with the end test, the texture layers of the voices still sounding (side by side), and
         // the output. A voice's passes touch only that voice, so the split changes nothing.
-        std::array<int, numVoices> finishing {};
+        std::array<int, numVoices> finishing;
         std::array<bool, numVoices> texturing {};
         int finishingCount = 0;
         for (int k = 0; k < soundingCount; ++k)
@@ -270,11 +310,16 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         if (texturesRun)
             sideBySideTextures.render (texturing.data(), textureInputs.data(), modulation.motion, textures.data());
 
+        alignas (16) float mixOuts[numVoices], mixPans[numVoices], mixSides[numVoices];
         for (int j = 0; j < finishingCount; ++j)
         {
             const auto k = (size_t) finishing[(size_t) j];
-            finishVoiceSample (*soundingVoices[k], call, modulation, soundingSources[k], textures[(size_t) soundingCallIndex[k]], left, right);
+            finishVoiceSample (*soundingVoices[k], call, modulation, soundingSources[k], textures[(size_t) soundingCallIndex[k]],
+                               mixOuts[j], mixPans[j], mixSides[j]);
         }
+        for (int j = finishingCount; j < ((finishingCount + 3) & ~3); ++j)
+            mixOuts[j] = mixPans[j] = mixSides[j] = 0.0f;
+        mixVoiceOutputs (mixOuts, mixPans, mixSides, finishingCount, call.tier.mode == RenderTier::ultraSaver, left, right);
 
         addGlintChirps (call, modulation, anyVoiceAudible, left, right);
         applyMasterStage (call, left, right);
@@ -473,7 +518,8 @@ bool QuoraneHalmoAudioProcessor::followVoiceLevel (SynthVoice& voice, const Rend
 }
 
 void QuoraneHalmoAudioProcessor::finishVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
-                                                    const VoiceSourceSample& sources, float texture, float& left, float& right)
+                                                    const VoiceSourceSample& sources, float texture, float& mixOut, float& mixPan,
+                                                    float& mixSide)
 {
     const auto& tier = call.tier;
     const VoiceModOffsets* offsets = sources.offsets;
@@ -522,17 +568,9 @@ void QuoraneHalmoAudioProcessor::finishVoiceSample (SynthVoice& voice, const Ren
     const float sideTarget = sideDepth * (0.06f * voiceSample * modulation.motion + 0.95f * texture) * voice.level * voice.fadeIn * 0.62f;
     voice.sideSignal += (sideTarget - voice.sideSignal) * call.sideCoefficient;
 
-    if (mono)
-    {
-        left += 1.15f * 0.98f * out;
-        right += 1.15f * 0.98f * out;
-    }
-    else
-    {
-        const float pan = voice.panPosition;
-        left += 1.15f * (out * std::sqrt ((1.0f - pan) * 0.5f) + voice.sideSignal);
-        right += 1.15f * (out * std::sqrt ((1.0f + pan) * 0.5f) - voice.sideSignal);
-    }
+    mixOut = out;
+    mixPan = voice.panPosition;
+    mixSide = voice.sideSignal;
 
     if (! voice.ampEnvelope.isActive() && ! voice.filterEnvelope.isActive() && std::abs (voice.level) < 5e-4f)
     {

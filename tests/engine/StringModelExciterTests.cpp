@@ -1,9 +1,12 @@
 #include "StringModelTestRig.h"
+#include "engine/StringModelTone.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 using namespace stringmodel;
 
@@ -19,8 +22,9 @@ TEST (StringModelExciter, DecayEnvelopeStartsAtOneAndDiesAtTheStrikesRate)
     EXPECT_FLOAT_EQ (decayEnvelope (1.0f, 0.5, 1.0f, 2.0f), std::exp (-22.0f));
 }
 
-// A voice works its envelope's rate out once and skips the library once the float result can
-// only be 0: either way every value is the plain exp of the plain product, bit for bit.
+// A voice works its envelope's rate out once and skips the exponential once the float result can
+// only be 0: either way these values are the float of the library's exp of the plain product, bit
+// for bit (the envelope's own exponential is within a few units of a double of it).
 TEST (StringModelExciter, KeptDecayRateGivesThePlainEnvelopeUntilItUnderflows)
 {
     struct Case { float strike, x4, scale; };
@@ -76,4 +80,58 @@ TEST (StringModelExciter, ASoftStrikeStillSoundsAndFades)
 
     EXPECT_GT (strike, 1.0e-3);
     EXPECT_GT (strike, 2.0 * later);
+}
+
+// The envelope's exponential over the whole range that sounds: never more than one unit in the
+// last place of a float from the library's, and almost always the same float.
+TEST (StringModelExciter, DecayExponentialMatchesTheLibraryWithinOneFloatUnit)
+{
+    juce::Random random (91);
+    int differing = 0;
+    constexpr int points = 200000;
+    for (int i = 0; i < points; ++i)
+    {
+        const double exponent = i < 1100 ? -0.1 * i : -110.0 * random.nextDouble();
+        const float library = static_cast<float> (std::exp (exponent));
+        const float own = decayOf (exponent);
+        std::int32_t a, b;
+        std::memcpy (&a, &library, sizeof (a));
+        std::memcpy (&b, &own, sizeof (b));
+        ASSERT_LE (std::abs (a - b), 1) << "exponent " << exponent;
+        differing += a != b ? 1 : 0;
+    }
+    EXPECT_LE (differing, points / 10000);
+    EXPECT_EQ (decayOf (0.0), 1.0f);
+    EXPECT_EQ (decayOf (-111.0), 0.0f);
+    EXPECT_TRUE (std::isnan (decayOf (std::numeric_limits<double>::quiet_NaN())));
+}
+
+// The tone sine over the arguments it meets (a few turns either way) and far beyond: the float of
+// the double sine (itself within half a unit of a double) all but never off, and never more than
+// one unit in the last place from the library's float sine; out of range it is the library's.
+TEST (StringModelExciter, ToneSineIsTheRoundedSineWithinOneFloatUnitOfTheLibrary)
+{
+    juce::Random random (17);
+    const auto units = [] (float a, float b)
+    {
+        std::int32_t x, y;
+        std::memcpy (&x, &a, sizeof (x));
+        std::memcpy (&y, &b, sizeof (y));
+        return std::abs (x - y);
+    };
+    int offRounded = 0;
+    constexpr int points = 300000;
+    for (int i = 0; i < points; ++i)
+    {
+        const float argument = i % 3 == 0 ? 40.0f * random.nextFloat() - 20.0f : (i % 3 == 1 ? 1.0e-4f * (float) i : 9.0e4f * random.nextFloat());
+        const float own = toneSine (argument);
+        ASSERT_LE (units (own, std::sin (argument)), 1) << "argument " << argument;
+        offRounded += units (own, static_cast<float> (std::sin (static_cast<double> (argument)))) != 0 ? 1 : 0;
+    }
+    EXPECT_LE (offRounded, points / 10000);
+
+    for (const float argument : { 0.0f, -0.0f, 1.0e6f, -3.0e7f })
+        EXPECT_EQ (units (toneSine (argument), static_cast<float> (std::sin (static_cast<double> (argument)))), 0) << argument;
+    EXPECT_TRUE (std::isnan (toneSine (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE (std::isnan (toneSine (std::numeric_limits<float>::infinity())));
 }

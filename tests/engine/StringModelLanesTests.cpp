@@ -248,3 +248,85 @@ TEST (StringModelLanes, RenderPassGivesEachVoiceItsOneByOneModelAndSum)
     lanesProcessor->finishStringModelCall();
     plainProcessor->finishStringModelCall();
 }
+
+// The model state held in lanes for a whole call: each voice's sum matches, sample by sample, the
+// pass that gathers and scatters its lanes every sample, and its state matches at the call's end.
+// Along the way voices sit out samples in their quiet tail, one ends mid-call (reset, never written
+// back), and one gets routed offsets and so its state back for the one-voice form.
+TEST (StringModelLanes, LanesHeldForTheCallMatchTheLanesGatheredEverySample)
+{
+    juce::Random random (4242);
+    auto heldProcessor = std::make_unique<QuoraneHalmoAudioProcessor>();
+    auto plainProcessor = std::make_unique<QuoraneHalmoAudioProcessor>();
+    for (auto* p : { heldProcessor.get(), plainProcessor.get() })
+    {
+        p->prepareToPlay (48000.0, 512);
+        p->performanceModeSetting = 0;
+    }
+
+    // Seven voices in the call (a full group and one of three), at voice slots with gaps.
+    const std::array<int, 7> callVoices { 0, 1, 3, 4, 6, 9, 12 };
+    for (int v : callVoices)
+    {
+        randomVoice (random, heldProcessor->voices[(size_t) v]);
+        heldProcessor->voices[(size_t) v].age = 0.05 * random.nextDouble(); // the decay still sounds
+        plainProcessor->voices[(size_t) v] = heldProcessor->voices[(size_t) v];
+    }
+
+    QuoraneHalmoAudioProcessor::ModelOffsets routed {};
+    routed[ModelParameter::bodySize] = 0.5f;
+
+    RenderCall call;
+    call.scene.shapedTone = 0.4f;
+    call.scene.shapedBody = 0.7f;
+    call.activeVoices = (int) callVoices.size();
+    heldProcessor->prepareStringModelForCall (call.scene);
+    plainProcessor->prepareStringModelForCall (call.scene);
+    heldProcessor->holdStringModelLanes (callVoices.data(), (int) callVoices.size());
+
+    constexpr int endingVoice = 3, routedVoice = 9, routedFrom = 150;
+    for (int i = 0; i < 400; ++i)
+    {
+        SampleModulation modulation;
+        modulation.lfo1 = 0.2f * std::sin (0.02f * (float) i);
+        modulation.lfo2 = i < 200 ? 0.0f : 0.1f;
+        modulation.lfo3 = -0.3f;
+
+        std::array<VoiceSourceSample, QuoraneHalmoAudioProcessor::numVoices> sources {};
+        std::array<SynthVoice*, QuoraneHalmoAudioProcessor::numVoices> heldSounding {}, plainSounding {};
+        int sounding = 0;
+        for (int v : callVoices)
+        {
+            if (! heldProcessor->voices[(size_t) v].active)
+                continue;
+            auto& s = sources[(size_t) sounding];
+            s.modelRuns = (i + v) % 7 != 0; // now and then in its quiet tail
+            s.modelOffsets = v == routedVoice && i >= routedFrom ? &routed : &QuoraneHalmoAudioProcessor::noModelOffsets;
+            s.ampEnvelope = random.nextFloat();
+            s.modelThirdEnvelope = random.nextFloat();
+            s.layerSum = random.nextFloat() - 0.5f;
+            heldSounding[(size_t) sounding] = &heldProcessor->voices[(size_t) v];
+            plainSounding[(size_t) sounding++] = &plainProcessor->voices[(size_t) v];
+        }
+
+        auto plainSources = sources;
+        heldProcessor->renderStringModels (call, modulation, heldSounding, sources, sounding);
+        plainProcessor->renderStringModels (call, modulation, plainSounding, plainSources, sounding);
+        for (int k = 0; k < sounding; ++k)
+            ASSERT_TRUE (sameBits (sources[(size_t) k].sum, plainSources[(size_t) k].sum)) << "sample " << i << ", sounding " << k;
+
+        for (int v : callVoices)
+            for (auto* p : { heldProcessor.get(), plainProcessor.get() })
+            {
+                p->voices[(size_t) v].age += 1.0 / 48000.0;
+                if (i == 120 && v == endingVoice)
+                    p->voices[(size_t) v].reset();
+            }
+    }
+
+    heldProcessor->finishStringModelCall();
+    plainProcessor->finishStringModelCall();
+    for (int v : callVoices)
+        if (v != endingVoice)
+            EXPECT_TRUE (sameState (heldProcessor->voices[(size_t) v], plainProcessor->voices[(size_t) v])) << "voice " << v;
+}
