@@ -567,8 +567,9 @@ private:
         if (! any (on))
             return splat (0.0f);
 
-        // w sets the steps of two phases, so it is quickSin's float exactly (a rotor's double rounds to it).
-        const F4 w = 0.5f * (g.steady ? sineOf (g.auraWobble) : lanes::sinOf (0.9 * slowDrift + g.auraPhaseB)) + 0.5f;
+        // w sets the steps of two phases, so it is quickSin's float exactly (a rotor's double rounds to
+        // it; sinCos gives quickSin's sine bit for bit).
+        const F4 w = 0.5f * (g.steady ? sineOf (g.auraWobble) : toFloat (sinCos (0.9 * slowDrift + g.auraPhaseB).sine)) + 0.5f;
         const F4 shape = (0.22f * w + 0.1f + 0.08f * b + 0.12f * gm) * call.auraMorph;
 
         int typeA = 0, typeB = 4;
