@@ -105,6 +105,33 @@ struct TextureLaneGroup
     SingleRotor noiseSway, grainWindow, shimmerSine, shimmerBlend;
 };
 
+// One sample of one group of lanes, in one instruction set: the scenes of the lanes' voices
+// (setScenes) and the layers (render), returning each lane's T. Every form gives the same bits.
+struct TextureKernel
+{
+    void (*setScenes) (TextureLaneGroup& group, const TextureVoiceInput* laneInputs, const TextureCallValues& call,
+                       const MacroScene& callScene) noexcept;
+    lanes::F4 (*render) (TextureLaneGroup& group, lanes::M4 live, const TextureCallValues& call, const MacroScene& callScene, float ms,
+                         const lanes::SinCos& msTerms, const WavetableQuads& quads, lanes::F4 amp) noexcept;
+};
+
+// The kernel compiled for the x86-64 baseline, for processors with AVX2 and for those with
+// AVX-512 (only to be run where textureInstructionSetSupported says so).
+const TextureKernel& sse2TextureKernel() noexcept;
+const TextureKernel& avx2TextureKernel() noexcept;
+const TextureKernel& avx512TextureKernel() noexcept;
+
+// `best` takes the widest form the processor runs; the others force one form.
+enum class TextureInstructionSet
+{
+    best,
+    sse2,
+    avx2,
+    avx512
+};
+
+bool textureInstructionSetSupported (TextureInstructionSet set) noexcept;
+
 class SideBySideTextures
 {
 public:
@@ -112,7 +139,7 @@ public:
 
     static constexpr int reseedInterval = 32;
 
-    SideBySideTextures() noexcept;
+    explicit SideBySideTextures (TextureInstructionSet set = TextureInstructionSet::best) noexcept;
 
     // At the entry of a render call that runs the textures: `voices` are the call's voices in
     // order. With `scenesVary` (voice routes exist) every sample brings each voice's scene and
@@ -128,6 +155,7 @@ public:
     void endCall() noexcept;
 
 private:
+    const TextureKernel* kernel;
     const WavetableQuads* quads;
     lanes::SinCos motionTerms;
     float motionTermsSignal = 0.0f;

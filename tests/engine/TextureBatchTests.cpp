@@ -12,7 +12,8 @@
 // the smoothed sum agree to within float rounding. The lanes work out what only sounds in single
 // precision (sines folded in float, harmonics by angle sums and recurrences, float rotors, tanh),
 // where the plain form works in double and rounds to float at the end; on these cases the two
-// differ by under 1e-8 on texture values of up to about 0.1.
+// differ by under 1e-8 on texture values of up to about 0.1. Every form of the kernel the processor
+// runs (SSE2, AVX2, AVX-512) renders the same voices, and all give the same bits.
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -146,7 +147,7 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
         }
         const auto call = engine::makeTextureCallValues (s, callScene, chooseRenderTier (0, c.voices), 0.3f, 0.2f, sampleRate);
 
-        std::vector<SynthVoice> plain ((size_t) c.voices), sideBySide;
+        std::vector<SynthVoice> plain ((size_t) c.voices);
         std::vector<MacroScene> scenes;
         std::vector<engine::TextureGainOffsets> offsets;
         for (int v = 0; v < c.voices; ++v)
@@ -163,29 +164,43 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
         }
         if (c.character == 3 && c.steady)
             plain[4].targetPitch = plain[4].currentPitch * 1.5; // its group turns no rotors
-        sideBySide = plain;
+
+        // One set of voices per form of the kernel the processor runs, SSE2 first.
+        std::vector<engine::TextureInstructionSet> sets;
+        for (auto set : { engine::TextureInstructionSet::sse2, engine::TextureInstructionSet::avx2, engine::TextureInstructionSet::avx512 })
+            if (engine::textureInstructionSetSupported (set))
+                sets.push_back (set);
+        const int forms = (int) sets.size();
+        std::vector<std::vector<SynthVoice>> sideBySide ((size_t) forms, plain);
 
         // Calls of 150 samples; with levels at the edge voice 1 ends halfway through the second call, as a
         // voice reset by the render does.
-        engine::SideBySideTextures textures;
+        std::vector<std::unique_ptr<engine::SideBySideTextures>> textures;
+        for (auto set : sets)
+            textures.push_back (std::make_unique<engine::SideBySideTextures> (set));
         for (int start = 0; start < 600; start += 150)
         {
-            std::vector<SynthVoice*> voices;
-            for (auto& v : sideBySide)
-                voices.push_back (&v);
-            textures.beginCall (voices.data(), c.voices, call, callScene, c.ownScenes, c.steady);
+            std::vector<std::vector<SynthVoice*>> voices ((size_t) forms);
+            for (size_t k = 0; k < voices.size(); ++k)
+            {
+                for (auto& v : sideBySide[k])
+                    voices[k].push_back (&v);
+                textures[k]->beginCall (voices[k].data(), c.voices, call, callScene, c.ownScenes, c.steady);
+            }
 
             for (int sample = start; sample < start + 150; ++sample)
             {
                 if (c.quiet && sample == 225)
                 {
                     plain[1].reset();
-                    sideBySide[1].reset();
+                    for (auto& form : sideBySide)
+                        form[1].reset();
                 }
 
                 const float ms = c.steady ? 0.0f : 0.3f * std::sin (0.01f * (float) sample);
                 std::vector<engine::TextureVoiceInput> inputs ((size_t) c.voices);
-                std::vector<float> expected ((size_t) c.voices), rendered ((size_t) c.voices);
+                std::vector<float> expected ((size_t) c.voices);
+                std::vector<std::vector<float>> rendered ((size_t) forms, expected);
                 bool sounding[engine::SideBySideTextures::maxGroups * engine::textureLanes] {};
                 for (int v = 0; v < c.voices; ++v)
                 {
@@ -196,22 +211,31 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
                     inputs[(size_t) v] = { &scenes[(size_t) v], offsets[(size_t) v], amp };
                     sounding[v] = true;
                 }
-                textures.render (sounding, inputs.data(), ms, rendered.data());
+                for (size_t k = 0; k < rendered.size(); ++k)
+                    textures[k]->render (sounding, inputs.data(), ms, rendered[k].data());
 
                 for (int v = 0; v < c.voices; ++v)
                     if (sounding[v])
-                        ASSERT_NEAR (rendered[(size_t) v], expected[(size_t) v], textureTolerance (expected[(size_t) v]))
+                    {
+                        ASSERT_NEAR (rendered[0][(size_t) v], expected[(size_t) v], textureTolerance (expected[(size_t) v]))
                             << c.what << ", voice " << v << ", sample " << sample;
+                        for (size_t k = 1; k < rendered.size(); ++k)
+                            ASSERT_TRUE (sameBits (rendered[k][(size_t) v], rendered[0][(size_t) v]))
+                                << c.what << ", form " << k << ", voice " << v << ", sample " << sample;
+                    }
             }
-            textures.endCall();
+            for (auto& form : textures)
+                form->endCall();
 
-            for (int v = 0; v < c.voices; ++v)
-            {
-                const auto& a = sideBySide[(size_t) v];
-                const auto& b = plain[(size_t) v];
-                ASSERT_TRUE (sameTextureState (a, b)) << c.what << ", voice " << v << ", call from " << start;
-                ASSERT_NEAR (a.textureSmoothed, b.textureSmoothed, textureTolerance (b.textureSmoothed)) << c.what << ", voice " << v;
-            }
+            for (size_t k = 0; k < sideBySide.size(); ++k)
+                for (int v = 0; v < c.voices; ++v)
+                {
+                    const auto& a = sideBySide[k][(size_t) v];
+                    const auto& b = plain[(size_t) v];
+                    ASSERT_TRUE (sameTextureState (a, b)) << c.what << ", form " << k << ", voice " << v << ", call from " << start;
+                    ASSERT_NEAR (a.textureSmoothed, b.textureSmoothed, textureTolerance (b.textureSmoothed)) << c.what << ", voice " << v;
+                    ASSERT_TRUE (sameBits (a.textureSmoothed, sideBySide[0][(size_t) v].textureSmoothed)) << c.what << ", form " << k;
+                }
         }
     }
 }

@@ -1,0 +1,24 @@
+// The texture kernel for processors with AVX2: the same source as the SSE2 form, compiled for
+// AVX2 (three-operand encodings, fewer register copies) but without fused multiply-add, so that
+// it gives the SSE2 form's bits. Everything the kernel includes is seen first under the library's
+// own flags, so no inline function of a shared header is compiled for AVX2 here.
+#include "engine/TextureBatch.h"
+
+#include <algorithm>
+#include <cmath>
+
+#pragma GCC push_options
+#pragma GCC target ("avx2", "no-fma")
+#define HALMO_TEXTURE_KERNEL_NAMESPACE textureAvx2
+#include "engine/TextureKernelBody.h"
+#undef HALMO_TEXTURE_KERNEL_NAMESPACE
+#pragma GCC pop_options
+
+namespace engine
+{
+const TextureKernel& avx2TextureKernel() noexcept
+{
+    static constexpr TextureKernel kernel { &textureAvx2::setScenes, &textureAvx2::renderGroup };
+    return kernel;
+}
+} // namespace engine

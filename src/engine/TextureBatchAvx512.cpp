@@ -1,0 +1,25 @@
+// The texture kernel for processors with AVX-512 (foundation and vector-length extensions): the
+// same source as the SSE2 form, still on four lanes of 128 bits, but with the 32 vector registers
+// these processors have, so that the kernel's many live values stay out of memory. No fused
+// multiply-add, so it gives the SSE2 form's bits. As in TextureBatchAvx2.cpp, everything the kernel
+// includes is seen first under the library's own flags.
+#include "engine/TextureBatch.h"
+
+#include <algorithm>
+#include <cmath>
+
+#pragma GCC push_options
+#pragma GCC target ("avx2", "avx512f", "avx512vl", "no-fma")
+#define HALMO_TEXTURE_KERNEL_NAMESPACE textureAvx512
+#include "engine/TextureKernelBody.h"
+#undef HALMO_TEXTURE_KERNEL_NAMESPACE
+#pragma GCC pop_options
+
+namespace engine
+{
+const TextureKernel& avx512TextureKernel() noexcept
+{
+    static constexpr TextureKernel kernel { &textureAvx512::setScenes, &textureAvx512::renderGroup };
+    return kernel;
+}
+} // namespace engine
