@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <sched.h>
 #include <unistd.h>
 
@@ -36,18 +37,26 @@ void setPerformanceMode (QuoraneHalmoAudioProcessor& processor, int mode)
 // Holds every voice of the mode, renders past the notes' attacks and then measures `renderBlock`.
 // With `modulated` the voice render runs alone with the modulation-off switch clear, which the
 // audio callback never leaves it: the LFOs and random generators then move every sample, as the
-// sound's settings ask. A new instance opens on its first factory sound; with `defaultSound` every
-// parameter is set to its default first.
-void measureHeldNotes (benchmark::State& state, bool modulated, bool defaultSound = false)
-{
-    const auto mode = static_cast<int> (state.range (0));
-    const auto blockSize = static_cast<int> (state.range (1));
-    const int notes = voiceLimits[mode];
+// sound's settings ask. A new instance opens on its first factory sound; `sound` loads another
+// factory sound (0 and up) or sets every parameter to its default (defaultSound).
+constexpr int firstSound = -2, defaultSound = -1;
 
+std::unique_ptr<QuoraneHalmoAudioProcessor> makeProcessor (int sound)
+{
     auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    if (defaultSound)
+    if (sound == defaultSound)
         for (auto* parameter : processor->getParameters())
             parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    else if (sound >= 0)
+        processor->loadPresetByIndex (sound);
+    return processor;
+}
+
+void measureHeldNotes (benchmark::State& state, int mode, int blockSize, bool modulated, int sound = firstSound)
+{
+    const int notes = voiceLimits[mode];
+
+    auto processor = makeProcessor (sound);
     setPerformanceMode (*processor, mode);
     processor->prepareToPlay (sampleRate, blockSize);
 
@@ -93,6 +102,8 @@ void measureHeldNotes (benchmark::State& state, bool modulated, bool defaultSoun
     for (const auto& voice : processor->voices)
         sounding += voice.active ? 1 : 0;
 
+    if (sound >= 0)
+        state.SetLabel (processor->factoryPresets[(size_t) sound].name.toStdString());
     state.counters["voices"] = sounding;
     state.counters["realtime_factor"] = total > 0.0 ? static_cast<double> (blocks) * budget / total : 0.0;
     state.counters["worst_block_of_budget"] = worst / budget;
@@ -100,19 +111,22 @@ void measureHeldNotes (benchmark::State& state, bool modulated, bool defaultSoun
     processor->releaseResources();
 }
 
+int modeArgument (const benchmark::State& state) { return static_cast<int> (state.range (0)); }
+int blockArgument (const benchmark::State& state) { return static_cast<int> (state.range (1)); }
+
 void renderHeldNotes (benchmark::State& state)
 {
-    measureHeldNotes (state, false);
+    measureHeldNotes (state, modeArgument (state), blockArgument (state), false);
 }
 
 void renderHeldNotesModulated (benchmark::State& state)
 {
-    measureHeldNotes (state, true);
+    measureHeldNotes (state, modeArgument (state), blockArgument (state), true);
 }
 
 void renderHeldNotesDefaultSound (benchmark::State& state)
 {
-    measureHeldNotes (state, false, true);
+    measureHeldNotes (state, modeArgument (state), blockArgument (state), false, defaultSound);
 }
 
 BENCHMARK (renderHeldNotes)
@@ -136,39 +150,7 @@ BENCHMARK (renderHeldNotesDefaultSound)
 // Full mode with every voice held on factory sound state.range (0): which sounds cost the most.
 void renderFactorySound (benchmark::State& state)
 {
-    constexpr int blockSize = 256;
-    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    processor->loadPresetByIndex (static_cast<int> (state.range (0)));
-    setPerformanceMode (*processor, 0);
-    processor->prepareToPlay (sampleRate, blockSize);
-
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
-    for (int i = 0; i < voiceLimits[0]; ++i)
-        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * i, 0.8f), 0);
-    processor->processBlock (block, midi);
-    midi.clear();
-    for (int rendered = blockSize; rendered < static_cast<int> (0.25 * sampleRate); rendered += blockSize)
-        processor->processBlock (block, midi);
-
-    double total = 0.0, worst = 0.0;
-    std::int64_t blocks = 0;
-    for (auto _ : state)
-    {
-        const double start = threadSeconds();
-        processor->processBlock (block, midi);
-        const double seconds = threadSeconds() - start;
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-        state.SetIterationTime (seconds);
-        total += seconds;
-        worst = std::max (worst, seconds);
-        ++blocks;
-    }
-
-    const double budget = blockSize / sampleRate;
-    state.SetLabel (processor->factoryPresets[(size_t) state.range (0)].name.toStdString());
-    state.counters["realtime_factor"] = total > 0.0 ? static_cast<double> (blocks) * budget / total : 0.0;
-    state.counters["worst_block_of_budget"] = worst / budget;
+    measureHeldNotes (state, 0, 256, false, static_cast<int> (state.range (0)));
 }
 
 BENCHMARK (renderFactorySound)->ArgName ("sound")->DenseRange (0, 49)->UseManualTime()->Unit (benchmark::kMicrosecond);
@@ -177,17 +159,12 @@ BENCHMARK (renderFactorySound)->ArgName ("sound")->DenseRange (0, 49)->UseManual
 // that notes start while others ring, the voice limit is passed (voices are stolen) and released
 // notes and the effects ring out after the last chord. Each iteration plays the passage from a
 // silent instance; the counters give its real-time factor and its slowest block. state.range (0)
-// is the factory sound, or -1 for every parameter at its default.
+// is the factory sound, or defaultSound for every parameter at its default.
 void playPassage (benchmark::State& state)
 {
     constexpr int blockSize = 256;
     const auto sound = static_cast<int> (state.range (0));
-    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    if (sound < 0)
-        for (auto* parameter : processor->getParameters())
-            parameter->setValueNotifyingHost (parameter->getDefaultValue());
-    else
-        processor->loadPresetByIndex (sound);
+    auto processor = makeProcessor (sound);
     setPerformanceMode (*processor, 0);
 
     // Twenty chords of four notes, a new one every 11 blocks (59 ms), each held for 19 blocks
@@ -242,7 +219,7 @@ void playPassage (benchmark::State& state)
     state.counters["worst_block_us"] = worst * 1.0e6;
 }
 
-BENCHMARK (playPassage)->ArgName ("sound")->Arg (-1)->Arg (0)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (playPassage)->ArgName ("sound")->Arg (defaultSound)->Arg (0)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 // The effects chain alone in "Full", on a steady stereo noise: with the stages the default sound
 // switches on (stages 0), or with every stage on (stages 1). Its cost does not grow with voices.

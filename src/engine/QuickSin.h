@@ -100,19 +100,32 @@ inline double quickSin (double x) noexcept
 // quickSin of the two lanes of `x`, bit for bit, for phases inside the folded range (|x| < 1e5 in
 // both lanes): the same steps, taken on both in one pair of lanes, with both series formed and each
 // lane taking the one its quarter asks for.
-inline __m128d quickSinInRange (__m128d x) noexcept
+namespace quickSinDetail
 {
-    using namespace quickSinDetail;
+// Both lanes of `x` folded into a quarter turn: the remainder r, its square z, and each lane's
+// quarter index spread over its 64 bits (which picks the series and the sign).
+struct FoldedPair
+{
+    __m128d r, z;
+    __m128i quarterIndex;
+};
+
+inline FoldedPair foldPair (__m128d x) noexcept
+{
     const __m128d shifted = _mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (twoOverPi)), _mm_set1_pd (0.5));
     // Both quarters fit 32 bits here, so the pair's truncation is the scalar one.
     const __m128d truncated = _mm_cvtepi32_pd (_mm_cvttpd_epi32 (shifted));
     const __m128d quarter = _mm_sub_pd (truncated, _mm_and_pd (_mm_cmpgt_pd (truncated, shifted), _mm_set1_pd (1.0)));
     const __m128d r = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (quarter, _mm_set1_pd (halfPiHigh))),
                                   _mm_mul_pd (quarter, _mm_set1_pd (halfPiLow)));
-    const __m128d z = _mm_mul_pd (r, r);
+    return { r, _mm_mul_pd (r, r), _mm_shuffle_epi32 (_mm_cvttpd_epi32 (quarter), _MM_SHUFFLE (1, 1, 0, 0)) };
+}
+} // namespace quickSinDetail
 
-    // Each lane's quarter index, spread over its 64 bits, picks the series and the sign.
-    const __m128i quarterIndex = _mm_shuffle_epi32 (_mm_cvttpd_epi32 (quarter), _MM_SHUFFLE (1, 1, 0, 0));
+inline __m128d quickSinInRange (__m128d x) noexcept
+{
+    using namespace quickSinDetail;
+    const auto [r, z, quarterIndex] = foldPair (x);
     const __m128i one = _mm_set1_epi32 (1), two = _mm_set1_epi32 (2);
     const __m128d odd = _mm_castsi128_pd (_mm_cmpeq_epi32 (_mm_and_si128 (quarterIndex, one), one));
     const __m128d negative = _mm_castsi128_pd (_mm_cmpeq_epi32 (_mm_and_si128 (quarterIndex, two), two));
@@ -127,14 +140,7 @@ inline __m128d quickSinInRange (__m128d x) noexcept
 inline void quickSinCosInRange (__m128d x, __m128d& sine, __m128d& cosine) noexcept
 {
     using namespace quickSinDetail;
-    const __m128d shifted = _mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (twoOverPi)), _mm_set1_pd (0.5));
-    const __m128d truncated = _mm_cvtepi32_pd (_mm_cvttpd_epi32 (shifted));
-    const __m128d quarter = _mm_sub_pd (truncated, _mm_and_pd (_mm_cmpgt_pd (truncated, shifted), _mm_set1_pd (1.0)));
-    const __m128d r = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (quarter, _mm_set1_pd (halfPiHigh))),
-                                  _mm_mul_pd (quarter, _mm_set1_pd (halfPiLow)));
-    const __m128d z = _mm_mul_pd (r, r);
-
-    const __m128i quarterIndex = _mm_shuffle_epi32 (_mm_cvttpd_epi32 (quarter), _MM_SHUFFLE (1, 1, 0, 0));
+    const auto [r, z, quarterIndex] = foldPair (x);
     const __m128i one = _mm_set1_epi32 (1), two = _mm_set1_epi32 (2);
     const __m128d odd = _mm_castsi128_pd (_mm_cmpeq_epi32 (_mm_and_si128 (quarterIndex, one), one));
     const __m128d sineNegative = _mm_castsi128_pd (_mm_cmpeq_epi32 (_mm_and_si128 (quarterIndex, two), two));
