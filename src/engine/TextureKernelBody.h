@@ -299,10 +299,10 @@ void setScenes (TextureLaneGroup& g, const TextureVoiceInput* in, const TextureC
     g.auraStep = auraRate * call.radiansPerHz;
 
     // The aura's shapes take L as their b argument.
-    static constexpr int typesA[] = { 0, 1, 4, 2 }, typesB[] = { 4, 2, 0, 1 };
+    const AuraCharacter& character = auraCharacters[call.auraCharacter];
     const F4 L = clamp01 (0.62f * (1.0f - c) + 0.1f * a);
-    const SinCos pulseA = sinCos (toDouble (pulseShift (typesA[call.auraCharacter], L)) * pi);
-    const SinCos pulseB = sinCos (toDouble (pulseShift (typesB[call.auraCharacter], L)) * pi);
+    const SinCos pulseA = sinCos (toDouble (pulseShift (character.typeA, L)) * pi);
+    const SinCos pulseB = sinCos (toDouble (pulseShift (character.typeB, L)) * pi);
     g.pulseCosA = toFloat (pulseA.cosine), g.pulseSinA = toFloat (pulseA.sine);
     g.pulseCosB = toFloat (pulseB.cosine), g.pulseSinB = toFloat (pulseB.sine);
 
@@ -572,22 +572,9 @@ private:
         const F4 w = 0.5f * (g.steady ? sineOf (g.auraWobble) : toFloat (sinCos (0.9 * slowDrift + g.auraPhaseB).sine)) + 0.5f;
         const F4 shape = (0.22f * w + 0.1f + 0.08f * b + 0.12f * gm) * call.auraMorph;
 
-        int typeA = 0, typeB = 4;
-        F4 ratio1 = 2.0f + 0.3f * shape, ratio2 = 1.0f + 0.12f * shape; // "Octave Body"
-        switch (call.auraCharacter)
-        {
-            case 1: // "Subharmonic Body"
-                typeA = 1, typeB = 2, ratio1 = 1.0f + 0.1f * shape, ratio2 = 0.5f + 0.08f * shape;
-                break;
-            case 2: // "Glass Third"
-                typeA = 4, typeB = 0, ratio1 = 1.25f + 0.18f * shape, ratio2 = 2.0f + 0.26f * shape;
-                break;
-            case 3: // "Metal Fifth"
-                typeA = 2, typeB = 1, ratio1 = 1.5f + 0.22f * shape, ratio2 = 2.0f + 0.16f * shape;
-                break;
-            default:
-                break;
-        }
+        const AuraCharacter& character = auraCharacters[call.auraCharacter];
+        const F4 ratio1 = character.ratio1Base + character.ratio1Slope * shape;
+        const F4 ratio2 = character.ratio2Base + character.ratio2Slope * shape;
 
         const D4 pitchStep = pitch * call.radiansPerHz;
         advance (g.sinePhase, pitchStep * ratio1, on);
@@ -595,8 +582,8 @@ private:
 
         const F4 J = clamp01 (0.3f * c + 0.44f * d + 0.22f * a + 0.3f * e);
         const F4 L = clamp01 (0.62f * (1.0f - c) + 0.1f * a);
-        const F4 MA = waveShape (typeA, pi * g.variation + g.auraPhaseA, (0.14f * w + 0.86f) * J, L, a, g.pulseCosA, g.pulseSinA);
-        const F4 MB = waveShape (typeB, g.sinePhase, J, L, a, g.pulseCosB, g.pulseSinB);
+        const F4 MA = waveShape (character.typeA, pi * g.variation + g.auraPhaseA, (0.14f * w + 0.86f) * J, L, a, g.pulseCosA, g.pulseSinA);
+        const F4 MB = waveShape (character.typeB, g.sinePhase, J, L, a, g.pulseCosB, g.pulseSinB);
         const F4 value = (0.32f * MA + 0.68f * MB) * ((0.42f * call.env3Amount + 0.48f) * filterFollower + 0.16f) * g.auraLevel
                          * (0.07f * call.auraMorph + 0.08f + 0.05f * e);
         return select (on, value, splat (0.0f));

@@ -150,22 +150,9 @@ float auraLayer (SynthVoice& voice, const TextureCallValues& call, float a, floa
     const float w = 0.5f * sinOf (0.9 * voice.slowDrift + voice.auraPhaseB) + 0.5f;
     const float shape = (0.22f * w + 0.1f + 0.08f * b + 0.12f * g) * call.auraMorph;
 
-    int typeA = 0, typeB = 4;
-    float ratio1 = 2.0f + 0.3f * shape, ratio2 = 1.0f + 0.12f * shape; // "Octave Body"
-    switch (call.auraCharacter)
-    {
-        case 1: // "Subharmonic Body"
-            typeA = 1, typeB = 2, ratio1 = 1.0f + 0.1f * shape, ratio2 = 0.5f + 0.08f * shape;
-            break;
-        case 2: // "Glass Third"
-            typeA = 4, typeB = 0, ratio1 = 1.25f + 0.18f * shape, ratio2 = 2.0f + 0.26f * shape;
-            break;
-        case 3: // "Metal Fifth"
-            typeA = 2, typeB = 1, ratio1 = 1.5f + 0.22f * shape, ratio2 = 2.0f + 0.16f * shape;
-            break;
-        default:
-            break;
-    }
+    const AuraCharacter& character = auraCharacters[call.auraCharacter];
+    const float ratio1 = character.ratio1Base + character.ratio1Slope * shape;
+    const float ratio2 = character.ratio2Base + character.ratio2Slope * shape;
 
     const double pitchStep = voice.currentPitch * call.radiansPerHz;
     advance (voice.sinePhase, pitchStep * ratio1);
@@ -173,8 +160,8 @@ float auraLayer (SynthVoice& voice, const TextureCallValues& call, float a, floa
 
     const float J = clamp01 (0.3f * c + 0.44f * d + 0.22f * a + 0.3f * e);
     const float L = clamp01 (0.62f * (1.0f - c) + 0.1f * a);
-    const float MA = waveShape (typeA, pi * voice.textureVariation + voice.auraPhaseA, (0.14f * w + 0.86f) * J, L, a);
-    const float MB = waveShape (typeB, voice.sinePhase, J, L, a);
+    const float MA = waveShape (character.typeA, pi * voice.textureVariation + voice.auraPhaseA, (0.14f * w + 0.86f) * J, L, a);
+    const float MB = waveShape (character.typeB, voice.sinePhase, J, L, a);
     return (0.32f * MA + 0.68f * MB) * ((0.42f * call.env3Amount + 0.48f) * voice.filterFollower + 0.16f) * m
            * (0.07f * call.auraMorph + 0.08f + 0.05f * e);
 }

@@ -75,6 +75,22 @@ struct TextureGainOffsets
     float aura = 0.0f, glow = 0.0f, air = 0.0f, normaliser = 0.0f;
 };
 
+// The aura's two wave shapes and their pitch ratios for each character: shape A runs at ratio 2,
+// shape B at ratio 1, each ratio base + slope x the aura's shape value. One table for the
+// one-voice form and the lanes, so the characters cannot drift apart.
+struct AuraCharacter
+{
+    int typeA, typeB;
+    float ratio1Base, ratio1Slope, ratio2Base, ratio2Slope;
+};
+
+inline constexpr AuraCharacter auraCharacters[] = {
+    { 0, 4, 2.0f, 0.3f, 1.0f, 0.12f },   // "Octave Body"
+    { 1, 2, 1.0f, 0.1f, 0.5f, 0.08f },   // "Subharmonic Body"
+    { 4, 0, 1.25f, 0.18f, 2.0f, 0.26f }, // "Glass Third"
+    { 2, 1, 1.5f, 0.22f, 2.0f, 0.16f },  // "Metal Fifth"
+};
+
 // One voice's texture value T of one sample: advances the enabled items' phases and states and
 // the voice's smoothed texture sum, which it returns. `callScene` and `voiceScene` are S and V,
 // `motionSignal` the sample's ms, `ampEnvelope` the voice's amp envelope output a.
