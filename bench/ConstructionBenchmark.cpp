@@ -3,25 +3,18 @@
 //
 //   build/bench/halmo_benchmarks --benchmark_filter='construct|FactoryBank'
 
-#include "core/PluginProcessor.h"
+#include "BenchSupport.h"
 #include "presets/FactoryBank.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetLibrary.h"
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <memory>
 
 namespace
 {
-// CPU time of this thread, so that a busy machine does not count against the constructor.
-double threadSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
-}
+using bench::threadSeconds;
 
 // Construction only; the destructor runs outside the measured time.
 void constructProcessor (benchmark::State& state)

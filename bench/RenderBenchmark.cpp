@@ -4,67 +4,31 @@
 //
 //   build/bench/halmo_benchmarks [--benchmark_filter=...] [--benchmark_repetitions=5]
 
-#include "core/PluginProcessor.h"
+#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <ctime>
-#include <memory>
 #include <sched.h>
 #include <unistd.h>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int voiceLimits[] = { 16, 12, 3, 2 }; // "Full", "Optimal", "CPU Saver", "Ultra Saver"
-
-// CPU time of this thread: a block's cost without the time the machine spent elsewhere.
-double threadSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
-}
-
-void setPerformanceMode (QuoraneHalmoAudioProcessor& processor, int mode)
-{
-    if (auto* parameter = processor.parameters.getParameter ("performanceMode"))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (mode)));
-    processor.performanceModeSetting = mode;
-}
+using namespace bench;
 
 // Holds every voice of the mode, renders past the notes' attacks and then measures `renderBlock`.
 // With `modulated` the voice render runs alone with the modulation-off switch clear, which the
 // audio callback never leaves it: the LFOs and random generators then move every sample, as the
-// sound's settings ask. A new instance opens on its first factory sound; `sound` loads another
-// factory sound (0 and up) or sets every parameter to its default (defaultSound).
-constexpr int firstSound = -2, defaultSound = -1;
-
-std::unique_ptr<QuoraneHalmoAudioProcessor> makeProcessor (int sound)
-{
-    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    if (sound == defaultSound)
-        for (auto* parameter : processor->getParameters())
-            parameter->setValueNotifyingHost (parameter->getDefaultValue());
-    else if (sound >= 0)
-        processor->loadPresetByIndex (sound);
-    return processor;
-}
-
+// sound's settings ask. `sound` is as makeProcessor takes it.
 void measureHeldNotes (benchmark::State& state, int mode, int blockSize, bool modulated, int sound = firstSound)
 {
-    const int notes = voiceLimits[mode];
-
     auto processor = makeProcessor (sound);
     setPerformanceMode (*processor, mode);
     processor->prepareToPlay (sampleRate, blockSize);
 
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
-    for (int i = 0; i < notes; ++i)
-        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * i, 0.8f), 0);
-    processor->processBlock (block, midi);
+    startHeldNotes (*processor, mode, block);
 
     const auto renderBlock = [&]
     {

@@ -418,6 +418,12 @@ public:
     // `side`; mixVoiceOutputs adds them to the sample.
     void finishVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
                             const VoiceSourceSample& sources, float texture, float& out, float& pan, float& side);
+    // The outputs of a sample's voices, mixed into `left` and `right` in voice order: mono, or
+    // panned by the square roots of their pan positions with their side signals. The gains of four
+    // voices are worked out side by side with the same float operations, then added one voice after
+    // another. Entries from `count` up to the next multiple of four are read and must be finite.
+    static void mixVoiceOutputs (const float* outs, const float* pans, const float* sides, int count, bool mono, float& left,
+                                 float& right) noexcept;
 
     // The glint chirps and the master stage after the voice sum (src/engine/MasterStage.cpp).
     void addGlintChirps (const RenderCall& call, const SampleModulation& modulation, bool anyVoiceAudible, float& left, float& right);

@@ -91,11 +91,10 @@ void fillModelOffsets (QuoraneHalmoAudioProcessor::ModelOffsets& modelOffsets, c
 
 static_assert (std::is_same_v<decltype (VoiceRoutingScratch::modelOffsets), QuoraneHalmoAudioProcessor::ModelOffsets>);
 
-// The outputs of a sample's voices, mixed into `left` and `right` in voice order: mono, or panned
-// by the square roots of their pan positions with their side signals. The gains of four voices
-// are worked out side by side with the same float operations, then added one voice after
-// another. Entries from `count` up to the next multiple of four are read and must be finite.
-void mixVoiceOutputs (const float* outs, const float* pans, const float* sides, int count, bool mono, float& left, float& right) noexcept
+const VoiceModOffsets noVoiceOffsets {};
+} // namespace
+
+void QuoraneHalmoAudioProcessor::mixVoiceOutputs (const float* outs, const float* pans, const float* sides, int count, bool mono, float& left, float& right) noexcept
 {
     if (mono)
     {
@@ -124,9 +123,6 @@ void mixVoiceOutputs (const float* outs, const float* pans, const float* sides, 
         right += toRight[j];
     }
 }
-
-const VoiceModOffsets noVoiceOffsets {};
-} // namespace
 
 RenderCall QuoraneHalmoAudioProcessor::beginRenderCall (int activeVoices)
 {
