@@ -137,7 +137,7 @@ inline __m128d quickSinInRange (__m128d x) noexcept
 // sin x and cos x of both lanes from one folding, for phases inside the folded range. The sine is
 // quickSinInRange's, bit for bit; the cosine is the other series of the same remainder, within a
 // unit or two of 1e-16 of quickSin (x + pi/2) (which folds the rounded sum instead).
-inline __attribute__ ((always_inline)) void quickSinCosInRange (__m128d x, __m128d& sine, __m128d& cosine) noexcept
+inline void quickSinCosInRange (__m128d x, __m128d& sine, __m128d& cosine) noexcept
 {
     using namespace quickSinDetail;
     const auto [r, z, quarterIndex] = foldPair (x);
