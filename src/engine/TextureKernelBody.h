@@ -1,9 +1,10 @@
 // The texture kernel: the layers of one sample of one four-lane group. This file is compiled
 // once per instruction set, each time inside its own namespace (HALMO_TEXTURE_KERNEL_NAMESPACE)
 // and with everything it includes already seen under the library's own flags, so the wider
-// form shares no function with the SSE2 one: TextureBatch.cpp and TextureBatchAvx2.cpp include
-// it, nothing else does. Both forms give the same bits: the wider one only encodes the same
-// operations differently (no fused multiply-add).
+// forms share no function with the SSE2 one: TextureBatch.cpp, TextureBatchAvx2.cpp and
+// TextureBatchAvx512.cpp include it, nothing else does. Every form gives the same bits: the wider
+// ones only encode the same operations differently (no fused multiply-add) and take their floors
+// by one rounding instruction, which gives the same values.
 //
 // Each step below is the one renderTextures and the layer functions in TextureLayers.cpp take,
 // written on four lanes: keep the two in step, operation for operation, operand for operand.
