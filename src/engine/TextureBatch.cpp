@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 
 #define HALMO_TEXTURE_KERNEL_NAMESPACE textureSse2
 #include "engine/TextureKernelBody.h"
@@ -164,15 +165,21 @@ void SideBySideTextures::render (const bool* sounding, const TextureVoiceInput* 
         int firstSounding = 0;
         while (! lanesSounding[firstSounding])
             ++firstSounding;
-        std::array<TextureVoiceInput, textureLanes> laneInputs;
+        int inputOf[textureLanes];
         for (int i = 0; i < textureLanes; ++i)
-            laneInputs[(size_t) i] = inputs[first + (lanesSounding[i] ? i : firstSounding)];
+            inputOf[i] = first + (lanesSounding[i] ? i : firstSounding);
         if (scenesVary)
+        {
+            std::array<TextureVoiceInput, textureLanes> laneInputs;
+            for (int i = 0; i < textureLanes; ++i)
+                laneInputs[(size_t) i] = inputs[inputOf[i]];
             kernel->setScenes (g, laneInputs.data(), *call, *callScene);
+        }
+        const F4 amp { _mm_set_ps (inputs[inputOf[3]].ampEnvelope, inputs[inputOf[2]].ampEnvelope, inputs[inputOf[1]].ampEnvelope,
+                                   inputs[inputOf[0]].ampEnvelope) };
 
         alignas (16) float out[4];
-        store (out, kernel->render (g, live, *call, *callScene, motionSignal, msTerms, *quads,
-                                    laneValues (laneInputs.data(), &TextureVoiceInput::ampEnvelope)));
+        store (out, kernel->render (g, live, *call, *callScene, motionSignal, msTerms, *quads, amp));
         for (int i = 0; i < g.count; ++i)
             if (lanesSounding[i])
                 textures[first + i] = out[i];

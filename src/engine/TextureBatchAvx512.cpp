@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 
 #pragma GCC push_options
 #pragma GCC target ("avx2", "avx512f", "avx512vl", "no-fma")
 #define HALMO_TEXTURE_KERNEL_NAMESPACE textureAvx512
+#define HALMO_TEXTURE_KERNEL_ROUNDS 1
 #include "engine/TextureKernelBody.h"
+#undef HALMO_TEXTURE_KERNEL_ROUNDS
 #undef HALMO_TEXTURE_KERNEL_NAMESPACE
 #pragma GCC pop_options
 

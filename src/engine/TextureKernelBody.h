@@ -1,9 +1,10 @@
 // The texture kernel: the layers of one sample of one four-lane group. This file is compiled
 // once per instruction set, each time inside its own namespace (HALMO_TEXTURE_KERNEL_NAMESPACE)
 // and with everything it includes already seen under the library's own flags, so the wider
-// form shares no function with the SSE2 one: TextureBatch.cpp and TextureBatchAvx2.cpp include
-// it, nothing else does. Both forms give the same bits: the wider one only encodes the same
-// operations differently (no fused multiply-add).
+// forms share no function with the SSE2 one: TextureBatch.cpp, TextureBatchAvx2.cpp and
+// TextureBatchAvx512.cpp include it, nothing else does. Every form gives the same bits: the wider
+// ones only encode the same operations differently (no fused multiply-add) and take their floors
+// by one rounding instruction, which gives the same values.
 //
 // Each step below is the one renderTextures and the layer functions in TextureLayers.cpp take,
 // written on four lanes: keep the two in step, operation for operation, operand for operand.
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <immintrin.h>
 
 #ifndef HALMO_TEXTURE_KERNEL_NAMESPACE
 #error "define HALMO_TEXTURE_KERNEL_NAMESPACE before including the texture kernel"
@@ -33,6 +35,28 @@ using namespace lanes;
 
 constexpr double pi = 3.141592653589793;
 constexpr float audibleLevel = 5e-4f;
+
+// floorExact of each lane. The wider forms (HALMO_TEXTURE_KERNEL_ROUNDS) round down in one
+// instruction, which gives the same value in every case (the floor, -0 kept as -0, NaN passed on);
+// the baseline has no such instruction.
+HALMO_LANES_INLINE D4 floorOf (D4 x) noexcept
+{
+#ifdef HALMO_TEXTURE_KERNEL_ROUNDS
+    constexpr int down = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+    return { _mm_round_pd (x.lo, down), _mm_round_pd (x.hi, down) };
+#else
+    return floorExact (x);
+#endif
+}
+
+HALMO_LANES_INLINE D4 fracOf (D4 x) noexcept { return x - floorOf (x); }
+
+// tri of each lane, as lanes::tri takes it, with the floor above.
+HALMO_LANES_INLINE F4 triOf (D4 theta) noexcept
+{
+    const D4 f = fracOf (theta * (1.0 / twoPi));
+    return toFloat (splat (1.0) - splat (4.0) * abs (f - 0.5));
+}
 
 // The plain form returns early when a level is 5e-4 or less (and goes on for NaN).
 HALMO_LANES_INLINE M4 audible (F4 level) noexcept { return ! (level <= splat (audibleLevel)); }
@@ -131,14 +155,14 @@ HALMO_LANES_INLINE F4 pulseCore (F4 s, F4 c, F4 pulseCos, F4 pulseSin) noexcept
 HALMO_LANES_INLINE F4 waveShape (int type, D4 theta, F4 a, F4 b, F4 c, F4 pulseCos, F4 pulseSin) noexcept
 {
     if (type == 2)
-        return tri (theta) * (0.22f * b + 0.82f);
+        return triOf (theta) * (0.22f * b + 0.82f);
 
     if (type >= 4)
     {
         // Harmonics of half the phase: its first and fourth are the phase's own sine and double.
         const SinCosSingle half = sinCosFloat (toFloat (theta * 0.5));
         const F4 s = 2.0f * half.sine * half.cosine;
-        return quickTanh (0.16f * tri (2.0 * theta) + 0.42f * harmonicBlendOf (half.sine, half.cosine) + 0.52f * s);
+        return quickTanh (0.16f * triOf (2.0 * theta) + 0.42f * harmonicBlendOf (half.sine, half.cosine) + 0.52f * s);
     }
 
     const SinCosSingle phase = sinCosFloat (toFloat (theta));
@@ -152,7 +176,7 @@ HALMO_LANES_INLINE F4 waveShape (int type, D4 theta, F4 a, F4 b, F4 c, F4 pulseC
 
     const F4 l = clamp01 (0.74f * a);
     const F4 h = pulseCore (s, phase.cosine, pulseCos, pulseSin);
-    return quickTanh (0.86f * ((0.62f - 0.2f * l) * s + (0.28f + 0.2f * clamp01 (0.72f * b)) * tri (theta) + (0.18f + 0.36f * l) * blend
+    return quickTanh (0.86f * ((0.62f - 0.2f * l) * s + (0.28f + 0.2f * clamp01 (0.72f * b)) * triOf (theta) + (0.18f + 0.36f * l) * blend
                                + 0.18f * clamp01 (0.58f * c) * h));
 }
 
@@ -212,7 +236,7 @@ HALMO_LANES_INLINE F4 wavetableReadCycles (const WavetableQuads& quads, D4 cycle
 // The same on a phase in radians, anywhere on the line.
 HALMO_LANES_INLINE F4 wavetableRead (const WavetableQuads& quads, D4 theta, F4 position) noexcept
 {
-    return wavetableReadCycles (quads, frac (theta * (1.0 / twoPi)), position);
+    return wavetableReadCycles (quads, fracOf (theta * (1.0 / twoPi)), position);
 }
 
 template <typename Field>
@@ -249,16 +273,21 @@ HALMO_LANES_INLINE void scatter (const TextureLaneGroup& g, int m, Field SynthVo
 template <typename Field>
 HALMO_LANES_INLINE void scatter (const TextureLaneGroup& g, int m, Field SynthVoice::*field, D4 value) noexcept
 {
+    // Every lane sounding (so the group holds four voices): straight from the registers.
+    if (m == 0xF)
+    {
+        const auto& v = g.voices;
+        _mm_storel_pd (&(v[0]->*field), value.lo);
+        _mm_storeh_pd (&(v[1]->*field), value.lo);
+        _mm_storel_pd (&(v[2]->*field), value.hi);
+        _mm_storeh_pd (&(v[3]->*field), value.hi);
+        return;
+    }
     alignas (16) double x[4];
     store (x, value);
     for (int i = 0; i < g.count; ++i)
         if (((m >> i) & 1) != 0)
             g.voices[(size_t) i]->*field = x[i];
-}
-
-HALMO_LANES_INLINE F4 laneValues (const TextureVoiceInput* in, float TextureVoiceInput::*field) noexcept
-{
-    return { _mm_set_ps (in[3].*field, in[2].*field, in[1].*field, in[0].*field) };
 }
 
 HALMO_LANES_INLINE F4 sceneValues (const TextureVoiceInput* in, float MacroScene::*field) noexcept
@@ -332,16 +361,20 @@ void setScenes (TextureLaneGroup& g, const TextureVoiceInput* in, const TextureC
     g.breathOn = audible (g.breathLevel);
 }
 
+// Rotors are filled member by member: a whole-struct copy goes through the stack in wide moves
+// that wait on the narrower stores before them.
 HALMO_LANES_INLINE void seedRotor (Rotor& rotor, D4 angle, D4 stepAngle) noexcept
 {
     const SinCos now = sinCos (angle), step = sinCos (stepAngle);
-    rotor = { now.sine, now.cosine, step.sine, step.cosine };
+    rotor.sine = now.sine, rotor.cosine = now.cosine;
+    rotor.stepSine = step.sine, rotor.stepCosine = step.cosine;
 }
 
 HALMO_LANES_INLINE void seedRotor (SingleRotor& rotor, D4 angle, D4 stepAngle) noexcept
 {
     const SinCosSingle now = sinCosSingle (angle), step = sinCosSingle (stepAngle);
-    rotor = { now.sine, now.cosine, step.sine, step.cosine };
+    rotor.sine = now.sine, rotor.cosine = now.cosine;
+    rotor.stepSine = step.sine, rotor.stepCosine = step.cosine;
 }
 
 // Moves the lanes in `m` of a rotor to its angle (where that angle wrapped).
@@ -444,14 +477,14 @@ public:
         const F4 zero = splat (0.0f);
         F4 sub = zero, shimmer = zero, wobble = zero;
         if (call.sub)
-            sub = tri (g.subPhase) * call.subLevel;
+            sub = triOf (g.subPhase) * call.subLevel;
         if (call.shimmer)
         {
             const D4 phi = g.shimmerPhase;
             const SinCosSingle blendPhase = g.steady ? SinCosSingle { g.shimmerBlend.sine, g.shimmerBlend.cosine } : sinCosSingle (0.503 * phi + 0.9);
             const F4 blend = harmonicBlendOf (blendPhase.sine, blendPhase.cosine);
             const F4 sine = g.steady ? sineOf (g.shimmerSine) : sinSingle (phi);
-            shimmer = (0.1f * tri (2.01 * phi + 1.7) + 0.22f * blend + 0.62f * sine) * call.shimmerLevel;
+            shimmer = (0.1f * triOf (2.01 * phi + 1.7) + 0.22f * blend + 0.62f * sine) * call.shimmerLevel;
         }
         if (call.wobble)
             wobble = (0.3f * fastSin (0.43 * g.texturePhase + 2.0) + 0.7f) * call.wobbleLevel * g.airWalk;
@@ -616,8 +649,18 @@ private:
         const F4 s7h = s5h * c2h + c5h * s2h, c7h = c5h * c2h - s5h * s2h;
         const F4 s3 = shiftedSine (s3h, c3h, 0.548023937f, 0.83646265f, -0.8f * u);     // 0.58
         const F4 s2 = shiftedSine (s2h, c2h, 0.119712207f, 0.992808636f, u);           // 0.12
-        const F4 s5 = shiftedSine (s5h, c5h, 0.862404227f, 0.506220257f, 0.2f * mm);   // 1.04
-        const F4 s7 = shiftedSine (s7h, c7h, 0.980224473f, -0.197888815f, -0.14f * mm); // 1.77
+        F4 s5, s7;
+        if (_mm_movemask_ps (_mm_cmpneq_ps (mm.v, _mm_setzero_ps())) == 0)
+        {
+            // mm is 0 in every lane (no motion signal, no slow drift): only the fixed offsets turn them.
+            s5 = s5h * 0.506220257f + c5h * 0.862404227f;
+            s7 = s7h * -0.197888815f + c7h * 0.980224473f;
+        }
+        else
+        {
+            s5 = shiftedSine (s5h, c5h, 0.862404227f, 0.506220257f, 0.2f * mm);   // 1.04
+            s7 = shiftedSine (s7h, c7h, 0.980224473f, -0.197888815f, -0.14f * mm); // 1.77
+        }
 
         const F4 partials = s3 * (0.08f * a + 0.16f + 0.2f * u) + s2 * (0.04f * a + 0.24f - 0.06f * r) + s1 * (0.03f * (1.0f - c) + 0.03f)
                             + s5 * (0.12f * d + 0.08f + 0.06f * r) + s7 * (0.04f * d + 0.01f + 0.02f * b);
@@ -830,11 +873,11 @@ private:
             follow (g.grainWindow, on, wrapped, twoPi * g.grainClock + 0.5 * pi, twoPi * g.grainStep);
 
         const D4 h = g.grainClock;
-        const D4 l = frac (h + 0.5);
+        const D4 l = fracOf (h + 0.5);
         const F4 m = clamp (0.14f * d + 0.07f + 0.08f * b + 0.04f * a, 0.04f, 0.28f);
         const F4 y = 0.1f * call.slowDriftAmount * slowDrift + 0.08f * x;
-        const D4 o = frac (m * h + g.grainOffset + y + 1.0);
-        const D4 r = frac (m * l + g.nextGrainOffset - y + 1.0);
+        const D4 o = fracOf (m * h + g.grainOffset + y + 1.0);
+        const D4 r = fracOf (m * l + g.nextGrainOffset - y + 1.0);
 
         // The second window is the first half a cycle on: its cosine is the first one's, negated.
         const F4 cosH = g.steady ? sineOf (g.grainWindow) : sinSingle (twoPi * h + 0.5 * pi);
@@ -851,10 +894,10 @@ private:
         if (any (spreadOn))
         {
             const D4 E = toDouble (0.026f * d + 0.014f + 0.014f * a);
-            const F4 G = wavetableReadCycles (tables, frac (E + r), g.nextGrainMorph);
-            const F4 I = wavetableReadCycles (tables, frac (E + o), g.grainMorph);
-            const F4 K = wavetableReadCycles (tables, frac (r - E + 1.0), g.nextGrainMorph);
-            const F4 M = wavetableReadCycles (tables, frac (o - E + 1.0), g.grainMorph);
+            const F4 G = wavetableReadCycles (tables, fracOf (E + r), g.nextGrainMorph);
+            const F4 I = wavetableReadCycles (tables, fracOf (E + o), g.grainMorph);
+            const F4 K = wavetableReadCycles (tables, fracOf (r - E + 1.0), g.nextGrainMorph);
+            const F4 M = wavetableReadCycles (tables, fracOf (o - E + 1.0), g.grainMorph);
             D = select (spreadOn, D + ((0.92f * (M * wt + K * wv) + 0.92f * (I * wt + G * wv) + D) / 3.0f - D) * C, D);
         }
 
