@@ -2,7 +2,7 @@
 
 #include "engine/EngineMath.h"
 #include "engine/FilterCutoff.h"
-#include "engine/QuickTanh.h"
+#include "engine/StringModelSaturation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +13,20 @@ namespace engine
 {
 namespace
 {
+// The chain saturates in float with the tanh the string model uses (within two units in the last
+// place of tanh worked out in double): one float division per four voices where a double form
+// takes two, and a shorter chain of dependent steps through the ladder's four stages. The
+// one-voice form and the lanes go through the same function, so they give the same bits.
+inline float chainTanh (float x) noexcept
+{
+    return stringmodel::saturate (x);
+}
+
+inline __m128 chainTanhLanes (__m128 x) noexcept
+{
+    return stringmodel::saturateLanes (x);
+}
+
 // The voice's rippleState: per ladder use the coefficient g, the feedback k and a countdown to
 // the next recalculation; then the two all-pass states and the ripple feedback.
 constexpr size_t ladderCoefficientSlot (int use) noexcept { return (size_t) (3 * use); }
@@ -180,7 +194,7 @@ DriveShape makeDriveShape (float drive) noexcept
     shape.amount = drive;
     shape.blend = 0.65f * drive;
     shape.gain = 1.15f * drive + 1.0f;
-    shape.normaliser = quickTanh (shape.gain);
+    shape.normaliser = chainTanh (shape.gain);
     shape.saturationGain = 0.6f * drive + 0.85f;
     shape.saturationBlend = 0.4f * drive + 0.15f;
     return shape;
@@ -191,7 +205,7 @@ float applyDrive (float x, const DriveShape& drive) noexcept
     if (drive.blend <= 1.0e-4f)
         return x;
 
-    return x + (quickTanh (drive.gain * x) / drive.normaliser - x) * drive.blend;
+    return x + (chainTanh (drive.gain * x) / drive.normaliser - x) * drive.blend;
 }
 
 namespace
@@ -236,14 +250,14 @@ float ladderSteps (SynthVoice& voice, float x, LadderCoefficients c) noexcept
 {
     auto& s = voice.ladderState;
     auto& t = voice.ladderSaturated;
-    float before = quickTanh (1.18f * (x - c.k * s[3]));
+    float before = chainTanh (1.18f * (x - c.k * s[3]));
     for (size_t stage = 0; stage < 4; ++stage)
     {
         s[stage] += (before - t[stage]) * c.g;
-        t[stage] = quickTanh (1.04f * s[stage]);
+        t[stage] = chainTanh (1.04f * s[stage]);
         before = t[stage];
     }
-    return quickTanh (0.96f * s[3]);
+    return chainTanh (0.96f * s[3]);
 }
 
 // Four-float lane helpers. Each gives in every lane what the scalar expression it stands for gives
@@ -258,7 +272,7 @@ inline __m128 clampLanes (__m128 x, float low, float high) noexcept
 // The drive, filters and saturation of up to maxFilterLanes voices, four side by side in each
 // register and the registers stage by stage, so that one group's saturators work while another's
 // wait on their inputs. Every lane takes its own voice's steps in the plain form's order, with
-// quickTanhLanes in place of quickTanh, so each voice comes out bit for bit as the plain chain
+// chainTanhLanes in place of chainTanh, so each voice comes out bit for bit as the plain chain
 // (the one-voice renderDriveAndFilters) gives it.
 class FilterLanes
 {
@@ -276,7 +290,7 @@ public:
         if (drive.blend > 1.0e-4f)
             for (int group = 0; group < groups; ++group)
             {
-                const __m128 shaped = _mm_div_ps (quickTanhLanes (_mm_mul_ps (splat (drive.gain), x[group])), splat (drive.normaliser));
+                const __m128 shaped = _mm_div_ps (chainTanhLanes (_mm_mul_ps (splat (drive.gain), x[group])), splat (drive.normaliser));
                 x[group] = _mm_add_ps (x[group], _mm_mul_ps (_mm_sub_ps (shaped, x[group]), splat (drive.blend)));
             }
 
@@ -297,7 +311,7 @@ public:
             {
                 case ThirdFilterStage::clip:
                     for (int group = 0; group < groups; ++group)
-                        x[group] = _mm_mul_ps (splat (0.94f), quickTanhLanes (_mm_mul_ps (splat (1.18f), x[group])));
+                        x[group] = _mm_mul_ps (splat (0.94f), chainTanhLanes (_mm_mul_ps (splat (1.18f), x[group])));
                     break;
                 case ThirdFilterStage::ladderTone: ladder (1, call.sampleRate); break;
                 case ThirdFilterStage::allpass: thirdStageAllpass (0.1f * lfo3 + 0.42f); break;
@@ -306,7 +320,7 @@ public:
 
             for (int group = 0; group < groups; ++group)
             {
-                const __m128 saturated = quickTanhLanes (_mm_mul_ps (splat (drive.saturationGain), x[group]));
+                const __m128 saturated = chainTanhLanes (_mm_mul_ps (splat (drive.saturationGain), x[group]));
                 x[group] = _mm_add_ps (x[group], _mm_mul_ps (_mm_sub_ps (saturated, x[group]), splat (drive.saturationBlend)));
             }
         }
@@ -472,17 +486,17 @@ private:
 
         __m128 before[maxGroups];
         for (int group = 0; group < groups; ++group)
-            before[group] = quickTanhLanes (_mm_mul_ps (splat (1.18f), _mm_sub_ps (x[group], _mm_mul_ps (k[group], s[group][3]))));
+            before[group] = chainTanhLanes (_mm_mul_ps (splat (1.18f), _mm_sub_ps (x[group], _mm_mul_ps (k[group], s[group][3]))));
         for (size_t stage = 0; stage < 4; ++stage)
             for (int group = 0; group < groups; ++group)
             {
                 s[group][stage] = _mm_add_ps (s[group][stage], _mm_mul_ps (_mm_sub_ps (before[group], t[group][stage]), g[group]));
-                t[group][stage] = quickTanhLanes (_mm_mul_ps (splat (1.04f), s[group][stage]));
+                t[group][stage] = chainTanhLanes (_mm_mul_ps (splat (1.04f), s[group][stage]));
                 before[group] = t[group][stage];
             }
         for (int group = 0; group < groups; ++group)
         {
-            x[group] = quickTanhLanes (_mm_mul_ps (splat (0.96f), s[group][3]));
+            x[group] = chainTanhLanes (_mm_mul_ps (splat (0.96f), s[group][3]));
             for (size_t stage = 0; stage < 4; ++stage)
             {
                 scatterState (group, s[group][stage], &SynthVoice::ladderState, stage);
@@ -520,7 +534,7 @@ float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallVa
 
     switch (call.thirdStage)
     {
-        case ThirdFilterStage::clip: x = 0.94f * quickTanh (1.18f * x); break;
+        case ThirdFilterStage::clip: x = 0.94f * chainTanh (1.18f * x); break;
         case ThirdFilterStage::ladderTone:
             x = ladderFilter (voice, x, 0.78f * voice.smoothedCutoff, 0.66f * voice.smoothedResonance, 1, call.sampleRate);
             break;
@@ -534,7 +548,7 @@ float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallVa
         case ThirdFilterStage::off: break;
     }
 
-    return x + (quickTanh (drive.saturationGain * x) - x) * drive.saturationBlend;
+    return x + (chainTanh (drive.saturationGain * x) - x) * drive.saturationBlend;
 }
 
 void renderDriveAndFilters (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3) noexcept
