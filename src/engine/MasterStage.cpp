@@ -80,13 +80,24 @@ void QuoraneHalmoAudioProcessor::addGlintChirps (const RenderCall& call, const S
 // as a click of full scale.
 void QuoraneHalmoAudioProcessor::applyMasterStage (const RenderCall& call, float& left, float& right)
 {
-    left = engine::quickTanh (call.masterDrive * left);
-    right = engine::quickTanh (call.masterDrive * right);
+    // Both channels in one pass of the four-lane tanh, which gives each lane quickTanh's bits.
+    const auto bothTanh = [] (float& a, float& b)
+    {
+        const __m128 t = engine::quickTanhLanes (_mm_setr_ps (a, b, 0.0f, 0.0f));
+        a = _mm_cvtss_f32 (t);
+        b = _mm_cvtss_f32 (_mm_shuffle_ps (t, t, 1));
+    };
+    left *= call.masterDrive;
+    right *= call.masterDrive;
+    bothTanh (left, right);
 
     if (settings.softClipEnabled)
     {
-        left = 0.98f * engine::quickTanh (1.02f * left);
-        right = 0.98f * engine::quickTanh (1.02f * right);
+        left *= 1.02f;
+        right *= 1.02f;
+        bothTanh (left, right);
+        left *= 0.98f;
+        right *= 0.98f;
     }
 
     smoothedGain += (settings.gain - smoothedGain) * 0.0015f;

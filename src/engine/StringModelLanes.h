@@ -18,13 +18,14 @@ namespace stringmodel
 {
 constexpr int modelLaneCount = 4;
 
-// One voice of a group: its model cache and this sample's envelope levels.
+// One voice of a group: its model cache and this sample's envelope levels. Left uninitialised by
+// default: the render loop sets up a list of these every sample and fills only the entries it uses.
 struct ModelLaneVoice
 {
-    SynthVoice* voice = nullptr;
-    VoiceModelCache* cache = nullptr;
-    float ampEnvelope = 0.0f;
-    float thirdEnvelope = 0.0f; // clamped to 0..1 by the caller
+    SynthVoice* voice;
+    VoiceModelCache* cache;
+    float ampEnvelope;
+    float thirdEnvelope; // clamped to 0..1 by the caller
 };
 
 // The model coefficients of one sample in all four lanes: splatted once per build of the
@@ -74,12 +75,35 @@ struct ModelLaneGroup
     alignas (16) double decayRate[modelLaneCount], decayX4[modelLaneCount], decayScale[modelLaneCount];
 };
 
+// The instruction sets the lanes' sample step is compiled for: the x86-64 baseline (SSE2), AVX2,
+// and AVX-512 (foundation and vector-length extensions), each giving the same bits; `best` is the
+// widest the processor has.
+enum class ModelInstructionSet
+{
+    best,
+    sse2,
+    avx2,
+    avx512
+};
+
+bool modelInstructionSetSupported (ModelInstructionSet set) noexcept;
+
+// One sample of one group: advances the lanes in `runBits` (voices of the group, not the repeats);
+// the other lanes keep their state. Lane l reads ampEnvelope[l] and thirdEnvelope[l] and writes out[l].
+using GroupStep = void (*) (ModelLaneGroup& group, int runBits, const float* ampEnvelope, const float* thirdEnvelope,
+                            const ModelRecords& records, const ModelCoefficients& model, const LaneCoefficients& lanes,
+                            const SampleInputs& sample, float* out) noexcept;
+
+// The step compiled for `set`, which must be supported (`best` always is).
+GroupStep groupStepFor (ModelInstructionSet set) noexcept;
+
 // Advances the model state of `count` voices (1..4) by one sample and writes their outputs to
 // `out`. All of them play `records` with `model`, the coefficients of those records for
 // `sample` (whose envelope levels are not read: each voice brings its own), splatted in `lanes`.
 // The voices must be distinct.
 void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecords& records, const ModelCoefficients& model,
-                       const LaneCoefficients& lanes, const SampleInputs& sample, float* out) noexcept;
+                       const LaneCoefficients& lanes, const SampleInputs& sample, float* out,
+                       ModelInstructionSet set = ModelInstructionSet::best) noexcept;
 
 // The model state of a render call's voices held in lanes from the call's start to its end, four
 // to a group: a sample moves between the lanes and the voices only what other stages touch as
@@ -90,6 +114,8 @@ class HeldModelLanes
 public:
     static constexpr int maxVoices = 32;
     static constexpr int maxGroups = maxVoices / modelLaneCount;
+
+    explicit HeldModelLanes (ModelInstructionSet set = ModelInstructionSet::best) noexcept : step (groupStepFor (set)) {}
 
     // The call's voices in order with their model caches; from here on only the lanes hold their
     // model state.
@@ -110,6 +136,7 @@ public:
     void endCall() noexcept;
 
 private:
+    GroupStep step;
     std::array<ModelLaneGroup, maxGroups> groups {};
     int groupCount = 0;
     int voiceCount = 0;

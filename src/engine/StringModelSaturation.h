@@ -7,7 +7,7 @@
 // It does so in float: one float division per four values instead of two double divisions, at
 // an error of at most two units in the last place against tanh computed in double (the tests
 // hold this bound). The one-voice form and the four-voice lanes both go through saturateLanes,
-// so they give the same bits.
+// so they give the same bits. The voices' drive and filter chain saturates with it too.
 namespace stringmodel
 {
 namespace saturationDetail
@@ -27,8 +27,9 @@ constexpr float ln2Low = 1.42860677e-06f;
 // correction, x^3 P(x^2) / Q(x^2), so the rounding of the polynomials only touches the
 // correction (below a seventh of the result). The rest take (e - 1) / (e + 1) with e = e^2|x|
 // formed as 2^k times a series. The exponential is skipped while every lane is small. A NaN stays
-// NaN, infinities give +-1.
-inline __m128 saturateLanes (__m128 x) noexcept
+// NaN, infinities give +-1. saturateLanes below is the form to call; this one is always inlined,
+// for the wider kernels of the model and the filter chain.
+inline __attribute__ ((always_inline)) __m128 saturateLanesInline (__m128 x) noexcept
 {
     using namespace saturationDetail;
     const __m128 sign = _mm_set1_ps (-0.0f);
@@ -68,6 +69,11 @@ inline __m128 saturateLanes (__m128 x) noexcept
     const __m128 value = _mm_or_ps (_mm_and_ps (x, sign), unsignedOrSmall);
     const __m128 number = _mm_cmpord_ps (x, x);
     return _mm_or_ps (_mm_and_ps (number, value), _mm_andnot_ps (number, x));
+}
+
+inline __m128 saturateLanes (__m128 x) noexcept
+{
+    return saturateLanesInline (x);
 }
 
 // saturateLanes of one value, the same bits as any lane of the four-voice form.

@@ -332,10 +332,16 @@ TEST (OutputStepLimit, BoundsEachStepTo014OutsideTheReducedTier)
 // come out exactly as on its own, in every combination of stages, including both ladder uses on one
 // voice's shared states.
 // The side-by-side chain runs four voices to a register; seven voices fill one group and leave
-// one lane of the next empty. Each mode combination takes random drive, resonance and scene.
+// one lane of the next empty. Each mode combination takes random drive, resonance and scene. Every
+// instruction set the processor has is held to this.
 TEST (FilterStages, VoicesFilteredSideBySideMatchEachFilteredAlone)
 {
     constexpr int voiceCount = 7;
+    std::vector<engine::FilterInstructionSet> sets;
+    for (auto set : { engine::FilterInstructionSet::sse2, engine::FilterInstructionSet::avx2, engine::FilterInstructionSet::avx512 })
+        if (engine::filterInstructionSetSupported (set))
+            sets.push_back (set);
+
     std::uint32_t settingsNoise = 0x9e3779b9u;
     const auto unit = [&settingsNoise] { return 0.5f * (engine::nextBipolar (settingsNoise) + 1.0f); };
     for (int first = 0; first < 4; ++first)
@@ -353,17 +359,21 @@ TEST (FilterStages, VoicesFilteredSideBySideMatchEachFilteredAlone)
                 scene.shapedAether = unit();
                 const auto call = engine::makeVoiceFilterCallValues (settings, scene, 48000.0);
 
-                std::vector<std::unique_ptr<SynthVoice>> together, alone;
-                std::array<SynthVoice*, voiceCount> lanes {};
+                std::vector<std::unique_ptr<SynthVoice>> alone;
+                std::vector<std::vector<std::unique_ptr<SynthVoice>>> together (sets.size());
+                std::vector<std::array<SynthVoice*, voiceCount>> lanes (sets.size());
                 for (int v = 0; v < voiceCount; ++v)
                 {
-                    together.push_back (preparedVoice (48000.0));
-                    together.back()->note = 40 + 7 * v;
-                    together.back()->velocity = 0.3f + 0.1f * v;
-                    together.back()->smoothedCutoff = 300.0f + 2500.0f * v;
                     alone.push_back (preparedVoice (48000.0));
-                    *alone.back() = *together.back();
-                    lanes[(size_t) v] = together.back().get();
+                    alone.back()->note = 40 + 7 * v;
+                    alone.back()->velocity = 0.3f + 0.1f * v;
+                    alone.back()->smoothedCutoff = 300.0f + 2500.0f * v;
+                    for (size_t s = 0; s < sets.size(); ++s)
+                    {
+                        together[s].push_back (preparedVoice (48000.0));
+                        *together[s].back() = *alone.back();
+                        lanes[s][(size_t) v] = together[s].back().get();
+                    }
                 }
 
                 std::uint32_t noise = 0x2468u;
@@ -376,27 +386,30 @@ TEST (FilterStages, VoicesFilteredSideBySideMatchEachFilteredAlone)
                         {
                             engine::FilterControlInputs in;
                             in.filterEnvelope = (i / 100) % 2 == 0 ? 1.0f : 0.2f;
-                            engine::updateFilterControlStep (*together[(size_t) v], call, in);
                             engine::updateFilterControlStep (*alone[(size_t) v], call, in);
+                            for (auto& voices : together)
+                                engine::updateFilterControlStep (*voices[(size_t) v], call, in);
                         }
                         sums[(size_t) v] = excitation (i + 97 * v, noise);
                     }
                     const float lfo3 = std::sin (0.01f * i);
-                    const auto expected = [&]
+                    std::array<float, voiceCount> expected {};
+                    for (int v = 0; v < voiceCount; ++v)
+                        expected[(size_t) v] = engine::renderDriveAndFilters (*alone[(size_t) v], sums[(size_t) v], call, lfo3);
+                    for (size_t s = 0; s < sets.size(); ++s)
                     {
-                        std::array<float, voiceCount> out {};
-                        for (int v = 0; v < voiceCount; ++v)
-                            out[(size_t) v] = engine::renderDriveAndFilters (*alone[(size_t) v], sums[(size_t) v], call, lfo3);
-                        return out;
-                    }();
-                    engine::renderDriveAndFilters (lanes.data(), sums.data(), voiceCount, call, lfo3);
-                    ASSERT_EQ (sums, expected) << "modes " << first << second << third << ", sample " << i;
+                        auto filtered = sums;
+                        engine::renderDriveAndFilters (lanes[s].data(), filtered.data(), voiceCount, call, lfo3, sets[s]);
+                        ASSERT_EQ (filtered, expected) << "set " << (int) sets[s] << ", modes " << first << second << third << ", sample " << i;
+                    }
                 }
-                for (int v = 0; v < voiceCount; ++v)
-                {
-                    ASSERT_EQ (together[(size_t) v]->ladderState, alone[(size_t) v]->ladderState);
-                    ASSERT_EQ (together[(size_t) v]->rippleState, alone[(size_t) v]->rippleState);
-                }
+                for (size_t s = 0; s < sets.size(); ++s)
+                    for (int v = 0; v < voiceCount; ++v)
+                    {
+                        ASSERT_EQ (together[s][(size_t) v]->ladderState, alone[(size_t) v]->ladderState);
+                        ASSERT_EQ (together[s][(size_t) v]->ladderSaturated, alone[(size_t) v]->ladderSaturated);
+                        ASSERT_EQ (together[s][(size_t) v]->rippleState, alone[(size_t) v]->rippleState);
+                    }
             }
 }
 

@@ -94,81 +94,86 @@ void randomVoice (juce::Random& random, SynthVoice& v)
 } // namespace
 
 // Every row of the three type tables, random settings, moving LFOs and envelopes, every mode
-// count and groups of one to four voices: each lane gives exactly the one-voice form's output and
-// leaves exactly its state.
+// count and groups of one to four voices, with the step of every instruction set the processor
+// has: each lane gives exactly the one-voice form's output and leaves exactly its state.
 TEST (StringModelLanes, EveryLaneMatchesTheOneVoiceFormBitForBit)
 {
-    juce::Random random (2026);
     constexpr int voiceCount = 4;
 
-    for (int type = 0; type < numTypes; ++type)
+    for (const auto set : { ModelInstructionSet::sse2, ModelInstructionSet::avx2, ModelInstructionSet::avx512 })
     {
-        for (int modeCount : { 4, 2, 1 })
+        if (! modelInstructionSetSupported (set))
+            continue;
+        juce::Random random (2026);
+        for (int type = 0; type < numTypes; ++type)
         {
-            const int stringType = (type * 3 + modeCount) % numTypes;
-            const int bodyType = (type * 5 + 2 * modeCount) % numTypes;
-            SCOPED_TRACE (testing::Message() << "exciter " << type << ", string " << stringType << ", body " << bodyType << ", modes "
-                                             << modeCount);
-            const double sampleRate = modeCount == 2 ? 96000.0 : 48000.0;
-            const ModelInputs in = randomInputs (random, type, stringType, bodyType);
-            ModelRecords records = buildModelRecords (in);
-            records.build = 1; // lets the lanes' voice caches keep what they work out
-
-            std::vector<std::unique_ptr<SynthVoice>> lanesVoices, plainVoices;
-            std::array<VoiceModelCache, voiceCount> caches {};
-            auto splatted = std::make_unique<LaneCoefficients>();
-            for (int v = 0; v < voiceCount; ++v)
+            for (int modeCount : { 4, 2, 1 })
             {
-                lanesVoices.push_back (std::make_unique<SynthVoice>());
-                randomVoice (random, *lanesVoices.back());
-                plainVoices.push_back (std::make_unique<SynthVoice> (*lanesVoices.back()));
-            }
+                const int stringType = (type * 3 + modeCount) % numTypes;
+                const int bodyType = (type * 5 + 2 * modeCount) % numTypes;
+                SCOPED_TRACE (testing::Message() << "instruction set " << static_cast<int> (set) << ", exciter " << type << ", string "
+                                                 << stringType << ", body " << bodyType << ", modes " << modeCount);
+                const double sampleRate = modeCount == 2 ? 96000.0 : 48000.0;
+                const ModelInputs in = randomInputs (random, type, stringType, bodyType);
+                ModelRecords records = buildModelRecords (in);
+                records.build = 1; // lets the lanes' voice caches keep what they work out
 
-            for (int i = 0; i < 400; ++i)
-            {
-                SampleInputs sample;
-                sample.lfo1 = 2.0f * random.nextFloat() - 1.0f;
-                sample.lfo2 = 2.0f * random.nextFloat() - 1.0f;
-                sample.lfo3 = 2.0f * random.nextFloat() - 1.0f;
-                sample.sampleRate = sampleRate;
-                sample.modeCount = modeCount;
-                ModelCoefficients model;
-                buildModelCoefficients (model, in, records, sample.lfo1, sample.lfo2, modeCount);
-                splatted->splatFrom (model, 0);
-
-                // A group of one to four of the voices, in changing order.
-                const int count = 1 + i % voiceCount;
-                std::array<ModelLaneVoice, voiceCount> group {};
-                std::array<int, voiceCount> which {};
-                for (int l = 0; l < count; ++l)
-                {
-                    which[(size_t) l] = (l + i) % voiceCount;
-                    auto& lane = group[(size_t) l];
-                    lane.voice = lanesVoices[(size_t) which[(size_t) l]].get();
-                    lane.cache = &caches[(size_t) which[(size_t) l]];
-                    lane.ampEnvelope = random.nextFloat();
-                    lane.thirdEnvelope = random.nextFloat();
-                }
-
-                float out[modelLaneCount] {};
-                renderModelLanes (group.data(), count, records, model, *splatted, sample, out);
-
-                for (int l = 0; l < count; ++l)
-                {
-                    auto plainSample = sample;
-                    plainSample.ampEnvelope = group[(size_t) l].ampEnvelope;
-                    plainSample.thirdEnvelope = group[(size_t) l].thirdEnvelope;
-                    auto& plain = *plainVoices[(size_t) which[(size_t) l]];
-                    const float expected = renderModelSample (plain, in, records, plainSample);
-                    ASSERT_TRUE (sameBits (out[l], expected)) << "sample " << i << ", lane " << l << ": " << out[l] << " vs " << expected;
-                }
+                std::vector<std::unique_ptr<SynthVoice>> lanesVoices, plainVoices;
+                std::array<VoiceModelCache, voiceCount> caches {};
+                auto splatted = std::make_unique<LaneCoefficients>();
                 for (int v = 0; v < voiceCount; ++v)
                 {
-                    ASSERT_TRUE (sameState (*lanesVoices[(size_t) v], *plainVoices[(size_t) v], i % 100 == 99)) << "sample " << i << ", voice " << v;
-                    lanesVoices[(size_t) v]->age += 1.0 / sampleRate;
-                    plainVoices[(size_t) v]->age += 1.0 / sampleRate;
-                    if (i % 50 == 49) // a glide or a new note moves the pitch the caches are kept for
-                        lanesVoices[(size_t) v]->currentPitch = plainVoices[(size_t) v]->currentPitch *= 1.01;
+                    lanesVoices.push_back (std::make_unique<SynthVoice>());
+                    randomVoice (random, *lanesVoices.back());
+                    plainVoices.push_back (std::make_unique<SynthVoice> (*lanesVoices.back()));
+                }
+
+                for (int i = 0; i < 400; ++i)
+                {
+                    SampleInputs sample;
+                    sample.lfo1 = 2.0f * random.nextFloat() - 1.0f;
+                    sample.lfo2 = 2.0f * random.nextFloat() - 1.0f;
+                    sample.lfo3 = 2.0f * random.nextFloat() - 1.0f;
+                    sample.sampleRate = sampleRate;
+                    sample.modeCount = modeCount;
+                    ModelCoefficients model;
+                    buildModelCoefficients (model, in, records, sample.lfo1, sample.lfo2, modeCount);
+                    splatted->splatFrom (model, 0);
+
+                    // A group of one to four of the voices, in changing order.
+                    const int count = 1 + i % voiceCount;
+                    std::array<ModelLaneVoice, voiceCount> group {};
+                    std::array<int, voiceCount> which {};
+                    for (int l = 0; l < count; ++l)
+                    {
+                        which[(size_t) l] = (l + i) % voiceCount;
+                        auto& lane = group[(size_t) l];
+                        lane.voice = lanesVoices[(size_t) which[(size_t) l]].get();
+                        lane.cache = &caches[(size_t) which[(size_t) l]];
+                        lane.ampEnvelope = random.nextFloat();
+                        lane.thirdEnvelope = random.nextFloat();
+                    }
+
+                    float out[modelLaneCount] {};
+                    renderModelLanes (group.data(), count, records, model, *splatted, sample, out, set);
+
+                    for (int l = 0; l < count; ++l)
+                    {
+                        auto plainSample = sample;
+                        plainSample.ampEnvelope = group[(size_t) l].ampEnvelope;
+                        plainSample.thirdEnvelope = group[(size_t) l].thirdEnvelope;
+                        auto& plain = *plainVoices[(size_t) which[(size_t) l]];
+                        const float expected = renderModelSample (plain, in, records, plainSample);
+                        ASSERT_TRUE (sameBits (out[l], expected)) << "sample " << i << ", lane " << l << ": " << out[l] << " vs " << expected;
+                    }
+                    for (int v = 0; v < voiceCount; ++v)
+                    {
+                        ASSERT_TRUE (sameState (*lanesVoices[(size_t) v], *plainVoices[(size_t) v], i % 100 == 99)) << "sample " << i << ", voice " << v;
+                        lanesVoices[(size_t) v]->age += 1.0 / sampleRate;
+                        plainVoices[(size_t) v]->age += 1.0 / sampleRate;
+                        if (i % 50 == 49) // a glide or a new note moves the pitch the caches are kept for
+                            lanesVoices[(size_t) v]->currentPitch = plainVoices[(size_t) v]->currentPitch *= 1.01;
+                    }
                 }
             }
         }

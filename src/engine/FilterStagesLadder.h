@@ -1,0 +1,57 @@
+#pragma once
+
+#include "engine/EngineMath.h"
+#include "engine/SynthVoice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+// What the drive and filter chain's one-voice form (FilterStages.cpp) and its side-by-side kernels
+// (FilterLanesKernel.h) share.
+namespace engine::filterDetail
+{
+// The voice's rippleState: per ladder use the coefficient g, the feedback k and a countdown to
+// the next recalculation; then the two all-pass states and the ripple feedback.
+constexpr std::size_t ladderCoefficientSlot (int use) noexcept { return (std::size_t) (3 * use); }
+constexpr std::size_t ladderFeedbackSlot (int use) noexcept { return (std::size_t) (3 * use + 1); }
+constexpr std::size_t ladderCountdownSlot (int use) noexcept { return (std::size_t) (3 * use + 2); }
+constexpr std::size_t firstAllpassInput = 6, firstAllpassOutput = 7;
+constexpr std::size_t secondAllpassInput = 8, secondAllpassOutput = 9;
+constexpr std::size_t rippleFeedback = 10;
+
+// The ladder's coefficients for one use, redone only when the settings have moved audibly, or
+// every ninth call. Inline, so that each kernel takes it into its loop over the voices.
+struct LadderCoefficients
+{
+    float g, k;
+};
+
+constexpr int ladderRecalculationInterval = 8;
+
+inline LadderCoefficients ladderCoefficients (SynthVoice& voice, float cutoff, float resonance, int use, double sampleRate) noexcept
+{
+    const float fc = std::clamp (cutoff, 20.0f, 19500.0f);
+    const float r = std::clamp (resonance, 0.01f, 2.0f);
+
+    auto& cachedCutoff = voice.ladderCache[(size_t) (2 * use)];
+    auto& cachedResonance = voice.ladderCache[(size_t) (2 * use + 1)];
+    auto& g = voice.rippleState[ladderCoefficientSlot (use)];
+    auto& k = voice.rippleState[ladderFeedbackSlot (use)];
+    auto& countdown = voice.rippleState[ladderCountdownSlot (use)];
+
+    if (countdown <= 0.0f || std::abs (cachedCutoff - fc) > std::max (0.006f * fc, 8.0f) || std::abs (cachedResonance - r) > 0.0035f)
+    {
+        cachedCutoff = fc;
+        cachedResonance = r;
+        g = static_cast<float> (1.0 - std::exp (-twoPi * 1.08 * fc / sampleRate));
+        k = 3.2f * std::pow ((r - 0.01f) / 1.99f, 1.15f);
+        countdown = static_cast<float> (ladderRecalculationInterval);
+    }
+    else
+    {
+        countdown -= 1.0f;
+    }
+    return { g, k };
+}
+} // namespace engine::filterDetail

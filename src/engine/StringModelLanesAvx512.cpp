@@ -1,0 +1,24 @@
+// The string model's group step for processors with AVX-512 (foundation and vector-length
+// extensions): the same source as the SSE2 form, still on four lanes of 128 bits, but with the 32
+// vector registers these processors have, so that the step's many live values stay out of memory.
+// No fused multiply-add, so it gives the SSE2 form's bits. Everything the kernel includes is seen
+// first under the library's own flags, so no inline function of a shared header is compiled for
+// AVX-512 here.
+#include "engine/EngineMath.h"
+#include "engine/Lanes.h"
+#include "engine/StringModelLanes.h"
+#include "engine/StringModelSaturation.h"
+#include "engine/StringModelTone.h"
+#include "engine/SynthVoice.h"
+
+#include <cstddef>
+#include <limits>
+
+#pragma GCC push_options
+#pragma GCC target ("avx2", "avx512f", "avx512vl", "no-fma")
+#define HALMO_MODEL_KERNEL_NAMESPACE modelAvx512
+#define HALMO_MODEL_KERNEL_INLINE_SATURATION 1
+#include "engine/StringModelLanesKernel.h"
+#undef HALMO_MODEL_KERNEL_INLINE_SATURATION
+#undef HALMO_MODEL_KERNEL_NAMESPACE
+#pragma GCC pop_options
