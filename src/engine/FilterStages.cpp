@@ -272,34 +272,15 @@ float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallVa
     return x + (chainTanh (drive.saturationGain * x) - x) * drive.saturationBlend;
 }
 
-bool filterInstructionSetSupported (FilterInstructionSet set) noexcept
-{
-    switch (set)
-    {
-        case FilterInstructionSet::avx512:
-            return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl");
-        case FilterInstructionSet::avx2:
-            return __builtin_cpu_supports ("avx2");
-        case FilterInstructionSet::best:
-        case FilterInstructionSet::sse2:
-            break;
-    }
-    return true;
-}
-
 void renderDriveAndFilters (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3,
-                            FilterInstructionSet set) noexcept
+                            InstructionSet set) noexcept
 {
-    if (set == FilterInstructionSet::best)
-        set = filterInstructionSetSupported (FilterInstructionSet::avx512) ? FilterInstructionSet::avx512
-              : filterInstructionSetSupported (FilterInstructionSet::avx2) ? FilterInstructionSet::avx2
-                                                                           : FilterInstructionSet::sse2;
-    switch (set)
+    switch (resolveInstructionSet (set))
     {
-        case FilterInstructionSet::avx512: filterAvx512::renderFilterLanes (voices, sums, count, call, lfo3); return;
-        case FilterInstructionSet::avx2: filterAvx2::renderFilterLanes (voices, sums, count, call, lfo3); return;
-        case FilterInstructionSet::best:
-        case FilterInstructionSet::sse2: break;
+        case InstructionSet::avx512: filterAvx512::renderFilterLanes (voices, sums, count, call, lfo3); return;
+        case InstructionSet::avx2: filterAvx2::renderFilterLanes (voices, sums, count, call, lfo3); return;
+        case InstructionSet::best:
+        case InstructionSet::sse2: break;
     }
     filterSse2::renderFilterLanes (voices, sums, count, call, lfo3);
 }

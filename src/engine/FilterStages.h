@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PresetRecord.h"
+#include "engine/InstructionSets.h"
 #include "engine/MacroScene.h"
 #include "engine/SynthVoice.h"
 
@@ -98,20 +99,10 @@ float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallVa
 // The same step for the sums of `count` voices, each bit for bit as on its own: four voices to an
 // SSE2 register and the registers stage by stage, so that one group's saturators work while
 // another's wait on their inputs. Up to maxFilterLanes voices go side by side.
-// The side-by-side form is compiled for the x86-64 baseline (SSE2), AVX2 and AVX-512 (foundation
-// and vector-length extensions), each giving the same bits; `best` is the widest the processor
-// has, and any other set must be supported.
+// The side-by-side form is compiled for each instruction set, each giving the same bits.
 constexpr int maxFilterLanes = 32;
-enum class FilterInstructionSet
-{
-    best,
-    sse2,
-    avx2,
-    avx512
-};
-bool filterInstructionSetSupported (FilterInstructionSet set) noexcept;
 void renderDriveAndFilters (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3,
-                            FilterInstructionSet set = FilterInstructionSet::best) noexcept;
+                            InstructionSet set = InstructionSet::best) noexcept;
 
 // Saturating four-pole ladder. `use` 0 (first stage) and 1 (third stage) keep their own
 // coefficient caches but share the voice's four states.

@@ -32,33 +32,14 @@ void stepGroup (ModelLaneGroup&, int, const float*, const float*, const ModelRec
                 const SampleInputs&, float*) noexcept;
 }
 
-bool modelInstructionSetSupported (ModelInstructionSet set) noexcept
+GroupStep groupStepFor (engine::InstructionSet set) noexcept
 {
-    switch (set)
+    switch (engine::resolveInstructionSet (set))
     {
-        case ModelInstructionSet::avx512:
-            return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl");
-        case ModelInstructionSet::avx2:
-            return __builtin_cpu_supports ("avx2");
-        case ModelInstructionSet::best:
-        case ModelInstructionSet::sse2:
-            break;
-    }
-    return true;
-}
-
-GroupStep groupStepFor (ModelInstructionSet set) noexcept
-{
-    if (set == ModelInstructionSet::best)
-        set = modelInstructionSetSupported (ModelInstructionSet::avx512) ? ModelInstructionSet::avx512
-              : modelInstructionSetSupported (ModelInstructionSet::avx2) ? ModelInstructionSet::avx2
-                                                                         : ModelInstructionSet::sse2;
-    switch (set)
-    {
-        case ModelInstructionSet::avx512: return &modelAvx512::stepGroup;
-        case ModelInstructionSet::avx2: return &modelAvx2::stepGroup;
-        case ModelInstructionSet::best:
-        case ModelInstructionSet::sse2: break;
+        case engine::InstructionSet::avx512: return &modelAvx512::stepGroup;
+        case engine::InstructionSet::avx2: return &modelAvx2::stepGroup;
+        case engine::InstructionSet::best:
+        case engine::InstructionSet::sse2: break;
     }
     return &modelSse2::stepGroup;
 }
@@ -184,7 +165,7 @@ void LaneCoefficients::splatFrom (const ModelCoefficients& model, std::uint64_t 
 }
 
 void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecords& records, const ModelCoefficients& model,
-                       const LaneCoefficients& splatted, const SampleInputs& sample, float* out, ModelInstructionSet set) noexcept
+                       const LaneCoefficients& splatted, const SampleInputs& sample, float* out, engine::InstructionSet set) noexcept
 {
     SynthVoice* laneVoices[modelLaneCount] {};
     VoiceModelCache* laneCaches[modelLaneCount] {};

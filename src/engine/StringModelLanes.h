@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/InstructionSets.h"
 #include "engine/Lanes.h"
 #include "engine/StringModel.h"
 
@@ -75,19 +76,6 @@ struct ModelLaneGroup
     alignas (16) double decayRate[modelLaneCount], decayX4[modelLaneCount], decayScale[modelLaneCount];
 };
 
-// The instruction sets the lanes' sample step is compiled for: the x86-64 baseline (SSE2), AVX2,
-// and AVX-512 (foundation and vector-length extensions), each giving the same bits; `best` is the
-// widest the processor has.
-enum class ModelInstructionSet
-{
-    best,
-    sse2,
-    avx2,
-    avx512
-};
-
-bool modelInstructionSetSupported (ModelInstructionSet set) noexcept;
-
 // One sample of one group: advances the lanes in `runBits` (voices of the group, not the repeats);
 // the other lanes keep their state. Lane l reads ampEnvelope[l] and thirdEnvelope[l] and writes out[l].
 using GroupStep = void (*) (ModelLaneGroup& group, int runBits, const float* ampEnvelope, const float* thirdEnvelope,
@@ -95,7 +83,7 @@ using GroupStep = void (*) (ModelLaneGroup& group, int runBits, const float* amp
                             const SampleInputs& sample, float* out) noexcept;
 
 // The step compiled for `set`, which must be supported (`best` always is).
-GroupStep groupStepFor (ModelInstructionSet set) noexcept;
+GroupStep groupStepFor (engine::InstructionSet set) noexcept;
 
 // Advances the model state of `count` voices (1..4) by one sample and writes their outputs to
 // `out`. All of them play `records` with `model`, the coefficients of those records for
@@ -103,7 +91,7 @@ GroupStep groupStepFor (ModelInstructionSet set) noexcept;
 // The voices must be distinct.
 void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecords& records, const ModelCoefficients& model,
                        const LaneCoefficients& lanes, const SampleInputs& sample, float* out,
-                       ModelInstructionSet set = ModelInstructionSet::best) noexcept;
+                       engine::InstructionSet set = engine::InstructionSet::best) noexcept;
 
 // The model state of a render call's voices held in lanes from the call's start to its end, four
 // to a group: a sample moves between the lanes and the voices only what other stages touch as
@@ -115,7 +103,7 @@ public:
     static constexpr int maxVoices = 32;
     static constexpr int maxGroups = maxVoices / modelLaneCount;
 
-    explicit HeldModelLanes (ModelInstructionSet set = ModelInstructionSet::best) noexcept : step (groupStepFor (set)) {}
+    explicit HeldModelLanes (engine::InstructionSet set = engine::InstructionSet::best) noexcept : step (groupStepFor (set)) {}
 
     // The call's voices in order with their model caches; from here on only the lanes hold their
     // model state.

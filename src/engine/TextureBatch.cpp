@@ -39,44 +39,25 @@ const WavetableQuads& staticWavetableQuads() noexcept
     return quads;
 }
 
-bool textureInstructionSetSupported (TextureInstructionSet set) noexcept
-{
-    switch (set)
-    {
-        case TextureInstructionSet::avx512:
-            return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl");
-        case TextureInstructionSet::avx2:
-            return __builtin_cpu_supports ("avx2");
-        case TextureInstructionSet::best:
-        case TextureInstructionSet::sse2:
-            break;
-    }
-    return true;
-}
-
 namespace
 {
-const TextureKernel& chooseTextureKernel (TextureInstructionSet set) noexcept
+const TextureKernel& chooseTextureKernel (InstructionSet set) noexcept
 {
-    if (set == TextureInstructionSet::best)
-        set = textureInstructionSetSupported (TextureInstructionSet::avx512) ? TextureInstructionSet::avx512
-              : textureInstructionSetSupported (TextureInstructionSet::avx2) ? TextureInstructionSet::avx2
-                                                                             : TextureInstructionSet::sse2;
-    switch (set)
+    switch (resolveInstructionSet (set))
     {
-        case TextureInstructionSet::avx512:
+        case InstructionSet::avx512:
             return avx512TextureKernel();
-        case TextureInstructionSet::avx2:
+        case InstructionSet::avx2:
             return avx2TextureKernel();
-        case TextureInstructionSet::best:
-        case TextureInstructionSet::sse2:
+        case InstructionSet::best:
+        case InstructionSet::sse2:
             break;
     }
     return sse2TextureKernel();
 }
 } // namespace
 
-SideBySideTextures::SideBySideTextures (TextureInstructionSet set) noexcept : kernel (&chooseTextureKernel (set)), quads (&staticWavetableQuads()) {}
+SideBySideTextures::SideBySideTextures (InstructionSet set) noexcept : kernel (&chooseTextureKernel (set)), quads (&staticWavetableQuads()) {}
 
 void SideBySideTextures::beginCall (SynthVoice* const* voices, int count, const TextureCallValues& callValues, const MacroScene& scene,
                                     bool voiceScenesVary, bool modulationOff) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/InstructionSets.h"
 #include "engine/Lanes.h"
 #include "engine/TextureLayers.h"
 
@@ -116,21 +117,10 @@ struct TextureKernel
 };
 
 // The kernel compiled for the x86-64 baseline, for processors with AVX2 and for those with
-// AVX-512 (only to be run where textureInstructionSetSupported says so).
+// AVX-512 (only to be run where instructionSetSupported says so).
 const TextureKernel& sse2TextureKernel() noexcept;
 const TextureKernel& avx2TextureKernel() noexcept;
 const TextureKernel& avx512TextureKernel() noexcept;
-
-// `best` takes the widest form the processor runs; the others force one form.
-enum class TextureInstructionSet
-{
-    best,
-    sse2,
-    avx2,
-    avx512
-};
-
-bool textureInstructionSetSupported (TextureInstructionSet set) noexcept;
 
 class SideBySideTextures
 {
@@ -139,7 +129,7 @@ public:
 
     static constexpr int reseedInterval = 32;
 
-    explicit SideBySideTextures (TextureInstructionSet set = TextureInstructionSet::best) noexcept;
+    explicit SideBySideTextures (InstructionSet set = InstructionSet::best) noexcept;
 
     // At the entry of a render call that runs the textures: `voices` are the call's voices in
     // order. With `scenesVary` (voice routes exist) every sample brings each voice's scene and

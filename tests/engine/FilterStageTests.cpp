@@ -337,9 +337,9 @@ TEST (OutputStepLimit, BoundsEachStepTo014OutsideTheReducedTier)
 TEST (FilterStages, VoicesFilteredSideBySideMatchEachFilteredAlone)
 {
     constexpr int voiceCount = 7;
-    std::vector<engine::FilterInstructionSet> sets;
-    for (auto set : { engine::FilterInstructionSet::sse2, engine::FilterInstructionSet::avx2, engine::FilterInstructionSet::avx512 })
-        if (engine::filterInstructionSetSupported (set))
+    std::vector<engine::InstructionSet> sets;
+    for (auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
+        if (engine::instructionSetSupported (set))
             sets.push_back (set);
 
     std::uint32_t settingsNoise = 0x9e3779b9u;

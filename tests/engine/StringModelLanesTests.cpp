@@ -100,9 +100,9 @@ TEST (StringModelLanes, EveryLaneMatchesTheOneVoiceFormBitForBit)
 {
     constexpr int voiceCount = 4;
 
-    for (const auto set : { ModelInstructionSet::sse2, ModelInstructionSet::avx2, ModelInstructionSet::avx512 })
+    for (const auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
     {
-        if (! modelInstructionSetSupported (set))
+        if (! engine::instructionSetSupported (set))
             continue;
         juce::Random random (2026);
         for (int type = 0; type < numTypes; ++type)

@@ -166,9 +166,9 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
             plain[4].targetPitch = plain[4].currentPitch * 1.5; // its group turns no rotors
 
         // One set of voices per form of the kernel the processor runs, SSE2 first.
-        std::vector<engine::TextureInstructionSet> sets;
-        for (auto set : { engine::TextureInstructionSet::sse2, engine::TextureInstructionSet::avx2, engine::TextureInstructionSet::avx512 })
-            if (engine::textureInstructionSetSupported (set))
+        std::vector<engine::InstructionSet> sets;
+        for (auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
+            if (engine::instructionSetSupported (set))
                 sets.push_back (set);
         const int forms = (int) sets.size();
         std::vector<std::vector<SynthVoice>> sideBySide ((size_t) forms, plain);
