@@ -3,6 +3,7 @@
 // fused multiply-add, so that it gives the SSE2 form's bits. Everything the kernel includes is seen
 // first under the library's own flags, so no inline function of a shared header is compiled for
 // AVX2 here.
+#include "engine/KernelTarget.h"
 #include "engine/FilterStages.h"
 #include "engine/FilterStagesLadder.h"
 #include "engine/StringModelSaturation.h"
@@ -11,11 +12,10 @@
 #include <array>
 #include <emmintrin.h>
 
-#pragma GCC push_options
-#pragma GCC target ("avx2", "no-fma")
+HALMO_KERNEL_TARGET_AVX2
 #define HALMO_FILTER_KERNEL_NAMESPACE filterAvx2
 #define HALMO_FILTER_KERNEL_INLINE_SATURATION 1
 #include "engine/FilterLanesKernel.h"
 #undef HALMO_FILTER_KERNEL_INLINE_SATURATION
 #undef HALMO_FILTER_KERNEL_NAMESPACE
-#pragma GCC pop_options
+HALMO_KERNEL_TARGET_END

@@ -3,6 +3,7 @@
 // with the 32 vector registers these processors have, so that the ladder's states stay out of
 // memory. No fused multiply-add, so it gives the SSE2 form's bits. Everything the kernel includes
 // is seen first under the library's own flags.
+#include "engine/KernelTarget.h"
 #include "engine/FilterStages.h"
 #include "engine/FilterStagesLadder.h"
 #include "engine/StringModelSaturation.h"
@@ -11,11 +12,10 @@
 #include <array>
 #include <emmintrin.h>
 
-#pragma GCC push_options
-#pragma GCC target ("avx2", "avx512f", "avx512vl", "no-fma")
+HALMO_KERNEL_TARGET_AVX512
 #define HALMO_FILTER_KERNEL_NAMESPACE filterAvx512
 #define HALMO_FILTER_KERNEL_INLINE_SATURATION 1
 #include "engine/FilterLanesKernel.h"
 #undef HALMO_FILTER_KERNEL_INLINE_SATURATION
 #undef HALMO_FILTER_KERNEL_NAMESPACE
-#pragma GCC pop_options
+HALMO_KERNEL_TARGET_END

@@ -2,6 +2,7 @@
 // compiled for AVX2 (three-operand encodings, fewer register copies) but without fused
 // multiply-add, so that it gives the SSE2 form's bits. Everything the kernel includes is seen first
 // under the library's own flags, so no inline function of a shared header is compiled for AVX2 here.
+#include "engine/KernelTarget.h"
 #include "engine/EngineMath.h"
 #include "engine/Lanes.h"
 #include "engine/StringModelLanes.h"
@@ -12,11 +13,10 @@
 #include <cstddef>
 #include <limits>
 
-#pragma GCC push_options
-#pragma GCC target ("avx2", "no-fma")
+HALMO_KERNEL_TARGET_AVX2
 #define HALMO_MODEL_KERNEL_NAMESPACE modelAvx2
 #define HALMO_MODEL_KERNEL_INLINE_SATURATION 1
 #include "engine/StringModelLanesKernel.h"
 #undef HALMO_MODEL_KERNEL_INLINE_SATURATION
 #undef HALMO_MODEL_KERNEL_NAMESPACE
-#pragma GCC pop_options
+HALMO_KERNEL_TARGET_END

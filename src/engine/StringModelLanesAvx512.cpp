@@ -4,6 +4,7 @@
 // No fused multiply-add, so it gives the SSE2 form's bits. Everything the kernel includes is seen
 // first under the library's own flags, so no inline function of a shared header is compiled for
 // AVX-512 here.
+#include "engine/KernelTarget.h"
 #include "engine/EngineMath.h"
 #include "engine/Lanes.h"
 #include "engine/StringModelLanes.h"
@@ -14,11 +15,10 @@
 #include <cstddef>
 #include <limits>
 
-#pragma GCC push_options
-#pragma GCC target ("avx2", "avx512f", "avx512vl", "no-fma")
+HALMO_KERNEL_TARGET_AVX512
 #define HALMO_MODEL_KERNEL_NAMESPACE modelAvx512
 #define HALMO_MODEL_KERNEL_INLINE_SATURATION 1
 #include "engine/StringModelLanesKernel.h"
 #undef HALMO_MODEL_KERNEL_INLINE_SATURATION
 #undef HALMO_MODEL_KERNEL_NAMESPACE
-#pragma GCC pop_options
+HALMO_KERNEL_TARGET_END

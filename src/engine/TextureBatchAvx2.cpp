@@ -2,20 +2,20 @@
 // AVX2 (three-operand encodings, fewer register copies) but without fused multiply-add, so that
 // it gives the SSE2 form's bits. Everything the kernel includes is seen first under the library's
 // own flags, so no inline function of a shared header is compiled for AVX2 here.
+#include "engine/KernelTarget.h"
 #include "engine/TextureBatch.h"
 
 #include <algorithm>
 #include <cmath>
 #include <immintrin.h>
 
-#pragma GCC push_options
-#pragma GCC target ("avx2", "no-fma")
+HALMO_KERNEL_TARGET_AVX2
 #define HALMO_TEXTURE_KERNEL_NAMESPACE textureAvx2
 #define HALMO_TEXTURE_KERNEL_ROUNDS 1
 #include "engine/TextureKernelBody.h"
 #undef HALMO_TEXTURE_KERNEL_ROUNDS
 #undef HALMO_TEXTURE_KERNEL_NAMESPACE
-#pragma GCC pop_options
+HALMO_KERNEL_TARGET_END
 
 namespace engine
 {

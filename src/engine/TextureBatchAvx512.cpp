@@ -3,20 +3,20 @@
 // these processors have, so that the kernel's many live values stay out of memory. No fused
 // multiply-add, so it gives the SSE2 form's bits. As in TextureBatchAvx2.cpp, everything the kernel
 // includes is seen first under the library's own flags.
+#include "engine/KernelTarget.h"
 #include "engine/TextureBatch.h"
 
 #include <algorithm>
 #include <cmath>
 #include <immintrin.h>
 
-#pragma GCC push_options
-#pragma GCC target ("avx2", "avx512f", "avx512vl", "no-fma")
+HALMO_KERNEL_TARGET_AVX512
 #define HALMO_TEXTURE_KERNEL_NAMESPACE textureAvx512
 #define HALMO_TEXTURE_KERNEL_ROUNDS 1
 #include "engine/TextureKernelBody.h"
 #undef HALMO_TEXTURE_KERNEL_ROUNDS
 #undef HALMO_TEXTURE_KERNEL_NAMESPACE
-#pragma GCC pop_options
+HALMO_KERNEL_TARGET_END
 
 namespace engine
 {
