@@ -1,7 +1,7 @@
-// The texture kernel for processors with AVX2: the same source as the SSE2 form, compiled for
-// AVX2 (three-operand encodings, fewer register copies) but without fused multiply-add, so that
-// it gives the SSE2 form's bits. Everything the kernel includes is seen first under the library's
-// own flags, so no inline function of a shared header is compiled for AVX2 here.
+// The texture kernel for processors with AVX2: the same source as the SSE2 form, on eight voices
+// in 256-bit registers (WideLanes.h) where the SSE2 form takes four, without fused multiply-add,
+// so that it gives the SSE2 form's bits. Everything the kernel includes is seen first under the
+// library's own flags, so no inline function of a shared header is compiled for AVX2 here.
 #include "engine/KernelTarget.h"
 #include "engine/TextureBatch.h"
 
@@ -11,9 +11,12 @@
 
 HALMO_KERNEL_TARGET_AVX2
 #define HALMO_TEXTURE_KERNEL_NAMESPACE textureAvx2
-#define HALMO_TEXTURE_KERNEL_ROUNDS 1
+#define HALMO_WIDE_LANES_NAMESPACE wideAvx2
+#include "engine/WideLanes.h"
+#define HALMO_TEXTURE_KERNEL_WIDE 1
 #include "engine/TextureKernelBody.h"
-#undef HALMO_TEXTURE_KERNEL_ROUNDS
+#undef HALMO_TEXTURE_KERNEL_WIDE
+#undef HALMO_WIDE_LANES_NAMESPACE
 #undef HALMO_TEXTURE_KERNEL_NAMESPACE
 HALMO_KERNEL_TARGET_END
 
@@ -21,7 +24,6 @@ namespace engine
 {
 const TextureKernel& avx2TextureKernel() noexcept
 {
-    static constexpr TextureKernel kernel { &textureAvx2::setScenes, &textureAvx2::renderGroup };
-    return kernel;
+    return textureAvx2::kernel;
 }
 } // namespace engine

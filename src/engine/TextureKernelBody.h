@@ -1,13 +1,15 @@
-// The texture kernel: the layers of one sample of one four-lane group. This file is compiled
-// once per instruction set, each time inside its own namespace (HALMO_TEXTURE_KERNEL_NAMESPACE)
-// and with everything it includes already seen under the library's own flags, so the wider
-// forms share no function with the SSE2 one: TextureBatch.cpp, TextureBatchAvx2.cpp and
-// TextureBatchAvx512.cpp include it, nothing else does. Every form gives the same bits: the wider
-// ones only encode the same operations differently (no fused multiply-add) and take their floors
-// by one rounding instruction, which gives the same values.
+// The texture kernel: the layers of a call's voices, one sample of one group of lanes at a time,
+// four lanes to a group in the SSE2 form and eight in the wider ones (HALMO_TEXTURE_KERNEL_WIDE,
+// on WideLanes.h). This file is compiled once per instruction set, each time inside its own
+// namespace (HALMO_TEXTURE_KERNEL_NAMESPACE) and with everything it includes already seen under
+// the library's own flags, so the wider forms share no function with the SSE2 one:
+// TextureBatch.cpp, TextureBatchAvx2.cpp and TextureBatchAvx512.cpp include it, nothing else does.
+// Every form gives the same bits: the wider ones take the same operations in each lane (no fused
+// multiply-add), take their floors by one rounding instruction, which gives the same values, and
+// decide every shortcut that spans lanes for each four-lane half alone, or for the whole call.
 //
 // Each step below is the one renderTextures and the layer functions in TextureLayers.cpp take,
-// written on four lanes: keep the two in step, operation for operation, operand for operand.
+// written on lanes: keep the two in step, operation for operation, operand for operand.
 //
 // The lanes follow the plain form bit for bit in everything that other stages read or that sets a
 // later step: phases, clocks, random draws, noise states, grain offsets and morphs, the aura's
@@ -31,128 +33,253 @@ namespace engine::HALMO_TEXTURE_KERNEL_NAMESPACE
 {
 namespace
 {
+// The lane types: four voices side by side in the baseline form, eight in the wider forms
+// (HALMO_TEXTURE_KERNEL_WIDE). Every lane gives the same bits either way.
+#ifdef HALMO_TEXTURE_KERNEL_WIDE
+using namespace HALMO_WIDE_LANES_NAMESPACE;
+using FV = F8;
+using DV = D8;
+using MV = M8;
+using UV = U8;
+using IV = __m256i;
+constexpr int laneCount = 8;
+ #define HALMO_TEXTURE_CONSTANT(c) splat (c)
+#else
 using namespace lanes;
+using FV = F4;
+using DV = D4;
+using MV = M4;
+using UV = U4;
+using IV = __m128i;
+constexpr int laneCount = 4;
+ #define HALMO_TEXTURE_CONSTANT(c) HALMO_CONSTANT_QUAD (c)
+#endif
+constexpr int allLaneBits = (1 << laneCount) - 1;
 
 constexpr double pi = 3.141592653589793;
 constexpr float audibleLevel = 5e-4f;
 
-// floorExact of each lane. The wider forms (HALMO_TEXTURE_KERNEL_ROUNDS) round down in one
-// instruction, which gives the same value in every case (the floor, -0 kept as -0, NaN passed on);
-// the baseline has no such instruction.
-HALMO_LANES_INLINE D4 floorOf (D4 x) noexcept
-{
-#ifdef HALMO_TEXTURE_KERNEL_ROUNDS
-    constexpr int down = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
-    return { _mm_round_pd (x.lo, down), _mm_round_pd (x.hi, down) };
-#else
-    return floorExact (x);
-#endif
-}
+// floorExact of each lane: the wider forms' (WideLanes.h) round down in one instruction, which
+// gives the same value in every case (the floor, -0 kept as -0, NaN passed on); the baseline has
+// no such instruction.
+HALMO_LANES_INLINE DV floorOf (DV x) noexcept { return floorExact (x); }
 
-HALMO_LANES_INLINE D4 fracOf (D4 x) noexcept { return x - floorOf (x); }
+// Lanes filled one by one: get (i) for lane i.
+#ifdef HALMO_TEXTURE_KERNEL_WIDE
+template <typename Get>
+HALMO_LANES_INLINE FV floatsOf (Get get) noexcept
+{
+    return { _mm256_set_ps (get (7), get (6), get (5), get (4), get (3), get (2), get (1), get (0)) };
+}
+template <typename Get>
+HALMO_LANES_INLINE DV doublesOf (Get get) noexcept
+{
+    return { _mm256_set_pd (get (3), get (2), get (1), get (0)), _mm256_set_pd (get (7), get (6), get (5), get (4)) };
+}
+template <typename Get>
+HALMO_LANES_INLINE UV wordsOf (Get get) noexcept
+{
+    return { _mm256_set_epi32 ((int) get (7), (int) get (6), (int) get (5), (int) get (4), (int) get (3), (int) get (2), (int) get (1),
+                               (int) get (0)) };
+}
+HALMO_LANES_INLINE MV maskOfBits (int m) noexcept
+{
+    const __m256i laneBit = _mm256_set_epi32 (128, 64, 32, 16, 8, 4, 2, 1);
+    return { _mm256_castsi256_ps (_mm256_cmpeq_epi32 (_mm256_and_si256 (_mm256_set1_epi32 (m), laneBit), laneBit)) };
+}
+// Whether a and b are equal in every lane.
+HALMO_LANES_INLINE bool sameLanes (FV a, FV b) noexcept { return _mm256_movemask_ps (_mm256_cmp_ps (a.v, b.v, _CMP_EQ_OQ)) == 0xFF; }
+HALMO_LANES_INLINE bool sameLanes (DV a, DV b) noexcept
+{
+    return _mm256_movemask_pd (_mm256_and_pd (_mm256_cmp_pd (a.lo, b.lo, _CMP_EQ_OQ), _mm256_cmp_pd (a.hi, b.hi, _CMP_EQ_OQ))) == 0xF;
+}
+// The lanes (as bits) where x is 0.
+HALMO_LANES_INLINE int zeroLanes (FV x) noexcept { return _mm256_movemask_ps (_mm256_cmp_ps (x.v, _mm256_setzero_ps(), _CMP_EQ_OQ)); }
+HALMO_LANES_INLINE IV splatInt (int x) noexcept { return _mm256_set1_epi32 (x); }
+HALMO_LANES_INLINE IV minOf (IV a, IV b) noexcept { return _mm256_min_epi32 (a, b); }
+HALMO_LANES_INLINE IV maxOf (IV a, IV b) noexcept { return _mm256_max_epi32 (a, b); }
+HALMO_LANES_INLINE MV greaterThan (IV a, int b) noexcept { return { _mm256_castsi256_ps (_mm256_cmpgt_epi32 (a, _mm256_set1_epi32 (b))) }; }
+HALMO_LANES_INLINE IV truncateToInts (FV x) noexcept { return _mm256_cvttps_epi32 (x.v); }
+HALMO_LANES_INLINE IV truncateToInts (DV x) noexcept { return _mm256_set_m128i (_mm256_cvttpd_epi32 (x.hi), _mm256_cvttpd_epi32 (x.lo)); }
+HALMO_LANES_INLINE FV floatsOfInts (IV x) noexcept { return { _mm256_cvtepi32_ps (x) }; }
+HALMO_LANES_INLINE DV doublesOfInts (IV x) noexcept
+{
+    return { _mm256_cvtepi32_pd (_mm256_castsi256_si128 (x)), _mm256_cvtepi32_pd (_mm256_extracti128_si256 (x, 1)) };
+}
+HALMO_LANES_INLINE IV shiftLeft8 (IV x) noexcept { return _mm256_slli_epi32 (x, 8); }
+HALMO_LANES_INLINE IV addInts (IV a, IV b) noexcept { return _mm256_add_epi32 (a, b); }
+HALMO_LANES_INLINE void storeInts (std::int32_t* x, IV a) noexcept { _mm256_store_si256 (reinterpret_cast<__m256i*> (x), a); }
+
+// The four values at quads + 4 at[i] for each lane, as four rows of lanes (value 0, 1, 2 and 3).
+HALMO_LANES_INLINE void fetchQuads (const float* values, const std::int32_t* at, FV& v0, FV& v1, FV& v2, FV& v3) noexcept
+{
+    const auto row = [values, at] (int i) { return _mm256_set_m128 (_mm_load_ps (values + 4 * at[i + 4]), _mm_load_ps (values + 4 * at[i])); };
+    const __m256 r0 = row (0), r1 = row (1), r2 = row (2), r3 = row (3);
+    const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpacklo_ps (r2, r3);
+    const __m256 t2 = _mm256_unpackhi_ps (r0, r1), t3 = _mm256_unpackhi_ps (r2, r3);
+    v0.v = _mm256_castpd_ps (_mm256_unpacklo_pd (_mm256_castps_pd (t0), _mm256_castps_pd (t1)));
+    v1.v = _mm256_castpd_ps (_mm256_unpackhi_pd (_mm256_castps_pd (t0), _mm256_castps_pd (t1)));
+    v2.v = _mm256_castpd_ps (_mm256_unpacklo_pd (_mm256_castps_pd (t2), _mm256_castps_pd (t3)));
+    v3.v = _mm256_castpd_ps (_mm256_unpackhi_pd (_mm256_castps_pd (t2), _mm256_castps_pd (t3)));
+}
+#else
+template <typename Get>
+HALMO_LANES_INLINE FV floatsOf (Get get) noexcept
+{
+    return { _mm_set_ps (get (3), get (2), get (1), get (0)) };
+}
+template <typename Get>
+HALMO_LANES_INLINE DV doublesOf (Get get) noexcept
+{
+    return { _mm_set_pd (get (1), get (0)), _mm_set_pd (get (3), get (2)) };
+}
+template <typename Get>
+HALMO_LANES_INLINE UV wordsOf (Get get) noexcept
+{
+    return { _mm_set_epi32 ((int) get (3), (int) get (2), (int) get (1), (int) get (0)) };
+}
+HALMO_LANES_INLINE MV maskOfBits (int m) noexcept { return maskOf ((m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & 8) != 0); }
+HALMO_LANES_INLINE bool sameLanes (FV a, FV b) noexcept { return _mm_movemask_ps (_mm_cmpeq_ps (a.v, b.v)) == 0xF; }
+HALMO_LANES_INLINE bool sameLanes (DV a, DV b) noexcept
+{
+    return _mm_movemask_pd (_mm_and_pd (_mm_cmpeq_pd (a.lo, b.lo), _mm_cmpeq_pd (a.hi, b.hi))) == 3;
+}
+HALMO_LANES_INLINE int zeroLanes (FV x) noexcept { return _mm_movemask_ps (_mm_cmpeq_ps (x.v, _mm_setzero_ps())); }
+HALMO_LANES_INLINE IV splatInt (int x) noexcept { return _mm_set1_epi32 (x); }
+// The smaller and the larger of two, as SSE2 has no such instruction.
+HALMO_LANES_INLINE IV minOf (IV a, IV b) noexcept
+{
+    const __m128i less = _mm_cmplt_epi32 (a, b);
+    return _mm_or_si128 (_mm_and_si128 (less, a), _mm_andnot_si128 (less, b));
+}
+HALMO_LANES_INLINE IV maxOf (IV a, IV b) noexcept
+{
+    const __m128i greater = _mm_cmpgt_epi32 (a, b);
+    return _mm_or_si128 (_mm_and_si128 (greater, a), _mm_andnot_si128 (greater, b));
+}
+HALMO_LANES_INLINE MV greaterThan (IV a, int b) noexcept { return { _mm_castsi128_ps (_mm_cmpgt_epi32 (a, _mm_set1_epi32 (b))) }; }
+HALMO_LANES_INLINE IV truncateToInts (FV x) noexcept { return _mm_cvttps_epi32 (x.v); }
+HALMO_LANES_INLINE IV truncateToInts (DV x) noexcept { return _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (x.lo), _mm_cvttpd_epi32 (x.hi)); }
+HALMO_LANES_INLINE FV floatsOfInts (IV x) noexcept { return { _mm_cvtepi32_ps (x) }; }
+HALMO_LANES_INLINE DV doublesOfInts (IV x) noexcept { return { _mm_cvtepi32_pd (x), _mm_cvtepi32_pd (_mm_unpackhi_epi64 (x, x)) }; }
+HALMO_LANES_INLINE IV shiftLeft8 (IV x) noexcept { return _mm_slli_epi32 (x, 8); }
+HALMO_LANES_INLINE IV addInts (IV a, IV b) noexcept { return _mm_add_epi32 (a, b); }
+HALMO_LANES_INLINE void storeInts (std::int32_t* x, IV a) noexcept { _mm_store_si128 (reinterpret_cast<__m128i*> (x), a); }
+
+HALMO_LANES_INLINE void fetchQuads (const float* values, const std::int32_t* at, FV& v0, FV& v1, FV& v2, FV& v3) noexcept
+{
+    // Rows of lanes in, rows of values out.
+    __m128 r0 = _mm_load_ps (values + 4 * at[0]), r1 = _mm_load_ps (values + 4 * at[1]);
+    __m128 r2 = _mm_load_ps (values + 4 * at[2]), r3 = _mm_load_ps (values + 4 * at[3]);
+    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+    v0.v = r0, v1.v = r1, v2.v = r2, v3.v = r3;
+}
+#endif
+
+HALMO_LANES_INLINE DV fracOf (DV x) noexcept { return x - floorOf (x); }
 
 // tri of each lane, as lanes::tri takes it, with the floor above.
-HALMO_LANES_INLINE F4 triOf (D4 theta) noexcept
+HALMO_LANES_INLINE FV triOf (DV theta) noexcept
 {
-    const D4 f = fracOf (theta * (1.0 / twoPi));
+    const DV f = fracOf (theta * (1.0 / twoPi));
     return toFloat (splat (1.0) - splat (4.0) * abs (f - 0.5));
 }
 
 // The plain form returns early when a level is 5e-4 or less (and goes on for NaN).
-HALMO_LANES_INLINE M4 audible (F4 level) noexcept { return ! (level <= splat (audibleLevel)); }
+HALMO_LANES_INLINE MV audible (FV level) noexcept { return ! (level <= splat (audibleLevel)); }
 
-HALMO_LANES_INLINE F4 sinSingle (F4 x) noexcept { return sinCosFloat (x).sine; }
+HALMO_LANES_INLINE FV sinSingle (FV x) noexcept { return sinCosFloat (x).sine; }
 
 // tanh of each lane in single precision, for values that only sound: one odd rational of degrees
 // 13 over 6 on the argument limited to +-7.9 (where tanh is 1 to within 3e-7), with no branch
 // and no exponential. Within 5e-7 of tanh relative to its value everywhere (a few units in the
 // last place of a float); a NaN lane stays NaN.
-HALMO_LANES_INLINE F4 quickTanh (F4 x) noexcept
+HALMO_LANES_INLINE FV quickTanh (FV x) noexcept
 {
-    const F4 v = clamp (x, -7.90531110f, 7.90531110f);
-    const F4 v2 = v * v;
-    F4 p = HALMO_CONSTANT_QUAD (-2.76076847742355e-16f) * v2 + HALMO_CONSTANT_QUAD (2.00018790482477e-13f);
-    p = p * v2 + HALMO_CONSTANT_QUAD (-8.60467152213735e-11f);
-    p = p * v2 + HALMO_CONSTANT_QUAD (5.12229709037114e-08f);
-    p = p * v2 + HALMO_CONSTANT_QUAD (1.48572235717979e-05f);
-    p = p * v2 + HALMO_CONSTANT_QUAD (6.37261928875436e-04f);
-    p = p * v2 + HALMO_CONSTANT_QUAD (4.89352455891786e-03f);
-    F4 q = HALMO_CONSTANT_QUAD (1.19825839466702e-06f) * v2 + HALMO_CONSTANT_QUAD (1.18534705686654e-04f);
-    q = q * v2 + HALMO_CONSTANT_QUAD (2.26843463243900e-03f);
-    q = q * v2 + HALMO_CONSTANT_QUAD (4.89352518554385e-03f);
+    const FV v = clamp (x, -7.90531110f, 7.90531110f);
+    const FV v2 = v * v;
+    FV p = HALMO_TEXTURE_CONSTANT (-2.76076847742355e-16f) * v2 + HALMO_TEXTURE_CONSTANT (2.00018790482477e-13f);
+    p = p * v2 + HALMO_TEXTURE_CONSTANT (-8.60467152213735e-11f);
+    p = p * v2 + HALMO_TEXTURE_CONSTANT (5.12229709037114e-08f);
+    p = p * v2 + HALMO_TEXTURE_CONSTANT (1.48572235717979e-05f);
+    p = p * v2 + HALMO_TEXTURE_CONSTANT (6.37261928875436e-04f);
+    p = p * v2 + HALMO_TEXTURE_CONSTANT (4.89352455891786e-03f);
+    FV q = HALMO_TEXTURE_CONSTANT (1.19825839466702e-06f) * v2 + HALMO_TEXTURE_CONSTANT (1.18534705686654e-04f);
+    q = q * v2 + HALMO_TEXTURE_CONSTANT (2.26843463243900e-03f);
+    q = q * v2 + HALMO_TEXTURE_CONSTANT (4.89352518554385e-03f);
     return (p * v) / q;
 }
 
 // sin d and cos d of each lane for small angles, by their series to the ninth and tenth powers:
 // within 3e-8 for |d| <= 1, with no folding.
-HALMO_LANES_INLINE void smallSinCos (F4 d, F4& sine, F4& cosine) noexcept
+HALMO_LANES_INLINE void smallSinCos (FV d, FV& sine, FV& cosine) noexcept
 {
-    const F4 d2 = d * d;
+    const FV d2 = d * d;
     sine = d * (1.0f - d2 * (1.0f / 6.0f) * (1.0f - d2 * (1.0f / 20.0f) * (1.0f - d2 * (1.0f / 42.0f) * (1.0f - d2 * (1.0f / 72.0f)))));
     cosine = 1.0f - d2 * 0.5f * (1.0f - d2 * (1.0f / 12.0f) * (1.0f - d2 * (1.0f / 30.0f) * (1.0f - d2 * (1.0f / 56.0f) * (1.0f - d2 * (1.0f / 90.0f)))));
 }
 
 // sin (angle + offset + d) of each lane from the angle's sine s and cosine c, the fixed offset's
 // sine and cosine, and a small d.
-HALMO_LANES_INLINE F4 shiftedSine (F4 s, F4 c, float offsetSine, float offsetCosine, F4 d) noexcept
+HALMO_LANES_INLINE FV shiftedSine (FV s, FV c, float offsetSine, float offsetCosine, FV d) noexcept
 {
-    F4 dSine, dCosine;
+    FV dSine, dCosine;
     smallSinCos (d, dSine, dCosine);
-    const F4 shiftedS = s * offsetCosine + c * offsetSine;
-    const F4 shiftedC = c * offsetCosine - s * offsetSine;
+    const FV shiftedS = s * offsetCosine + c * offsetSine;
+    const FV shiftedC = c * offsetCosine - s * offsetSine;
     return shiftedS * dCosine + shiftedC * dSine;
 }
 
 // fastSin of each lane.
-HALMO_LANES_INLINE F4 fastSin (D4 x) noexcept
+HALMO_LANES_INLINE FV fastSin (DV x) noexcept
 {
     constexpr float period = 6.2831855f;
-    const D4 shifted = x + 3.141592653589793;
-    const D4 cycle = splat (static_cast<double> (period));
+    const DV shifted = x + 3.141592653589793;
+    const DV cycle = splat (static_cast<double> (period));
     // cycleRemainder for 0 <= a < 2 cycles in one subtraction; other lanes take the scalar form.
-    const M4 inside = ! (shifted < splat (0.0)) && (shifted < splat (2.0 * static_cast<double> (period)));
-    D4 remainder = select (shifted >= cycle, shifted - cycle, shifted);
-    if (bits (inside) != 0xF)
+    const MV inside = ! (shifted < splat (0.0)) && (shifted < splat (2.0 * static_cast<double> (period)));
+    DV remainder = select (shifted >= cycle, shifted - cycle, shifted);
+    if (bits (inside) != allLaneBits)
     {
-        alignas (16) double r[4];
+        alignas (32) double r[laneCount];
         store (r, remainder);
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < laneCount; ++i)
             if (! laneSet (inside, i))
                 r[i] = cycleRemainder (lane (shifted, i), static_cast<double> (period));
         remainder = load (r);
     }
-    F4 a = toFloat (remainder);
+    FV a = toFloat (remainder);
     a = select (a < 0.0f, a + period, a);
     a = a - 3.1415927f;
-    const F4 y = 1.2732395f * a - 0.4052847f * a * abs (a);
+    const FV y = 1.2732395f * a - 0.4052847f * a * abs (a);
     return y + 0.225f * (y * abs (y) - y);
 }
 
 // harmonicBlend of a phase with its first four harmonics' sines at hand (as floats, as sinf64 gives them).
-HALMO_LANES_INLINE F4 harmonicBlend (F4 s1, F4 s2, F4 s3, F4 s4) noexcept
+HALMO_LANES_INLINE FV harmonicBlend (FV s1, FV s2, FV s3, FV s4) noexcept
 {
     return 0.24f * 0.5f * s2 + 0.58f * s1 + 0.16f / 3.0f * s3 + 0.1f * 0.25f * s4;
 }
 
 // The first four harmonics' sines of a phase from its sine s and cosine c, in single precision.
-HALMO_LANES_INLINE F4 harmonicBlendOf (F4 s, F4 c) noexcept
+HALMO_LANES_INLINE FV harmonicBlendOf (FV s, FV c) noexcept
 {
-    const F4 s2 = 2.0f * s * c;
-    const F4 c2 = c * c - s * s;
+    const FV s2 = 2.0f * s * c;
+    const FV c2 = c * c - s * s;
     return harmonicBlend (s, s2, s2 * c + c2 * s, 2.0f * s2 * c2);
 }
 
 // pulseCore: sin theta - 0.42 sin (shift pi + theta), saturated, from the sine s and cosine c of theta.
-HALMO_LANES_INLINE F4 pulseCore (F4 s, F4 c, F4 pulseCos, F4 pulseSin) noexcept
+HALMO_LANES_INLINE FV pulseCore (FV s, FV c, FV pulseCos, FV pulseSin) noexcept
 {
-    const F4 shifted = s * pulseCos + c * pulseSin;
+    const FV shifted = s * pulseCos + c * pulseSin;
     return quickTanh (1.7f * (s - 0.42f * shifted));
 }
 
 // The aura's waveShape of one type for every lane, its sines in single precision (the shapes only
 // sound). `pulseCos` and `pulseSin` are the cosine and sine of the pulse shift times pi, for the
 // types that have one (0 and 3).
-HALMO_LANES_INLINE F4 waveShape (int type, D4 theta, F4 a, F4 b, F4 c, F4 pulseCos, F4 pulseSin) noexcept
+HALMO_LANES_INLINE FV waveShape (int type, DV theta, FV a, FV b, FV c, FV pulseCos, FV pulseSin) noexcept
 {
     if (type == 2)
         return triOf (theta) * (0.22f * b + 0.82f);
@@ -161,27 +288,27 @@ HALMO_LANES_INLINE F4 waveShape (int type, D4 theta, F4 a, F4 b, F4 c, F4 pulseC
     {
         // Harmonics of half the phase: its first and fourth are the phase's own sine and double.
         const SinCosSingle half = sinCosFloat (toFloat (theta * 0.5));
-        const F4 s = 2.0f * half.sine * half.cosine;
+        const FV s = 2.0f * half.sine * half.cosine;
         return quickTanh (0.16f * triOf (2.0 * theta) + 0.42f * harmonicBlendOf (half.sine, half.cosine) + 0.52f * s);
     }
 
     const SinCosSingle phase = sinCosFloat (toFloat (theta));
-    const F4 s = phase.sine;
+    const FV s = phase.sine;
     if (type == 3)
         return pulseCore (s, phase.cosine, pulseCos, pulseSin) * (0.3f * c + 0.58f);
 
-    const F4 blend = harmonicBlendOf (phase.sine, phase.cosine);
+    const FV blend = harmonicBlendOf (phase.sine, phase.cosine);
     if (type == 1)
         return blend * (0.36f * a + 0.74f);
 
-    const F4 l = clamp01 (0.74f * a);
-    const F4 h = pulseCore (s, phase.cosine, pulseCos, pulseSin);
+    const FV l = clamp01 (0.74f * a);
+    const FV h = pulseCore (s, phase.cosine, pulseCos, pulseSin);
     return quickTanh (0.86f * ((0.62f - 0.2f * l) * s + (0.28f + 0.2f * clamp01 (0.72f * b)) * triOf (theta) + (0.18f + 0.36f * l) * blend
                                + 0.18f * clamp01 (0.58f * c) * h));
 }
 
 // The pulse shift of waveShape's types 0 and 3 for its b argument (0 for the others).
-HALMO_LANES_INLINE F4 pulseShift (int type, F4 b) noexcept
+HALMO_LANES_INLINE FV pulseShift (int type, FV b) noexcept
 {
     if (type == 3)
         return 0.15f * b + 0.31f;
@@ -190,80 +317,130 @@ HALMO_LANES_INLINE F4 pulseShift (int type, F4 b) noexcept
     return splat (0.0f);
 }
 
-// Integer lanes: the smaller and the larger of two, as SSE2 has no such instruction.
-HALMO_LANES_INLINE __m128i minOf (__m128i a, __m128i b) noexcept
-{
-    const __m128i less = _mm_cmplt_epi32 (a, b);
-    return _mm_or_si128 (_mm_and_si128 (less, a), _mm_andnot_si128 (less, b));
-}
-
-HALMO_LANES_INLINE __m128i maxOf (__m128i a, __m128i b) noexcept
-{
-    const __m128i greater = _mm_cmpgt_epi32 (a, b);
-    return _mm_or_si128 (_mm_and_si128 (greater, a), _mm_andnot_si128 (greater, b));
-}
-
 // wavetableRead of each lane, on a phase in cycles rather than radians: indices and blends in
 // lanes, each lane's four table values (both tables, here and next) in one load. The texture reads
 // only sound, so a phase already in cycles is read as it is, not turned to radians and back.
-HALMO_LANES_INLINE F4 wavetableReadCycles (const WavetableQuads& quads, D4 cycles, F4 position) noexcept
+HALMO_LANES_INLINE FV wavetableReadCycles (const WavetableQuads& quads, DV cycles, FV position) noexcept
 {
-    const F4 e = clamp01 (position) * 3.0f;
+    const FV e = clamp01 (position) * 3.0f;
     // e is 0..3 here, so truncation is its floor (NaN truncates to the integer minimum, limited to 0).
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i table = maxOf (minOf (_mm_cvttps_epi32 (e.v), _mm_set1_epi32 (wavetableCount - 1)), zero);
+    const IV zero = splatInt (0);
+    const IV table = maxOf (minOf (truncateToInts (e), splatInt (wavetableCount - 1)), zero);
 
-    const D4 x = cycles * static_cast<double> (wavetableSize);
-    const __m128i truncated = _mm_unpacklo_epi64 (_mm_cvttpd_epi32 (x.lo), _mm_cvttpd_epi32 (x.hi));
-    const __m128i index = maxOf (minOf (truncated, _mm_set1_epi32 (wavetableSize - 1)), zero);
+    const DV x = cycles * static_cast<double> (wavetableSize);
+    const IV index = maxOf (minOf (truncateToInts (x), splatInt (wavetableSize - 1)), zero);
 
     static_assert (wavetableSize == 256, "table offsets are shifted by 8");
-    alignas (16) std::int32_t at[4];
-    _mm_store_si128 (reinterpret_cast<__m128i*> (at), _mm_add_epi32 (_mm_slli_epi32 (table, 8), index));
-    const float* values = quads.front().front().value;
-    // Rows of lanes in, rows of values out.
-    __m128 lowHere = _mm_load_ps (values + 4 * at[0]), lowNext = _mm_load_ps (values + 4 * at[1]);
-    __m128 highHere = _mm_load_ps (values + 4 * at[2]), highNext = _mm_load_ps (values + 4 * at[3]);
-    _MM_TRANSPOSE4_PS (lowHere, lowNext, highHere, highNext);
+    alignas (32) std::int32_t at[laneCount];
+    storeInts (at, addInts (shiftLeft8 (table), index));
+    FV lowHere, lowNext, highHere, highNext;
+    fetchQuads (quads.front().front().value, at, lowHere, lowNext, highHere, highNext);
 
-    const D4 whole { _mm_cvtepi32_pd (index), _mm_cvtepi32_pd (_mm_unpackhi_epi64 (index, index)) };
-    const F4 step = toFloat (x - whole);
-    const F4 low = F4 { lowHere } + (F4 { lowNext } - F4 { lowHere }) * step;
-    const F4 high = F4 { highHere } + (F4 { highNext } - F4 { highHere }) * step;
-    return low + (high - low) * (e - F4 { _mm_cvtepi32_ps (table) });
+    const FV step = toFloat (x - doublesOfInts (index));
+    const FV low = lowHere + (lowNext - lowHere) * step;
+    const FV high = highHere + (highNext - highHere) * step;
+    return low + (high - low) * (e - floatsOfInts (table));
 }
 
 // The same on a phase in radians, anywhere on the line.
-HALMO_LANES_INLINE F4 wavetableRead (const WavetableQuads& quads, D4 theta, F4 position) noexcept
+HALMO_LANES_INLINE FV wavetableRead (const WavetableQuads& quads, DV theta, FV position) noexcept
 {
     return wavetableReadCycles (quads, fracOf (theta * (1.0 / twoPi)), position);
 }
 
-template <typename Field>
-HALMO_LANES_INLINE F4 gather (const TextureLaneGroup& g, Field SynthVoice::*field) noexcept
+// The sine and cosine of an angle that moves by an even step from sample to sample, turned by the
+// angle-sum identity rather than folded anew each sample: in double where the sine sets phase steps
+// or its error is multiplied into high harmonics, in float where it only sounds (turned at most
+// reseedInterval times, its error stays within a few units in the last place of a float).
+struct Rotor
 {
-    const auto& v = g.voices;
-    return { _mm_set_ps (v[3]->*field, v[2]->*field, v[1]->*field, v[0]->*field) };
+    DV sine, cosine, stepSine, stepCosine;
+};
+
+struct SingleRotor
+{
+    FV sine, cosine, stepSine, stepCosine;
+};
+
+// The voices of one group of lanes: their state, the values that stand still for the call, and
+// the inputs of the sample at hand.
+struct LaneGroup
+{
+    std::array<SynthVoice*, laneCount> voices {};
+    int count = 0; // lanes holding a voice; the rest repeat the first voice and are never written back
+
+    // Texture state.
+    DV subPhase, shimmerPhase, texturePhase, auraPhaseA, auraPhaseB, sinePhase, glowPhase, tablePhase, harmonicPhase, noiseTexturePhase,
+        grainClock;
+    FV airWalk, grainOffset, nextGrainOffset, grainMorph, nextGrainMorph, textureSmoothed;
+    std::array<FV, 6> noiseState; // q1..q6
+    UV randomState;
+
+    // The voices' own constants, and the sine and cosine of 0.6 tv for the harmonic texture.
+    FV seed, variation, rateVariation;
+    FV variationSine, variationCosine;
+
+    // The voice scenes V and gain offsets: the call's for the whole call without voice routes.
+    FV aether, drift, tone, air, motion, body, space, warmth;
+    FV auraGain, glowGain, airGain, normaliserGain;
+    // Levels and steps that only V, the voice and the call set.
+    FV shimmerFactor, auraLevel, glowLevel, airLevel, tableLevel, harmonicLevel, grainLevel, noiseLevel, breathLevel;
+    MV auraOn, glowOn, airOn, tableOn, harmonicOn, grainOn, noiseOn, breathOn;
+    DV textureStep, auraStep, grainStep;
+    // The pulse shifts of the aura's two shapes: cos and sin of (shift x pi) where a shape has one.
+    FV pulseCosA, pulseSinA, pulseCosB, pulseSinB;
+    // Partial weights of lanes whose exponent differs from the call's table, kept while it holds
+    // (filled anew only when a lane's exponent moves, never cleared per sample).
+    std::array<TextureCallValues::PartialWeights, laneCount> laneWeights;
+    // The harmonic texture's partial counts, weights and totals, and the frequencies, exponents,
+    // sounding lanes and call table exponent they were worked out for.
+    struct HarmonicPartials
+    {
+        DV frequency;
+        FV exponent, total;
+        IV counts;
+        const TextureCallValues::PartialWeights* weights[laneCount];
+        int onBits;
+        float sharedExponent;
+        int mostPartials;
+        bool allShared;
+        bool valid;
+    } harmonicPartials {};
+
+    // While the modulation-off switch holds the motion signal and the slow drift at 0 and no voice
+    // of the call glides, most texture sines follow phases that step evenly: they turn as rotors,
+    // seeded anew from the phase every reseedInterval samples and wherever their phase wraps.
+    bool steady = false;
+    int samplesToReseed = 0;
+    Rotor auraWobble;                                              // of the slow phase auraPhaseB
+    SingleRotor glowSway, tableSway, harmonicSwayA, harmonicSwayB; // of the slow phase too
+    SingleRotor airFlutter, breathSway;                            // of the texture phase
+    Rotor harmonicPartial;
+    SingleRotor noiseSway, grainWindow, shimmerSine, shimmerBlend;
+};
+
+template <typename Field>
+HALMO_LANES_INLINE FV gather (const LaneGroup& g, Field SynthVoice::*field) noexcept
+{
+    return floatsOf ([&v = g.voices, field] (int i) { return v[(size_t) i]->*field; });
 }
 
 template <typename Field>
-HALMO_LANES_INLINE D4 gatherDouble (const TextureLaneGroup& g, Field SynthVoice::*field) noexcept
+HALMO_LANES_INLINE DV gatherDouble (const LaneGroup& g, Field SynthVoice::*field) noexcept
 {
-    const auto& v = g.voices;
-    return { _mm_set_pd (v[1]->*field, v[0]->*field), _mm_set_pd (v[3]->*field, v[2]->*field) };
+    return doublesOf ([&v = g.voices, field] (int i) { return v[(size_t) i]->*field; });
 }
 
-HALMO_LANES_INLINE U4 gatherRandomStates (const TextureLaneGroup& g) noexcept
+HALMO_LANES_INLINE UV gatherRandomStates (const LaneGroup& g) noexcept
 {
-    const auto& v = g.voices;
-    return { _mm_set_epi32 ((int) v[3]->randomState, (int) v[2]->randomState, (int) v[1]->randomState, (int) v[0]->randomState) };
+    return wordsOf ([&v = g.voices] (int i) { return v[(size_t) i]->randomState; });
 }
 
 // Writes `value` into the field of the voices whose lanes are in `m`.
 template <typename Field>
-HALMO_LANES_INLINE void scatter (const TextureLaneGroup& g, int m, Field SynthVoice::*field, F4 value) noexcept
+HALMO_LANES_INLINE void scatter (const LaneGroup& g, int m, Field SynthVoice::*field, FV value) noexcept
 {
-    alignas (16) float x[4];
+    alignas (32) float x[laneCount];
     store (x, value);
     for (int i = 0; i < g.count; ++i)
         if (((m >> i) & 1) != 0)
@@ -271,37 +448,47 @@ HALMO_LANES_INLINE void scatter (const TextureLaneGroup& g, int m, Field SynthVo
 }
 
 template <typename Field>
-HALMO_LANES_INLINE void scatter (const TextureLaneGroup& g, int m, Field SynthVoice::*field, D4 value) noexcept
+HALMO_LANES_INLINE void scatter (const LaneGroup& g, int m, Field SynthVoice::*field, DV value) noexcept
 {
-    // Every lane sounding (so the group holds four voices): straight from the registers.
-    if (m == 0xF)
+    // Every lane sounding (so the group holds a voice in each): straight from the registers.
+    if (m == allLaneBits)
     {
         const auto& v = g.voices;
+#ifdef HALMO_TEXTURE_KERNEL_WIDE
+        const __m128d pairs[4] { _mm256_castpd256_pd128 (value.lo), _mm256_extractf128_pd (value.lo, 1), _mm256_castpd256_pd128 (value.hi),
+                                 _mm256_extractf128_pd (value.hi, 1) };
+        for (int k = 0; k < 4; ++k)
+        {
+            _mm_storel_pd (&(v[(size_t) (2 * k)]->*field), pairs[k]);
+            _mm_storeh_pd (&(v[(size_t) (2 * k + 1)]->*field), pairs[k]);
+        }
+#else
         _mm_storel_pd (&(v[0]->*field), value.lo);
         _mm_storeh_pd (&(v[1]->*field), value.lo);
         _mm_storel_pd (&(v[2]->*field), value.hi);
         _mm_storeh_pd (&(v[3]->*field), value.hi);
+#endif
         return;
     }
-    alignas (16) double x[4];
+    alignas (32) double x[laneCount];
     store (x, value);
     for (int i = 0; i < g.count; ++i)
         if (((m >> i) & 1) != 0)
             g.voices[(size_t) i]->*field = x[i];
 }
 
-HALMO_LANES_INLINE F4 sceneValues (const TextureVoiceInput* in, float MacroScene::*field) noexcept
+HALMO_LANES_INLINE FV sceneValues (const TextureVoiceInput* in, float MacroScene::*field) noexcept
 {
-    return { _mm_set_ps (in[3].voiceScene->*field, in[2].voiceScene->*field, in[1].voiceScene->*field, in[0].voiceScene->*field) };
+    return floatsOf ([in, field] (int i) { return in[i].voiceScene->*field; });
 }
 
-HALMO_LANES_INLINE F4 offsetValues (const TextureVoiceInput* in, float TextureGainOffsets::*field) noexcept
+HALMO_LANES_INLINE FV offsetValues (const TextureVoiceInput* in, float TextureGainOffsets::*field) noexcept
 {
-    return { _mm_set_ps (in[3].offsets.*field, in[2].offsets.*field, in[1].offsets.*field, in[0].offsets.*field) };
+    return floatsOf ([in, field] (int i) { return in[i].offsets.*field; });
 }
 
-// The voice scenes and offsets of four lanes, and what they alone set for the call's layers.
-void setScenes (TextureLaneGroup& g, const TextureVoiceInput* in, const TextureCallValues& call, const MacroScene& S) noexcept
+// The voice scenes and offsets of a group's lanes, and what they alone set for the call's layers.
+void setScenes (LaneGroup& g, const TextureVoiceInput* in, const TextureCallValues& call, const MacroScene& S) noexcept
 {
     g.aether = sceneValues (in, &MacroScene::shapedAether);
     g.drift = sceneValues (in, &MacroScene::shapedDrift);
@@ -316,20 +503,20 @@ void setScenes (TextureLaneGroup& g, const TextureVoiceInput* in, const TextureC
     g.airGain = clamp (1.0f + 1.1f * offsetValues (in, &TextureGainOffsets::air), 0.0f, 2.2f);
     g.normaliserGain = clamp (0.25f * (g.body - S.shapedBody) + 1.0f + 0.85f * offsetValues (in, &TextureGainOffsets::normaliser), 0.0f, 2.0f);
 
-    const F4 a = g.aether, b = g.drift, c = g.tone, d = g.air, f = g.motion;
+    const FV a = g.aether, b = g.drift, c = g.tone, d = g.air, f = g.motion;
     const float e = S.shapedGlow;
     g.shimmerFactor = 0.5f * clamp01 (0.45f * a + 0.55f * d) + 1.5f;
     g.textureStep = splat (call.texturePhaseStep) * (1.0f + 0.35f * g.rateVariation);
 
     g.auraLevel = clamp01 (0.26f * a + call.auraAmount + 0.08f * d + 0.24f * e + 0.08f * g.variation);
     g.auraOn = audible (g.auraLevel);
-    const F4 auraRate = clamp ((1.3f * call.internalMotion2 + 0.65f + 0.4f * b + 0.18f * f) * call.auraRate * (0.2f * g.rateVariation + 1.0f),
+    const FV auraRate = clamp ((1.3f * call.internalMotion2 + 0.65f + 0.4f * b + 0.18f * f) * call.auraRate * (0.2f * g.rateVariation + 1.0f),
                                0.004f, 0.45f);
     g.auraStep = auraRate * call.radiansPerHz;
 
     // The aura's shapes take L as their b argument.
     const AuraCharacter& character = auraCharacters[call.auraCharacter];
-    const F4 L = clamp01 (0.62f * (1.0f - c) + 0.1f * a);
+    const FV L = clamp01 (0.62f * (1.0f - c) + 0.1f * a);
     const SinCos pulseA = sinCos (toDouble (pulseShift (character.typeA, L)) * pi);
     const SinCos pulseB = sinCos (toDouble (pulseShift (character.typeB, L)) * pi);
     g.pulseCosA = toFloat (pulseA.cosine), g.pulseSinA = toFloat (pulseA.sine);
@@ -348,10 +535,10 @@ void setScenes (TextureLaneGroup& g, const TextureVoiceInput* in, const TextureC
     g.harmonicLevel = clamp01 (0.28f * a + 0.2f * c + 0.12f * g.body + 0.26f * call.harmonicGlowAmount + 0.1f * call.internalMotion1);
     g.harmonicOn = audible (g.harmonicLevel);
 
-    const F4 grainMotion = select (f <= splat (0.45f), f, 0.45f + 0.2f * (f - 0.45f));
+    const FV grainMotion = select (f <= splat (0.45f), f, 0.45f + 0.2f * (f - 0.45f));
     g.grainLevel = clamp01 (0.22f * d + 0.22f * grainMotion + 0.2f * a + 0.12f * g.space + 0.18f * call.auraMorph);
     g.grainOn = audible (g.grainLevel);
-    const F4 grainRate = clamp (6.0f * grainMotion + 2.2f + 1.8f * b + 1.8f * call.internalMotion2, 1.6f, 18.0f);
+    const FV grainRate = clamp (6.0f * grainMotion + 2.2f + 1.8f * b + 1.8f * call.internalMotion2, 1.6f, 18.0f);
     g.grainStep = toDouble (grainRate) / splat (call.rate);
 
     g.noiseLevel = clamp01 (0.28f * d + 0.18f * f + 0.12f * g.body + 0.26f * call.airTextureAmount + 0.1f * call.internalMotion3);
@@ -363,14 +550,14 @@ void setScenes (TextureLaneGroup& g, const TextureVoiceInput* in, const TextureC
 
 // Rotors are filled member by member: a whole-struct copy goes through the stack in wide moves
 // that wait on the narrower stores before them.
-HALMO_LANES_INLINE void seedRotor (Rotor& rotor, D4 angle, D4 stepAngle) noexcept
+HALMO_LANES_INLINE void seedRotor (Rotor& rotor, DV angle, DV stepAngle) noexcept
 {
     const SinCos now = sinCos (angle), step = sinCos (stepAngle);
     rotor.sine = now.sine, rotor.cosine = now.cosine;
     rotor.stepSine = step.sine, rotor.stepCosine = step.cosine;
 }
 
-HALMO_LANES_INLINE void seedRotor (SingleRotor& rotor, D4 angle, D4 stepAngle) noexcept
+HALMO_LANES_INLINE void seedRotor (SingleRotor& rotor, DV angle, DV stepAngle) noexcept
 {
     const SinCosSingle now = sinCosSingle (angle), step = sinCosSingle (stepAngle);
     rotor.sine = now.sine, rotor.cosine = now.cosine;
@@ -378,25 +565,25 @@ HALMO_LANES_INLINE void seedRotor (SingleRotor& rotor, D4 angle, D4 stepAngle) n
 }
 
 // Moves the lanes in `m` of a rotor to its angle (where that angle wrapped).
-HALMO_LANES_INLINE void restartRotor (Rotor& rotor, M4 m, D4 angle) noexcept
+HALMO_LANES_INLINE void restartRotor (Rotor& rotor, MV m, DV angle) noexcept
 {
     const SinCos now = sinCos (angle);
     rotor.sine = select (m, now.sine, rotor.sine);
     rotor.cosine = select (m, now.cosine, rotor.cosine);
 }
 
-HALMO_LANES_INLINE void restartRotor (SingleRotor& rotor, M4 m, D4 angle) noexcept
+HALMO_LANES_INLINE void restartRotor (SingleRotor& rotor, MV m, DV angle) noexcept
 {
     const SinCosSingle now = sinCosSingle (angle);
     rotor.sine = select (m, now.sine, rotor.sine);
     rotor.cosine = select (m, now.cosine, rotor.cosine);
 }
 
-HALMO_LANES_INLINE void turnRotor (Rotor& rotor, M4 m) noexcept
+HALMO_LANES_INLINE void turnRotor (Rotor& rotor, MV m) noexcept
 {
-    const D4 sine = rotor.sine * rotor.stepCosine + rotor.cosine * rotor.stepSine;
-    const D4 cosine = rotor.cosine * rotor.stepCosine - rotor.sine * rotor.stepSine;
-    if (bits (m) == 0xF)
+    const DV sine = rotor.sine * rotor.stepCosine + rotor.cosine * rotor.stepSine;
+    const DV cosine = rotor.cosine * rotor.stepCosine - rotor.sine * rotor.stepSine;
+    if (bits (m) == allLaneBits)
     {
         rotor.sine = sine, rotor.cosine = cosine;
         return;
@@ -405,16 +592,16 @@ HALMO_LANES_INLINE void turnRotor (Rotor& rotor, M4 m) noexcept
     rotor.cosine = select (m, cosine, rotor.cosine);
 }
 
-HALMO_LANES_INLINE void turnRotor (SingleRotor& rotor, M4 m) noexcept
+HALMO_LANES_INLINE void turnRotor (SingleRotor& rotor, MV m) noexcept
 {
-    const F4 sine = rotor.sine * rotor.stepCosine + rotor.cosine * rotor.stepSine;
-    const F4 cosine = rotor.cosine * rotor.stepCosine - rotor.sine * rotor.stepSine;
+    const FV sine = rotor.sine * rotor.stepCosine + rotor.cosine * rotor.stepSine;
+    const FV cosine = rotor.cosine * rotor.stepCosine - rotor.sine * rotor.stepSine;
     rotor.sine = select (m, sine, rotor.sine);
     rotor.cosine = select (m, cosine, rotor.cosine);
 }
 
-HALMO_LANES_INLINE F4 sineOf (const Rotor& rotor) noexcept { return toFloat (rotor.sine); }
-HALMO_LANES_INLINE F4 sineOf (const SingleRotor& rotor) noexcept { return rotor.sine; }
+HALMO_LANES_INLINE FV sineOf (const Rotor& rotor) noexcept { return toFloat (rotor.sine); }
+HALMO_LANES_INLINE FV sineOf (const SingleRotor& rotor) noexcept { return rotor.sine; }
 
 // Whether any item of the call draws from the voices' random states.
 HALMO_LANES_INLINE bool drawsRandom (const TextureCallValues& call) noexcept
@@ -426,8 +613,8 @@ HALMO_LANES_INLINE bool drawsRandom (const TextureCallValues& call) noexcept
 class GroupSample
 {
 public:
-    GroupSample (TextureLaneGroup& group, M4 soundingLanes, const TextureCallValues& callValues, const MacroScene& callScene, float ms,
-                 const SinCos& driftTerms, const WavetableQuads& tableQuads) noexcept
+    GroupSample (LaneGroup& group, MV soundingLanes, const TextureCallValues& callValues, const MacroScene& callScene, float ms,
+                 const lanes::SinCos& driftTerms, const WavetableQuads& tableQuads) noexcept
         : g (group), live (soundingLanes), call (callValues), S (callScene), x (ms), msTerms (driftTerms), quads (tableQuads)
     {
         if (g.steady)
@@ -447,15 +634,15 @@ public:
             g.randomState = gatherRandomStates (g);
     }
 
-    F4 render (F4 amp) noexcept
+    FV render (FV amp) noexcept
     {
-        const D4 pitchStep = pitch * call.radiansPerHz;
+        const DV pitchStep = pitch * call.radiansPerHz;
         if (call.sub)
             advance (g.subPhase, 0.5 * pitchStep, live);
         if (call.shimmer)
         {
-            const D4 step = g.shimmerFactor * pitchStep * static_cast<double> (1.0f + 0.006f * x);
-            const M4 wrapped = advance (g.shimmerPhase, step, live);
+            const DV step = g.shimmerFactor * pitchStep * static_cast<double> (1.0f + 0.006f * x);
+            const MV wrapped = advance (g.shimmerPhase, step, live);
             if (g.steady)
             {
                 follow (g.shimmerSine, live, wrapped, g.shimmerPhase, step);
@@ -464,7 +651,7 @@ public:
         }
         if (call.texturePhase)
         {
-            const M4 wrapped = advance (g.texturePhase, g.textureStep, live);
+            const MV wrapped = advance (g.texturePhase, g.textureStep, live);
             if (g.steady && call.air)
                 follow (g.airFlutter, live, wrapped, airFlutterAngle(), 0.47 * g.textureStep);
             if (g.steady && call.breath)
@@ -474,26 +661,26 @@ public:
         if (call.airWalk)
             g.airWalk = select (live, 0.9965f * g.airWalk + 0.0035f * draw (live), g.airWalk);
 
-        const F4 zero = splat (0.0f);
-        F4 sub = zero, shimmer = zero, wobble = zero;
+        const FV zero = splat (0.0f);
+        FV sub = zero, shimmer = zero, wobble = zero;
         if (call.sub)
             sub = triOf (g.subPhase) * call.subLevel;
         if (call.shimmer)
         {
-            const D4 phi = g.shimmerPhase;
+            const DV phi = g.shimmerPhase;
             const SinCosSingle blendPhase = g.steady ? SinCosSingle { g.shimmerBlend.sine, g.shimmerBlend.cosine } : sinCosSingle (0.503 * phi + 0.9);
-            const F4 blend = harmonicBlendOf (blendPhase.sine, blendPhase.cosine);
-            const F4 sine = g.steady ? sineOf (g.shimmerSine) : sinSingle (phi);
+            const FV blend = harmonicBlendOf (blendPhase.sine, blendPhase.cosine);
+            const FV sine = g.steady ? sineOf (g.shimmerSine) : sinSingle (phi);
             shimmer = (0.1f * triOf (2.01 * phi + 1.7) + 0.22f * blend + 0.62f * sine) * call.shimmerLevel;
         }
         if (call.wobble)
             wobble = (0.3f * fastSin (0.43 * g.texturePhase + 2.0) + 0.7f) * call.wobbleLevel * g.airWalk;
 
-        F4 aura = zero, glow = zero, airTexture = zero, table = zero, harmonic = zero, grain = zero, noise = zero, breath = zero;
+        FV aura = zero, glow = zero, airTexture = zero, table = zero, harmonic = zero, grain = zero, noise = zero, breath = zero;
         if (call.aura)
             aura = auraLayer() * g.auraGain;
         else if (g.steady)
-            followSlowPhase (M4 {}, M4 {});
+            followSlowPhase (MV {}, MV {});
         if (call.glow)
             glow = glowLayer() * g.glowGain;
         if (call.air)
@@ -509,9 +696,9 @@ public:
         if (call.breath)
             breath = breathTexture();
 
-        const F4 A = amp * (table + harmonic + grain + noise) + breath;
-        const F4 B = amp * (0.82f * shimmer + sub + 0.68f * wobble) + aura + glow + airTexture;
-        const F4 norm = clamp (1.0f / ((0.74f * abs (A) + 0.62f * abs (B)) * call.normaliserScale + 1.0f), 0.48f, 1.0f);
+        const FV A = amp * (table + harmonic + grain + noise) + breath;
+        const FV B = amp * (0.82f * shimmer + sub + 0.68f * wobble) + aura + glow + airTexture;
+        const FV norm = clamp (1.0f / ((0.74f * abs (A) + 0.62f * abs (B)) * call.normaliserScale + 1.0f), 0.48f, 1.0f);
         g.textureSmoothed = select (live, g.textureSmoothed + ((A + B) * norm * g.normaliserGain - g.textureSmoothed) * call.smoothing,
                                     g.textureSmoothed);
 
@@ -527,7 +714,7 @@ public:
             scatter (g, m, &SynthVoice::subPhase, g.subPhase);
         if (drawsRandom (call))
         {
-            alignas (16) std::uint32_t states[4];
+            alignas (32) std::uint32_t states[laneCount];
             store (states, g.randomState);
             for (int i = 0; i < g.count; ++i)
                 if (((m >> i) & 1) != 0)
@@ -540,7 +727,7 @@ private:
     // Brings a rotor to this sample's angle: seeded from the angle on a reseeding sample, else turned
     // where its phase stepped and seeded anew where that phase wrapped.
     template <typename AnyRotor>
-    HALMO_LANES_INLINE void follow (AnyRotor& rotor, M4 stepped, M4 wrapped, D4 angle, D4 stepAngle) const noexcept
+    HALMO_LANES_INLINE void follow (AnyRotor& rotor, MV stepped, MV wrapped, DV angle, DV stepAngle) const noexcept
     {
         if (reseed)
         {
@@ -554,9 +741,9 @@ private:
 
     // The rotors on the slow phase auraPhaseB, which the aura steps and the glow, table and harmonic
     // textures read.
-    void followSlowPhase (M4 stepped, M4 wrapped) const noexcept
+    void followSlowPhase (MV stepped, MV wrapped) const noexcept
     {
-        const D4 step = g.auraStep;
+        const DV step = g.auraStep;
         follow (g.auraWobble, stepped, wrapped, 0.9 * slowDrift + g.auraPhaseB, step);
         if (call.glow)
         {
@@ -575,24 +762,24 @@ private:
         }
     }
 
-    HALMO_LANES_INLINE D4 airFlutterAngle() const noexcept { return 5.0f * x + 2.1f * g.seed + 0.47 * g.texturePhase; }
-    HALMO_LANES_INLINE D4 breathSwayAngle() const noexcept { return 1.3f * x + (0.18f * g.motion + 0.33f) * g.texturePhase + 3.1f * g.seed; }
+    HALMO_LANES_INLINE DV airFlutterAngle() const noexcept { return 5.0f * x + 2.1f * g.seed + 0.47 * g.texturePhase; }
+    HALMO_LANES_INLINE DV breathSwayAngle() const noexcept { return 1.3f * x + (0.18f * g.motion + 0.33f) * g.texturePhase + 3.1f * g.seed; }
 
     // nextBipolar of the voices' random states, moving only the states of the lanes in `m`.
-    F4 draw (M4 m) noexcept
+    FV draw (MV m) noexcept
     {
-        U4 next = g.randomState;
-        const F4 value = nextBipolar (next);
+        UV next = g.randomState;
+        const FV value = nextBipolar (next);
         g.randomState = select (m, next, g.randomState);
         return value;
     }
 
-    F4 auraLayer() noexcept
+    FV auraLayer() noexcept
     {
-        const F4 a = g.aether, b = g.drift, c = g.tone, d = g.air;
+        const FV a = g.aether, b = g.drift, c = g.tone, d = g.air;
         const float e = S.shapedGlow, gm = x;
-        const M4 on = live && g.auraOn;
-        M4 wrapped {};
+        const MV on = live && g.auraOn;
+        MV wrapped {};
         if (any (on))
             wrapped = advance (g.auraPhaseB, g.auraStep, on);
         if (g.steady)
@@ -602,55 +789,56 @@ private:
 
         // w sets the steps of two phases, so it is quickSin's float exactly (a rotor's double rounds to
         // it; sinCos gives quickSin's sine bit for bit).
-        const F4 w = 0.5f * (g.steady ? sineOf (g.auraWobble) : toFloat (sinCos (0.9 * slowDrift + g.auraPhaseB).sine)) + 0.5f;
-        const F4 shape = (0.22f * w + 0.1f + 0.08f * b + 0.12f * gm) * call.auraMorph;
+        const FV w = 0.5f * (g.steady ? sineOf (g.auraWobble) : toFloat (sinCos (0.9 * slowDrift + g.auraPhaseB).sine)) + 0.5f;
+        const FV shape = (0.22f * w + 0.1f + 0.08f * b + 0.12f * gm) * call.auraMorph;
 
         const AuraCharacter& character = auraCharacters[call.auraCharacter];
-        const F4 ratio1 = character.ratio1Base + character.ratio1Slope * shape;
-        const F4 ratio2 = character.ratio2Base + character.ratio2Slope * shape;
+        const FV ratio1 = character.ratio1Base + character.ratio1Slope * shape;
+        const FV ratio2 = character.ratio2Base + character.ratio2Slope * shape;
 
-        const D4 pitchStep = pitch * call.radiansPerHz;
+        const DV pitchStep = pitch * call.radiansPerHz;
         advance (g.sinePhase, pitchStep * ratio1, on);
         advance (g.auraPhaseA, pitchStep * ratio2, on);
 
-        const F4 J = clamp01 (0.3f * c + 0.44f * d + 0.22f * a + 0.3f * e);
-        const F4 L = clamp01 (0.62f * (1.0f - c) + 0.1f * a);
-        const F4 MA = waveShape (character.typeA, pi * g.variation + g.auraPhaseA, (0.14f * w + 0.86f) * J, L, a, g.pulseCosA, g.pulseSinA);
-        const F4 MB = waveShape (character.typeB, g.sinePhase, J, L, a, g.pulseCosB, g.pulseSinB);
-        const F4 value = (0.32f * MA + 0.68f * MB) * ((0.42f * call.env3Amount + 0.48f) * filterFollower + 0.16f) * g.auraLevel
+        const FV J = clamp01 (0.3f * c + 0.44f * d + 0.22f * a + 0.3f * e);
+        const FV L = clamp01 (0.62f * (1.0f - c) + 0.1f * a);
+        const FV MA = waveShape (character.typeA, pi * g.variation + g.auraPhaseA, (0.14f * w + 0.86f) * J, L, a, g.pulseCosA, g.pulseSinA);
+        const FV MB = waveShape (character.typeB, g.sinePhase, J, L, a, g.pulseCosB, g.pulseSinB);
+        const FV value = (0.32f * MA + 0.68f * MB) * ((0.42f * call.env3Amount + 0.48f) * filterFollower + 0.16f) * g.auraLevel
                          * (0.07f * call.auraMorph + 0.08f + 0.05f * e);
         return select (on, value, splat (0.0f));
     }
 
-    F4 glowLayer() noexcept
+    FV glowLayer() noexcept
     {
-        const F4 a = g.aether, b = g.drift, c = g.tone, d = g.air, f = g.motion;
+        const FV a = g.aether, b = g.drift, c = g.tone, d = g.air, f = g.motion;
         const float e = S.shapedGlow, gm = x;
-        const M4 on = live && g.glowOn;
+        const MV on = live && g.glowOn;
         if (! any (on))
             return splat (0.0f);
 
         advance (g.glowPhase, pitch * call.radiansPerHz, on);
-        const F4 theta = toFloat (g.glowPhase);
+        const FV theta = toFloat (g.glowPhase);
 
-        const F4 mm = clamp ((0.45f * call.slowDriftAmount + 0.55f) * slowDrift + 0.85f * gm, -1.0f, 1.0f);
-        const F4 r = clamp01 (0.58f * call.harmonicTilt + 0.26f * d + 0.1f * b + 0.08f * mm);
-        const F4 sway = g.steady ? sineOf (g.glowSway) : sinSingle (1.7f * g.seed + (0.22f * call.internalMotion2 + 0.34f) * g.auraPhaseB);
-        const F4 u = sway * (0.04f * f + 0.04f + 0.04f * b);
+        const FV mm = clamp ((0.45f * call.slowDriftAmount + 0.55f) * slowDrift + 0.85f * gm, -1.0f, 1.0f);
+        const FV r = clamp01 (0.58f * call.harmonicTilt + 0.26f * d + 0.1f * b + 0.08f * mm);
+        const FV sway = g.steady ? sineOf (g.glowSway) : sinSingle (1.7f * g.seed + (0.22f * call.internalMotion2 + 0.34f) * g.auraPhaseB);
+        const FV u = sway * (0.04f * f + 0.04f + 0.04f * b);
 
         // The five partials from one sine and cosine of theta: its harmonics by the angle-sum
         // identities, each turned by its fixed offset and then by its small moving one (|u| stays
         // below 0.12 and |mm| below 1).
         const SinCosSingle first = sinCosFloat (theta);
-        const F4 s1 = first.sine, c1 = first.cosine;
-        const F4 s2h = 2.0f * s1 * c1, c2h = c1 * c1 - s1 * s1;
-        const F4 s3h = s2h * c1 + c2h * s1, c3h = c2h * c1 - s2h * s1;
-        const F4 s5h = s3h * c2h + c3h * s2h, c5h = c3h * c2h - s3h * s2h;
-        const F4 s7h = s5h * c2h + c5h * s2h, c7h = c5h * c2h - s5h * s2h;
-        const F4 s3 = shiftedSine (s3h, c3h, 0.548023937f, 0.83646265f, -0.8f * u);     // 0.58
-        const F4 s2 = shiftedSine (s2h, c2h, 0.119712207f, 0.992808636f, u);           // 0.12
-        F4 s5, s7;
-        if (_mm_movemask_ps (_mm_cmpneq_ps (mm.v, _mm_setzero_ps())) == 0)
+        const FV s1 = first.sine, c1 = first.cosine;
+        const FV s2h = 2.0f * s1 * c1, c2h = c1 * c1 - s1 * s1;
+        const FV s3h = s2h * c1 + c2h * s1, c3h = c2h * c1 - s2h * s1;
+        const FV s5h = s3h * c2h + c3h * s2h, c5h = c3h * c2h - s3h * s2h;
+        const FV s7h = s5h * c2h + c5h * s2h, c7h = c5h * c2h - s5h * s2h;
+        const FV s3 = shiftedSine (s3h, c3h, 0.548023937f, 0.83646265f, -0.8f * u);     // 0.58
+        const FV s2 = shiftedSine (s2h, c2h, 0.119712207f, 0.992808636f, u);           // 0.12
+        FV s5, s7;
+        const int still = zeroLanes (mm);
+        if (still == allLaneBits)
         {
             // mm is 0 in every lane (no motion signal, no slow drift): only the fixed offsets turn them.
             s5 = s5h * 0.506220257f + c5h * 0.862404227f;
@@ -660,94 +848,103 @@ private:
         {
             s5 = shiftedSine (s5h, c5h, 0.862404227f, 0.506220257f, 0.2f * mm);   // 1.04
             s7 = shiftedSine (s7h, c7h, 0.980224473f, -0.197888815f, -0.14f * mm); // 1.77
+#ifdef HALMO_TEXTURE_KERNEL_WIDE
+            // A four-lane half where mm is 0 throughout takes the fixed offsets, as a group of four does.
+            const int stillHalves = ((still & 0xF) == 0xF ? 0xF : 0) | ((still & 0xF0) == 0xF0 ? 0xF0 : 0);
+            if (stillHalves != 0)
+            {
+                const MV fixed = maskOfBits (stillHalves);
+                s5 = select (fixed, s5h * 0.506220257f + c5h * 0.862404227f, s5);
+                s7 = select (fixed, s7h * -0.197888815f + c7h * 0.980224473f, s7);
+            }
+#endif
         }
 
-        const F4 partials = s3 * (0.08f * a + 0.16f + 0.2f * u) + s2 * (0.04f * a + 0.24f - 0.06f * r) + s1 * (0.03f * (1.0f - c) + 0.03f)
+        const FV partials = s3 * (0.08f * a + 0.16f + 0.2f * u) + s2 * (0.04f * a + 0.24f - 0.06f * r) + s1 * (0.03f * (1.0f - c) + 0.03f)
                             + s5 * (0.12f * d + 0.08f + 0.06f * r) + s7 * (0.04f * d + 0.01f + 0.02f * b);
-        const F4 value = partials * ((0.3f * call.env3Amount + 0.56f) * filterFollower + 0.1f) * g.glowLevel * (0.08f * r + 0.18f + 0.06f * e);
+        const FV value = partials * ((0.3f * call.env3Amount + 0.56f) * filterFollower + 0.1f) * g.glowLevel * (0.08f * r + 0.18f + 0.06f * e);
         return select (on, value, splat (0.0f));
     }
 
-    F4 airLayer() noexcept
+    FV airLayer() noexcept
     {
-        const F4 b = g.tone, c = g.air, e = g.motion;
+        const FV b = g.tone, c = g.air, e = g.motion;
         const float d = S.shapedGlow;
-        const M4 on = live && g.airOn;
+        const MV on = live && g.airOn;
         if (! any (on))
             return splat (0.0f);
 
         auto& q = g.noiseState;
-        const F4 h = clamp01 (0.52f * call.airTextureColor + 0.3f * c + 0.08f * b + 0.22f * d);
-        const F4 z = draw (on);
+        const FV h = clamp01 (0.52f * call.airTextureColor + 0.3f * c + 0.08f * b + 0.22f * d);
+        const FV z = draw (on);
         q[0] = select (on, q[0] + (0.012f * h + 0.0018f + 0.0025f * e) * (z - q[0]), q[0]);
         q[1] = select (on, q[1] + (q[0] - q[1]) * (0.01f * h + 0.004f), q[1]);
 
-        const F4 flutter = 0.28f * (g.steady ? sineOf (g.airFlutter) : sinSingle (airFlutterAngle())) + 0.72f;
-        const F4 value = flutter * (0.82f * q[1] + 0.18f * g.airWalk) * ((0.26f * call.env2Amount + 0.44f) * brightnessFollower + 0.14f)
+        const FV flutter = 0.28f * (g.steady ? sineOf (g.airFlutter) : sinSingle (airFlutterAngle())) + 0.72f;
+        const FV value = flutter * (0.82f * q[1] + 0.18f * g.airWalk) * ((0.26f * call.env2Amount + 0.44f) * brightnessFollower + 0.14f)
                          * g.airLevel * (0.05f * h + 0.06f);
         return select (on, value, splat (0.0f));
     }
 
-    F4 tableTexture() noexcept
+    FV tableTexture() noexcept
     {
-        const F4 a = g.aether, tone = g.tone, air = g.air;
-        const M4 on = live && g.tableOn;
+        const FV a = g.aether, tone = g.tone, air = g.air;
+        const MV on = live && g.tableOn;
         if (! any (on))
             return splat (0.0f);
 
-        const D4 pitchStep = pitch * call.radiansPerHz;
+        const DV pitchStep = pitch * call.radiansPerHz;
         advance (g.tablePhase, (0.4f * tone + 0.5f + 0.25f * air) * pitchStep * (0.003f * call.slowDriftAmount * slowDrift + 0.006f * x + 1.0f),
                  on);
 
-        const F4 swaySine = g.steady ? sineOf (g.tableSway)
+        const FV swaySine = g.steady ? sineOf (g.tableSway)
                                      : sinSingle (1.5f * g.seed + (0.45f * call.internalMotion2 + 0.7f) * g.auraPhaseB);
-        const F4 sway = 0.5f * swaySine + 0.5f;
-        const F4 e = clamp01 (0.2f * sway + 0.58f * a + 0.18f * tone + 0.12f * air + 0.1f * x);
+        const FV sway = 0.5f * swaySine + 0.5f;
+        const FV e = clamp01 (0.2f * sway + 0.58f * a + 0.18f * tone + 0.12f * air + 0.1f * x);
         const auto& tables = quads;
-        F4 f = wavetableRead (tables, g.tablePhase, e);
+        FV f = wavetableRead (tables, g.tablePhase, e);
 
-        const F4 spreadAmount = minOf (1.0f, 1.65f * (0.3f * air + 0.42f * tone + 0.28f * a + 0.16f * call.internalMotion2 - 0.34f));
-        const M4 spreadOn = on && (spreadAmount > audibleLevel);
+        const FV spreadAmount = minOf (1.0f, 1.65f * (0.3f * air + 0.42f * tone + 0.28f * a + 0.16f * call.internalMotion2 - 0.34f));
+        const MV spreadOn = on && (spreadAmount > audibleLevel);
         if (any (spreadOn))
         {
-            const F4 o = clamp01 (0.08f * x + e);
-            const D4 delta = (0.22f * g.motion + 0.35f) * pitchStep;
-            const F4 spread = wavetableRead (tables, g.tablePhase - delta, o) + wavetableRead (tables, g.tablePhase + delta, o);
+            const FV o = clamp01 (0.08f * x + e);
+            const DV delta = (0.22f * g.motion + 0.35f) * pitchStep;
+            const FV spread = wavetableRead (tables, g.tablePhase - delta, o) + wavetableRead (tables, g.tablePhase + delta, o);
             f = select (spreadOn, f + ((spread + f) / 3.0f - f) * spreadAmount, f);
         }
 
-        const F4 value = g.tableLevel * f * clamp (0.32f * tone + 0.72f + 0.24f * air - 0.08f * g.warmth, 0.45f, 1.35f) * 0.26f;
+        const FV value = g.tableLevel * f * clamp (0.32f * tone + 0.72f + 0.24f * air - 0.08f * g.warmth, 0.45f, 1.35f) * 0.26f;
         return select (on, value, splat (0.0f));
     }
 
-    F4 harmonicTexture() noexcept
+    FV harmonicTexture() noexcept
     {
-        const F4 a = g.aether, b = g.tone;
-        M4 on = live && g.harmonicOn;
+        const FV a = g.aether, b = g.tone;
+        MV on = live && g.harmonicOn;
         if (! any (on))
             return splat (0.0f);
 
-        const D4 frequency = (0.35f * b + 0.75f + 0.22f * a) * pitch;
-        const D4 step = (0.003f * call.slowDriftAmount * slowDrift + 0.005f * x + 1.0f) * frequency * call.radiansPerHz;
-        const M4 wrapped = advance (g.harmonicPhase, step, on);
-        const D4 e = g.harmonicPhase;
+        const DV frequency = (0.35f * b + 0.75f + 0.22f * a) * pitch;
+        const DV step = (0.003f * call.slowDriftAmount * slowDrift + 0.005f * x + 1.0f) * frequency * call.radiansPerHz;
+        const MV wrapped = advance (g.harmonicPhase, step, on);
+        const DV e = g.harmonicPhase;
         if (g.steady)
             follow (g.harmonicPartial, on, wrapped, e, step);
 
         // The partial weights: the call's table holds the first sounding lane's exponent; a lane
         // with another has a table of its own. What follows from the lanes' frequencies and
         // exponents is kept for as long as they, the sounding lanes and the call's table hold.
-        const F4 p = 1.0f + 1.4f * clamp01 (0.66f * call.harmonicTilt + 0.24f * g.air + 0.1f * b);
+        const FV p = 1.0f + 1.4f * clamp01 (0.66f * call.harmonicTilt + 0.24f * g.air + 0.1f * b);
         auto& shared = call.partialWeights;
         auto& kept = g.harmonicPartials;
         const bool same = kept.valid && kept.onBits == bits (on) && kept.sharedExponent == shared.exponent
-                          && _mm_movemask_ps (_mm_cmpeq_ps (kept.exponent.v, p.v)) == 0xF
-                          && _mm_movemask_pd (_mm_and_pd (_mm_cmpeq_pd (kept.frequency.lo, frequency.lo), _mm_cmpeq_pd (kept.frequency.hi, frequency.hi))) == 3;
+                          && sameLanes (kept.exponent, p) && sameLanes (kept.frequency, frequency);
         if (! same)
         {
-            alignas (16) float exponent[4], laneTotal[4];
+            alignas (32) float exponent[laneCount], laneTotal[laneCount];
             store (exponent, p);
-            for (int k = 0; k < 4; ++k)
+            for (int k = 0; k < laneCount; ++k)
                 if (laneSet (on, k))
                 {
                     if (shared.exponent != exponent[k])
@@ -756,15 +953,15 @@ private:
                 }
 
             // harmonicPartialCount of every lane.
-            const D4 fitting = splat (0.48 * call.rate) / maxOf (frequency, 30.0);
-            const D4 limited = select (fitting > splat (1.0), select (fitting >= 10.0, splat (10.0), fitting), splat (2.0));
-            const __m128i counts = maxOf (_mm_unpacklo_epi64 (_mm_cvttpd_epi32 (limited.lo), _mm_cvttpd_epi32 (limited.hi)), _mm_set1_epi32 (2));
-            alignas (16) std::int32_t partialCount[4];
-            _mm_store_si128 (reinterpret_cast<__m128i*> (partialCount), counts);
+            const DV fitting = splat (0.48 * call.rate) / maxOf (frequency, 30.0);
+            const DV limited = select (fitting > splat (1.0), select (fitting >= 10.0, splat (10.0), fitting), splat (2.0));
+            const IV counts = maxOf (truncateToInts (limited), splatInt (2));
+            alignas (32) std::int32_t partialCount[laneCount];
+            storeInts (partialCount, counts);
 
             int mostPartials = 0;
             bool allShared = true;
-            for (int k = 0; k < 4; ++k)
+            for (int k = 0; k < laneCount; ++k)
             {
                 kept.weights[k] = &shared;
                 if (shared.exponent != exponent[k])
@@ -779,14 +976,21 @@ private:
                 if (laneSet (on, k))
                     mostPartials = std::max (mostPartials, partialCount[k]);
             }
-            kept = { frequency, p, load (laneTotal), counts, { kept.weights[0], kept.weights[1], kept.weights[2], kept.weights[3] },
-                     bits (on), shared.exponent, mostPartials, allShared, true };
+            kept.frequency = frequency;
+            kept.exponent = p;
+            kept.total = load (laneTotal);
+            kept.counts = counts;
+            kept.onBits = bits (on);
+            kept.sharedExponent = shared.exponent;
+            kept.mostPartials = mostPartials;
+            kept.allShared = allShared;
+            kept.valid = true;
         }
-        const __m128i counts = kept.counts;
+        const IV counts = kept.counts;
         const auto* const* weights = kept.weights;
         const int mostPartials = kept.mostPartials;
         const bool allShared = kept.allShared;
-        const F4 total = kept.total;
+        const FV total = kept.total;
         on = on && ! (total <= splat (1e-4f));
         if (! any (on))
             return splat (0.0f);
@@ -800,118 +1004,118 @@ private:
         // ten partials to a few units in the last place of a float.
         const SinCosSingle partialPhase = g.steady ? SinCosSingle { toFloat (g.harmonicPartial.sine), toFloat (g.harmonicPartial.cosine) }
                                                    : sinCosSingle (e);
-        const F4 sk = splat ((float) lane (msTerms.sine, 0)), ck = splat ((float) lane (msTerms.cosine, 0)); // 0.04 x
-        const F4 sx = splat ((float) lane (msTerms.sine, 1)), cx = splat ((float) lane (msTerms.cosine, 1)); // 0.18 x
-        const F4 sinAlpha = partialPhase.sine * ck + partialPhase.cosine * sk;
-        const F4 cosAlpha = partialPhase.cosine * ck - partialPhase.sine * sk;
-        const F4 sinBeta = g.variationSine * cx + g.variationCosine * sx;
-        const F4 cosBeta = g.variationCosine * cx - g.variationSine * sx;
-        const F4 partialTwoCos = 2.0f * cosAlpha;
-        F4 partialPrevious = sinBeta, partial = sinAlpha * cosBeta + cosAlpha * sinBeta;
+        const FV sk = splat ((float) lane (msTerms.sine, 0)), ck = splat ((float) lane (msTerms.cosine, 0)); // 0.04 x
+        const FV sx = splat ((float) lane (msTerms.sine, 1)), cx = splat ((float) lane (msTerms.cosine, 1)); // 0.18 x
+        const FV sinAlpha = partialPhase.sine * ck + partialPhase.cosine * sk;
+        const FV cosAlpha = partialPhase.cosine * ck - partialPhase.sine * sk;
+        const FV sinBeta = g.variationSine * cx + g.variationCosine * sx;
+        const FV cosBeta = g.variationCosine * cx - g.variationSine * sx;
+        const FV partialTwoCos = 2.0f * cosAlpha;
+        FV partialPrevious = sinBeta, partial = sinAlpha * cosBeta + cosAlpha * sinBeta;
 
         const SinCosSingle swayAlpha = g.steady ? SinCosSingle { g.harmonicSwayA.sine, g.harmonicSwayA.cosine }
                                                 : sinCosSingle (0.05 * g.auraPhaseB + 0.73);
         const SinCosSingle swayBeta = g.steady ? SinCosSingle { g.harmonicSwayB.sine, g.harmonicSwayB.cosine }
                                                : sinCosSingle (0.25 * g.auraPhaseB + 1.2 * toDouble (g.seed));
-        const F4 swayTwoCos = 2.0f * swayAlpha.cosine;
-        F4 swayPrevious = swayBeta.sine, sway = swayAlpha.sine * swayBeta.cosine + swayAlpha.cosine * swayBeta.sine;
-        const F4 swayDepth = 0.18f * g.motion + 0.1f + 0.08f * call.internalMotion2;
+        const FV swayTwoCos = 2.0f * swayAlpha.cosine;
+        FV swayPrevious = swayBeta.sine, sway = swayAlpha.sine * swayBeta.cosine + swayAlpha.cosine * swayBeta.sine;
+        const FV swayDepth = 0.18f * g.motion + 0.1f + 0.08f * call.internalMotion2;
 
-        F4 sum = splat (0.0f);
+        FV sum = splat (0.0f);
         for (int i = 0; i < mostPartials; ++i)
         {
-            const F4 weight = allShared ? splat (shared.weight[(size_t) i])
-                                        : F4 { _mm_set_ps (weights[3]->weight[(size_t) i], weights[2]->weight[(size_t) i],
-                                                           weights[1]->weight[(size_t) i], weights[0]->weight[(size_t) i]) };
-            const M4 counted { _mm_castsi128_ps (_mm_cmpgt_epi32 (counts, _mm_set1_epi32 (i))) };
+            const FV weight = allShared ? splat (shared.weight[(size_t) i])
+                                        : floatsOf ([weights, i] (int k) { return weights[k]->weight[(size_t) i]; });
+            const MV counted = greaterThan (counts, i);
             sum = select (counted, sum + partial * weight * (1.0f + sway * swayDepth), sum);
-            const F4 partialFollowing = partialTwoCos * partial - partialPrevious;
+            const FV partialFollowing = partialTwoCos * partial - partialPrevious;
             partialPrevious = partial;
             partial = partialFollowing;
-            const F4 swayFollowing = swayTwoCos * sway - swayPrevious;
+            const FV swayFollowing = swayTwoCos * sway - swayPrevious;
             swayPrevious = sway;
             sway = swayFollowing;
         }
         sum = sum / total;
 
-        const F4 q = minOf (1.0f, 1.55f * (0.34f * g.air + 0.34f * b + 0.22f * a + 0.12f * call.internalMotion1 - 0.3f));
-        const M4 spreadOn = on && (q > audibleLevel);
+        const FV q = minOf (1.0f, 1.55f * (0.34f * g.air + 0.34f * b + 0.22f * a + 0.12f * call.internalMotion1 - 0.3f));
+        const MV spreadOn = on && (q > audibleLevel);
         if (any (spreadOn))
         {
             // sin (u + e) and sin (e - u); u is 0 while steady.
-            F4 up = partialPhase.sine, down = partialPhase.sine;
+            FV up = partialPhase.sine, down = partialPhase.sine;
             if (! g.steady)
             {
-                F4 spreadSine, spreadCosine; // u is small: |u| <= 0.035 + 0.055 |x|
+                FV spreadSine, spreadCosine; // u is small: |u| <= 0.035 + 0.055 |x|
                 smallSinCos (0.035f * slowDrift * call.slowDriftAmount + 0.055f * x, spreadSine, spreadCosine);
                 up = partialPhase.sine * spreadCosine + partialPhase.cosine * spreadSine;
                 down = partialPhase.sine * spreadCosine - partialPhase.cosine * spreadSine;
             }
-            const F4 v = quickTanh (1.08f * (0.14f * up + sum));
-            const F4 w = g.steady ? v : quickTanh (1.08f * (0.14f * down + sum)); // the same sum while steady
+            const FV v = quickTanh (1.08f * (0.14f * up + sum));
+            const FV w = g.steady ? v : quickTanh (1.08f * (0.14f * down + sum)); // the same sum while steady
             sum = select (spreadOn, sum + ((v + sum + w) / 3.0f - sum) * q, sum);
         }
 
-        const F4 value = quickTanh (1.1f * sum) * g.harmonicLevel * clamp (0.25f * g.air + 0.75f + 0.2f * b - 0.08f * g.warmth, 0.55f, 1.35f)
+        const FV value = quickTanh (1.1f * sum) * g.harmonicLevel * clamp (0.25f * g.air + 0.75f + 0.2f * b - 0.08f * g.warmth, 0.55f, 1.35f)
                          * ((0.34f * call.env3Amount + 0.42f) * filterFollower + 0.2f) * 0.22f;
         return select (on, value, splat (0.0f));
     }
 
-    F4 grainTexture() noexcept
+    FV grainTexture() noexcept
     {
-        const F4 a = select (g.motion <= splat (0.45f), g.motion, 0.45f + 0.2f * (g.motion - 0.45f));
-        const F4 b = g.air, c = g.aether, d = g.space;
-        const M4 on = live && g.grainOn;
+        const FV a = select (g.motion <= splat (0.45f), g.motion, 0.45f + 0.2f * (g.motion - 0.45f));
+        const FV b = g.air, c = g.aether, d = g.space;
+        const MV on = live && g.grainOn;
         if (! any (on))
             return splat (0.0f);
 
         g.grainClock = select (on, g.grainClock + g.grainStep, g.grainClock);
-        const M4 wrapped = on && (g.grainClock >= splat (1.0));
+        const MV wrapped = on && (g.grainClock >= splat (1.0));
         if (any (wrapped))
             startGrains (wrapped, b, c);
         if (g.steady)
             follow (g.grainWindow, on, wrapped, twoPi * g.grainClock + 0.5 * pi, twoPi * g.grainStep);
 
-        const D4 h = g.grainClock;
-        const D4 l = fracOf (h + 0.5);
-        const F4 m = clamp (0.14f * d + 0.07f + 0.08f * b + 0.04f * a, 0.04f, 0.28f);
-        const F4 y = 0.1f * call.slowDriftAmount * slowDrift + 0.08f * x;
-        const D4 o = fracOf (m * h + g.grainOffset + y + 1.0);
-        const D4 r = fracOf (m * l + g.nextGrainOffset - y + 1.0);
+        const DV h = g.grainClock;
+        const DV l = fracOf (h + 0.5);
+        const FV m = clamp (0.14f * d + 0.07f + 0.08f * b + 0.04f * a, 0.04f, 0.28f);
+        const FV y = 0.1f * call.slowDriftAmount * slowDrift + 0.08f * x;
+        const DV o = fracOf (m * h + g.grainOffset + y + 1.0);
+        const DV r = fracOf (m * l + g.nextGrainOffset - y + 1.0);
 
         // The second window is the first half a cycle on: its cosine is the first one's, negated.
-        const F4 cosH = g.steady ? sineOf (g.grainWindow) : sinSingle (twoPi * h + 0.5 * pi);
-        const F4 wt = 0.5f - 0.5f * cosH;
-        const F4 wv = 0.5f - 0.5f * (0.0f - cosH);
+        const FV cosH = g.steady ? sineOf (g.grainWindow) : sinSingle (twoPi * h + 0.5 * pi);
+        const FV wt = 0.5f - 0.5f * cosH;
+        const FV wv = 0.5f - 0.5f * (0.0f - cosH);
 
         const auto& tables = quads;
-        const F4 u = wavetableReadCycles (tables, o, g.grainMorph);
-        const F4 w = wavetableReadCycles (tables, r, g.nextGrainMorph);
-        F4 D = 0.92f * (w * wv + u * wt);
+        const FV u = wavetableReadCycles (tables, o, g.grainMorph);
+        const FV w = wavetableReadCycles (tables, r, g.nextGrainMorph);
+        FV D = 0.92f * (w * wv + u * wt);
 
-        const F4 C = minOf (1.0f, 1.7f * (0.3f * b + 0.26f * g.tone + 0.24f * a + 0.2f * call.internalMotion2 - 0.33f));
-        const M4 spreadOn = on && (C > audibleLevel);
+        const FV C = minOf (1.0f, 1.7f * (0.3f * b + 0.26f * g.tone + 0.24f * a + 0.2f * call.internalMotion2 - 0.33f));
+        const MV spreadOn = on && (C > audibleLevel);
         if (any (spreadOn))
         {
-            const D4 E = toDouble (0.026f * d + 0.014f + 0.014f * a);
-            const F4 G = wavetableReadCycles (tables, fracOf (E + r), g.nextGrainMorph);
-            const F4 I = wavetableReadCycles (tables, fracOf (E + o), g.grainMorph);
-            const F4 K = wavetableReadCycles (tables, fracOf (r - E + 1.0), g.nextGrainMorph);
-            const F4 M = wavetableReadCycles (tables, fracOf (o - E + 1.0), g.grainMorph);
+            const DV E = toDouble (0.026f * d + 0.014f + 0.014f * a);
+            const FV G = wavetableReadCycles (tables, fracOf (E + r), g.nextGrainMorph);
+            const FV I = wavetableReadCycles (tables, fracOf (E + o), g.grainMorph);
+            const FV K = wavetableReadCycles (tables, fracOf (r - E + 1.0), g.nextGrainMorph);
+            const FV M = wavetableReadCycles (tables, fracOf (o - E + 1.0), g.grainMorph);
             D = select (spreadOn, D + ((0.92f * (M * wt + K * wv) + 0.92f * (I * wt + G * wv) + D) / 3.0f - D) * C, D);
         }
 
-        const F4 value = ((0.22f * call.env2Amount + 0.32f) * brightnessFollower + 0.16f) * g.grainLevel * D
+        const FV value = ((0.22f * call.env2Amount + 0.32f) * brightnessFollower + 0.16f) * g.grainLevel * D
                          * clamp (0.2f * b + 0.74f + 0.18f * g.tone - 0.06f * g.warmth, 0.6f, 1.38f) * 0.3f;
         return select (on, value, splat (0.0f));
     }
 
     // A new grain in the lanes of `m`, each from its own voice's random state, in the plain order.
-    void startGrains (M4 m, F4 b, F4 c) noexcept
+    void startGrains (MV m, FV b, FV c) noexcept
     {
-        alignas (16) double clock[4];
-        alignas (16) float offset[4], nextOffset[4], morph[4], nextMorph[4], tones[4], airs[4], aethers[4];
-        alignas (16) std::uint32_t states[4];
+        alignas (32) double clock[laneCount];
+        alignas (32) float offset[laneCount], nextOffset[laneCount], morph[laneCount], nextMorph[laneCount], tones[laneCount], airs[laneCount],
+            aethers[laneCount];
+        alignas (32) std::uint32_t states[laneCount];
         store (clock, g.grainClock);
         store (offset, g.grainOffset);
         store (nextOffset, g.nextGrainOffset);
@@ -921,7 +1125,7 @@ private:
         store (airs, b);
         store (aethers, c);
         store (states, g.randomState);
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < laneCount; ++k)
         {
             if (! laneSet (m, k))
                 continue;
@@ -939,64 +1143,250 @@ private:
         g.randomState = load (states);
     }
 
-    F4 noiseTexture() noexcept
+    FV noiseTexture() noexcept
     {
-        const F4 a = g.motion, b = g.air;
-        const M4 on = live && g.noiseOn;
+        const FV a = g.motion, b = g.air;
+        const MV on = live && g.noiseOn;
         if (! any (on))
             return splat (0.0f);
 
         auto& q = g.noiseState;
-        const F4 z = draw (on);
+        const FV z = draw (on);
         q[2] = select (on, q[2] + (0.01f * b + 0.0018f + 0.004f * a) * (z - q[2]), q[2]);
         q[3] = select (on, q[3] + (0.018f * g.tone + 0.01f + 0.008f * b) * (z - q[2] - q[3]), q[3]);
 
-        const D4 step = (0.72f * a + 0.18f + 0.36f * call.internalMotion2 + 0.08f * x) * call.radiansPerHz;
-        const M4 wrapped = advance (g.noiseTexturePhase, step, on);
+        const DV step = (0.72f * a + 0.18f + 0.36f * call.internalMotion2 + 0.08f * x) * call.radiansPerHz;
+        const MV wrapped = advance (g.noiseTexturePhase, step, on);
         if (g.steady)
             follow (g.noiseSway, on, wrapped, 2.4f * g.seed + g.noiseTexturePhase, step);
-        const F4 sway = g.steady ? sineOf (g.noiseSway) : sinSingle (2.4f * g.seed + g.noiseTexturePhase);
+        const FV sway = g.steady ? sineOf (g.noiseSway) : sinSingle (2.4f * g.seed + g.noiseTexturePhase);
 
-        const F4 value = (0.62f * q[3] + 0.38f * q[2]) * g.noiseLevel * (0.24f * sway + 0.76f)
+        const FV value = (0.62f * q[3] + 0.38f * q[2]) * g.noiseLevel * (0.24f * sway + 0.76f)
                          * clamp (0.22f * g.tone + 0.74f + 0.24f * b - 0.1f * g.warmth, 0.5f, 1.38f) * 0.2f;
         return select (on, value, splat (0.0f));
     }
 
-    F4 breathTexture() noexcept
+    FV breathTexture() noexcept
     {
-        const F4 a = g.motion, b = g.air, c = g.space;
-        const M4 on = live && g.breathOn;
+        const FV a = g.motion, b = g.air, c = g.space;
+        const MV on = live && g.breathOn;
         if (! any (on))
             return splat (0.0f);
 
         auto& q = g.noiseState;
-        const F4 z = draw (on);
+        const FV z = draw (on);
         q[4] = select (on, q[4] + (0.015f * b + 0.008f + 0.006f * a) * (z - q[4]), q[4]);
         q[5] = select (on, q[5] + ((0.35f * b + 0.55f + 0.18f * c) * q[4] - q[5]) * (0.0045f * c + 0.0016f + 0.002f * a), q[5]);
 
-        const F4 sway = g.steady ? sineOf (g.breathSway) : sinSingle (breathSwayAngle());
-        const F4 value = q[5] * g.breathLevel * (0.26f * sway + 0.74f)
+        const FV sway = g.steady ? sineOf (g.breathSway) : sinSingle (breathSwayAngle());
+        const FV value = q[5] * g.breathLevel * (0.26f * sway + 0.74f)
                          * ((0.3f * call.env2Amount + 0.4f) * brightnessFollower + 0.18f)
                          * clamp (0.26f * b + 0.76f + 0.16f * c + 0.1f * g.tone, 0.6f, 1.36f) * 0.24f;
         return select (on, value, splat (0.0f));
     }
 
-    TextureLaneGroup& g;
-    M4 live;
+    LaneGroup& g;
+    MV live;
     const TextureCallValues& call;
     const MacroScene& S;
     float x; // the motion signal ms
-    const SinCos& msTerms;
+    const lanes::SinCos& msTerms;
     const WavetableQuads& quads;
     bool reseed = false;
-    D4 pitch;
-    F4 slowDrift, filterFollower, brightnessFollower;
+    DV pitch;
+    FV slowDrift, filterFollower, brightnessFollower;
 };
 
-lanes::F4 renderGroup (TextureLaneGroup& group, lanes::M4 live, const TextureCallValues& call, const MacroScene& callScene, float ms,
-                       const lanes::SinCos& msTerms, const WavetableQuads& quads, lanes::F4 amp) noexcept
+// The call's voices in groups of laneCount: what SideBySideTextures does, in this form's lanes.
+class Batch
 {
-    return GroupSample (group, live, call, callScene, ms, msTerms, quads).render (amp);
+public:
+    static constexpr int maxGroups = (SideBySideTextures::maxGroups * textureLanes + laneCount - 1) / laneCount;
+
+    void beginCall (SynthVoice* const* voices, int count, const TextureCallValues& callValues, const MacroScene& scene, bool voiceScenesVary,
+                    bool modulationOff) noexcept
+    {
+        call = &callValues;
+        callScene = &scene;
+        scenesVary = voiceScenesVary;
+        count = std::min (count, maxGroups * laneCount);
+        groupCount = (count + laneCount - 1) / laneCount;
+
+        // The rotors hold for the whole call or not at all, so that how the voices fall into groups
+        // changes no lane's value.
+        bool steady = modulationOff && ! scenesVary;
+        for (int i = 0; i < count; ++i)
+            steady = steady && voices[i]->currentPitch == voices[i]->targetPitch;
+
+        std::array<TextureVoiceInput, laneCount> callInputs;
+        callInputs.fill ({ &scene, {}, 0.0f });
+
+        for (int n = 0; n < groupCount; ++n)
+        {
+            auto& g = groups[(size_t) n];
+            g.count = std::min (laneCount, count - n * laneCount);
+            for (int i = 0; i < laneCount; ++i)
+                g.voices[(size_t) i] = voices[n * laneCount + (i < g.count ? i : 0)];
+
+            g.subPhase = gatherDouble (g, &SynthVoice::subPhase);
+            g.shimmerPhase = gatherDouble (g, &SynthVoice::shimmerPhase);
+            g.texturePhase = gatherDouble (g, &SynthVoice::texturePhase);
+            g.auraPhaseA = gatherDouble (g, &SynthVoice::auraPhaseA);
+            g.auraPhaseB = gatherDouble (g, &SynthVoice::auraPhaseB);
+            g.sinePhase = gatherDouble (g, &SynthVoice::sinePhase);
+            g.glowPhase = gatherDouble (g, &SynthVoice::glowPhase);
+            g.tablePhase = gatherDouble (g, &SynthVoice::tablePhase);
+            g.harmonicPhase = gatherDouble (g, &SynthVoice::harmonicPhase);
+            g.noiseTexturePhase = gatherDouble (g, &SynthVoice::noiseTexturePhase);
+            g.grainClock = gatherDouble (g, &SynthVoice::grainClock);
+            g.airWalk = gather (g, &SynthVoice::airWalk);
+            g.grainOffset = gather (g, &SynthVoice::grainOffset);
+            g.nextGrainOffset = gather (g, &SynthVoice::nextGrainOffset);
+            g.grainMorph = gather (g, &SynthVoice::grainMorph);
+            g.nextGrainMorph = gather (g, &SynthVoice::nextGrainMorph);
+            g.textureSmoothed = gather (g, &SynthVoice::textureSmoothed);
+            for (size_t k = 0; k < g.noiseState.size(); ++k)
+                g.noiseState[k] = floatsOf ([&v = g.voices, k] (int i) { return v[(size_t) i]->textureNoiseState[k]; });
+            g.randomState = gatherRandomStates (g);
+
+            g.seed = gather (g, &SynthVoice::voiceSeed);
+            g.variation = gather (g, &SynthVoice::textureVariation);
+            g.rateVariation = gather (g, &SynthVoice::textureRateVariation);
+            const SinCos variationTerm = sinCos (0.6 * toDouble (g.variation));
+            g.variationSine = toFloat (variationTerm.sine);
+            g.variationCosine = toFloat (variationTerm.cosine);
+
+            if (! scenesVary)
+                setScenes (g, callInputs.data(), callValues, scene);
+
+            g.harmonicPartials.valid = false; // it points into the call's values
+            g.steady = steady;
+            g.samplesToReseed = 0;
+        }
+    }
+
+    void render (const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept
+    {
+        // The harmonic texture's sines of 0.04 x and 0.18 x, shared by every voice, worked out anew
+        // only when x moves (it stays at 0 while the modulation-off switch is set).
+        if (! motionTermsValid || ! (motionTermsSignal == motionSignal))
+        {
+            const double x = static_cast<double> (motionSignal);
+            motionTerms = lanes::sinCos (lanes::D4 { _mm_set_pd (0.18 * x, 0.04 * x), _mm_setzero_pd() });
+            motionTermsSignal = motionSignal;
+            motionTermsValid = true;
+        }
+
+        for (int n = 0; n < groupCount; ++n)
+        {
+            auto& g = groups[(size_t) n];
+            const int first = n * laneCount;
+            int liveBits = 0;
+            for (int i = 0; i < g.count; ++i)
+                liveBits |= sounding[first + i] ? 1 << i : 0;
+            if (liveBits == 0)
+                continue;
+
+            // A lane without a sounding voice reads a sounding lane's inputs; nothing of it comes back.
+            int firstSounding = 0;
+            while (((liveBits >> firstSounding) & 1) == 0)
+                ++firstSounding;
+            int inputOf[laneCount];
+            for (int i = 0; i < laneCount; ++i)
+                inputOf[i] = first + (((liveBits >> i) & 1) != 0 ? i : firstSounding);
+            if (scenesVary)
+            {
+                std::array<TextureVoiceInput, laneCount> laneInputs;
+                for (int i = 0; i < laneCount; ++i)
+                    laneInputs[(size_t) i] = inputs[inputOf[i]];
+                setScenes (g, laneInputs.data(), *call, *callScene);
+            }
+            const FV amp = floatsOf ([inputs, &inputOf] (int i) { return inputs[inputOf[i]].ampEnvelope; });
+
+            alignas (32) float out[laneCount];
+            store (out, GroupSample (g, maskOfBits (liveBits), *call, *callScene, motionSignal, motionTerms, *quads).render (amp));
+            for (int i = 0; i < g.count; ++i)
+                if (((liveBits >> i) & 1) != 0)
+                    textures[first + i] = out[i];
+        }
+    }
+
+    void endCall() noexcept
+    {
+        for (int n = 0; n < groupCount; ++n)
+        {
+            auto& g = groups[(size_t) n];
+            int stillActive = 0;
+            for (int i = 0; i < g.count; ++i)
+                if (g.voices[(size_t) i]->active)
+                    stillActive |= 1 << i;
+
+            scatter (g, stillActive, &SynthVoice::subPhase, g.subPhase);
+            scatter (g, stillActive, &SynthVoice::shimmerPhase, g.shimmerPhase);
+            scatter (g, stillActive, &SynthVoice::texturePhase, g.texturePhase);
+            scatter (g, stillActive, &SynthVoice::auraPhaseA, g.auraPhaseA);
+            scatter (g, stillActive, &SynthVoice::auraPhaseB, g.auraPhaseB);
+            scatter (g, stillActive, &SynthVoice::sinePhase, g.sinePhase);
+            scatter (g, stillActive, &SynthVoice::glowPhase, g.glowPhase);
+            scatter (g, stillActive, &SynthVoice::harmonicPhase, g.harmonicPhase);
+            scatter (g, stillActive, &SynthVoice::noiseTexturePhase, g.noiseTexturePhase);
+            scatter (g, stillActive, &SynthVoice::grainClock, g.grainClock);
+            scatter (g, stillActive, &SynthVoice::airWalk, g.airWalk);
+            scatter (g, stillActive, &SynthVoice::grainOffset, g.grainOffset);
+            scatter (g, stillActive, &SynthVoice::nextGrainOffset, g.nextGrainOffset);
+            scatter (g, stillActive, &SynthVoice::grainMorph, g.grainMorph);
+            scatter (g, stillActive, &SynthVoice::nextGrainMorph, g.nextGrainMorph);
+            scatter (g, stillActive, &SynthVoice::textureSmoothed, g.textureSmoothed);
+            alignas (32) float noise[6][laneCount];
+            for (size_t k = 0; k < g.noiseState.size(); ++k)
+                store (noise[k], g.noiseState[k]);
+            for (int i = 0; i < g.count; ++i)
+                if (((stillActive >> i) & 1) != 0)
+                    for (size_t k = 0; k < g.noiseState.size(); ++k)
+                        g.voices[(size_t) i]->textureNoiseState[k] = noise[k][i];
+        }
+        groupCount = 0;
+    }
+
+    std::array<LaneGroup, maxGroups> groups;
+    int groupCount = 0;
+    const WavetableQuads* quads = &staticWavetableQuads();
+    lanes::SinCos motionTerms;
+    float motionTermsSignal = 0.0f;
+    bool motionTermsValid = false;
+    const TextureCallValues* call = nullptr;
+    const MacroScene* callScene = nullptr;
+    bool scenesVary = false;
+};
+
+void* createBatch()
+{
+    return new Batch;
+}
+
+void destroyBatch (void* batch) noexcept
+{
+    delete static_cast<Batch*> (batch);
+}
+
+void beginCall (void* batch, SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene, bool scenesVary,
+                bool modulationOff) noexcept
+{
+    static_cast<Batch*> (batch)->beginCall (voices, count, call, callScene, scenesVary, modulationOff);
+}
+
+void render (void* batch, const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept
+{
+    static_cast<Batch*> (batch)->render (sounding, inputs, motionSignal, textures);
+}
+
+void endCall (void* batch) noexcept
+{
+    static_cast<Batch*> (batch)->endCall();
 }
 } // namespace
+
+constexpr TextureKernel kernel { &createBatch, &destroyBatch, &beginCall, &render, &endCall };
 } // namespace engine::HALMO_TEXTURE_KERNEL_NAMESPACE
+
+#undef HALMO_TEXTURE_CONSTANT

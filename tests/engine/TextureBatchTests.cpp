@@ -110,6 +110,7 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
         bool ownScenes;   // voice routes: each voice its own scene and gain offsets
         bool quiet;       // settings where some layers fall silent for some voices only
         bool steady;      // the modulation-off switch: no motion signal, no slow drift
+        bool stillFirstFour = false; // no motion signal, and no slow drift in the first four voices
     };
     const Case cases[] = {
         { "default sound, four voices", 0, 4, false, false, false },
@@ -122,6 +123,11 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
         { "modulation off, six voices", 0, 6, false, false, true },
         { "modulation off, glass third, four voices", 2, 4, false, false, true },
         { "modulation off, metal fifth, five voices, one gliding", 3, 5, false, false, true },
+        // Full mode: every lane of the wider forms' groups holds a voice.
+        { "default sound, sixteen routed voices", 0, 16, true, false, false },
+        { "modulation off, sixteen voices", 0, 16, false, false, true },
+        // Voices without drift next to voices with it, in one group of the wider forms.
+        { "no motion signal, drift in the last five of nine voices", 0, 9, false, false, false, true },
     };
 
     for (const auto& c : cases)
@@ -157,13 +163,13 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
             scenes.push_back (c.ownScenes ? scatterScene (callScene, random, c.quiet ? 0.008f : 0.6f) : callScene);
             if (c.quiet)
                 plain[(size_t) v].textureVariation = -0.01f;
-            if (c.steady)
+            if (c.steady || (c.stillFirstFour && v < 4))
                 plain[(size_t) v].slowDrift = 0.0f;
             const auto offset = [&] { return c.ownScenes ? 2.0f * random.nextFloat() - 1.0f : 0.0f; };
             offsets.push_back ({ offset(), offset(), offset(), offset() });
         }
         if (c.character == 3 && c.steady)
-            plain[4].targetPitch = plain[4].currentPitch * 1.5; // its group turns no rotors
+            plain[4].targetPitch = plain[4].currentPitch * 1.5; // the call turns no rotors
 
         // One set of voices per form of the kernel the processor runs, SSE2 first.
         std::vector<engine::InstructionSet> sets;
@@ -197,7 +203,7 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
                         form[1].reset();
                 }
 
-                const float ms = c.steady ? 0.0f : 0.3f * std::sin (0.01f * (float) sample);
+                const float ms = c.steady || c.stillFirstFour ? 0.0f : 0.3f * std::sin (0.01f * (float) sample);
                 std::vector<engine::TextureVoiceInput> inputs ((size_t) c.voices);
                 std::vector<float> expected ((size_t) c.voices);
                 std::vector<std::vector<float>> rendered ((size_t) forms, expected);
