@@ -113,8 +113,11 @@ HALMO_LANES_INLINE void storeInts (std::int32_t* x, IV a) noexcept { _mm256_stor
 // The four values at quads + 4 at[i] for each lane, as four rows of lanes (value 0, 1, 2 and 3).
 HALMO_LANES_INLINE void fetchQuads (const float* values, const std::int32_t* at, FV& v0, FV& v1, FV& v2, FV& v3) noexcept
 {
-    const auto row = [values, at] (int i) { return _mm256_set_m128 (_mm_load_ps (values + 4 * at[i + 4]), _mm_load_ps (values + 4 * at[i])); };
-    const __m256 r0 = row (0), r1 = row (1), r2 = row (2), r3 = row (3);
+    // Lanes i and i + 4 in row i.
+    const __m256 r0 = _mm256_set_m128 (_mm_load_ps (values + 4 * at[4]), _mm_load_ps (values + 4 * at[0]));
+    const __m256 r1 = _mm256_set_m128 (_mm_load_ps (values + 4 * at[5]), _mm_load_ps (values + 4 * at[1]));
+    const __m256 r2 = _mm256_set_m128 (_mm_load_ps (values + 4 * at[6]), _mm_load_ps (values + 4 * at[2]));
+    const __m256 r3 = _mm256_set_m128 (_mm_load_ps (values + 4 * at[7]), _mm_load_ps (values + 4 * at[3]));
     const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpacklo_ps (r2, r3);
     const __m256 t2 = _mm256_unpackhi_ps (r0, r1), t3 = _mm256_unpackhi_ps (r2, r3);
     v0.v = _mm256_castpd_ps (_mm256_unpacklo_pd (_mm256_castps_pd (t0), _mm256_castps_pd (t1)));
