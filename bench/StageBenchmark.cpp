@@ -171,12 +171,8 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
         clock.lap (texturesStage);
 
         alignas (16) float outs[numVoices], pans[numVoices], sides[numVoices];
-        for (int j = 0; j < finishingCount; ++j)
-        {
-            const auto k = (size_t) finishing[(size_t) j];
-            p.finishVoiceSample (*soundingVoices[k], call, modulation, soundingSources[k], textures[(size_t) soundingCallIndex[k]], outs[j],
-                                 pans[j], sides[j]);
-        }
+        p.finishVoiceSamples (call, modulation, soundingVoices, soundingSources, finishing.data(), finishingCount, soundingCallIndex.data(),
+                              textures.data(), outs, pans, sides);
         for (int j = finishingCount; j < ((finishingCount + 3) & ~3); ++j)
             outs[j] = pans[j] = sides[j] = 0.0f;
         Processor::mixVoiceOutputs (outs, pans, sides, finishingCount, call.tier.mode == RenderTier::ultraSaver, left, right);

@@ -418,6 +418,23 @@ public:
     // `side`; mixVoiceOutputs adds them to the sample.
     void finishVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
                             const VoiceSourceSample& sources, float texture, float& out, float& pan, float& side);
+    // The same for the sample's finishing voices soundingVoices[finishing[j]], j < count, in that
+    // order, each bit for bit as finishVoiceSample gives it: their sines are taken four at a time.
+    // Voice j's texture value is textures[soundingCallIndex[finishing[j]]], its outputs go to mixOuts[j],
+    // mixPans[j] and mixSides[j].
+    void finishVoiceSamples (const RenderCall& call, const SampleModulation& modulation,
+                             const std::array<SynthVoice*, numVoices>& soundingVoices,
+                             const std::array<VoiceSourceSample, numVoices>& soundingSources, const int* finishing, int count,
+                             const int* soundingCallIndex, const float* textures, float* mixOuts, float* mixPans, float* mixSides);
+    // The voice's sines of the sample that finishVoiceSample reads: the wobble, the breathing
+    // tremolo and the pan wobble (each 0 where the tier or the scene leaves it out).
+    struct VoiceFinishSines
+    {
+        float wobble = 0.0f, breathe = 0.0f, pan = 0.0f;
+    };
+    void finishVoiceSampleWith (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
+                                const VoiceSourceSample& sources, float texture, const VoiceFinishSines& sines, float& out, float& pan,
+                                float& side);
     // The outputs of a sample's voices, mixed into `left` and `right` in voice order: mono, or
     // panned by the square roots of their pan positions with their side signals. The gains of four
     // voices are worked out side by side with the same float operations, then added one voice after

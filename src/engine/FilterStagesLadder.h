@@ -42,10 +42,13 @@ inline LadderCoefficients ladderCoefficients (SynthVoice& voice, float cutoff, f
 
     if (countdown <= 0.0f || std::abs (cachedCutoff - fc) > std::max (0.006f * fc, 8.0f) || std::abs (cachedResonance - r) > 0.0035f)
     {
+        // The feedback depends on the resonance alone, which mostly holds still while the cutoff
+        // moves: the power is taken again only for a resonance it was not taken for.
+        if (r != cachedResonance)
+            k = 3.2f * std::pow ((r - 0.01f) / 1.99f, 1.15f);
         cachedCutoff = fc;
         cachedResonance = r;
         g = static_cast<float> (1.0 - std::exp (-twoPi * 1.08 * fc / sampleRate));
-        k = 3.2f * std::pow ((r - 0.01f) / 1.99f, 1.15f);
         countdown = static_cast<float> (ladderRecalculationInterval);
     }
     else

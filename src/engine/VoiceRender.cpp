@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 
+#include "engine/EffectsLanes.h"
 #include "engine/EngineMath.h"
 #include "engine/QuickSin.h"
 
@@ -307,12 +308,8 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
             sideBySideTextures.render (texturing.data(), textureInputs.data(), modulation.motion, textures.data());
 
         alignas (16) float mixOuts[numVoices], mixPans[numVoices], mixSides[numVoices];
-        for (int j = 0; j < finishingCount; ++j)
-        {
-            const auto k = (size_t) finishing[(size_t) j];
-            finishVoiceSample (*soundingVoices[k], call, modulation, soundingSources[k], textures[(size_t) soundingCallIndex[k]],
-                               mixOuts[j], mixPans[j], mixSides[j]);
-        }
+        finishVoiceSamples (call, modulation, soundingVoices, soundingSources, finishing.data(), finishingCount, soundingCallIndex.data(),
+                            textures.data(), mixOuts, mixPans, mixSides);
         for (int j = finishingCount; j < ((finishingCount + 3) & ~3); ++j)
             mixOuts[j] = mixPans[j] = mixSides[j] = 0.0f;
         mixVoiceOutputs (mixOuts, mixPans, mixSides, finishingCount, call.tier.mode == RenderTier::ultraSaver, left, right);
@@ -513,9 +510,11 @@ bool QuoraneHalmoAudioProcessor::followVoiceLevel (SynthVoice& voice, const Rend
     return true;
 }
 
-void QuoraneHalmoAudioProcessor::finishVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
-                                                    const VoiceSourceSample& sources, float texture, float& mixOut, float& mixPan,
-                                                    float& mixSide)
+// The rest of a voice's chain with its three sines of the sample already taken (each only where
+// the chain reads it): the one-voice form and the side-by-side form share every other step.
+void QuoraneHalmoAudioProcessor::finishVoiceSampleWith (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
+                                                        const VoiceSourceSample& sources, float texture, const VoiceFinishSines& sines,
+                                                        float& mixOut, float& mixPan, float& mixSide)
 {
     const auto& tier = call.tier;
     const VoiceModOffsets* offsets = sources.offsets;
@@ -527,14 +526,14 @@ void QuoraneHalmoAudioProcessor::finishVoiceSample (SynthVoice& voice, const Ren
     if (tier.reducedOscillators)
         voice.textureSmoothed *= 0.96f;
     else
-        wobble = 1.0f + engine::fastSin (voice.voiceSeed + voice.texturePhase) * call.wobbleAmount;
+        wobble = 1.0f + sines.wobble * call.wobbleAmount;
 
     // The first 3.5 ms of a note ramp in.
     voice.fadeIn = clamp01 (voice.fadeIn + call.fadeInStep);
 
     float y = voice.level * (tier.reducedOscillators ? 0.92f * voiceSample : wobble * voiceSample + texture);
     if (call.scene.breathe)
-        y *= 0.91f + 0.09f * engine::fastSin (breatheTremoloPhase + voice.breathePhase);
+        y *= 0.91f + 0.09f * sines.breathe;
 
     y *= voice.fadeIn;
     if (std::abs (voice.stealCarry) > 1e-6f)
@@ -554,7 +553,7 @@ void QuoraneHalmoAudioProcessor::finishVoiceSample (SynthVoice& voice, const Ren
     float panTarget = 0.0f;
     if (! mono)
     {
-        const float panWobble = 0.18f * call.scene.shapedDrift * engine::fastSin (2.3 * voice.voiceSeed + 0.61 * driftPhase);
+        const float panWobble = 0.18f * call.scene.shapedDrift * sines.pan;
         panTarget = juce::jlimit (-0.86f, 0.86f, (voice.panOffset + voice.voiceSeed) * (0.56f * width + 0.16f) + panWobble
                                                      + call.slowDriftPan * voice.slowDrift);
     }
@@ -577,4 +576,56 @@ void QuoraneHalmoAudioProcessor::finishVoiceSample (SynthVoice& voice, const Ren
     voice.age += call.dt;
     if (voice.released)
         voice.releaseAge += call.dt;
+}
+
+void QuoraneHalmoAudioProcessor::finishVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
+                                                    const VoiceSourceSample& sources, float texture, float& mixOut, float& mixPan,
+                                                    float& mixSide)
+{
+    VoiceFinishSines sines;
+    if (! call.tier.reducedOscillators)
+        sines.wobble = engine::fastSin (voice.voiceSeed + voice.texturePhase);
+    if (call.scene.breathe)
+        sines.breathe = engine::fastSin (breatheTremoloPhase + voice.breathePhase);
+    if (call.tier.mode != RenderTier::ultraSaver)
+        sines.pan = engine::fastSin (2.3 * voice.voiceSeed + 0.61 * driftPhase);
+    finishVoiceSampleWith (voice, call, modulation, sources, texture, sines, mixOut, mixPan, mixSide);
+}
+
+void QuoraneHalmoAudioProcessor::finishVoiceSamples (const RenderCall& call, const SampleModulation& modulation,
+                                                     const std::array<SynthVoice*, numVoices>& soundingVoices,
+                                                     const std::array<VoiceSourceSample, numVoices>& soundingSources,
+                                                     const int* finishing, int count, const int* soundingCallIndex,
+                                                     const float* textures, float* mixOuts, float* mixPans, float* mixSides)
+{
+    // The sines of four voices at a time (fastSin4 gives fastSin's bits); lanes past the last
+    // voice take phase 0 and are never read.
+    const bool wobbles = ! call.tier.reducedOscillators, breathes = call.scene.breathe, pans = call.tier.mode != RenderTier::ultraSaver;
+    alignas (16) float wobble[numVoices], breathe[numVoices], pan[numVoices];
+    for (int j = 0; j < count; j += 4)
+    {
+        double wobblePhase[4] {}, breathePhase[4] {}, panPhase[4] {};
+        for (int l = 0; l < 4 && j + l < count; ++l)
+        {
+            const auto& voice = *soundingVoices[(size_t) finishing[j + l]];
+            wobblePhase[l] = voice.voiceSeed + voice.texturePhase;
+            breathePhase[l] = breatheTremoloPhase + voice.breathePhase;
+            panPhase[l] = 2.3 * voice.voiceSeed + 0.61 * driftPhase;
+        }
+        const auto store = [j] (float* to, bool wanted, const double* phases)
+        {
+            const auto values = wanted ? effects::fastSin4 (phases[0], phases[1], phases[2], phases[3]) : effects::FourValues {};
+            to[j] = values.a, to[j + 1] = values.b, to[j + 2] = values.c, to[j + 3] = values.d;
+        };
+        store (wobble, wobbles, wobblePhase);
+        store (breathe, breathes, breathePhase);
+        store (pan, pans, panPhase);
+    }
+
+    for (int j = 0; j < count; ++j)
+    {
+        const auto k = (size_t) finishing[j];
+        finishVoiceSampleWith (*soundingVoices[k], call, modulation, soundingSources[k], textures[(size_t) soundingCallIndex[k]],
+                               { wobble[j], breathe[j], pan[j] }, mixOuts[j], mixPans[j], mixSides[j]);
+    }
 }

@@ -1,11 +1,72 @@
 #pragma once
 
+#include "engine/QuickSin.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace engine
 {
+namespace tangentDetail
+{
+// x + x z P(z) / Q(z) with z = x^2 is a rational fit of tan x for 0 <= x <= pi/4 within about two
+// units in the last place of the double; here its numerator x (Q + z P) and denominator Q.
+struct Quotient
+{
+    double numerator, denominator;
+};
+
+inline Quotient tangentInOctant (double x) noexcept
+{
+    const double z = x * x;
+    const double p = (-1.30936939181383777646e4 * z + 1.15351664838587416140e6) * z - 1.79565251976484877988e7;
+    const double q = (((z + 1.36812963470692954678e4) * z - 1.32089234440210967447e6) * z + 2.50083801823357915839e7) * z
+                     - 5.38695755929454629881e7;
+    return { x * (q + z * p), q };
+}
+} // namespace tangentDetail
+
+// static_cast<float> (std::tan (x)), bit for bit, at a fraction of the library's cost for the
+// filter's angles (from 1e-6 up to 1.57, which every cutoff below half the sample rate keeps to).
+// The tangent is worked out in double with one division, above pi/4 as the reciprocal of the
+// tangent of the angle's distance to pi/2, within a few units in the last place of the double.
+// Where it lies within 64 such units of a point halfway between two floats, the library's
+// tangent could round to the other float, and the library decides; everywhere else both round
+// to the same float.
+inline float tangentAsFloat (double x) noexcept
+{
+    using namespace quickSinDetail;
+    using namespace tangentDetail;
+    if (! (x >= 1.0e-6 && x < 1.57))
+        return static_cast<float> (std::tan (x));
+
+    double t;
+    if (x <= 0.78539816339744828)
+    {
+        const auto quotient = tangentInOctant (x);
+        t = quotient.numerator / quotient.denominator;
+    }
+    else
+    {
+        // halfPiHigh - x is exact here (the two are within a factor of two of each other).
+        const auto quotient = tangentInOctant ((halfPiHigh - x) + halfPiLow);
+        t = quotient.denominator / quotient.numerator;
+    }
+
+    // A float keeps 24 of the double's 53 significant bits: the 29 it drops say how far the double
+    // lies from the halfway point of its binade's float grid (2^28 of them), in units of the double.
+    // A halfway point below 2^k, just under a t of 2^k or more, lies much further away than that.
+    std::uint64_t bits;
+    std::memcpy (&bits, &t, sizeof (bits));
+    const auto fromHalfway = static_cast<std::int64_t> (bits & ((std::uint64_t { 1 } << 29) - 1)) - (std::int64_t { 1 } << 28);
+    if (fromHalfway > 64 || fromHalfway < -64)
+        return static_cast<float> (t);
+    return static_cast<float> (std::tan (x));
+}
+
 // The voice's state-variable filter: the framework's topology-preserving-transform filter, same
 // interface, same arithmetic in the same order (so the same output, bit for bit), on the one
 // channel a voice has. It differs in what it costs: the sample step is inline with its two states
@@ -85,7 +146,7 @@ private:
     // g, r2 and h are floats, as the products below assume.
     void update() noexcept
     {
-        g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate));
+        g = tangentAsFloat (juce::MathConstants<double>::pi * cutoff / sampleRate);
         r2 = static_cast<float> (1.0 / resonance);
         h = static_cast<float> (1.0 / (1.0 + r2 * g + g * g));
     }

@@ -509,3 +509,26 @@ TEST (FilterStages, VoiceStateVariableFilterMatchesTheFrameworkFilter)
             }
         }
 }
+
+// The filter's tangent rounds to the library's float for every angle a cutoff gives (swept in
+// steps far finer than a cent at four rates, right up to half the rate), densely around pi/4
+// where it changes form and near pi/2 where it is steepest, and outside its range, where the
+// library takes over (NaN included).
+TEST (FilterStages, FilterTangentRoundsAsTheLibrarysDoes)
+{
+    const auto same = [] (double x) { return engine::tangentAsFloat (x) == static_cast<float> (std::tan (x)); };
+    for (const double sampleRate : { 22050.0, 44100.0, 48000.0, 96000.0 })
+        for (float cutoff = 20.0f; cutoff < 0.5f * static_cast<float> (sampleRate); cutoff *= 1.00002f)
+        {
+            const double angle = juce::MathConstants<double>::pi * cutoff / sampleRate;
+            ASSERT_TRUE (same (angle)) << "rate " << sampleRate << ", cutoff " << cutoff;
+        }
+
+    for (const double centre : { 0.78539816339744828, 1.57 })
+        for (int step = -200000; step <= 200000; ++step)
+            ASSERT_TRUE (same (centre + step * 1.0e-9)) << "angle " << centre + step * 1.0e-9;
+
+    for (const double outside : { 0.0, -0.3, 1.0e-7, 1.5707963267948966, 2.0, 40.0 })
+        EXPECT_TRUE (same (outside)) << "angle " << outside;
+    EXPECT_TRUE (std::isnan (engine::tangentAsFloat (std::nan (""))));
+}

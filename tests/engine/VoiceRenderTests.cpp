@@ -1,4 +1,5 @@
 #include "StringModelTestRig.h"
+#include "VoiceStateComparison.h"
 
 #include "core/AllocationCounter.h"
 #include "core/PluginProcessor.h"
@@ -252,4 +253,77 @@ TEST (VoiceRender, EveryTierRendersResetsAndPublishesWithoutAllocating)
             EXPECT_EQ (allocations.count(), 0) << "block " << b;
         }
     }
+}
+
+// The finishing steps of a sample's voices side by side (their sines four at a time) against each
+// voice finished on its own: every output and every voice field equal, bit for bit, in the tiers
+// that take the wobble and pan sines or leave them out, with the breathing tremolo on and off,
+// for a count that leaves lanes of the last four empty and phases where the sines fold.
+TEST (VoiceRender, VoicesFinishedSideBySideMatchEachFinishedAlone)
+{
+    constexpr int count = 7;
+    std::uint32_t noise = 0x5eedu;
+    const auto unit = [&noise] { return 0.5f * (engine::nextBipolar (noise) + 1.0f); };
+    for (const int mode : { 0, 3 })
+        for (const bool reduced : { false, true })
+            for (const bool breathe : { false, true })
+            {
+                auto processor = preparedProcessor (mode);
+                for (int v = 0; v < count; ++v)
+                    soundByHand (processor->voices[(size_t) v], 48 + 5 * v);
+                auto call = processor->beginRenderCall (count);
+                call.tier.reducedOscillators = reduced;
+                call.scene.breathe = breathe;
+                processor->driftPhase = 6.0 * unit();
+                processor->breatheTremoloPhase = 6.0 * unit();
+                SampleModulation modulation;
+                modulation.motion = unit();
+
+                std::array<VoiceModOffsets, count> offsets {};
+                std::array<VoiceSourceSample, QuoraneHalmoAudioProcessor::numVoices> sources {};
+                std::array<SynthVoice*, QuoraneHalmoAudioProcessor::numVoices> together {};
+                std::array<SynthVoice, count> alone;
+                std::array<int, QuoraneHalmoAudioProcessor::numVoices> finishing {}, callIndex {};
+                std::array<float, QuoraneHalmoAudioProcessor::numVoices> textures {};
+                for (int v = 0; v < count; ++v)
+                {
+                    auto& voice = processor->voices[(size_t) v];
+                    voice.voiceSeed = 2.0f * unit() - 1.0f;
+                    voice.texturePhase = 6.28 * unit();
+                    voice.breathePhase = 6.28 * unit();
+                    voice.level = unit();
+                    voice.fadeIn = unit();
+                    voice.stealCarry = v == 2 ? 0.3f : 0.0f;
+                    voice.panOffset = unit() - 0.5f;
+                    voice.slowDrift = unit() - 0.5f;
+                    voice.released = v == 4;
+                    offsets[(size_t) v].width = unit() - 0.5f;
+                    // In the order the render hands them over: voice v is sounding voice count-1-v.
+                    const auto k = (size_t) (count - 1 - v);
+                    together[k] = &voice;
+                    sources[k].sum = 2.0f * unit() - 1.0f;
+                    sources[k].offsets = &offsets[(size_t) v];
+                    sources[k].voiceScene = &call.scene;
+                    callIndex[k] = v;
+                    textures[(size_t) v] = unit() - 0.5f;
+                    finishing[(size_t) v] = (int) k;
+                    alone[(size_t) v] = voice;
+                }
+
+                alignas (16) float outs[QuoraneHalmoAudioProcessor::numVoices], pans[QuoraneHalmoAudioProcessor::numVoices],
+                    sides[QuoraneHalmoAudioProcessor::numVoices];
+                processor->finishVoiceSamples (call, modulation, together, sources, finishing.data(), count, callIndex.data(), textures.data(),
+                                               outs, pans, sides);
+                for (int j = 0; j < count; ++j)
+                {
+                    const auto k = (size_t) finishing[(size_t) j];
+                    const auto v = (size_t) callIndex[k];
+                    float out = 0.0f, pan = 0.0f, side = 0.0f;
+                    processor->finishVoiceSample (alone[v], call, modulation, sources[k], textures[v], out, pan, side);
+                    EXPECT_EQ (outs[j], out) << "mode " << mode << ", reduced " << reduced << ", breathe " << breathe << ", voice " << v;
+                    EXPECT_EQ (pans[j], pan);
+                    EXPECT_EQ (sides[j], side);
+                    EXPECT_TRUE (sameVoiceState (*together[k], alone[v]));
+                }
+            }
 }
