@@ -93,8 +93,8 @@ float pulseGainOf (float a, float c) noexcept
 
 // Each copy's waveform value before its phase moves, four copies side by side: what waveShape
 // (or, with `widths`, pulseCore at copy j's width times the pulse gain) gives on each, bit for
-// bit. False, with nothing written, where a phase lies beyond the lanes' range (the caller then
-// takes the plain functions).
+// bit. False where a phase (or a pulse copy's shifted phase) lies beyond the lanes' range: the
+// caller then takes the plain functions for every copy.
 bool renderBankWaveforms (const std::array<double, SynthVoice::maxUnison>& phases, int count, int wave, const float* widths, float a,
                           float b, float c, float* values) noexcept
 {
@@ -119,6 +119,8 @@ bool renderBankWaveforms (const std::array<double, SynthVoice::maxUnison>& phase
             const D4 phase = engine::lanes::load (theta + j);
             const F4 width = engine::lanes::load (widths + j);
             const D4 shiftTimesPi = engine::lanes::toDouble (width) * engine::waveLanes::pi;
+            if (! engine::waveLanes::insideShapeRange (shiftTimesPi + phase))
+                return false;
             const F4 value = engine::waveLanes::pulseCore (phase, engine::waveLanes::sineOf (phase), shiftTimesPi) * gain;
             engine::lanes::store (values + j, value);
         }

@@ -264,10 +264,11 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
 
         // First every voice's sources, then their noise draws, then the string model of all of
         // them (four side by side), then the rest of every voice's chain, each in voice order: the
-        // noise draws chain through the shared generator in that order and the sums add in that order. The model and the second halves
-        // touch only their own voice, so splitting the sample changes nothing, but the filter
-        // chains of different voices, long runs of dependent steps each, then follow one another
-        // closely enough for the processor to overlap them.
+        // noise draws chain through the shared generator in that order and the sums add in that
+        // order. The model and the second halves touch only their own voice, so splitting the
+        // sample changes nothing, but the filter chains of different voices, long runs of
+        // dependent steps each, then follow one another closely enough for the processor to
+        // overlap them.
         int soundingCount = 0;
         for (int c = 0; c < callVoiceCount; ++c)
         {

@@ -105,7 +105,8 @@ TEST (UnisonBank, CopiesSideBySideGiveThePlainPerCopySumBitForBit)
         const float a = random.nextFloat(), b = random.nextFloat(), c = random.nextFloat();
 
         auto voice = std::make_unique<SynthVoice>();
-        voice->pulseWidth = random.nextFloat();
+        // Now and then a width far out of its range, which the copies still have to follow.
+        voice->pulseWidth = trial % 11 == 4 ? 3.0e4f : random.nextFloat();
         for (int j = 0; j < 16; ++j)
         {
             // Mostly within a turn, some negative, some several turns out, some far beyond.
