@@ -139,6 +139,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
                 soundingVoices[(size_t) soundingCount++] = &voice;
             }
         }
+        p.drawVoiceNoise (call, soundingVoices, soundingSources, soundingCount);
         clock.voiceSamples += soundingCount;
         clock.lap (sourcesStage);
 

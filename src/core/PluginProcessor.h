@@ -403,6 +403,11 @@ public:
     RenderCall beginRenderCall (int activeVoices);
     bool renderVoiceSources (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call, const SampleModulation& modulation,
                              VoiceRoutingScratch& routing, int sampleIndex, VoiceSourceSample& sources);
+    // After every voice's sources: the sounding voices' noise and breath draws, in voice order
+    // (VoiceRender.cpp). The draws chain through the shared noise states, which this pass keeps in
+    // registers from one voice to the next.
+    void drawVoiceNoise (const RenderCall& call, const std::array<SynthVoice*, numVoices>& soundingVoices,
+                         std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount);
     // Each voice's routed offsets and scene, from its first half to its second; used only while
     // voice routes exist, and kept here so that no render call has to set the room aside again.
     std::array<VoiceRoutingScratch, numVoices> voiceRouting;

@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 #include "engine/EngineMath.h"
+#include "engine/WaveformLanes.h"
 #include "engine/Waveforms.h"
 
 #include <algorithm>
@@ -78,6 +79,59 @@ float pulseWidthTarget (const PresetRecord& settings, float pulseOffset) noexcep
 
     advancePhases (voice.unisonPhases[(size_t) bank], voice.unisonIncrements[(size_t) bank], count);
 }
+
+// The two swapped entries: the parameter's "Square" is shape 3 and its "Saw" shape 1.
+int swappedShape (int wave) noexcept
+{
+    return wave == 1 ? 3 : (wave == 3 ? 1 : wave);
+}
+
+float pulseGainOf (float a, float c) noexcept
+{
+    return 0.12f * c + 0.12f * a + 0.62f;
+}
+
+// Each copy's waveform value before its phase moves, four copies side by side: what waveShape
+// (or, with `widths`, pulseCore at copy j's width times the pulse gain) gives on each, bit for
+// bit. False where a phase (or a pulse copy's shifted phase) lies beyond the lanes' range: the
+// caller then takes the plain functions for every copy.
+bool renderBankWaveforms (const std::array<double, SynthVoice::maxUnison>& phases, int count, int wave, const float* widths, float a,
+                          float b, float c, float* values) noexcept
+{
+    using engine::lanes::D4;
+    using engine::lanes::F4;
+    alignas (16) double theta[SynthVoice::maxUnison + 3];
+    const int padded = (count + 3) & ~3;
+    for (int j = 0; j < count; ++j)
+        theta[j] = phases[(size_t) j];
+    for (int j = count; j < padded; ++j)
+        theta[j] = 0.0;
+
+    for (int j = 0; j < padded; j += 4)
+        if (! engine::waveLanes::insideShapeRange (engine::lanes::load (theta + j)))
+            return false;
+
+    if (widths != nullptr)
+    {
+        const float gain = pulseGainOf (a, c);
+        for (int j = 0; j < padded; j += 4)
+        {
+            const D4 phase = engine::lanes::load (theta + j);
+            const F4 width = engine::lanes::load (widths + j);
+            const D4 shiftTimesPi = engine::lanes::toDouble (width) * engine::waveLanes::pi;
+            if (! engine::waveLanes::insideShapeRange (shiftTimesPi + phase))
+                return false;
+            const F4 value = engine::waveLanes::pulseCore (phase, engine::waveLanes::sineOf (phase), shiftTimesPi) * gain;
+            engine::lanes::store (values + j, value);
+        }
+        return true;
+    }
+
+    const auto controls = engine::waveLanes::makeShapeControls (swappedShape (wave), a, b, c);
+    for (int j = 0; j < padded; j += 4)
+        engine::lanes::store (values + j, engine::waveLanes::waveShape (controls, engine::lanes::load (theta + j)));
+    return true;
+}
 } // namespace
 
 int QuoraneHalmoAudioProcessor::unisonCopyCount() const noexcept
@@ -93,30 +147,35 @@ float QuoraneHalmoAudioProcessor::renderUnisonBank (SynthVoice& voice, int bank,
     auto& phases = voice.unisonPhases[(size_t) bank];
     const auto& increments = voice.unisonIncrements[(size_t) bank];
 
-    // The two swapped entries: the parameter's "Square" is shape 3 and its "Saw" shape 1.
-    const int shape = wave == 1 ? 3 : (wave == 3 ? 1 : wave);
-    const float pulseTarget = pulseWidthTarget (settings, pulseOffset);
-    const float pulseGain = 0.12f * c + 0.12f * a + 0.62f;
-
-    float sum = 0.0f;
-    for (int j = 0; j < count; ++j)
+    // The copies' waveforms four at a time; the pulse width eases once per copy in copy order
+    // first, each copy reading the width after its own step.
+    const bool pulse = wave == pulseWave;
+    alignas (16) float widths[SynthVoice::maxUnison + 3];
+    if (pulse)
     {
-        const double phase = phases[(size_t) j];
-        float value;
-        if (wave == pulseWave)
+        const float pulseTarget = pulseWidthTarget (settings, pulseOffset);
+        for (int j = 0; j < count; ++j)
         {
             easePulseWidth (voice, pulseTarget);
-            value = engine::pulseCore (phase, voice.pulseWidth) * pulseGain;
+            widths[j] = voice.pulseWidth;
         }
-        else
-        {
-            value = engine::waveShape (shape, phase, a, b, c);
-        }
-
-        phases[(size_t) j] += increments[(size_t) j];
-        engine::wrapPhase (phases[(size_t) j]);
-        sum += value;
+        for (int j = count; j < SynthVoice::maxUnison + 3; ++j)
+            widths[j] = 0.5f; // lanes past the count, computed and left unread
     }
+
+    alignas (16) float values[SynthVoice::maxUnison + 3];
+    if (! renderBankWaveforms (phases, count, wave, pulse ? widths : nullptr, a, b, c, values))
+    {
+        for (int j = 0; j < count; ++j)
+            values[j] = pulse ? engine::pulseCore (phases[(size_t) j], widths[j]) * pulseGainOf (a, c)
+                              : engine::waveShape (swappedShape (wave), phases[(size_t) j], a, b, c);
+    }
+
+    // The sum in copy order, as the copies were added one by one.
+    float sum = 0.0f;
+    for (int j = 0; j < count; ++j)
+        sum += values[j];
+    advancePhases (phases, increments, count);
     return sum / std::sqrt (static_cast<float> (count));
 }
 

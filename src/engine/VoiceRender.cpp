@@ -3,6 +3,7 @@
 #include "engine/EffectsLanes.h"
 #include "engine/EngineMath.h"
 #include "engine/QuickSin.h"
+#include "engine/VoiceNoise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -262,12 +263,13 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
 
         advanceGlobalModulation (call, modulation);
 
-        // First every voice's sources, then the string model of all of them (four side by side),
-        // then the rest of every voice's chain, each in voice order: the sources draw on the shared
-        // noise in that order and the sums add in that order. The model and the second halves
-        // touch only their own voice, so splitting the sample changes nothing, but the filter
-        // chains of different voices, long runs of dependent steps each, then follow one another
-        // closely enough for the processor to overlap them.
+        // First every voice's sources, then their noise draws, then the string model of all of
+        // them (four side by side), then the rest of every voice's chain, each in voice order: the
+        // noise draws chain through the shared generator in that order and the sums add in that
+        // order. The model and the second halves touch only their own voice, so splitting the
+        // sample changes nothing, but the filter chains of different voices, long runs of
+        // dependent steps each, then follow one another closely enough for the processor to
+        // overlap them.
         int soundingCount = 0;
         for (int c = 0; c < callVoiceCount; ++c)
         {
@@ -280,6 +282,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
             }
         }
 
+        drawVoiceNoise (call, soundingVoices, soundingSources, soundingCount);
         renderStringModels (call, modulation, soundingVoices, soundingSources, soundingCount);
 
         if (! call.tier.reducedOscillators)
@@ -455,10 +458,6 @@ bool QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
     if (! tier.modelAndLayersOff)
         layers = engine::renderEngineLayers (voice, oscillator, callSources.layers, layerWeights, layerModulation, cache.generatorSines);
 
-    // Voice noise, then breath noise: they draw on the one noise generator in that order.
-    const float noise = tier.reducedOscillators ? 0.0f : engine::voiceNoise (voice, callSources.noise, whiteNoiseState, pinkNoiseStates);
-    const float breath = engine::breathNoise (callSources.noise, whiteNoiseState, pinkNoiseStates);
-
     // The model itself runs after every voice's sources (renderStringModels), which completes the sum.
     sources.modelRuns = false;
     if (! tier.modelAndLayersOff)
@@ -470,12 +469,31 @@ bool QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
     sources.modelThirdEnvelope = thirdSmoothed;
     sources.modelOffsets = modelOffsets;
     sources.layerSum = layers[0] + layers[1] + layers[2];
-    sources.noise = noise;
-    sources.breath = breath;
+    // drawVoiceNoise fills in the noise and breath once every voice's sources are done.
     sources.ampEnvelope = amp;
     sources.offsets = offsets;
     sources.voiceScene = voiceScene;
     return true;
+}
+
+void QuoraneHalmoAudioProcessor::drawVoiceNoise (const RenderCall& call, const std::array<SynthVoice*, numVoices>& soundingVoices,
+                                                 std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount)
+{
+    // Each voice's noise, then its breath noise: they draw on the one noise generator in that
+    // order, voice after voice. Nothing else in a voice's sources touches the generator, so
+    // drawing after all of them gives the same values.
+    const auto& noise = call.sources.noise;
+    const bool reduced = call.tier.reducedOscillators;
+    std::uint32_t white = whiteNoiseState;
+    engine::PinkNoiseStates pink = pinkNoiseStates;
+    for (int k = 0; k < soundingCount; ++k)
+    {
+        auto& sources = soundingSources[(size_t) k];
+        sources.noise = reduced ? 0.0f : engine::voiceNoise (*soundingVoices[(size_t) k], noise, white, pink);
+        sources.breath = engine::breathNoise (noise, white, pink);
+    }
+    whiteNoiseState = white;
+    pinkNoiseStates = pink;
 }
 
 void QuoraneHalmoAudioProcessor::filterVoiceSums (const RenderCall& call, const SampleModulation& modulation,

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -39,6 +41,13 @@ double powerAt (const std::vector<float>& signal, double frequency)
         s1 = s;
     }
     return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+}
+
+std::uint32_t bitsOf (float x)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
 }
 
 std::vector<float> renderBank (QuoraneHalmoAudioProcessor& processor, SynthVoice& voice, int bank, int samples)
@@ -75,6 +84,63 @@ TEST (UnisonBank, EachWaveSettingPlaysItsShapeAndTheSumIsScaledByTheRootOfTheCou
             if (copies < 16)
                 EXPECT_DOUBLE_EQ (voice.unisonPhases[0][(size_t) copies], phase) << "copies past the count stand still";
         }
+    }
+}
+
+// The bank evaluates its copies' waveforms four side by side; every value, the sum and the
+// phases must be what the copies give one by one through the plain waveform functions, bit for
+// bit, at every count, for every wave, for phases near and far (the far ones take the plain path).
+TEST (UnisonBank, CopiesSideBySideGiveThePlainPerCopySumBitForBit)
+{
+    auto processor = makeProcessor();
+    processor->settings.pulseWidth = 0.3f;
+    juce::Random random (7);
+    const int shapeOfSetting[] { 0, 3, 2, 1 };
+
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        const int wave = trial % 5, copies = 1 + (trial / 5) % 16;
+        processor->settings.osc2WaveType = wave;
+        processor->unisonCap = copies;
+        const float a = random.nextFloat(), b = random.nextFloat(), c = random.nextFloat();
+
+        auto voice = std::make_unique<SynthVoice>();
+        // Now and then a width far out of its range, which the copies still have to follow.
+        voice->pulseWidth = trial % 11 == 4 ? 3.0e4f : random.nextFloat();
+        for (int j = 0; j < 16; ++j)
+        {
+            // Mostly within a turn, some negative, some several turns out, some far beyond.
+            const double spread = trial % 7 == 0 ? 4.0e4 : (trial % 3 == 0 ? 40.0 : engine::twoPi);
+            voice->unisonPhases[1][(size_t) j] = (random.nextDouble() * 2.0 - 0.5) * spread;
+            voice->unisonIncrements[1][(size_t) j] = random.nextDouble() * 0.3;
+        }
+        auto plain = std::make_unique<SynthVoice> (*voice);
+
+        float sum = 0.0f;
+        for (int j = 0; j < copies; ++j)
+        {
+            auto& phase = plain->unisonPhases[1][(size_t) j];
+            float value;
+            if (wave == 4)
+            {
+                plain->pulseWidth += (0.3f - plain->pulseWidth) * 0.0025f;
+                value = engine::pulseCore (phase, plain->pulseWidth) * (0.12f * c + 0.12f * a + 0.62f);
+            }
+            else
+            {
+                value = engine::waveShape (shapeOfSetting[wave], phase, a, b, c);
+            }
+            phase += plain->unisonIncrements[1][(size_t) j];
+            engine::wrapPhase (phase);
+            sum += value;
+        }
+        const float expected = sum / std::sqrt (static_cast<float> (copies));
+
+        const float value = processor->renderUnisonBank (*voice, 1, a, b, c, 0.0f);
+        ASSERT_EQ (bitsOf (value), bitsOf (expected))
+            << "trial " << trial << ", wave " << wave << ", " << copies << " copies: " << value << " against " << expected;
+        ASSERT_EQ (voice->unisonPhases, plain->unisonPhases) << "trial " << trial;
+        ASSERT_EQ (voice->pulseWidth, plain->pulseWidth) << "trial " << trial;
     }
 }
 

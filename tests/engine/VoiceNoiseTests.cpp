@@ -102,3 +102,47 @@ TEST_F (VoiceNoise, TheProcessorsPinkNoiseDrawsOnItsOwnNoiseStates)
     EXPECT_EQ (processor->whiteNoiseState, white);
     EXPECT_EQ (processor->pinkNoiseStates, pink);
 }
+
+// The sample's noise is drawn for all sounding voices together, after their sources: voice after
+// voice, each voice's noise before its breath, and no voice noise in the reduced tier (breath
+// still draws there when it is on). Each voice keeps its own colour filter.
+TEST_F (VoiceNoise, ASamplesDrawsComeVoiceByVoiceWithNoiseBeforeBreath)
+{
+    for (const bool reduced : { false, true })
+    {
+        auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
+        RenderCall call;
+        call.sources.noise = noiseWith (0.4f, 0.7f, 0.6f, 0.3f);
+        call.sources.noise.breathAmount = 0.05f;
+        call.tier.reducedOscillators = reduced;
+        processor->whiteNoiseState = 12345u;
+        processor->pinkNoiseStates = { 0.1f, -0.2f, 0.05f };
+
+        std::array<SynthVoice*, QuoraneHalmoAudioProcessor::numVoices> voices {};
+        std::array<VoiceSourceSample, QuoraneHalmoAudioProcessor::numVoices> sources;
+        for (int k : { 0, 1, 2 })
+        {
+            voices[(size_t) k] = &processor->voices[(size_t) (3 * k + 1)];
+            voices[(size_t) k]->noiseLowpass = 0.1f * static_cast<float> (k);
+        }
+        auto plainVoices = std::make_unique<std::array<SynthVoice, 3>>();
+        for (int k : { 0, 1, 2 })
+            (*plainVoices)[(size_t) k].noiseLowpass = voices[(size_t) k]->noiseLowpass;
+
+        processor->drawVoiceNoise (call, voices, sources, 3);
+
+        white = 12345u;
+        pink = { 0.1f, -0.2f, 0.05f };
+        for (int k : { 0, 1, 2 })
+        {
+            const float noise = reduced ? 0.0f : engine::voiceNoise ((*plainVoices)[(size_t) k], call.sources.noise, white, pink);
+            const float breath = engine::breathNoise (call.sources.noise, white, pink);
+            EXPECT_EQ (sources[(size_t) k].noise, noise) << "voice " << k << (reduced ? ", reduced" : "");
+            EXPECT_EQ (sources[(size_t) k].breath, breath) << "voice " << k << (reduced ? ", reduced" : "");
+            EXPECT_EQ (voices[(size_t) k]->noiseLowpass, (*plainVoices)[(size_t) k].noiseLowpass);
+        }
+        EXPECT_NE (sources[0].breath, sources[1].breath);
+        EXPECT_EQ (processor->whiteNoiseState, white);
+        EXPECT_EQ (processor->pinkNoiseStates, pink);
+    }
+}
