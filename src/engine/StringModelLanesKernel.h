@@ -467,40 +467,47 @@ HALMO_LANES_INLINE LaneStep<typename W::V> stepLanes (const W& w, const ModelRec
     return s;
 }
 
-// The new state of the lanes in `runBits` of `g` from `s`, their ring writes and their outputs to
-// out[l]; the other lanes keep theirs.
-HALMO_LANES_INLINE void finishGroup (ModelLaneGroup& g, int runBits, const LaneStep<F4>& s, float* out) noexcept
+// The new state of the lanes in `runBits` of `g` from `step`, their ring writes and their outputs
+// to out[l]; the other lanes keep theirs. `half` takes g's four lanes from each of step's values
+// (all of them, or one half of eight), straight into the group: a copy of the half through memory
+// would have whole-register loads wait on the stores of its pieces.
+template <class Step, class Half>
+HALMO_LANES_INLINE void finishGroup (ModelLaneGroup& g, int runBits, const Step& step, Half half, float* out) noexcept
 {
     // The new state of the lanes that ran; the others keep theirs.
     if (runBits == (1 << modelLaneCount) - 1)
     {
-        g.exc1 = s.exc1, g.exc2 = s.exc2, g.exc3 = s.exc3, g.exc4 = s.exc4, g.exc5 = s.exc5, g.exc6 = s.exc6;
-        g.pickA = s.pickA, g.pickB = s.pickB, g.pickSlow = s.pickSlow, g.bodyInput = s.bodyInput, g.pickHigh = s.pickHigh;
-        g.body1 = s.body1, g.body2 = s.body2, g.body3 = s.body3, g.body4 = s.body4;
+        g.exc1 = half (step.exc1), g.exc2 = half (step.exc2), g.exc3 = half (step.exc3);
+        g.exc4 = half (step.exc4), g.exc5 = half (step.exc5), g.exc6 = half (step.exc6);
+        g.pickA = half (step.pickA), g.pickB = half (step.pickB), g.pickSlow = half (step.pickSlow);
+        g.bodyInput = half (step.bodyInput), g.pickHigh = half (step.pickHigh);
+        g.body1 = half (step.body1), g.body2 = half (step.body2), g.body3 = half (step.body3), g.body4 = half (step.body4);
         for (int j = 0; j < maxBodyModes; ++j)
         {
-            g.modeY1[j] = s.modeY1[j];
-            g.modeY2[j] = s.modeY2[j];
+            g.modeY1[j] = half (step.modeY1[j]);
+            g.modeY2[j] = half (step.modeY2[j]);
         }
     }
     else
     {
         const auto run = engine::lanes::maskOf ((runBits & 1) != 0, (runBits & 2) != 0, (runBits & 4) != 0, (runBits & 8) != 0);
         const auto keep = [run] (F4& held, F4 next) { held = engine::lanes::select (run, next, held); };
-        keep (g.exc1, s.exc1), keep (g.exc2, s.exc2), keep (g.exc3, s.exc3), keep (g.exc4, s.exc4), keep (g.exc5, s.exc5), keep (g.exc6, s.exc6);
-        keep (g.pickA, s.pickA), keep (g.pickB, s.pickB), keep (g.pickSlow, s.pickSlow), keep (g.bodyInput, s.bodyInput), keep (g.pickHigh, s.pickHigh);
-        keep (g.body1, s.body1), keep (g.body2, s.body2), keep (g.body3, s.body3), keep (g.body4, s.body4);
+        keep (g.exc1, half (step.exc1)), keep (g.exc2, half (step.exc2)), keep (g.exc3, half (step.exc3));
+        keep (g.exc4, half (step.exc4)), keep (g.exc5, half (step.exc5)), keep (g.exc6, half (step.exc6));
+        keep (g.pickA, half (step.pickA)), keep (g.pickB, half (step.pickB)), keep (g.pickSlow, half (step.pickSlow));
+        keep (g.bodyInput, half (step.bodyInput)), keep (g.pickHigh, half (step.pickHigh));
+        keep (g.body1, half (step.body1)), keep (g.body2, half (step.body2)), keep (g.body3, half (step.body3)), keep (g.body4, half (step.body4));
         for (int j = 0; j < maxBodyModes; ++j)
         {
-            keep (g.modeY1[j], s.modeY1[j]);
-            keep (g.modeY2[j], s.modeY2[j]);
+            keep (g.modeY1[j], half (step.modeY1[j]));
+            keep (g.modeY2[j], half (step.modeY2[j]));
         }
     }
 
     alignas (16) float wroteA[4], wroteB[4], result[4];
-    _mm_store_ps (wroteA, s.writtenA.v);
-    _mm_store_ps (wroteB, s.writtenB.v);
-    _mm_store_ps (result, s.output.v);
+    _mm_store_ps (wroteA, half (step.writtenA).v);
+    _mm_store_ps (wroteB, half (step.writtenB).v);
+    _mm_store_ps (result, half (step.output).v);
     for (int l = 0; l < modelLaneCount; ++l)
     {
         if (((runBits >> l) & 1) == 0)
@@ -521,27 +528,10 @@ void stepGroupInLanes (ModelLaneGroup& g, int runBits, const float* ampEnvelope,
                        const ModelCoefficients& model, const LaneCoefficients& splatted, const SampleInputs& sample, float* out) noexcept
 {
     const GroupInputs in = gatherInputs (g, runBits, ampEnvelope, thirdEnvelope, records, model, sample);
-    finishGroup (g, runBits, stepLanes (FourLanes { g, in }, records, model, splatted), out);
+    finishGroup (g, runBits, stepLanes (FourLanes { g, in }, records, model, splatted), [] (F4 x) { return x; }, out);
 }
 
 #if HALMO_MODEL_KERNEL_WIDE
-template <class Half>
-HALMO_LANES_INLINE LaneStep<F4> halfOf (const LaneStep<F8>& w, Half half) noexcept
-{
-    LaneStep<F4> s;
-    s.exc1 = half (w.exc1), s.exc2 = half (w.exc2), s.exc3 = half (w.exc3), s.exc4 = half (w.exc4), s.exc5 = half (w.exc5), s.exc6 = half (w.exc6);
-    s.pickA = half (w.pickA), s.pickB = half (w.pickB), s.pickSlow = half (w.pickSlow), s.bodyInput = half (w.bodyInput);
-    s.pickHigh = half (w.pickHigh);
-    s.body1 = half (w.body1), s.body2 = half (w.body2), s.body3 = half (w.body3), s.body4 = half (w.body4);
-    for (int j = 0; j < maxBodyModes; ++j)
-    {
-        s.modeY1[j] = half (w.modeY1[j]);
-        s.modeY2[j] = half (w.modeY2[j]);
-    }
-    s.writtenA = half (w.writtenA), s.writtenB = half (w.writtenB), s.output = half (w.output);
-    return s;
-}
-
 // stepGroupInLanes on two groups at once: `low` takes ampEnvelope[0..3] and out[0..3], `high`
 // ampEnvelope[4..7] and out[4..7]. The groups' voices must be distinct.
 void stepGroupPairInLanes (ModelLaneGroup& low, int lowBits, ModelLaneGroup& high, int highBits, const float* ampEnvelope,
@@ -551,8 +541,8 @@ void stepGroupPairInLanes (ModelLaneGroup& low, int lowBits, ModelLaneGroup& hig
     const GroupInputs lowIn = gatherInputs (low, lowBits, ampEnvelope, thirdEnvelope, records, model, sample);
     const GroupInputs highIn = gatherInputs (high, highBits, ampEnvelope + modelLaneCount, thirdEnvelope + modelLaneCount, records, model, sample);
     const LaneStep<F8> s = stepLanes (EightLanes { low, high, lowIn, highIn }, records, model, splatted);
-    finishGroup (low, lowBits, halfOf (s, [] (F8 x) { return wide::lowHalf (x); }), out);
-    finishGroup (high, highBits, halfOf (s, [] (F8 x) { return wide::highHalf (x); }), out + modelLaneCount);
+    finishGroup (low, lowBits, s, [] (F8 x) { return wide::lowHalf (x); }, out);
+    finishGroup (high, highBits, s, [] (F8 x) { return wide::highHalf (x); }, out + modelLaneCount);
 }
 #endif
 } // namespace
