@@ -25,11 +25,15 @@ namespace modelAvx2
 {
 void stepGroup (ModelLaneGroup&, int, const float*, const float*, const ModelRecords&, const ModelCoefficients&, const LaneCoefficients&,
                 const SampleInputs&, float*) noexcept;
+void stepGroupPair (ModelLaneGroup&, int, ModelLaneGroup&, int, const float*, const float*, const ModelRecords&, const ModelCoefficients&,
+                    const LaneCoefficients&, const SampleInputs&, float*) noexcept;
 }
 namespace modelAvx512
 {
 void stepGroup (ModelLaneGroup&, int, const float*, const float*, const ModelRecords&, const ModelCoefficients&, const LaneCoefficients&,
                 const SampleInputs&, float*) noexcept;
+void stepGroupPair (ModelLaneGroup&, int, ModelLaneGroup&, int, const float*, const float*, const ModelRecords&, const ModelCoefficients&,
+                    const LaneCoefficients&, const SampleInputs&, float*) noexcept;
 }
 
 GroupStep groupStepFor (engine::InstructionSet set) noexcept
@@ -42,6 +46,18 @@ GroupStep groupStepFor (engine::InstructionSet set) noexcept
         case engine::InstructionSet::sse2: break;
     }
     return &modelSse2::stepGroup;
+}
+
+GroupPairStep groupPairStepFor (engine::InstructionSet set) noexcept
+{
+    switch (engine::resolveInstructionSet (set))
+    {
+        case engine::InstructionSet::avx512: return &modelAvx512::stepGroupPair;
+        case engine::InstructionSet::avx2: return &modelAvx2::stepGroupPair;
+        case engine::InstructionSet::best:
+        case engine::InstructionSet::sse2: break;
+    }
+    return nullptr;
 }
 
 namespace
@@ -200,15 +216,30 @@ void HeldModelLanes::render (const bool* running, const float* ampEnvelope, cons
                              const ModelCoefficients& model, const LaneCoefficients& splatted, const SampleInputs& sample,
                              float* out) noexcept
 {
+    const auto runBitsOf = [&] (int n) {
+        const int first = n * modelLaneCount;
+        int runBits = 0;
+        for (int l = 0; l < groups[(std::size_t) n].count; ++l)
+            if (running[first + l] && ((released >> (first + l)) & 1u) == 0)
+                runBits |= 1 << l;
+        return runBits;
+    };
     for (int n = 0; n < groupCount; ++n)
     {
         auto& g = groups[(std::size_t) n];
         const int first = n * modelLaneCount;
-        int runBits = 0;
-        for (int l = 0; l < g.count; ++l)
-            if (running[first + l] && ((released >> (first + l)) & 1u) == 0)
-                runBits |= 1 << l;
-        if (runBits != 0)
+        const int runBits = runBitsOf (n);
+        if (runBits == 0)
+            continue;
+        // Two groups that both run go through the wide step together, when there is one.
+        const int nextBits = pairStep != nullptr && n + 1 < groupCount ? runBitsOf (n + 1) : 0;
+        if (nextBits != 0)
+        {
+            pairStep (g, runBits, groups[(std::size_t) n + 1], nextBits, ampEnvelope + first, thirdEnvelope + first, records, model, splatted,
+                      sample, out + first);
+            ++n;
+        }
+        else
             step (g, runBits, ampEnvelope + first, thirdEnvelope + first, records, model, splatted, sample, out + first);
     }
 }

@@ -85,6 +85,15 @@ using GroupStep = void (*) (ModelLaneGroup& group, int runBits, const float* amp
 // The step compiled for `set`, which must be supported (`best` always is).
 GroupStep groupStepFor (engine::InstructionSet set) noexcept;
 
+// One sample of two groups side by side, as two GroupSteps give it: `low` takes ampEnvelope[0..3],
+// thirdEnvelope[0..3] and out[0..3], `high` the next four of each. The groups' voices must be distinct.
+using GroupPairStep = void (*) (ModelLaneGroup& low, int lowBits, ModelLaneGroup& high, int highBits, const float* ampEnvelope,
+                                const float* thirdEnvelope, const ModelRecords& records, const ModelCoefficients& model,
+                                const LaneCoefficients& lanes, const SampleInputs& sample, float* out) noexcept;
+
+// The pair step compiled for `set` (which must be supported), or null where the set has none (SSE2).
+GroupPairStep groupPairStepFor (engine::InstructionSet set) noexcept;
+
 // Advances the model state of `count` voices (1..4) by one sample and writes their outputs to
 // `out`. All of them play `records` with `model`, the coefficients of those records for
 // `sample` (whose envelope levels are not read: each voice brings its own), splatted in `lanes`.
@@ -103,7 +112,10 @@ public:
     static constexpr int maxVoices = 32;
     static constexpr int maxGroups = maxVoices / modelLaneCount;
 
-    explicit HeldModelLanes (engine::InstructionSet set = engine::InstructionSet::best) noexcept : step (groupStepFor (set)) {}
+    explicit HeldModelLanes (engine::InstructionSet set = engine::InstructionSet::best) noexcept
+        : step (groupStepFor (set)), pairStep (groupPairStepFor (set))
+    {
+    }
 
     // The call's voices in order with their model caches; from here on only the lanes hold their
     // model state.
@@ -125,6 +137,7 @@ public:
 
 private:
     GroupStep step;
+    GroupPairStep pairStep; // null: every group on its own
     std::array<ModelLaneGroup, maxGroups> groups {};
     int groupCount = 0;
     int voiceCount = 0;

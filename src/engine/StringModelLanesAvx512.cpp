@@ -1,6 +1,7 @@
-// The string model's group step for processors with AVX-512 (foundation and vector-length
-// extensions): the same source as the SSE2 form, still on four lanes of 128 bits, but with the 32
-// vector registers these processors have, so that the step's many live values stay out of memory.
+// The string model's group steps for processors with AVX-512 (foundation and vector-length
+// extensions): the same source as the SSE2 form, on four lanes of 128 bits or on two groups at
+// once in 256-bit registers (WideLanes.h), with the 32 vector registers these processors have, so
+// that the step's many live values stay out of memory.
 // No fused multiply-add, so it gives the SSE2 form's bits. Everything the kernel includes is seen
 // first under the library's own flags, so no inline function of a shared header is compiled for
 // AVX-512 here.
@@ -14,11 +15,17 @@
 
 #include <cstddef>
 #include <limits>
+#include <immintrin.h>
 
 HALMO_KERNEL_TARGET_AVX512
+#define HALMO_WIDE_LANES_NAMESPACE modelWideAvx512
+#include "engine/WideLanes.h"
 #define HALMO_MODEL_KERNEL_NAMESPACE modelAvx512
 #define HALMO_MODEL_KERNEL_INLINE_SATURATION 1
+#define HALMO_MODEL_KERNEL_WIDE 1
 #include "engine/StringModelLanesKernel.h"
+#undef HALMO_MODEL_KERNEL_WIDE
 #undef HALMO_MODEL_KERNEL_INLINE_SATURATION
 #undef HALMO_MODEL_KERNEL_NAMESPACE
+#undef HALMO_WIDE_LANES_NAMESPACE
 HALMO_KERNEL_TARGET_END

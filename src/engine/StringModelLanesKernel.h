@@ -1,10 +1,14 @@
-// One sample of the string model on one group of four voices in lanes (ModelLaneGroup). This
+// One sample of the string model on one group of four voices in lanes (ModelLaneGroup), and in
+// the wider forms on two groups at once, eight voices in 256-bit registers (WideLanes.h). This
 // file is compiled once per instruction set, each time inside its own namespace
 // (HALMO_MODEL_KERNEL_NAMESPACE) and with everything it includes already seen under the library's
 // own flags, so the wider forms share no function with the SSE2 one: StringModelLanes.cpp,
 // StringModelLanesAvx2.cpp and StringModelLanesAvx512.cpp include it, nothing else does. Every
-// form gives the same bits: the wider ones only encode the same four-lane operations differently
-// (three operands, and 32 registers with AVX-512) and never fuse a multiply with an add.
+// form gives the same bits: the wider ones encode the same operations differently (three
+// operands, 32 registers with AVX-512, eight lanes to a register for a pair of groups) and never
+// fuse a multiply with an add. Every step of the model is one operation per lane, so a lane's bits
+// do not depend on the lanes beside it; the per-voice work (caches, ring reads and writes, noise,
+// the decay's exponential and the tone's sine) stays four lanes at a time, group by group.
 
 #include "engine/EngineMath.h"
 #include "engine/Lanes.h"
@@ -52,7 +56,7 @@ HALMO_LANES_INLINE F4 fadeInactiveLanes (F4 x) noexcept
 // The model's saturation of each lane: the same steps as the function the one-voice form calls.
 // The wider forms take them inline, where their extra registers hold the step's live values
 // across them; the SSE2 form calls them, which costs it fewer spills than sixteen copies would.
-HALMO_LANES_INLINE F4 saturate4 (F4 x) noexcept
+HALMO_LANES_INLINE F4 saturateEach (F4 x) noexcept
 {
 #if HALMO_MODEL_KERNEL_INLINE_SATURATION
     return { stringmodel::saturateLanesInline (x.v) };
@@ -70,6 +74,69 @@ HALMO_LANES_INLINE engine::lanes::D4 doubleLanesOf (const double* x) noexcept
 {
     return { _mm_load_pd (x), _mm_load_pd (x + 2) };
 }
+
+#if HALMO_MODEL_KERNEL_WIDE
+namespace wide = engine::HALMO_WIDE_LANES_NAMESPACE;
+using wide::F8;
+
+HALMO_LANES_INLINE F8 clampLanes (F8 x, float lo, float hi) noexcept
+{
+    return { _mm256_min_ps (_mm256_max_ps (x.v, _mm256_set1_ps (lo)), _mm256_set1_ps (hi)) };
+}
+
+HALMO_LANES_INLINE F8 flushSubnormalLanes (F8 x) noexcept
+{
+    const __m256 tiny = _mm256_cmp_ps (wide::abs (x).v, _mm256_set1_ps (std::numeric_limits<float>::min()), _CMP_LT_OQ);
+    return { _mm256_andnot_ps (tiny, x.v) };
+}
+
+HALMO_LANES_INLINE F8 fadeInactiveLanes (F8 x) noexcept
+{
+    return flushSubnormalLanes (x * 0.9965f);
+}
+
+// saturateLanesInline's steps on eight lanes. Its shortcut (every lane small) only skips work
+// whose result the small lanes do not take, so deciding it for eight lanes at once gives each
+// lane the bits of the four-lane form.
+HALMO_LANES_INLINE F8 saturateEach (F8 in) noexcept
+{
+    using namespace saturationDetail;
+    const __m256 x = in.v;
+    const __m256 sign = _mm256_set1_ps (-0.0f);
+    const __m256 magnitude = _mm256_andnot_ps (sign, x);
+    const __m256 small = _mm256_cmp_ps (magnitude, _mm256_set1_ps (padeLimit), _CMP_LT_OQ);
+
+    const __m256 x2 = _mm256_mul_ps (x, x);
+    __m256 p = _mm256_sub_ps (_mm256_set1_ps (-2772.0f), _mm256_mul_ps (x2, _mm256_set1_ps (27.0f)));
+    p = _mm256_add_ps (_mm256_set1_ps (-45045.0f), _mm256_mul_ps (x2, p));
+    __m256 num = _mm256_mul_ps (_mm256_mul_ps (x, x2), p);
+    __m256 den = _mm256_add_ps (_mm256_set1_ps (3150.0f), _mm256_mul_ps (x2, _mm256_set1_ps (28.0f)));
+    den = _mm256_add_ps (_mm256_set1_ps (62370.0f), _mm256_mul_ps (x2, den));
+    den = _mm256_add_ps (_mm256_set1_ps (135135.0f), _mm256_mul_ps (x2, den));
+
+    if (_mm256_movemask_ps (small) == 0xFF)
+        return { _mm256_or_ps (_mm256_and_ps (x, sign), _mm256_add_ps (x, _mm256_div_ps (num, den))) };
+
+    const __m256 limited = _mm256_min_ps (magnitude, _mm256_set1_ps (saturationLimit));
+    const __m256 y = _mm256_add_ps (limited, limited);
+    const __m256i k = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (y, _mm256_set1_ps (log2e)), _mm256_set1_ps (0.5f)));
+    const __m256 kf = _mm256_cvtepi32_ps (k);
+    const __m256 r = _mm256_sub_ps (_mm256_sub_ps (y, _mm256_mul_ps (kf, _mm256_set1_ps (ln2High))), _mm256_mul_ps (kf, _mm256_set1_ps (ln2Low)));
+    __m256 series = _mm256_set1_ps (1.0f / 5040.0f);
+    for (const float c : { 1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f, 1.0f })
+        series = _mm256_add_ps (_mm256_set1_ps (c), _mm256_mul_ps (r, series));
+    const __m256 e = _mm256_mul_ps (series, _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_add_epi32 (k, _mm256_set1_epi32 (127)), 23)));
+
+    num = _mm256_or_ps (_mm256_and_ps (small, num), _mm256_andnot_ps (small, _mm256_sub_ps (e, _mm256_set1_ps (1.0f))));
+    den = _mm256_or_ps (_mm256_and_ps (small, den), _mm256_andnot_ps (small, _mm256_add_ps (e, _mm256_set1_ps (1.0f))));
+    const __m256 ratio = _mm256_div_ps (num, den);
+
+    const __m256 unsignedOrSmall = _mm256_or_ps (_mm256_and_ps (small, _mm256_add_ps (x, ratio)), _mm256_andnot_ps (small, ratio));
+    const __m256 value = _mm256_or_ps (_mm256_and_ps (x, sign), unsignedOrSmall);
+    const __m256 number = _mm256_cmp_ps (x, x, _CMP_ORD_Q);
+    return { _mm256_or_ps (_mm256_and_ps (number, value), _mm256_andnot_ps (number, x)) };
+}
+#endif
 
 // Lane l's copy of what its voice's cache gives.
 void copyCoefficients (ModelLaneGroup& g, int l, const VoiceCoefficients& k, std::uint32_t build) noexcept
@@ -90,14 +157,17 @@ void copyCoefficients (ModelLaneGroup& g, int l, const VoiceCoefficients& k, std
     g.decayScale[l] = k.strike.decay.decayScale;
 }
 
-// Advances the lanes in `runBits` (voices of the group, not the repeats) by one sample; the
-// other lanes keep their state. Lane l reads ampEnvelope[l] and thirdEnvelope[l] and writes
-// out[l].
-void stepGroupInLanes (ModelLaneGroup& g, int runBits, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
-                const ModelCoefficients& model, const LaneCoefficients& splatted, const SampleInputs& sample, float* out) noexcept
-{
-    const auto K = [&] (const float& field) { return F4 { splatted.of (model, field) }; };
 
+// What the lanes in `runBits` of `g` bring to a sample besides their state. Lane l reads
+// ampEnvelope[l] and thirdEnvelope[l]; lanes that do not run read 0.
+struct GroupInputs
+{
+    F4 noise, amp, third, decay, tone, delayed, secondDelayed;
+};
+
+GroupInputs gatherInputs (ModelLaneGroup& g, int runBits, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
+                          const ModelCoefficients& model, const SampleInputs& sample) noexcept
+{
     // What each voice brings besides its state: worked out one voice at a time (the caches, the
     // ring reads, the noise and the tone's argument), then taken into lanes. Lanes that do not run
     // read 0.
@@ -144,24 +214,13 @@ void stepGroupInLanes (ModelLaneGroup& g, int runBits, const float* ampEnvelope,
     if (_mm_movemask_ps (underFloor) != 0xF)
         D = { _mm_andnot_ps (underFloor, engine::lanes::toFloat ({ decayExpLanes (exponent.lo), decayExpLanes (exponent.hi) }).v) };
 
-    const F4 n { _mm_setr_ps (noiseIn[0], noiseIn[1], noiseIn[2], noiseIn[3]) };
-    const F4 A { _mm_setr_ps (ampIn[0], ampIn[1], ampIn[2], ampIn[3]) };
-    const F4 G = splat (records.exciter.amplitudeWeight) * A * records.exciter.motionGain;
-
-    //------------------------------------------------------------------------------------------
-    // Exciter.
-    const ExciterCoefficients& e = model.exciter;
-    F4 exc1 = g.exc1, exc2 = g.exc2, exc3 = g.exc3, exc4 = g.exc4, exc5 = g.exc5, exc6 = g.exc6;
-
-    exc1 = exc1 + (n - exc1) * lanesOf (g.rate1);
-    const F4 blended = n + (exc1 - n) * K (e.blur);
-    exc2 = exc2 + (blended - exc2) * lanesOf (g.rate2);
-    exc3 = exc3 + (K (e.slowInput) * exc1 + K (e.slowBlend) * exc2 - exc3) * K (e.rate3);
-    exc4 = exc4 + (K (e.blendInput) * blended + K (e.sendInput) * exc1 - exc4) * K (e.rate4);
-    exc5 = flushSubnormalLanes (exc5 + (K (e.drive) * (n - exc2 * 0.5f) - exc5) * K (e.rate5));
-    exc6 = flushSubnormalLanes (exc6 + ((exc1 * 0.52f + exc2 * 0.38f) * K (e.sustainInput) - exc6) * K (e.rate6));
-
-    const F4 a = lanesOf (g.velocityWeight) * D * lanesOf (g.level);
+    GroupInputs in;
+    in.decay = D;
+    in.noise = { _mm_setr_ps (noiseIn[0], noiseIn[1], noiseIn[2], noiseIn[3]) };
+    in.amp = { _mm_setr_ps (ampIn[0], ampIn[1], ampIn[2], ampIn[3]) };
+    in.third = { _mm_setr_ps (thirdIn[0], thirdIn[1], thirdIn[2], thirdIn[3]) };
+    in.delayed = { _mm_setr_ps (delayedIn[0], delayedIn[1], delayedIn[2], delayedIn[3]) };
+    in.secondDelayed = { _mm_setr_ps (secondDelayedIn[0], secondDelayedIn[1], secondDelayedIn[2], secondDelayedIn[3]) };
     // The tone sine of every lane at once; an argument out of the series' range (never in practice)
     // takes the one-value form.
     const F4 toneArgument { _mm_setr_ps (toneIn[0], toneIn[1], toneIn[2], toneIn[3]) };
@@ -175,105 +234,193 @@ void stepGroupInLanes (ModelLaneGroup& g, int runBits, const float* ampEnvelope,
             tones[l] = toneSine (toneIn[l]);
         tone = lanesOf (tones);
     }
-    const F4 sustained = (tone * lanesOf (g.toneLevel) + (exc2 * 0.18f + exc6 * 0.66f + n * 0.08f) * K (e.friction) * A * K (e.motionWeight))
+    in.tone = tone;
+    return in;
+}
+
+// A step's new state of its lanes and what it writes.
+template <class V>
+struct LaneStep
+{
+    V exc1, exc2, exc3, exc4, exc5, exc6;
+    V pickA, pickB, pickSlow, bodyInput, pickHigh;
+    V body1, body2, body3, body4;
+    V modeY1[maxBodyModes], modeY2[maxBodyModes];
+    V writtenA, writtenB, output;
+};
+
+// The lanes of one group: what stepLanes reads, four lanes wide.
+struct FourLanes
+{
+    using V = F4;
+    const ModelLaneGroup& g;
+    const GroupInputs& in;
+
+    static HALMO_LANES_INLINE V splat (float x) noexcept { return engine::lanes::splat (x); }
+    static HALMO_LANES_INLINE V coefficient (const __m128& k) noexcept { return { k }; }
+    HALMO_LANES_INLINE V state (F4 ModelLaneGroup::*field) const noexcept { return g.*field; }
+    HALMO_LANES_INLINE V mode (F4 (ModelLaneGroup::*field)[maxBodyModes], int j) const noexcept { return (g.*field)[j]; }
+    HALMO_LANES_INLINE V lanes (float (ModelLaneGroup::*field)[modelLaneCount]) const noexcept { return lanesOf (g.*field); }
+    HALMO_LANES_INLINE V cosines (int j) const noexcept { return lanesOf (g.cosines[j]); }
+    HALMO_LANES_INLINE V input (F4 GroupInputs::*field) const noexcept { return in.*field; }
+};
+
+#if HALMO_MODEL_KERNEL_WIDE
+// Two groups side by side, eight lanes wide: `low` in lanes 0-3, `high` in lanes 4-7.
+struct EightLanes
+{
+    using V = F8;
+    const ModelLaneGroup& low;
+    const ModelLaneGroup& high;
+    const GroupInputs& lowIn;
+    const GroupInputs& highIn;
+
+    static HALMO_LANES_INLINE V splat (float x) noexcept { return wide::splat (x); }
+    static HALMO_LANES_INLINE V coefficient (const __m128& k) noexcept { return { _mm256_broadcast_ps (&k) }; }
+    HALMO_LANES_INLINE V state (F4 ModelLaneGroup::*field) const noexcept { return wide::join (low.*field, high.*field); }
+    HALMO_LANES_INLINE V mode (F4 (ModelLaneGroup::*field)[maxBodyModes], int j) const noexcept
+    {
+        return wide::join ((low.*field)[j], (high.*field)[j]);
+    }
+    HALMO_LANES_INLINE V lanes (float (ModelLaneGroup::*field)[modelLaneCount]) const noexcept
+    {
+        return wide::join (lanesOf (low.*field), lanesOf (high.*field));
+    }
+    HALMO_LANES_INLINE V cosines (int j) const noexcept { return wide::join (lanesOf (low.cosines[j]), lanesOf (high.cosines[j])); }
+    HALMO_LANES_INLINE V input (F4 GroupInputs::*field) const noexcept { return wide::join (lowIn.*field, highIn.*field); }
+};
+#endif
+
+// The model's sample on every lane of `w` (FourLanes or EightLanes): the new state of each lane
+// and what it writes, whether it runs or not (finishGroup keeps what the running lanes give).
+template <class W>
+HALMO_LANES_INLINE LaneStep<typename W::V> stepLanes (const W& w, const ModelRecords& records, const ModelCoefficients& model,
+                                                      const LaneCoefficients& splatted) noexcept
+{
+    using V = typename W::V;
+    const auto K = [&] (const float& field) { return W::coefficient (splatted.of (model, field)); };
+    const V n = w.input (&GroupInputs::noise);
+    const V D = w.input (&GroupInputs::decay);
+    const V A = w.input (&GroupInputs::amp);
+    const V G = W::splat (records.exciter.amplitudeWeight) * A * records.exciter.motionGain;
+
+    //------------------------------------------------------------------------------------------
+    // Exciter.
+    const ExciterCoefficients& e = model.exciter;
+    V exc1 = w.state (&ModelLaneGroup::exc1), exc2 = w.state (&ModelLaneGroup::exc2), exc3 = w.state (&ModelLaneGroup::exc3);
+    V exc4 = w.state (&ModelLaneGroup::exc4), exc5 = w.state (&ModelLaneGroup::exc5), exc6 = w.state (&ModelLaneGroup::exc6);
+
+    exc1 = exc1 + (n - exc1) * w.lanes (&ModelLaneGroup::rate1);
+    const V blended = n + (exc1 - n) * K (e.blur);
+    exc2 = exc2 + (blended - exc2) * w.lanes (&ModelLaneGroup::rate2);
+    exc3 = exc3 + (K (e.slowInput) * exc1 + K (e.slowBlend) * exc2 - exc3) * K (e.rate3);
+    exc4 = exc4 + (K (e.blendInput) * blended + K (e.sendInput) * exc1 - exc4) * K (e.rate4);
+    exc5 = flushSubnormalLanes (exc5 + (K (e.drive) * (n - exc2 * 0.5f) - exc5) * K (e.rate5));
+    exc6 = flushSubnormalLanes (exc6 + ((exc1 * 0.52f + exc2 * 0.38f) * K (e.sustainInput) - exc6) * K (e.rate6));
+
+    const V a = w.lanes (&ModelLaneGroup::velocityWeight) * D * w.lanes (&ModelLaneGroup::level);
+    const V tone = w.input (&GroupInputs::tone);
+    const V sustained = (tone * w.lanes (&ModelLaneGroup::toneLevel) + (exc2 * 0.18f + exc6 * 0.66f + n * 0.08f) * K (e.friction) * A * K (e.motionWeight))
                          * G * K (e.sustainGain);
-    const F4 struck = (saturate4 (K (e.thumpDrive) * exc3) * a * K (e.thump) * lanesOf (g.thumpVelocity)
+    const V struck = (saturateEach (K (e.thumpDrive) * exc3) * a * K (e.thump) * w.lanes (&ModelLaneGroup::thumpVelocity)
                        + K (e.slowWeight) * exc3 * a * K (e.slowShape)
-                       + lanesOf (g.floorWeight) * exc2
+                       + w.lanes (&ModelLaneGroup::floorWeight) * exc2
                        + K (e.midWeight) * a * exc4 * K (e.midShape)
                        + K (e.driveWeight) * a * exc5 * K (e.driveShape))
                           * K (e.strikeShape)
                       + (n - exc2 * 0.35f) * a * K (e.burst) * K (e.burstWeight);
-    const F4 E = sustained + struck;
+    const V E = sustained + struck;
 
     //------------------------------------------------------------------------------------------
     // Main loop filter.
     const LoopCoefficients& o = model.loop;
-    const F4 delayed { _mm_setr_ps (delayedIn[0], delayedIn[1], delayedIn[2], delayedIn[3]) };
-    F4 pickA = g.pickA;
-    F4 pickHigh = g.pickHigh;
+    const V delayed = w.input (&GroupInputs::delayed);
+    V pickA = w.state (&ModelLaneGroup::pickA);
+    V pickHigh = w.state (&ModelLaneGroup::pickHigh);
     pickA = pickA + (delayed - pickA) * K (o.pickRate);
     pickHigh = pickHigh + (delayed - pickA - pickHigh) * K (o.highRate);
-    const F4 third { _mm_setr_ps (thirdIn[0], thirdIn[1], thirdIn[2], thirdIn[3]) };
-    const F4 loopGain = clampLanes (K (o.loopGainBase) + third * 0.003f + K (o.loopGainOffset), 0.8f, 0.99935f);
+    const V third = w.input (&GroupInputs::third);
+    const V loopGain = clampLanes (K (o.loopGainBase) + third * 0.003f + K (o.loopGainOffset), 0.8f, 0.99935f);
 
     //------------------------------------------------------------------------------------------
     // Body.
     const BodyCoefficients& b = model.body;
-    const F4 pA = pickA;
-    const F4 pH = pickHigh;
-    F4 pickSlow = g.pickSlow;
-    const F4 pS = pickSlow;
+    const V pA = pickA;
+    const V pH = pickHigh;
+    V pickSlow = w.state (&ModelLaneGroup::pickSlow);
+    const V pS = pickSlow;
 
-    F4 bodyInput = g.bodyInput;
+    V bodyInput = w.state (&ModelLaneGroup::bodyInput);
     bodyInput = bodyInput + (pA - bodyInput) * K (b.inputRate);
-    const F4 bo0 = saturate4 ((bodyInput * 0.62f + pA * 0.78f) * K (b.inputDrive));
+    const V bo0 = saturateEach ((bodyInput * 0.62f + pA * 0.78f) * K (b.inputDrive));
 
-    F4 body1 = g.body1, body2 = g.body2, body3 = g.body3, body4 = g.body4;
+    V body1 = w.state (&ModelLaneGroup::body1), body2 = w.state (&ModelLaneGroup::body2);
+    V body3 = w.state (&ModelLaneGroup::body3), body4 = w.state (&ModelLaneGroup::body4);
     body1 = body1 + (K (b.highFeed1) * pH + K (b.lowFeed1) * pA - body1) * K (b.rate1);
     body2 = body2 + (pH - bodyInput * 0.42f - body2) * K (b.rate2);
     body3 = body3 + (pH - pA * 0.28f + body2 * 0.22f - body3) * K (b.rate3);
     body4 = body4 + (body1 * 0.72f + bo0 * 0.34f + pA * 0.16f - body4) * K (b.rate4);
 
-    const F4 sat1 = saturate4 (K (b.satDrive1) * body1) * K (b.satWeight1);
-    const F4 sat2 = saturate4 (K (b.satDrive2) * body2) * K (b.satWeight2);
-    const F4 sat3 = saturate4 (K (b.satDrive3) * body3) * K (b.satWeight3);
-    const F4 sat4 = saturate4 (body4 * 1.42f) * K (b.satWeight4);
+    const V sat1 = saturateEach (K (b.satDrive1) * body1) * K (b.satWeight1);
+    const V sat2 = saturateEach (K (b.satDrive2) * body2) * K (b.satWeight2);
+    const V sat3 = saturateEach (K (b.satDrive3) * body3) * K (b.satWeight3);
+    const V sat4 = saturateEach (body4 * 1.42f) * K (b.satWeight4);
 
-    const F4 X = K (b.excitationFromExciter) * E + K (b.excitationFromExc4) * exc4 + K (b.excitationFromExc5) * exc5
+    const V X = K (b.excitationFromExciter) * E + K (b.excitationFromExc4) * exc4 + K (b.excitationFromExc5) * exc5
                  + K (b.excitationFromHigh) * pH + K (b.excitationFromLow) * pA + sat4 * 0.05f;
 
-    F4 modeY1[maxBodyModes], modeY2[maxBodyModes];
-    F4 modalSum = splat (0.0f);
+    V modeY1[maxBodyModes], modeY2[maxBodyModes];
+    V modalSum = W::splat (0.0f);
     for (int j = 0; j < maxBodyModes; ++j)
     {
         const auto jj = static_cast<std::size_t> (j);
         if (j < b.modeCount)
         {
-            const F4 feedback = K (b.twoRadius[jj]) * lanesOf (g.cosines[j]);
-            const F4 y = clampLanes (feedback * g.modeY1[j] + K (b.modeInput[jj]) * X - K (b.modeDamping[jj]) * g.modeY2[j], -4.0f, 4.0f);
-            modeY2[j] = g.modeY1[j];
+            const V feedback = K (b.twoRadius[jj]) * w.cosines (j);
+            const V y1 = w.mode (&ModelLaneGroup::modeY1, j), y2 = w.mode (&ModelLaneGroup::modeY2, j);
+            const V y = clampLanes (feedback * y1 + K (b.modeInput[jj]) * X - K (b.modeDamping[jj]) * y2, -4.0f, 4.0f);
+            modeY2[j] = y1;
             modeY1[j] = y;
             modalSum = modalSum + y * K (b.modeOutput[jj]);
         }
         else
         {
-            modeY1[j] = fadeInactiveLanes (g.modeY1[j]);
-            modeY2[j] = fadeInactiveLanes (g.modeY2[j]);
+            modeY1[j] = fadeInactiveLanes (w.mode (&ModelLaneGroup::modeY1, j));
+            modeY2[j] = fadeInactiveLanes (w.mode (&ModelLaneGroup::modeY2, j));
         }
     }
 
-    const F4 bo6 = saturate4 (K (b.modalDrive) * modalSum);
+    const V bo6 = saturateEach (K (b.modalDrive) * modalSum);
 
     const auto& drive = b.bandDrive;
     const auto& weight = b.bandWeight;
-    const F4 c1 = saturate4 ((exc4 * 0.34f + body1 * 0.72f + body4 * 0.16f) * K (drive[0])) * K (weight[0]);
-    const F4 c5 = saturate4 ((body1 * 0.48f + body4 * 0.46f - body2 * 0.12f - body3 * 0.1f) * K (drive[4])) * K (weight[4]);
-    const F4 c2 = saturate4 ((exc5 * 0.24f + body2 * 0.76f + bo6 * 0.26f) * K (drive[1])) * K (weight[1]);
-    const F4 c3 = saturate4 ((body3 * 0.82f + exc5 * 0.3f + bo6 * 0.3f) * K (drive[2])) * K (weight[2]);
-    const F4 c4 = saturate4 ((body1 * 0.24f + body4 * 0.82f + bo6 * 0.42f) * K (drive[3])) * K (weight[3]);
-    const F4 c6 = saturate4 ((body2 * 0.58f + body3 * 0.28f + pS * 0.22f + bo6 * 0.34f) * K (drive[5])) * K (weight[5]);
+    const V c1 = saturateEach ((exc4 * 0.34f + body1 * 0.72f + body4 * 0.16f) * K (drive[0])) * K (weight[0]);
+    const V c5 = saturateEach ((body1 * 0.48f + body4 * 0.46f - body2 * 0.12f - body3 * 0.1f) * K (drive[4])) * K (weight[4]);
+    const V c2 = saturateEach ((exc5 * 0.24f + body2 * 0.76f + bo6 * 0.26f) * K (drive[1])) * K (weight[1]);
+    const V c3 = saturateEach ((body3 * 0.82f + exc5 * 0.3f + bo6 * 0.3f) * K (drive[2])) * K (weight[2]);
+    const V c4 = saturateEach ((body1 * 0.24f + body4 * 0.82f + bo6 * 0.42f) * K (drive[3])) * K (weight[3]);
+    const V c6 = saturateEach ((body2 * 0.58f + body3 * 0.28f + pS * 0.22f + bo6 * 0.34f) * K (drive[5])) * K (weight[5]);
 
     const auto& mix = b.bandMix;
     const auto& gain = b.bandGain;
-    const F4 bo7 = K (mix[1]) * c2 * K (gain[1]) + K (mix[0]) * c1 * K (gain[0]) + K (mix[2]) * c3 * K (gain[2])
+    const V bo7 = K (mix[1]) * c2 * K (gain[1]) + K (mix[0]) * c1 * K (gain[0]) + K (mix[2]) * c3 * K (gain[2])
                    + K (mix[3]) * c4 * K (gain[3]) + K (mix[4]) * c5 * K (gain[4]) + K (mix[5]) * c6 * K (gain[5]);
 
     const auto& outMix = b.outputMix;
-    const F4 bo8 = K (outMix[0]) * sat2 + K (outMix[1]) * sat1 + K (outMix[2]) * sat3 + K (outMix[3]) * sat4
+    const V bo8 = K (outMix[0]) * sat2 + K (outMix[1]) * sat1 + K (outMix[2]) * sat3 + K (outMix[3]) * sat4
                    + K (outMix[4]) * bo6 + bo7;
 
     //------------------------------------------------------------------------------------------
     // Second string, ring writes and the mix.
-    F4 pickB = g.pickB;
-    const F4 secondDelayed { _mm_setr_ps (secondDelayedIn[0], secondDelayedIn[1], secondDelayedIn[2], secondDelayedIn[3]) };
+    V pickB = w.state (&ModelLaneGroup::pickB);
+    const V secondDelayed = w.input (&GroupInputs::secondDelayed);
     pickB = pickB + (secondDelayed - pickB) * K (o.secondPickRate);
 
-    const F4 gainB = clampLanes (K (o.secondGainOffset) + loopGain - K (o.secondLoss) + K (o.secondFilter) + K (o.secondDual) + K (o.secondHarmonic)
+    const V gainB = clampLanes (K (o.secondGainOffset) + loopGain - K (o.secondLoss) + K (o.secondFilter) + K (o.secondDual) + K (o.secondHarmonic)
                                      + K (o.secondBow) - K (o.secondDamping),
                                  0.72f, 0.9991f);
 
-    const F4 in2 = K (o.inputFromExc5) * exc5
+    const V in2 = K (o.inputFromExc5) * exc5
                    + E * K (o.inputFromExciter)
                    + K (o.inputFromExc4) * exc4
                    + K (o.inputFromExc6) * exc6
@@ -284,12 +431,12 @@ void stepGroupInLanes (ModelLaneGroup& g, int runBits, const float* ampEnvelope,
                    + gainB * pickB;
 
     pickSlow = pickSlow + (pickB - pickSlow) * K (o.slowRate);
-    const F4 coupled = saturate4 ((pickSlow * 0.42f + pickB * 0.74f) * K (o.coupledDrive));
+    const V coupled = saturateEach ((pickSlow * 0.42f + pickB * 0.74f) * K (o.coupledDrive));
 
-    const F4 writtenB = saturate4 (in2 * K (o.secondStretch) * K (o.level));
-    const F4 writtenA = saturate4 ((K (o.mainFromBody) * bo8 + loopGain * pickA + E) * K (o.mainStretch) * K (o.level));
+    const V writtenB = saturateEach (in2 * K (o.secondStretch) * K (o.level));
+    const V writtenA = saturateEach ((K (o.mainFromBody) * bo8 + loopGain * pickA + E) * K (o.mainStretch) * K (o.level));
 
-    const F4 mixed = (K (o.mixInput) * bo0
+    const V mixed = (K (o.mixInput) * bo0
                       + pickA * K (o.mixMain)
                       + K (o.mixHigh) * pickHigh
                       + K (o.mixBody) * bo8
@@ -304,40 +451,63 @@ void stepGroupInLanes (ModelLaneGroup& g, int runBits, const float* ampEnvelope,
                             * K (o.mixOvertoneShape))
                      * K (o.level);
 
-    const F4 output = lanesOf (g.outputVelocity) * mixed * clampLanes (A * 0.34f + 0.24f + D * 0.52f, 0.18f, 1.0f) * K (o.outputGain)
+    const V output = w.lanes (&ModelLaneGroup::outputVelocity) * mixed * clampLanes (A * 0.34f + 0.24f + D * 0.52f, 0.18f, 1.0f) * K (o.outputGain)
                       * K (o.outputBalance);
 
-    //------------------------------------------------------------------------------------------
+    LaneStep<V> s;
+    s.exc1 = exc1, s.exc2 = exc2, s.exc3 = exc3, s.exc4 = exc4, s.exc5 = exc5, s.exc6 = exc6;
+    s.pickA = pickA, s.pickB = pickB, s.pickSlow = pickSlow, s.bodyInput = bodyInput, s.pickHigh = pickHigh;
+    s.body1 = body1, s.body2 = body2, s.body3 = body3, s.body4 = body4;
+    for (int j = 0; j < maxBodyModes; ++j)
+    {
+        s.modeY1[j] = modeY1[j];
+        s.modeY2[j] = modeY2[j];
+    }
+    s.writtenA = writtenA, s.writtenB = writtenB, s.output = output;
+    return s;
+}
+
+// The new state of the lanes in `runBits` of `g` from `step`, their ring writes and their outputs
+// to out[l]; the other lanes keep theirs. `half` takes g's four lanes from each of step's values
+// (all of them, or one half of eight), straight into the group: a copy of the half through memory
+// would have whole-register loads wait on the stores of its pieces.
+template <class Step, class Half>
+HALMO_LANES_INLINE void finishGroup (ModelLaneGroup& g, int runBits, const Step& step, Half half, float* out) noexcept
+{
     // The new state of the lanes that ran; the others keep theirs.
     if (runBits == (1 << modelLaneCount) - 1)
     {
-        g.exc1 = exc1, g.exc2 = exc2, g.exc3 = exc3, g.exc4 = exc4, g.exc5 = exc5, g.exc6 = exc6;
-        g.pickA = pickA, g.pickB = pickB, g.pickSlow = pickSlow, g.bodyInput = bodyInput, g.pickHigh = pickHigh;
-        g.body1 = body1, g.body2 = body2, g.body3 = body3, g.body4 = body4;
+        g.exc1 = half (step.exc1), g.exc2 = half (step.exc2), g.exc3 = half (step.exc3);
+        g.exc4 = half (step.exc4), g.exc5 = half (step.exc5), g.exc6 = half (step.exc6);
+        g.pickA = half (step.pickA), g.pickB = half (step.pickB), g.pickSlow = half (step.pickSlow);
+        g.bodyInput = half (step.bodyInput), g.pickHigh = half (step.pickHigh);
+        g.body1 = half (step.body1), g.body2 = half (step.body2), g.body3 = half (step.body3), g.body4 = half (step.body4);
         for (int j = 0; j < maxBodyModes; ++j)
         {
-            g.modeY1[j] = modeY1[j];
-            g.modeY2[j] = modeY2[j];
+            g.modeY1[j] = half (step.modeY1[j]);
+            g.modeY2[j] = half (step.modeY2[j]);
         }
     }
     else
     {
         const auto run = engine::lanes::maskOf ((runBits & 1) != 0, (runBits & 2) != 0, (runBits & 4) != 0, (runBits & 8) != 0);
         const auto keep = [run] (F4& held, F4 next) { held = engine::lanes::select (run, next, held); };
-        keep (g.exc1, exc1), keep (g.exc2, exc2), keep (g.exc3, exc3), keep (g.exc4, exc4), keep (g.exc5, exc5), keep (g.exc6, exc6);
-        keep (g.pickA, pickA), keep (g.pickB, pickB), keep (g.pickSlow, pickSlow), keep (g.bodyInput, bodyInput), keep (g.pickHigh, pickHigh);
-        keep (g.body1, body1), keep (g.body2, body2), keep (g.body3, body3), keep (g.body4, body4);
+        keep (g.exc1, half (step.exc1)), keep (g.exc2, half (step.exc2)), keep (g.exc3, half (step.exc3));
+        keep (g.exc4, half (step.exc4)), keep (g.exc5, half (step.exc5)), keep (g.exc6, half (step.exc6));
+        keep (g.pickA, half (step.pickA)), keep (g.pickB, half (step.pickB)), keep (g.pickSlow, half (step.pickSlow));
+        keep (g.bodyInput, half (step.bodyInput)), keep (g.pickHigh, half (step.pickHigh));
+        keep (g.body1, half (step.body1)), keep (g.body2, half (step.body2)), keep (g.body3, half (step.body3)), keep (g.body4, half (step.body4));
         for (int j = 0; j < maxBodyModes; ++j)
         {
-            keep (g.modeY1[j], modeY1[j]);
-            keep (g.modeY2[j], modeY2[j]);
+            keep (g.modeY1[j], half (step.modeY1[j]));
+            keep (g.modeY2[j], half (step.modeY2[j]));
         }
     }
 
     alignas (16) float wroteA[4], wroteB[4], result[4];
-    _mm_store_ps (wroteA, writtenA.v);
-    _mm_store_ps (wroteB, writtenB.v);
-    _mm_store_ps (result, output.v);
+    _mm_store_ps (wroteA, half (step.writtenA).v);
+    _mm_store_ps (wroteB, half (step.writtenB).v);
+    _mm_store_ps (result, half (step.output).v);
     for (int l = 0; l < modelLaneCount; ++l)
     {
         if (((runBits >> l) & 1) == 0)
@@ -350,6 +520,31 @@ void stepGroupInLanes (ModelLaneGroup& g, int runBits, const float* ampEnvelope,
         out[l] = result[l];
     }
 }
+
+// Advances the lanes in `runBits` (voices of the group, not the repeats) by one sample; the
+// other lanes keep their state. Lane l reads ampEnvelope[l] and thirdEnvelope[l] and writes
+// out[l].
+void stepGroupInLanes (ModelLaneGroup& g, int runBits, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
+                       const ModelCoefficients& model, const LaneCoefficients& splatted, const SampleInputs& sample, float* out) noexcept
+{
+    const GroupInputs in = gatherInputs (g, runBits, ampEnvelope, thirdEnvelope, records, model, sample);
+    finishGroup (g, runBits, stepLanes (FourLanes { g, in }, records, model, splatted), [] (F4 x) { return x; }, out);
+}
+
+#if HALMO_MODEL_KERNEL_WIDE
+// stepGroupInLanes on two groups at once: `low` takes ampEnvelope[0..3] and out[0..3], `high`
+// ampEnvelope[4..7] and out[4..7]. The groups' voices must be distinct.
+void stepGroupPairInLanes (ModelLaneGroup& low, int lowBits, ModelLaneGroup& high, int highBits, const float* ampEnvelope,
+                           const float* thirdEnvelope, const ModelRecords& records, const ModelCoefficients& model,
+                           const LaneCoefficients& splatted, const SampleInputs& sample, float* out) noexcept
+{
+    const GroupInputs lowIn = gatherInputs (low, lowBits, ampEnvelope, thirdEnvelope, records, model, sample);
+    const GroupInputs highIn = gatherInputs (high, highBits, ampEnvelope + modelLaneCount, thirdEnvelope + modelLaneCount, records, model, sample);
+    const LaneStep<F8> s = stepLanes (EightLanes { low, high, lowIn, highIn }, records, model, splatted);
+    finishGroup (low, lowBits, s, [] (F8 x) { return wide::lowHalf (x); }, out);
+    finishGroup (high, highBits, s, [] (F8 x) { return wide::highHalf (x); }, out + modelLaneCount);
+}
+#endif
 } // namespace
 
 // Advances the lanes in `runBits` of `g` by one sample (stepGroupInLanes above).
@@ -358,4 +553,14 @@ void stepGroup (ModelLaneGroup& g, int runBits, const float* ampEnvelope, const 
 {
     stepGroupInLanes (g, runBits, ampEnvelope, thirdEnvelope, records, model, splatted, sample, out);
 }
+
+#if HALMO_MODEL_KERNEL_WIDE
+// Advances two groups by one sample (stepGroupPairInLanes above).
+void stepGroupPair (ModelLaneGroup& low, int lowBits, ModelLaneGroup& high, int highBits, const float* ampEnvelope, const float* thirdEnvelope,
+                    const ModelRecords& records, const ModelCoefficients& model, const LaneCoefficients& splatted, const SampleInputs& sample,
+                    float* out) noexcept
+{
+    stepGroupPairInLanes (low, lowBits, high, highBits, ampEnvelope, thirdEnvelope, records, model, splatted, sample, out);
+}
+#endif
 } // namespace stringmodel::HALMO_MODEL_KERNEL_NAMESPACE
