@@ -230,10 +230,13 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
                                                      const std::array<SynthVoice*, numVoices>& soundingVoices,
                                                      std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount)
 {
-    std::array<float, numVoices> models {};
+    // Set for each sounding voice below: 0 unless its model runs.
+    std::array<float, numVoices> models;
 
     const double sampleRate = getCurrentSampleRate();
-    if (sampleRate > 1.0)
+    if (! (sampleRate > 1.0))
+        std::fill (models.begin(), models.begin() + soundingCount, 0.0f);
+    else
     {
         // Voices without routed model offsets play the call's records: those go side by side, in
         // the held lanes while those hold the voice, else in lanes gathered for this sample.
@@ -242,7 +245,7 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
         int laneCount = 0;
         std::array<bool, numVoices> heldRunning {};
         std::array<float, numVoices> heldAmp, heldThird, heldOut;
-        std::array<int, numVoices> heldSource;
+        std::array<int, numVoices> heldSource, heldSlot;
         int heldCount = 0;
         const bool callRecords = stringModelCall.scene == &call.scene;
         const bool held = heldModelLanes.holding();
@@ -251,6 +254,7 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
         for (int k = 0; k < soundingCount; ++k)
         {
             const auto& sources = soundingSources[(size_t) k];
+            models[(size_t) k] = 0.0f;
             if (! sources.modelRuns)
                 continue;
 
@@ -265,6 +269,7 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
                     heldRunning[h] = true;
                     heldAmp[h] = sources.ampEnvelope;
                     heldThird[h] = sources.modelThirdEnvelope;
+                    heldSlot[(size_t) heldCount] = heldIndex;
                     heldSource[(size_t) heldCount++] = k;
                     continue;
                 }
@@ -312,10 +317,7 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
                 heldModelLanes.render (heldRunning.data(), heldAmp.data(), heldThird.data(), stringModelCall.records, model, stringModelLanes,
                                        sample, heldOut.data());
                 for (int j = 0; j < heldCount; ++j)
-                {
-                    const auto k = (size_t) heldSource[(size_t) j];
-                    models[k] = heldOut[(size_t) heldModelLane[static_cast<std::size_t> (soundingVoices[k] - first)]];
-                }
+                    models[(size_t) heldSource[(size_t) j]] = heldOut[(size_t) heldSlot[(size_t) j]];
             }
         }
     }

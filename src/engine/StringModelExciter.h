@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/StringModelInputs.h"
+#include "engine/StringModelLaneRegisters.h"
 #include "engine/StringModelTypes.h"
 
 #include <cmath>
@@ -51,24 +52,9 @@ constexpr double decayFloor = -110.0;
 // unless that lies within a few parts in 10^16 of a float rounding midpoint, and then at most one
 // unit in the last place off. Arguments are held to -120..700 (a NaN stays NaN), which covers
 // every exponent whose float is neither 0 nor infinite.
-inline __m128d decayExpLanes (__m128d x) noexcept
+inline __attribute__ ((always_inline)) __m128d decayExpLanes (__m128d x) noexcept
 {
-    x = _mm_min_pd (_mm_set1_pd (700.0), _mm_max_pd (_mm_set1_pd (-120.0), x));
-    // Round half away from zero: truncating y -+ 0.5 towards zero.
-    const __m128d y = _mm_mul_pd (x, _mm_set1_pd (1.4426950408889634));
-    const __m128d half = _mm_or_pd (_mm_and_pd (y, _mm_set1_pd (-0.0)), _mm_set1_pd (0.5));
-    const __m128i k = _mm_cvttpd_epi32 (_mm_add_pd (y, half));
-    const __m128d kd = _mm_cvtepi32_pd (k);
-    // ln 2 in two parts: k ln2High is exact for every k the held range yields.
-    const __m128d r = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (kd, _mm_set1_pd (6.93147180369123816490e-01))),
-                                  _mm_mul_pd (kd, _mm_set1_pd (1.90821492927058770002e-10)));
-    // |r| <= ln2 / 2: the series to the twelfth power leaves under 2e-16.
-    __m128d p = _mm_set1_pd (1.0 / 479001600.0);
-    for (const double c : { 1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0,
-                            1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0 })
-        p = _mm_add_pd (_mm_set1_pd (c), _mm_mul_pd (r, p));
-    const __m128i biased = _mm_unpacklo_epi32 (_mm_add_epi32 (k, _mm_set1_epi32 (1023)), _mm_setzero_si128());
-    return _mm_mul_pd (p, _mm_castsi128_pd (_mm_slli_epi64 (biased, 52)));
+    return sse2Math::decayExpWith<Sse2Doubles> (x);
 }
 
 // The decay of an exponent: 0 below decayFloor, else the float of e^exponent.

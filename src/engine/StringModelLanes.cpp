@@ -130,6 +130,7 @@ void gatherGroup (ModelLaneGroup& g, SynthVoice* const* voices, VoiceModelCache*
         g.voices[l] = voices[from];
         g.caches[l] = caches[from];
         g.cacheBuild[l] = 0;
+        g.lengthsBuild[l] = 0;
         g.writeA[l] = voices[from]->writeA;
         g.writeB[l] = voices[from]->writeB;
     }

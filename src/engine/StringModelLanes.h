@@ -74,6 +74,12 @@ struct ModelLaneGroup
     alignas (16) float outputVelocity[modelLaneCount];
     alignas (16) float cosines[maxBodyModes][modelLaneCount];
     alignas (16) double decayRate[modelLaneCount], decayX4[modelLaneCount], decayScale[modelLaneCount];
+
+    // Each lane's copy of the loop lengths its cache gave for the pitch factor `lengthsFactor`,
+    // under the cache build `lengthsBuild` (0: none yet).
+    std::uint32_t lengthsBuild[modelLaneCount] {};
+    double lengthsFactor[modelLaneCount] {};
+    int lengthMain[modelLaneCount] {}, lengthSecond[modelLaneCount] {};
 };
 
 // One sample of one group: advances the lanes in `runBits` (voices of the group, not the repeats);

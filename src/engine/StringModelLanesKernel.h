@@ -7,8 +7,9 @@
 // form gives the same bits: the wider ones encode the same operations differently (three
 // operands, 32 registers with AVX-512, eight lanes to a register for a pair of groups) and never
 // fuse a multiply with an add. Every step of the model is one operation per lane, so a lane's bits
-// do not depend on the lanes beside it; the per-voice work (caches, ring reads and writes, noise,
-// the decay's exponential and the tone's sine) stays four lanes at a time, group by group.
+// do not depend on the lanes beside it. The per-voice reads and writes (caches, rings, noise) go
+// one voice at a time; the decay's exponential and the tone's sine take a group's four lanes at
+// once, in one 256-bit register of doubles in the wider forms (StringModelWideMath.h).
 
 #include "engine/EngineMath.h"
 #include "engine/Lanes.h"
@@ -23,6 +24,13 @@
 
 #ifndef HALMO_MODEL_KERNEL_NAMESPACE
 #error "define HALMO_MODEL_KERNEL_NAMESPACE before including the string model kernel"
+#endif
+
+#if HALMO_MODEL_KERNEL_WIDE
+// The lane math on 256-bit registers compiled for this kernel's instruction set, in its namespace.
+ #define HALMO_MODEL_MATH_NAMESPACE HALMO_MODEL_KERNEL_NAMESPACE
+ #include "engine/StringModelWideMath.h"
+ #undef HALMO_MODEL_MATH_NAMESPACE
 #endif
 
 namespace stringmodel::HALMO_MODEL_KERNEL_NAMESPACE
@@ -95,46 +103,10 @@ HALMO_LANES_INLINE F8 fadeInactiveLanes (F8 x) noexcept
     return flushSubnormalLanes (x * 0.9965f);
 }
 
-// saturateLanesInline's steps on eight lanes. Its shortcut (every lane small) only skips work
-// whose result the small lanes do not take, so deciding it for eight lanes at once gives each
-// lane the bits of the four-lane form.
-HALMO_LANES_INLINE F8 saturateEach (F8 in) noexcept
+// saturateEach of eight lanes, on one register.
+HALMO_LANES_INLINE F8 saturateEach (F8 x) noexcept
 {
-    using namespace saturationDetail;
-    const __m256 x = in.v;
-    const __m256 sign = _mm256_set1_ps (-0.0f);
-    const __m256 magnitude = _mm256_andnot_ps (sign, x);
-    const __m256 small = _mm256_cmp_ps (magnitude, _mm256_set1_ps (padeLimit), _CMP_LT_OQ);
-
-    const __m256 x2 = _mm256_mul_ps (x, x);
-    __m256 p = _mm256_sub_ps (_mm256_set1_ps (-2772.0f), _mm256_mul_ps (x2, _mm256_set1_ps (27.0f)));
-    p = _mm256_add_ps (_mm256_set1_ps (-45045.0f), _mm256_mul_ps (x2, p));
-    __m256 num = _mm256_mul_ps (_mm256_mul_ps (x, x2), p);
-    __m256 den = _mm256_add_ps (_mm256_set1_ps (3150.0f), _mm256_mul_ps (x2, _mm256_set1_ps (28.0f)));
-    den = _mm256_add_ps (_mm256_set1_ps (62370.0f), _mm256_mul_ps (x2, den));
-    den = _mm256_add_ps (_mm256_set1_ps (135135.0f), _mm256_mul_ps (x2, den));
-
-    if (_mm256_movemask_ps (small) == 0xFF)
-        return { _mm256_or_ps (_mm256_and_ps (x, sign), _mm256_add_ps (x, _mm256_div_ps (num, den))) };
-
-    const __m256 limited = _mm256_min_ps (magnitude, _mm256_set1_ps (saturationLimit));
-    const __m256 y = _mm256_add_ps (limited, limited);
-    const __m256i k = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (y, _mm256_set1_ps (log2e)), _mm256_set1_ps (0.5f)));
-    const __m256 kf = _mm256_cvtepi32_ps (k);
-    const __m256 r = _mm256_sub_ps (_mm256_sub_ps (y, _mm256_mul_ps (kf, _mm256_set1_ps (ln2High))), _mm256_mul_ps (kf, _mm256_set1_ps (ln2Low)));
-    __m256 series = _mm256_set1_ps (1.0f / 5040.0f);
-    for (const float c : { 1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f, 1.0f })
-        series = _mm256_add_ps (_mm256_set1_ps (c), _mm256_mul_ps (r, series));
-    const __m256 e = _mm256_mul_ps (series, _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_add_epi32 (k, _mm256_set1_epi32 (127)), 23)));
-
-    num = _mm256_or_ps (_mm256_and_ps (small, num), _mm256_andnot_ps (small, _mm256_sub_ps (e, _mm256_set1_ps (1.0f))));
-    den = _mm256_or_ps (_mm256_and_ps (small, den), _mm256_andnot_ps (small, _mm256_add_ps (e, _mm256_set1_ps (1.0f))));
-    const __m256 ratio = _mm256_div_ps (num, den);
-
-    const __m256 unsignedOrSmall = _mm256_or_ps (_mm256_and_ps (small, _mm256_add_ps (x, ratio)), _mm256_andnot_ps (small, ratio));
-    const __m256 value = _mm256_or_ps (_mm256_and_ps (x, sign), unsignedOrSmall);
-    const __m256 number = _mm256_cmp_ps (x, x, _CMP_ORD_Q);
-    return { _mm256_or_ps (_mm256_and_ps (number, value), _mm256_andnot_ps (number, x)) };
+    return { saturateWith<WideFloats> (x.v) };
 }
 #endif
 
@@ -159,82 +131,121 @@ void copyCoefficients (ModelLaneGroup& g, int l, const VoiceCoefficients& k, std
 
 
 // What the lanes in `runBits` of `g` bring to a sample besides their state. Lane l reads
-// ampEnvelope[l] and thirdEnvelope[l]; lanes that do not run read 0.
+// ampEnvelope[l] and thirdEnvelope[l]; lanes that do not run read 0 (their decay is left at 0).
 struct GroupInputs
 {
     F4 noise, amp, third, decay, tone, delayed, secondDelayed;
 };
 
+// What one running lane reads from its voice and cache for a sample.
+struct LaneRead
+{
+    float delayed = 0.0f, secondDelayed = 0.0f, noise = 0.0f, amp = 0.0f, third = 0.0f;
+    double age = 0.0, sinePhase = 0.0;
+};
+
+HALMO_LANES_INLINE LaneRead readLane (ModelLaneGroup& g, int l, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
+                                      const ModelCoefficients& model, const SampleInputs& sample) noexcept
+{
+    SynthVoice& voice = *g.voices[l];
+    VoiceModelCache& cache = *g.caches[l];
+    const VoiceCoefficients& k = cache.coefficientsFor (records, model, voice, sample.sampleRate);
+    if (cache.builds() != g.cacheBuild[l])
+        copyCoefficients (g, l, k, cache.builds());
+
+    // The lane's copy of the loop lengths holds while the cache's coefficients and the pitch factor
+    // do: what the cache would hand out for them.
+    const double factor = pitchFactor (model.stretch, voice.walk1, sample.lfo3);
+    if (g.lengthsBuild[l] != g.cacheBuild[l] || ! sameBits (factor, g.lengthsFactor[l]))
+    {
+        const DelayLengths& lengths = cache.lengthsFor (k.pitch, factor, records.strings, sample.sampleRate);
+        g.lengthsBuild[l] = g.cacheBuild[l];
+        g.lengthsFactor[l] = factor;
+        g.lengthMain[l] = lengths.main;
+        g.lengthSecond[l] = lengths.second;
+    }
+    const int readA = readPosition (g.writeA[l], g.lengthMain[l]), readB = readPosition (g.writeB[l], g.lengthSecond[l]);
+    LaneRead r;
+    r.delayed = voice.ringA[static_cast<std::size_t> (readA)];
+    // The second ring is written only after this read, and a whole period away from it.
+    r.secondDelayed = voice.ringB[static_cast<std::size_t> (readB)];
+    // The reads move on by one float a sample: the line after this one is fetched ahead, as a
+    // score of rings read side by side is more than the processor's own prefetching follows.
+    _mm_prefetch (reinterpret_cast<const char*> (&voice.ringA[static_cast<std::size_t> ((readA + ringPrefetchFloats) & ringMask)]), _MM_HINT_T0);
+    _mm_prefetch (reinterpret_cast<const char*> (&voice.ringB[static_cast<std::size_t> ((readB + ringPrefetchFloats) & ringMask)]), _MM_HINT_T0);
+    r.noise = engine::nextBipolar (voice.randomState);
+    r.age = voice.age;
+    r.sinePhase = voice.sinePhase;
+    r.amp = ampEnvelope[l];
+    r.third = thirdEnvelope[l];
+    return r;
+}
+
+// The float of e^exponent in each lane, and of the tone's sine of each lane's argument (all within
+// toneSineRange). The wider forms take the four lanes in one register of doubles.
+#if HALMO_MODEL_KERNEL_WIDE
+HALMO_LANES_INLINE F4 decayLanes (engine::lanes::D4 exponent) noexcept
+{
+    return { _mm256_cvtpd_ps (decayExpWith<WideDoubles> (_mm256_set_m128d (exponent.hi, exponent.lo))) };
+}
+
+HALMO_LANES_INLINE F4 toneLanes (F4 argument) noexcept
+{
+    return { _mm256_cvtpd_ps (toneSineWith<WideDoubles> (_mm256_cvtps_pd (argument.v))) };
+}
+#else
+HALMO_LANES_INLINE F4 decayLanes (engine::lanes::D4 exponent) noexcept
+{
+    return engine::lanes::toFloat ({ decayExpLanes (exponent.lo), decayExpLanes (exponent.hi) });
+}
+
+HALMO_LANES_INLINE F4 toneLanes (F4 argument) noexcept
+{
+    const engine::lanes::D4 wide = engine::lanes::toDouble (argument);
+    return engine::lanes::toFloat ({ toneSineLanes (wide.lo), toneSineLanes (wide.hi) });
+}
+#endif
+
 GroupInputs gatherInputs (ModelLaneGroup& g, int runBits, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
                           const ModelCoefficients& model, const SampleInputs& sample) noexcept
 {
-    // What each voice brings besides its state: worked out one voice at a time (the caches, the
-    // ring reads, the noise and the tone's argument), then taken into lanes. Lanes that do not run
-    // read 0.
-    float delayedIn[4] {}, secondDelayedIn[4] {}, noiseIn[4] {}, toneIn[4] {}, ampIn[4] {}, thirdIn[4] {}; // toneIn: the sine's argument
-    double age[4] {};
-    for (int l = 0; l < modelLaneCount; ++l)
-    {
-        if (((runBits >> l) & 1) == 0)
-            continue;
-
-        SynthVoice& voice = *g.voices[l];
-        VoiceModelCache& cache = *g.caches[l];
-        const VoiceCoefficients& k = cache.coefficientsFor (records, model, voice, sample.sampleRate);
-        if (cache.builds() != g.cacheBuild[l])
-            copyCoefficients (g, l, k, cache.builds());
-
-        const double factor = pitchFactor (model.stretch, voice.walk1, sample.lfo3);
-        const DelayLengths& lengths = cache.lengthsFor (k.pitch, factor, records.strings, sample.sampleRate);
-        const int readA = readPosition (g.writeA[l], lengths.main), readB = readPosition (g.writeB[l], lengths.second);
-        delayedIn[l] = voice.ringA[static_cast<std::size_t> (readA)];
-        // The second ring is written only after this read, and a whole period away from it.
-        secondDelayedIn[l] = voice.ringB[static_cast<std::size_t> (readB)];
-        // The reads move on by one float a sample: the line after this one is fetched ahead, as
-        // a score of rings read side by side is more than the processor's own prefetching follows.
-        _mm_prefetch (reinterpret_cast<const char*> (&voice.ringA[static_cast<std::size_t> ((readA + ringPrefetchFloats) & ringMask)]), _MM_HINT_T0);
-        _mm_prefetch (reinterpret_cast<const char*> (&voice.ringB[static_cast<std::size_t> ((readB + ringPrefetchFloats) & ringMask)]), _MM_HINT_T0);
-
-        age[l] = voice.age;
-        noiseIn[l] = engine::nextBipolar (voice.randomState);
-        toneIn[l] = model.exciter.toneRate * static_cast<float> (voice.sinePhase);
-        ampIn[l] = ampEnvelope[l];
-        thirdIn[l] = thirdEnvelope[l];
-    }
+    // The voices' own reads one lane at a time, each lane's values kept in registers (an array
+    // stored value by value and loaded whole would have the load wait for the stores); the rest
+    // of the work on the four lanes at once.
+    const auto read = [&] (int l) { return ((runBits >> l) & 1) != 0 ? readLane (g, l, ampEnvelope, thirdEnvelope, records, model, sample) : LaneRead {}; };
+    const LaneRead r0 = read (0), r1 = read (1), r2 = read (2), r3 = read (3);
 
     using engine::lanes::D4;
-    // The ages go into lanes value by value: a whole-register load of the values just stored one
-    // by one would wait for the stores.
-    const D4 ages { _mm_setr_pd (age[0], age[1]), _mm_setr_pd (age[2], age[3]) };
+    const __m128 run = engine::lanes::maskOf ((runBits & 1) != 0, (runBits & 2) != 0, (runBits & 4) != 0, (runBits & 8) != 0).v;
+    GroupInputs in;
+    in.noise = { _mm_setr_ps (r0.noise, r1.noise, r2.noise, r3.noise) };
+    in.delayed = { _mm_setr_ps (r0.delayed, r1.delayed, r2.delayed, r3.delayed) };
+    in.secondDelayed = { _mm_setr_ps (r0.secondDelayed, r1.secondDelayed, r2.secondDelayed, r3.secondDelayed) };
+    in.amp = { _mm_setr_ps (r0.amp, r1.amp, r2.amp, r3.amp) };
+    in.third = { _mm_setr_ps (r0.third, r1.third, r2.third, r3.third) };
+
+    const D4 ages { _mm_setr_pd (r0.age, r1.age), _mm_setr_pd (r2.age, r3.age) };
     const D4 exponent = doubleLanesOf (g.decayRate) * ages * doubleLanesOf (g.decayX4) * doubleLanesOf (g.decayScale);
     // Once every lane's decay has died away (a held note's strike after a second or two) the
-    // exponential is skipped: each lane is 0 either way.
-    const __m128 underFloor = (exponent < engine::lanes::splat (decayFloor)).v;
-    F4 D = splat (0.0f);
-    if (_mm_movemask_ps (underFloor) != 0xF)
-        D = { _mm_andnot_ps (underFloor, engine::lanes::toFloat ({ decayExpLanes (exponent.lo), decayExpLanes (exponent.hi) }).v) };
+    // exponential is skipped: each lane is 0 either way. Lanes that do not run count as died away.
+    const __m128 quiet = _mm_or_ps ((exponent < engine::lanes::splat (decayFloor)).v, _mm_xor_ps (run, _mm_castsi128_ps (_mm_set1_epi32 (-1))));
+    in.decay = splat (0.0f);
+    if (_mm_movemask_ps (quiet) != 0xF)
+        in.decay = { _mm_andnot_ps (quiet, decayLanes (exponent).v) };
 
-    GroupInputs in;
-    in.decay = D;
-    in.noise = { _mm_setr_ps (noiseIn[0], noiseIn[1], noiseIn[2], noiseIn[3]) };
-    in.amp = { _mm_setr_ps (ampIn[0], ampIn[1], ampIn[2], ampIn[3]) };
-    in.third = { _mm_setr_ps (thirdIn[0], thirdIn[1], thirdIn[2], thirdIn[3]) };
-    in.delayed = { _mm_setr_ps (delayedIn[0], delayedIn[1], delayedIn[2], delayedIn[3]) };
-    in.secondDelayed = { _mm_setr_ps (secondDelayedIn[0], secondDelayedIn[1], secondDelayedIn[2], secondDelayedIn[3]) };
     // The tone sine of every lane at once; an argument out of the series' range (never in practice)
     // takes the one-value form.
-    const F4 toneArgument { _mm_setr_ps (toneIn[0], toneIn[1], toneIn[2], toneIn[3]) };
-    const D4 wideArgument = engine::lanes::toDouble (toneArgument);
-    F4 tone = engine::lanes::toFloat ({ toneSineLanes (wideArgument.lo), toneSineLanes (wideArgument.hi) });
+    const D4 phases { _mm_setr_pd (r0.sinePhase, r1.sinePhase), _mm_setr_pd (r2.sinePhase, r3.sinePhase) };
+    const F4 toneArgument = splat (model.exciter.toneRate) * engine::lanes::toFloat (phases);
+    in.tone = toneLanes (toneArgument);
     if (_mm_movemask_ps (_mm_cmplt_ps (engine::lanes::abs (toneArgument).v, _mm_set1_ps (static_cast<float> (toneSineRange)))) != 0xF)
     {
-        alignas (16) float tones[4];
-        _mm_store_ps (tones, tone.v);
+        alignas (16) float arguments[4], tones[4];
+        _mm_store_ps (arguments, toneArgument.v);
         for (int l = 0; l < modelLaneCount; ++l)
-            tones[l] = toneSine (toneIn[l]);
-        tone = lanesOf (tones);
+            tones[l] = toneSine (arguments[l]);
+        in.tone = lanesOf (tones);
     }
-    in.tone = tone;
     return in;
 }
 
