@@ -245,6 +245,8 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         sideBySideTextures.beginCall (textureVoices.data(), callVoiceCount, call.sources.textures, call.scene, ! call.voiceRoutes.empty(),
                                        call.modulationOff);
     }
+    if (! call.tier.reducedOscillators)
+        holdFilterLanes (callVoices.data(), callVoiceCount);
     std::array<int, numVoices> soundingCallIndex {};
     std::array<engine::TextureVoiceInput, numVoices> textureInputs;
 
@@ -335,7 +337,17 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
 
     if (texturesRun)
         sideBySideTextures.endCall();
+    heldFilterLanes.endCall();
     finishStringModelCall();
+}
+
+void QuoraneHalmoAudioProcessor::holdFilterLanes (const int* callVoiceIndices, int count)
+{
+    std::array<SynthVoice*, numVoices> laneVoices {};
+    count = std::min (count, numVoices);
+    for (int c = 0; c < count; ++c)
+        laneVoices[(size_t) c] = &voices[(size_t) callVoiceIndices[c]];
+    heldFilterLanes.beginCall (laneVoices.data(), count);
 }
 
 bool QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call,
@@ -505,7 +517,10 @@ void QuoraneHalmoAudioProcessor::filterVoiceSums (const RenderCall& call, const 
     for (int k = 0; k < soundingCount; ++k)
         sums[(size_t) k] = soundingSources[(size_t) k].sum;
 
-    engine::renderDriveAndFilters (soundingVoices.data(), sums.data(), soundingCount, call.sources.filters, modulation.lfo3);
+    if (heldFilterLanes.holding())
+        heldFilterLanes.render (soundingVoices.data(), sums.data(), soundingCount, call.sources.filters, modulation.lfo3);
+    else
+        engine::renderDriveAndFilters (soundingVoices.data(), sums.data(), soundingCount, call.sources.filters, modulation.lfo3);
 
     for (int k = 0; k < soundingCount; ++k)
         soundingSources[(size_t) k].sum = sums[(size_t) k];
