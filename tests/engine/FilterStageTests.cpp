@@ -44,6 +44,31 @@ float excitation (int i, std::uint32_t& noiseState)
     const float impulse = i % 500 == 0 ? 6.0f : 0.0f;
     return 2.0f * noise + (i < 1500 ? square : 0.0f) + impulse;
 }
+
+// A chain of the given stages with random resonance, filter model, drive and aether.
+template <typename Unit>
+engine::VoiceFilterCallValues randomChain (int first, int second, int third, Unit& unit)
+{
+    PresetRecord settings;
+    settings.filter1Mode = first;
+    settings.filter2Mode = second;
+    settings.filter3Mode = third;
+    settings.resonance = 2.0f * unit();
+    settings.filterModel = unit() < 0.5f ? 0 : 1;
+    MacroScene scene;
+    scene.driveNormalised = unit();
+    scene.shapedAether = unit();
+    return engine::makeVoiceFilterCallValues (settings, scene, 48000.0);
+}
+
+std::vector<engine::InstructionSet> supportedSets()
+{
+    std::vector<engine::InstructionSet> sets;
+    for (auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
+        if (engine::instructionSetSupported (set))
+            sets.push_back (set);
+    return sets;
+}
 } // namespace
 
 TEST (FilterStages, ABypassedChainPassesTheDriveStageAlone)
@@ -337,10 +362,7 @@ TEST (OutputStepLimit, BoundsEachStepTo014OutsideTheReducedTier)
 TEST (FilterStages, VoicesFilteredSideBySideMatchEachFilteredAlone)
 {
     constexpr int voiceCount = 7;
-    std::vector<engine::InstructionSet> sets;
-    for (auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
-        if (engine::instructionSetSupported (set))
-            sets.push_back (set);
+    const auto sets = supportedSets();
 
     std::uint32_t settingsNoise = 0x9e3779b9u;
     const auto unit = [&settingsNoise] { return 0.5f * (engine::nextBipolar (settingsNoise) + 1.0f); };
@@ -348,16 +370,7 @@ TEST (FilterStages, VoicesFilteredSideBySideMatchEachFilteredAlone)
         for (int second = 0; second < 4; ++second)
             for (int third = 0; third < 4; ++third)
             {
-                PresetRecord settings;
-                settings.filter1Mode = first;
-                settings.filter2Mode = second;
-                settings.filter3Mode = third;
-                settings.resonance = 2.0f * unit();
-                settings.filterModel = unit() < 0.5f ? 0 : 1;
-                MacroScene scene;
-                scene.driveNormalised = unit();
-                scene.shapedAether = unit();
-                const auto call = engine::makeVoiceFilterCallValues (settings, scene, 48000.0);
+                const auto call = randomChain (first, second, third, unit);
 
                 std::vector<std::unique_ptr<SynthVoice>> alone;
                 std::vector<std::vector<std::unique_ptr<SynthVoice>>> together (sets.size());
@@ -544,10 +557,7 @@ TEST (FilterStages, HeldLanesMatchEachVoiceFilteredAloneAcrossCalls)
 {
     constexpr int callVoiceCount = 9, voiceCount = callVoiceCount + 1, callLength = 100;
     constexpr int endingVoice = 3, leftOutVoice = 6, stranger = callVoiceCount;
-    std::vector<engine::InstructionSet> sets;
-    for (auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
-        if (engine::instructionSetSupported (set))
-            sets.push_back (set);
+    const auto sets = supportedSets();
 
     const auto expectSameState = [] (const SynthVoice& held, const SynthVoice& alone, const char* where)
     {
@@ -565,16 +575,7 @@ TEST (FilterStages, HeldLanesMatchEachVoiceFilteredAloneAcrossCalls)
     const auto unit = [&settingsNoise] { return 0.5f * (engine::nextBipolar (settingsNoise) + 1.0f); };
     for (int modes = 0; modes < 64; ++modes)
     {
-        PresetRecord settings;
-        settings.filter1Mode = modes / 16;
-        settings.filter2Mode = (modes / 4) % 4;
-        settings.filter3Mode = modes % 4;
-        settings.resonance = 2.0f * unit();
-        settings.filterModel = unit() < 0.5f ? 0 : 1;
-        MacroScene scene;
-        scene.driveNormalised = unit();
-        scene.shapedAether = unit();
-        const auto call = engine::makeVoiceFilterCallValues (settings, scene, 48000.0);
+        const auto call = randomChain (modes / 16, (modes / 4) % 4, modes % 4, unit);
 
         std::vector<std::unique_ptr<SynthVoice>> alone;
         std::vector<std::vector<std::unique_ptr<SynthVoice>>> held (sets.size());
