@@ -108,6 +108,8 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
         p.sideBySideTextures.beginCall (textureVoices.data(), callVoiceCount, call.sources.textures, call.scene, ! call.voiceRoutes.empty(),
                                         call.modulationOff);
     }
+    if (! call.tier.reducedOscillators)
+        p.holdFilterLanes (callVoices.data(), callVoiceCount);
     std::array<int, numVoices> soundingCallIndex {};
     std::array<engine::TextureVoiceInput, numVoices> textureInputs;
     float* const* channels = output.getArrayOfWritePointers();
@@ -195,6 +197,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
 
     if (texturesRun)
         p.sideBySideTextures.endCall();
+    p.heldFilterLanes.endCall();
     p.finishStringModelCall();
     clock.lap (callStage);
 }

@@ -4,6 +4,7 @@
 #include "core/PresetFields.h"
 #include "core/PresetRecord.h"
 #include "engine/EchoDelay.h"
+#include "engine/FilterStages.h"
 #include "engine/MacroScene.h"
 #include "engine/RenderContext.h"
 #include "engine/StringModel.h"
@@ -352,6 +353,13 @@ public:
     void holdStringModelLanes (const int* callVoiceIndices, int count);
     stringmodel::HeldModelLanes heldModelLanes;
     std::array<std::int8_t, numVoices> heldModelLane {}; // each voice's index among the held, -1 if not held
+
+    //==========================================================================================
+    // Engine: the drive and filter state of a render call's voices held in lanes for the whole
+    // call (src/engine/VoiceRender.cpp, src/engine/FilterStages.cpp). From holdFilterLanes to the
+    // call's end, filterVoiceSums runs the call's voices in the held lanes.
+    void holdFilterLanes (const int* callVoiceIndices, int count);
+    engine::HeldFilterLanes heldFilterLanes;
 
     //==========================================================================================
     // Engine: oscillator banks, layers, noise and filters (src/engine/UnisonBank.cpp,

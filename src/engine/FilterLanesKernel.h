@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <emmintrin.h>
 
 #ifndef HALMO_FILTER_KERNEL_NAMESPACE
@@ -51,17 +52,21 @@ inline __m128 clampLanes (__m128 x, float low, float high) noexcept
 
 // The drive, filters and saturation of up to maxFilterLanes voices, four side by side in each
 // register and the registers stage by stage, so that one group's saturators work while another's
-// wait on their inputs. Every lane takes its own voice's steps in the plain form's order, with
-// chainTanhLanes in place of chainTanh, so each voice comes out bit for bit as the plain chain
-// (the one-voice renderDriveAndFilters) gives it.
+// wait on their inputs. The chain's state is in lane-major arrays (FilterLaneState), loaded and
+// stored four lanes at a time; only what other stages set (the smoothed cutoff and resonance,
+// the state-variable coefficients and types, the velocity) is read from the voices. Every lane
+// takes its own voice's steps in the plain form's order, with chainTanhLanes in place of
+// chainTanh, so each voice comes out bit for bit as the plain chain (the one-voice
+// renderDriveAndFilters) gives it. Lanes outside `running` are worked on too (their sums are 0
+// and their voices are only read), but their ladder caches stand still.
 class FilterLanes
 {
 public:
-    FilterLanes (SynthVoice* const* laneVoices, float* laneSums, int laneCount) noexcept
-        : voices (laneVoices), sums (laneSums), count (laneCount), groups ((laneCount + 3) / 4)
+    FilterLanes (FilterLaneState& laneState, SynthVoice* const* laneVoices, int laneCount, float* laneSums, std::uint32_t runningLanes) noexcept
+        : state (laneState), voices (laneVoices), sums (laneSums), groups ((laneCount + 3) / 4), running (runningLanes)
     {
         for (int group = 0; group < groups; ++group)
-            x[group] = gather (group, [this] (int l) { return sums[l]; });
+            x[group] = _mm_load_ps (sums + 4 * group);
     }
 
     void render (const VoiceFilterCallValues& call, float lfo3) noexcept
@@ -80,12 +85,12 @@ public:
             {
                 case FirstFilterStage::ripple: ripple (call); break;
                 case FirstFilterStage::ladder: ladder (0, call.sampleRate); break;
-                case FirstFilterStage::stateVariable: stateVariable (&SynthVoice::mainFilter); break;
+                case FirstFilterStage::stateVariable: stateVariable (&SynthVoice::mainFilter, state.mainFilter); break;
                 case FirstFilterStage::off: break;
             }
 
             if (call.secondStage != SecondFilterStage::off)
-                stateVariable (&SynthVoice::secondFilter);
+                stateVariable (&SynthVoice::secondFilter, state.secondFilter);
 
             switch (call.thirdStage)
             {
@@ -106,72 +111,35 @@ public:
         }
 
         for (int group = 0; group < groups; ++group)
-            scatter (group, x[group], [this] (int l, float value) { sums[l] = value; });
+            _mm_store_ps (sums + 4 * group, x[group]);
     }
 
 private:
     static constexpr int maxGroups = maxFilterLanes / 4;
 
-    // The lanes past the last voice repeat its values: they are worked on and never written back.
-    // The lanes are put together in registers, not stored one by one and loaded as a whole, which
-    // would stall the load.
-    int laneIndex (int l) const noexcept { return std::min (l, count - 1); }
+    static __m128 load (const float* lanes, int group) noexcept { return _mm_load_ps (lanes + 4 * group); }
+    static void store (float* lanes, int group, __m128 value) noexcept { _mm_store_ps (lanes + 4 * group, value); }
 
+    // A value each lane's voice holds. The lanes are put together in registers, not stored one by
+    // one and loaded as a whole, which would stall the load.
     template <typename Read>
     __m128 gather (int group, Read read) const noexcept
     {
         const int l = 4 * group;
-        return _mm_setr_ps (read (laneIndex (l)), read (laneIndex (l + 1)), read (laneIndex (l + 2)), read (laneIndex (l + 3)));
+        return _mm_setr_ps (read (*voices[l]), read (*voices[l + 1]), read (*voices[l + 2]), read (*voices[l + 3]));
     }
 
-    template <typename Write>
-    void scatter (int group, __m128 lanes, Write write) const noexcept
+    __m128 gatherVoice (int group, float SynthVoice::*field) const noexcept
     {
-        alignas (16) float values[4];
-        _mm_store_ps (values, lanes);
-        for (int i = 0, l = 4 * group; i < 4 && l < count; ++i, ++l)
-            write (l, values[i]);
+        return gather (group, [field] (const SynthVoice& voice) { return voice.*field; });
     }
 
-    __m128 gatherState (int group, float SynthVoice::*field) const noexcept
+    // All ones in the lanes of `group` that run.
+    __m128 runningMask (int group) const noexcept
     {
-        return gather (group, [this, field] (int l) { return voices[l]->*field; });
-    }
-
-    template <size_t size>
-    __m128 gatherState (int group, std::array<float, size> SynthVoice::*field, size_t index) const noexcept
-    {
-        return gather (group, [this, field, index] (int l) { return (voices[l]->*field)[index]; });
-    }
-
-    template <size_t size>
-    void scatterState (int group, __m128 lanes, std::array<float, size> SynthVoice::*field, size_t index) const noexcept
-    {
-        scatter (group, lanes, [this, field, index] (int l, float value) { (voices[l]->*field)[index] = value; });
-    }
-
-    // A voice's four floats `run` (a std::array<float, 4> of SynthVoice) for the four lanes of
-    // `group`: one register per float, a voice per lane, by loading each voice's run whole and
-    // transposing.
-    void gatherRun (int group, std::array<float, 4> SynthVoice::*run, __m128* lanes) const noexcept
-    {
-        const int l = 4 * group;
-        __m128 r0 = _mm_loadu_ps ((voices[laneIndex (l)]->*run).data());
-        __m128 r1 = _mm_loadu_ps ((voices[laneIndex (l + 1)]->*run).data());
-        __m128 r2 = _mm_loadu_ps ((voices[laneIndex (l + 2)]->*run).data());
-        __m128 r3 = _mm_loadu_ps ((voices[laneIndex (l + 3)]->*run).data());
-        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-        lanes[0] = r0, lanes[1] = r1, lanes[2] = r2, lanes[3] = r3;
-    }
-
-    // The inverse of gatherRun, for the lanes that hold a voice.
-    void scatterRun (int group, const __m128* lanes, std::array<float, 4> SynthVoice::*run) const noexcept
-    {
-        __m128 r0 = lanes[0], r1 = lanes[1], r2 = lanes[2], r3 = lanes[3];
-        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-        const __m128 rows[4] = { r0, r1, r2, r3 };
-        for (int i = 0, l = 4 * group; i < 4 && l < count; ++i, ++l)
-            _mm_storeu_ps ((voices[l]->*run).data(), rows[i]);
+        const auto bits = running >> (4 * group);
+        const auto lane = [bits] (int i) { return (bits >> i) & 1u ? -1 : 0; };
+        return _mm_castsi128_ps (_mm_setr_epi32 (lane (0), lane (1), lane (2), lane (3)));
     }
 
     // allpass1 on each lane; the two states are updated in place.
@@ -188,15 +156,16 @@ private:
     {
         const __m128 mix = splat (clamp01 (0.24f * call.shapedAether + 0.1f));
         const __m128 aetherTerm = splat (0.3f * call.shapedAether);
+        auto& rs = state.rippleState;
         for (int group = 0; group < groups; ++group)
         {
-            const __m128 velocity = gatherState (group, &SynthVoice::velocity);
-            const __m128 cutoff = gatherState (group, &SynthVoice::smoothedCutoff);
-            __m128 firstInput = gatherState (group, &SynthVoice::rippleState, firstAllpassInput);
-            __m128 firstOutput = gatherState (group, &SynthVoice::rippleState, firstAllpassOutput);
-            __m128 secondInput = gatherState (group, &SynthVoice::rippleState, secondAllpassInput);
-            __m128 secondOutput = gatherState (group, &SynthVoice::rippleState, secondAllpassOutput);
-            __m128 feedbackState = gatherState (group, &SynthVoice::rippleState, rippleFeedback);
+            const __m128 velocity = gatherVoice (group, &SynthVoice::velocity);
+            const __m128 cutoff = gatherVoice (group, &SynthVoice::smoothedCutoff);
+            __m128 firstInput = load (rs[firstAllpassInput], group);
+            __m128 firstOutput = load (rs[firstAllpassOutput], group);
+            __m128 secondInput = load (rs[secondAllpassInput], group);
+            __m128 secondOutput = load (rs[secondAllpassOutput], group);
+            __m128 feedbackState = load (rs[rippleFeedback], group);
 
             const __m128 feedback = clampLanes (_mm_add_ps (_mm_add_ps (_mm_mul_ps (splat (0.06f), velocity), aetherTerm), splat (0.14f)), 0.0f, 0.42f);
             const __m128 coefficient = clampLanes (_mm_add_ps (_mm_div_ps (_mm_mul_ps (splat (0.7f), cutoff), splat (20000.0f)), splat (0.18f)), 0.06f, 0.94f);
@@ -206,49 +175,50 @@ private:
             feedbackState = _mm_add_ps (feedbackState, _mm_mul_ps (_mm_sub_ps (rippled, feedbackState), splat (0.09f)));
             x[group] = clampLanes (_mm_add_ps (x[group], _mm_mul_ps (mix, rippled)), -3.0f, 3.0f);
 
-            scatterState (group, firstInput, &SynthVoice::rippleState, firstAllpassInput);
-            scatterState (group, firstOutput, &SynthVoice::rippleState, firstAllpassOutput);
-            scatterState (group, secondInput, &SynthVoice::rippleState, secondAllpassInput);
-            scatterState (group, secondOutput, &SynthVoice::rippleState, secondAllpassOutput);
-            scatterState (group, feedbackState, &SynthVoice::rippleState, rippleFeedback);
+            store (rs[firstAllpassInput], group, firstInput);
+            store (rs[firstAllpassOutput], group, firstOutput);
+            store (rs[secondAllpassInput], group, secondInput);
+            store (rs[secondAllpassOutput], group, secondOutput);
+            store (rs[rippleFeedback], group, feedbackState);
         }
     }
 
     // Shares the ripple's first all-pass state on purpose.
     void thirdStageAllpass (float coefficient) noexcept
     {
+        auto& rs = state.rippleState;
         for (int group = 0; group < groups; ++group)
         {
-            __m128 lastInput = gatherState (group, &SynthVoice::rippleState, firstAllpassInput);
-            __m128 lastOutput = gatherState (group, &SynthVoice::rippleState, firstAllpassOutput);
+            __m128 lastInput = load (rs[firstAllpassInput], group);
+            __m128 lastOutput = load (rs[firstAllpassOutput], group);
             x[group] = allpass (x[group], splat (coefficient), lastInput, lastOutput);
-            scatterState (group, lastInput, &SynthVoice::rippleState, firstAllpassInput);
-            scatterState (group, lastOutput, &SynthVoice::rippleState, firstAllpassOutput);
+            store (rs[firstAllpassInput], group, lastInput);
+            store (rs[firstAllpassOutput], group, lastOutput);
         }
     }
 
     // VoiceStateVariableFilter::processSample on each lane: all three outputs, each lane taking the
-    // one its filter's type asks for.
-    void stateVariable (VoiceStateVariableFilter SynthVoice::*filter) noexcept
+    // one its filter's type asks for. `states` holds the filter's first and second state.
+    void stateVariable (VoiceStateVariableFilter SynthVoice::*filter, float (&states)[2][FilterLaneState::lanes]) noexcept
     {
         using Type = VoiceStateVariableFilter::Type;
         for (int group = 0; group < groups; ++group)
         {
-            const auto coefficient = [this, filter] (float VoiceStateVariableFilter::Coefficients::*c)
+            const auto coefficient = [filter] (float VoiceStateVariableFilter::Coefficients::*c)
             {
-                return [this, filter, c] (int l) { return (voices[l]->*filter).coefficients().*c; };
+                return [filter, c] (const SynthVoice& voice) { return (voice.*filter).coefficients().*c; };
             };
             const auto typeMask = [this, filter, group] (Type type)
             {
-                const auto is = [this, filter, type] (int l) { return (voices[l]->*filter).getType() == type ? -1 : 0; };
+                const auto is = [filter, type] (const SynthVoice& voice) { return (voice.*filter).getType() == type ? -1 : 0; };
                 const int l = 4 * group;
-                return _mm_castsi128_ps (_mm_setr_epi32 (is (laneIndex (l)), is (laneIndex (l + 1)), is (laneIndex (l + 2)), is (laneIndex (l + 3))));
+                return _mm_castsi128_ps (_mm_setr_epi32 (is (*voices[l]), is (*voices[l + 1]), is (*voices[l + 2]), is (*voices[l + 3])));
             };
             const __m128 g = gather (group, coefficient (&VoiceStateVariableFilter::Coefficients::g));
             const __m128 h = gather (group, coefficient (&VoiceStateVariableFilter::Coefficients::h));
             const __m128 r2 = gather (group, coefficient (&VoiceStateVariableFilter::Coefficients::r2));
-            const __m128 first = gather (group, [this, filter] (int l) { return (voices[l]->*filter).firstState(); });
-            const __m128 second = gather (group, [this, filter] (int l) { return (voices[l]->*filter).secondState(); });
+            const __m128 first = load (states[0], group);
+            const __m128 second = load (states[1], group);
 
             const __m128 highPass = _mm_mul_ps (h, _mm_sub_ps (_mm_sub_ps (x[group], _mm_mul_ps (first, _mm_add_ps (g, r2))), second));
             const __m128 bandPass = _mm_add_ps (_mm_mul_ps (highPass, g), first);
@@ -260,8 +230,56 @@ private:
             const __m128 out = _mm_or_ps (_mm_and_ps (isBandPass, bandPass), _mm_andnot_ps (isBandPass, lowPass));
             x[group] = _mm_or_ps (_mm_and_ps (isHighPass, highPass), _mm_andnot_ps (isHighPass, out));
 
-            scatter (group, nextFirst, [this, filter] (int l, float value) { (voices[l]->*filter).firstState() = value; });
-            scatter (group, nextSecond, [this, filter] (int l, float value) { (voices[l]->*filter).secondState() = value; });
+            store (states[0], group, nextFirst);
+            store (states[1], group, nextSecond);
+        }
+    }
+
+    // ladderCoefficients for every running lane, the test for a recalculation four lanes at a
+    // time and the recalculation itself (rare: at most every ninth sample of a voice) lane by lane.
+    void ladderCoefficientLanes (int use, double sampleRate, __m128* g, __m128* k) noexcept
+    {
+        float* cachedCutoff = state.ladderCache[2 * use];
+        float* cachedResonance = state.ladderCache[2 * use + 1];
+        float* gs = state.rippleState[ladderCoefficientSlot (use)];
+        float* ks = state.rippleState[ladderFeedbackSlot (use)];
+        float* countdown = state.rippleState[ladderCountdownSlot (use)];
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 resonanceScale = splat (use == 0 ? 0.85f : 0.66f);
+
+        for (int group = 0; group < groups; ++group)
+        {
+            const __m128 smoothedCutoff = gatherVoice (group, &SynthVoice::smoothedCutoff);
+            const __m128 cutoff = use == 0 ? smoothedCutoff : _mm_mul_ps (splat (0.78f), smoothedCutoff);
+            const __m128 resonance = _mm_mul_ps (resonanceScale, gatherVoice (group, &SynthVoice::smoothedResonance));
+            const __m128 fc = clampLanes (cutoff, 20.0f, 19500.0f);
+            const __m128 r = clampLanes (resonance, 0.01f, 2.0f);
+
+            const __m128 remaining = load (countdown, group);
+            const __m128 cutoffMoved = _mm_cmpgt_ps (_mm_and_ps (magnitude, _mm_sub_ps (load (cachedCutoff, group), fc)),
+                                                     _mm_max_ps (splat (8.0f), _mm_mul_ps (splat (0.006f), fc)));
+            const __m128 resonanceMoved = _mm_cmpgt_ps (_mm_and_ps (magnitude, _mm_sub_ps (load (cachedResonance, group), r)), splat (0.0035f));
+            const __m128 due = _mm_or_ps (_mm_cmple_ps (remaining, _mm_setzero_ps()), _mm_or_ps (cutoffMoved, resonanceMoved));
+            const __m128 counts = _mm_andnot_ps (due, runningMask (group));
+            store (countdown, group, _mm_or_ps (_mm_and_ps (counts, _mm_sub_ps (remaining, splat (1.0f))), _mm_andnot_ps (counts, remaining)));
+
+            if (int recalculate = _mm_movemask_ps (due) & (int) ((running >> (4 * group)) & 15u))
+            {
+                alignas (16) float fcs[4], rs[4];
+                _mm_store_ps (fcs, fc);
+                _mm_store_ps (rs, r);
+                for (int i = 0; recalculate != 0; ++i, recalculate >>= 1)
+                    if ((recalculate & 1) != 0)
+                    {
+                        const int l = 4 * group + i;
+                        recalculateLadder (fcs[i], rs[i], cachedCutoff[l], cachedResonance[l], gs[l], ks[l], countdown[l], sampleRate);
+                    }
+            }
+        }
+        for (int group = 0; group < groups; ++group)
+        {
+            g[group] = load (gs, group);
+            k[group] = load (ks, group);
         }
     }
 
@@ -269,26 +287,18 @@ private:
     void ladder (int use, double sampleRate) noexcept
     {
         __m128 g[maxGroups], k[maxGroups], s[maxGroups][4], t[maxGroups][4];
-        LadderCoefficients laneCoefficients[maxFilterLanes];
-        for (int l = 0; l < count; ++l)
-        {
-            auto& voice = *voices[l];
-            const float cutoff = use == 0 ? voice.smoothedCutoff : 0.78f * voice.smoothedCutoff;
-            const float resonance = use == 0 ? 0.85f * voice.smoothedResonance : 0.66f * voice.smoothedResonance;
-            laneCoefficients[l] = ladderCoefficients (voice, cutoff, resonance, use, sampleRate);
-        }
+        ladderCoefficientLanes (use, sampleRate, g, k);
         for (int group = 0; group < groups; ++group)
-        {
-            g[group] = gather (group, [&laneCoefficients] (int l) { return laneCoefficients[l].g; });
-            k[group] = gather (group, [&laneCoefficients] (int l) { return laneCoefficients[l].k; });
-            gatherRun (group, &SynthVoice::ladderState, s[group]);
-            gatherRun (group, &SynthVoice::ladderSaturated, t[group]);
-        }
+            for (int stage = 0; stage < 4; ++stage)
+            {
+                s[group][stage] = load (state.ladderState[stage], group);
+                t[group][stage] = load (state.ladderSaturated[stage], group);
+            }
 
         __m128 before[maxGroups];
         for (int group = 0; group < groups; ++group)
             before[group] = chainTanhLanes (_mm_mul_ps (splat (1.18f), _mm_sub_ps (x[group], _mm_mul_ps (k[group], s[group][3]))));
-        for (size_t stage = 0; stage < 4; ++stage)
+        for (int stage = 0; stage < 4; ++stage)
             for (int group = 0; group < groups; ++group)
             {
                 s[group][stage] = _mm_add_ps (s[group][stage], _mm_mul_ps (_mm_sub_ps (before[group], t[group][stage]), g[group]));
@@ -298,21 +308,28 @@ private:
         for (int group = 0; group < groups; ++group)
         {
             x[group] = chainTanhLanes (_mm_mul_ps (splat (0.96f), s[group][3]));
-            scatterRun (group, s[group], &SynthVoice::ladderState);
-            scatterRun (group, t[group], &SynthVoice::ladderSaturated);
+            for (int stage = 0; stage < 4; ++stage)
+            {
+                store (state.ladderState[stage], group, s[group][stage]);
+                store (state.ladderSaturated[stage], group, t[group][stage]);
+            }
         }
     }
 
+    FilterLaneState& state;
     SynthVoice* const* voices;
     float* sums;
-    int count, groups;
+    int groups;
+    std::uint32_t running;
     __m128 x[maxGroups];
 };
 } // namespace
 
-void renderFilterLanes (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3) noexcept
+// `voices` and `sums` hold a multiple of four lanes (the lanes past `count` repeat a voice and are
+// not in `running`); `sums` is 16-byte aligned.
+void renderHeldFilterLanes (FilterLaneState& state, SynthVoice* const* voices, int count, float* sums, std::uint32_t running,
+                            const VoiceFilterCallValues& call, float lfo3) noexcept
 {
-    for (int start = 0; start < count; start += maxFilterLanes)
-        FilterLanes (voices + start, sums + start, std::min (maxFilterLanes, count - start)).render (call, lfo3);
+    FilterLanes (state, voices, std::min (count, maxFilterLanes), sums, running).render (call, lfo3);
 }
 } // namespace engine::HALMO_FILTER_KERNEL_NAMESPACE

@@ -21,11 +21,11 @@ namespace engine
 // The wider kernels (FilterLanesAvx2.cpp, FilterLanesAvx512.cpp).
 namespace filterAvx2
 {
-void renderFilterLanes (SynthVoice* const*, float*, int, const VoiceFilterCallValues&, float) noexcept;
+void renderHeldFilterLanes (FilterLaneState&, SynthVoice* const*, int, float*, std::uint32_t, const VoiceFilterCallValues&, float) noexcept;
 }
 namespace filterAvx512
 {
-void renderFilterLanes (SynthVoice* const*, float*, int, const VoiceFilterCallValues&, float) noexcept;
+void renderHeldFilterLanes (FilterLaneState&, SynthVoice* const*, int, float*, std::uint32_t, const VoiceFilterCallValues&, float) noexcept;
 }
 
 using namespace filterDetail;
@@ -272,17 +272,166 @@ float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallVa
     return x + (chainTanh (drive.saturationGain * x) - x) * drive.saturationBlend;
 }
 
-void renderDriveAndFilters (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3,
-                            InstructionSet set) noexcept
+namespace
+{
+using FilterLaneKernel = void (*) (FilterLaneState&, SynthVoice* const*, int, float*, std::uint32_t, const VoiceFilterCallValues&, float);
+
+FilterLaneKernel filterLaneKernelFor (InstructionSet set) noexcept
 {
     switch (resolveInstructionSet (set))
     {
-        case InstructionSet::avx512: filterAvx512::renderFilterLanes (voices, sums, count, call, lfo3); return;
-        case InstructionSet::avx2: filterAvx2::renderFilterLanes (voices, sums, count, call, lfo3); return;
+        case InstructionSet::avx512: return filterAvx512::renderHeldFilterLanes;
+        case InstructionSet::avx2: return filterAvx2::renderHeldFilterLanes;
         case InstructionSet::best:
         case InstructionSet::sse2: break;
     }
-    filterSse2::renderFilterLanes (voices, sums, count, call, lfo3);
+    return filterSse2::renderHeldFilterLanes;
+}
+
+// Lane count rounded up to whole groups of four.
+constexpr int paddedLanes (int count) noexcept
+{
+    return (count + 3) & ~3;
+}
+} // namespace
+
+void gatherFilterLane (FilterLaneState& state, int lane, const SynthVoice& voice) noexcept
+{
+    const auto l = (size_t) lane;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        state.ladderState[i][l] = voice.ladderState[i];
+        state.ladderSaturated[i][l] = voice.ladderSaturated[i];
+        state.ladderCache[i][l] = voice.ladderCache[i];
+    }
+    for (size_t i = 0; i < voice.rippleState.size(); ++i)
+        state.rippleState[i][l] = voice.rippleState[i];
+    state.mainFilter[0][l] = voice.mainFilter.firstState();
+    state.mainFilter[1][l] = voice.mainFilter.secondState();
+    state.secondFilter[0][l] = voice.secondFilter.firstState();
+    state.secondFilter[1][l] = voice.secondFilter.secondState();
+}
+
+void scatterFilterLane (const FilterLaneState& state, int lane, SynthVoice& voice) noexcept
+{
+    const auto l = (size_t) lane;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        voice.ladderState[i] = state.ladderState[i][l];
+        voice.ladderSaturated[i] = state.ladderSaturated[i][l];
+        voice.ladderCache[i] = state.ladderCache[i][l];
+    }
+    for (size_t i = 0; i < voice.rippleState.size(); ++i)
+        voice.rippleState[i] = state.rippleState[i][l];
+    voice.mainFilter.firstState() = state.mainFilter[0][l];
+    voice.mainFilter.secondState() = state.mainFilter[1][l];
+    voice.secondFilter.firstState() = state.secondFilter[0][l];
+    voice.secondFilter.secondState() = state.secondFilter[1][l];
+}
+
+void renderDriveAndFilters (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3,
+                            InstructionSet set) noexcept
+{
+    // The voices' state gathered into lanes for this one sample and scattered back.
+    const auto kernel = filterLaneKernelFor (set);
+    FilterLaneState state;
+    for (int start = 0; start < count; start += maxFilterLanes)
+    {
+        const int n = std::min (maxFilterLanes, count - start);
+        std::array<SynthVoice*, maxFilterLanes> laneVoices;
+        alignas (16) float laneSums[maxFilterLanes];
+        for (int l = 0; l < paddedLanes (n); ++l)
+        {
+            laneVoices[(size_t) l] = voices[start + std::min (l, n - 1)];
+            gatherFilterLane (state, l, *laneVoices[(size_t) l]);
+            laneSums[l] = l < n ? sums[start + l] : 0.0f;
+        }
+        kernel (state, laneVoices.data(), n, laneSums, n == 32 ? ~0u : (1u << n) - 1u, call, lfo3);
+        for (int l = 0; l < n; ++l)
+        {
+            scatterFilterLane (state, l, *voices[start + l]);
+            sums[start + l] = laneSums[l];
+        }
+    }
+}
+
+HeldFilterLanes::HeldFilterLanes (InstructionSet set) noexcept : kernel (filterLaneKernelFor (set))
+{
+}
+
+void HeldFilterLanes::beginCall (SynthVoice* const* voices, int count) noexcept
+{
+    voiceCount = std::clamp (count, 0, maxFilterLanes);
+    released = 0;
+    open = voiceCount > 0;
+    for (int l = 0; l < paddedLanes (voiceCount); ++l)
+    {
+        laneVoices[(size_t) l] = voices[std::min (l, voiceCount - 1)];
+        gatherFilterLane (state, l, *laneVoices[(size_t) l]);
+    }
+}
+
+void HeldFilterLanes::release (int lane) noexcept
+{
+    if (((released >> lane) & 1u) != 0)
+        return;
+    released |= 1u << lane;
+    scatterFilterLane (state, lane, *laneVoices[(size_t) lane]);
+}
+
+void HeldFilterLanes::render (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3) noexcept
+{
+    alignas (16) float laneSums[maxFilterLanes];
+    std::array<int, maxFilterLanes> laneOf; // voice j's lane, -1 for the one-voice form
+    std::uint32_t running = 0;
+    std::fill_n (laneSums, paddedLanes (voiceCount), 0.0f);
+
+    // The voices come in the call's order, so one walk over the lanes finds them all.
+    int lane = 0;
+    for (int j = 0; j < count; ++j)
+    {
+        int found = lane;
+        while (found < voiceCount && laneVoices[(size_t) found] != voices[j])
+            ++found;
+        if (found == voiceCount)
+        {
+            laneOf[(size_t) j] = -1;
+            continue;
+        }
+        for (; lane < found; ++lane)
+            if (laneVoices[(size_t) lane]->active)
+                release (lane);
+        lane = found + 1;
+        if (((released >> found) & 1u) != 0)
+        {
+            laneOf[(size_t) j] = -1;
+            continue;
+        }
+        laneOf[(size_t) j] = found;
+        running |= 1u << found;
+        laneSums[found] = sums[j];
+    }
+    for (; lane < voiceCount; ++lane)
+        if (laneVoices[(size_t) lane]->active)
+            release (lane);
+
+    if (running != 0)
+        kernel (state, laneVoices.data(), voiceCount, laneSums, running, call, lfo3);
+
+    for (int j = 0; j < count; ++j)
+        sums[j] = laneOf[(size_t) j] >= 0 ? laneSums[laneOf[(size_t) j]] : renderDriveAndFilters (*voices[j], sums[j], call, lfo3);
+}
+
+void HeldFilterLanes::endCall() noexcept
+{
+    if (! open)
+        return;
+    for (int l = 0; l < voiceCount; ++l)
+        if (laneVoices[(size_t) l]->active && ((released >> l) & 1u) == 0)
+            scatterFilterLane (state, l, *laneVoices[(size_t) l]);
+    open = false;
+    voiceCount = 0;
+    released = 0;
 }
 
 float ladderFilter (SynthVoice& voice, float x, float cutoff, float resonance, int use, double sampleRate) noexcept

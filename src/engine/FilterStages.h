@@ -5,6 +5,8 @@
 #include "engine/MacroScene.h"
 #include "engine/SynthVoice.h"
 
+#include <array>
+#include <cstdint>
 #include <limits>
 
 // The voice's drive stage and its three filter stages, the control-rate filter update that feeds
@@ -103,6 +105,60 @@ float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallVa
 constexpr int maxFilterLanes = 32;
 void renderDriveAndFilters (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3,
                             InstructionSet set = InstructionSet::best) noexcept;
+
+// The state the drive and filter chain keeps of each voice, lane-major: entry [i][l] is item i of
+// lane l's voice (the voice's ladderState, ladderSaturated, ladderCache and rippleState, and the
+// first and second state of its main and second state-variable filter), so that four or more
+// lanes load and store as a whole.
+struct alignas (64) FilterLaneState
+{
+    static constexpr int lanes = maxFilterLanes;
+    float ladderState[4][lanes];
+    float ladderSaturated[4][lanes];
+    float ladderCache[4][lanes];
+    float rippleState[11][lanes];
+    float mainFilter[2][lanes];
+    float secondFilter[2][lanes];
+};
+
+// The voice's chain state into lane `lane`, and back.
+void gatherFilterLane (FilterLaneState& state, int lane, const SynthVoice& voice) noexcept;
+void scatterFilterLane (const FilterLaneState& state, int lane, SynthVoice& voice) noexcept;
+
+// The drive and filter chain's state of a render call's voices held in lanes from the call's
+// start to its end, so that a sample moves nothing between the voices and the lanes but the
+// sums. Each voice's sample and state come out bit for bit as the one-voice
+// renderDriveAndFilters gives them.
+class HeldFilterLanes
+{
+public:
+    explicit HeldFilterLanes (InstructionSet set = InstructionSet::best) noexcept;
+
+    // The call's voices in order; from here on only the lanes hold their chain state.
+    void beginCall (SynthVoice* const* voices, int count) noexcept;
+
+    bool holding() const noexcept { return open; }
+
+    // One sample of `count` voices, which are some of the call's voices in the call's order (the
+    // others have ended): each sums[j] is filtered as voices[j]'s chain. A call voice left out
+    // while still active gets its state back at once and from then on takes the one-voice form,
+    // as does any voice that is not one of the call's.
+    void render (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3) noexcept;
+
+    // The lanes' state back into the call's voices that are still active and still held.
+    void endCall() noexcept;
+
+private:
+    using Kernel = void (*) (FilterLaneState&, SynthVoice* const*, int, float*, std::uint32_t, const VoiceFilterCallValues&, float);
+    void release (int lane) noexcept;
+
+    Kernel kernel;
+    FilterLaneState state;
+    std::array<SynthVoice*, maxFilterLanes> laneVoices {}; // past voiceCount: the last voice again
+    int voiceCount = 0;
+    std::uint32_t released = 0; // bit l: lane l's voice has its state back
+    bool open = false;
+};
 
 // Saturating four-pole ladder. `use` 0 (first stage) and 1 (third stage) keep their own
 // coefficient caches but share the voice's four states.

@@ -29,6 +29,21 @@ struct LadderCoefficients
 
 constexpr int ladderRecalculationInterval = 8;
 
+// The recalculation itself, on the cache wherever it is kept (in the voice, or in lanes while a
+// render call holds it).
+inline void recalculateLadder (float fc, float r, float& cachedCutoff, float& cachedResonance, float& g, float& k, float& countdown,
+                               double sampleRate) noexcept
+{
+    // The feedback depends on the resonance alone, which mostly holds still while the cutoff
+    // moves: the power is taken again only for a resonance it was not taken for.
+    if (r != cachedResonance)
+        k = 3.2f * std::pow ((r - 0.01f) / 1.99f, 1.15f);
+    cachedCutoff = fc;
+    cachedResonance = r;
+    g = static_cast<float> (1.0 - std::exp (-twoPi * 1.08 * fc / sampleRate));
+    countdown = static_cast<float> (ladderRecalculationInterval);
+}
+
 inline LadderCoefficients ladderCoefficients (SynthVoice& voice, float cutoff, float resonance, int use, double sampleRate) noexcept
 {
     const float fc = std::clamp (cutoff, 20.0f, 19500.0f);
@@ -41,20 +56,9 @@ inline LadderCoefficients ladderCoefficients (SynthVoice& voice, float cutoff, f
     auto& countdown = voice.rippleState[ladderCountdownSlot (use)];
 
     if (countdown <= 0.0f || std::abs (cachedCutoff - fc) > std::max (0.006f * fc, 8.0f) || std::abs (cachedResonance - r) > 0.0035f)
-    {
-        // The feedback depends on the resonance alone, which mostly holds still while the cutoff
-        // moves: the power is taken again only for a resonance it was not taken for.
-        if (r != cachedResonance)
-            k = 3.2f * std::pow ((r - 0.01f) / 1.99f, 1.15f);
-        cachedCutoff = fc;
-        cachedResonance = r;
-        g = static_cast<float> (1.0 - std::exp (-twoPi * 1.08 * fc / sampleRate));
-        countdown = static_cast<float> (ladderRecalculationInterval);
-    }
+        recalculateLadder (fc, r, cachedCutoff, cachedResonance, g, k, countdown, sampleRate);
     else
-    {
         countdown -= 1.0f;
-    }
     return { g, k };
 }
 } // namespace engine::filterDetail

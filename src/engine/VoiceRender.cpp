@@ -94,6 +94,21 @@ void fillModelOffsets (QuoraneHalmoAudioProcessor::ModelOffsets& modelOffsets, c
 static_assert (std::is_same_v<decltype (VoiceRoutingScratch::modelOffsets), QuoraneHalmoAudioProcessor::ModelOffsets>);
 
 const VoiceModOffsets noVoiceOffsets {};
+
+// The last step of a voice's sample: a voice whose envelopes have ended and whose level has died
+// away ends here, the others grow older.
+void finishVoiceAge (SynthVoice& voice, const RenderCall& call)
+{
+    if (! voice.ampEnvelope.isActive() && ! voice.filterEnvelope.isActive() && std::abs (voice.level) < 5e-4f)
+    {
+        voice.reset();
+        return;
+    }
+
+    voice.age += call.dt;
+    if (voice.released)
+        voice.releaseAge += call.dt;
+}
 } // namespace
 
 void QuoraneHalmoAudioProcessor::mixVoiceOutputs (const float* outs, const float* pans, const float* sides, int count, bool mono, float& left, float& right) noexcept
@@ -245,6 +260,8 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         sideBySideTextures.beginCall (textureVoices.data(), callVoiceCount, call.sources.textures, call.scene, ! call.voiceRoutes.empty(),
                                        call.modulationOff);
     }
+    if (! call.tier.reducedOscillators)
+        holdFilterLanes (callVoices.data(), callVoiceCount);
     std::array<int, numVoices> soundingCallIndex {};
     std::array<engine::TextureVoiceInput, numVoices> textureInputs;
 
@@ -335,7 +352,17 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
 
     if (texturesRun)
         sideBySideTextures.endCall();
+    heldFilterLanes.endCall();
     finishStringModelCall();
+}
+
+void QuoraneHalmoAudioProcessor::holdFilterLanes (const int* callVoiceIndices, int count)
+{
+    std::array<SynthVoice*, numVoices> laneVoices {};
+    count = std::min (count, numVoices);
+    for (int c = 0; c < count; ++c)
+        laneVoices[(size_t) c] = &voices[(size_t) callVoiceIndices[c]];
+    heldFilterLanes.beginCall (laneVoices.data(), count);
 }
 
 bool QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call,
@@ -505,7 +532,10 @@ void QuoraneHalmoAudioProcessor::filterVoiceSums (const RenderCall& call, const 
     for (int k = 0; k < soundingCount; ++k)
         sums[(size_t) k] = soundingSources[(size_t) k].sum;
 
-    engine::renderDriveAndFilters (soundingVoices.data(), sums.data(), soundingCount, call.sources.filters, modulation.lfo3);
+    if (heldFilterLanes.holding())
+        heldFilterLanes.render (soundingVoices.data(), sums.data(), soundingCount, call.sources.filters, modulation.lfo3);
+    else
+        engine::renderDriveAndFilters (soundingVoices.data(), sums.data(), soundingCount, call.sources.filters, modulation.lfo3);
 
     for (int k = 0; k < soundingCount; ++k)
         soundingSources[(size_t) k].sum = sums[(size_t) k];
@@ -586,15 +616,7 @@ void QuoraneHalmoAudioProcessor::finishVoiceSampleWith (SynthVoice& voice, const
     mixPan = voice.panPosition;
     mixSide = voice.sideSignal;
 
-    if (! voice.ampEnvelope.isActive() && ! voice.filterEnvelope.isActive() && std::abs (voice.level) < 5e-4f)
-    {
-        voice.reset();
-        return;
-    }
-
-    voice.age += call.dt;
-    if (voice.released)
-        voice.releaseAge += call.dt;
+    finishVoiceAge (voice, call);
 }
 
 void QuoraneHalmoAudioProcessor::finishVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
@@ -617,34 +639,132 @@ void QuoraneHalmoAudioProcessor::finishVoiceSamples (const RenderCall& call, con
                                                      const int* finishing, int count, const int* soundingCallIndex,
                                                      const float* textures, float* mixOuts, float* mixPans, float* mixSides)
 {
-    // The sines of four voices at a time (fastSin4 gives fastSin's bits); lanes past the last
-    // voice take phase 0 and are never read.
-    const bool wobbles = ! call.tier.reducedOscillators, breathes = call.scene.breathe, pans = call.tier.mode != RenderTier::ultraSaver;
-    alignas (16) float wobble[numVoices], breathe[numVoices], pan[numVoices];
+    // Four voices at a time: their sines (fastSin4 gives fastSin's bits), then the rest of the
+    // chain with the same float operations in the same order as finishVoiceSampleWith, so each
+    // voice comes out bit for bit as on its own. Lanes past the last voice repeat it and are never
+    // written back. The reduced tier keeps the one-voice steps.
+    const bool reduced = call.tier.reducedOscillators, breathes = call.scene.breathe, mono = call.tier.mode == RenderTier::ultraSaver;
+    const auto sinesOf = [] (bool wanted, const double* phases)
+    {
+        if (! wanted)
+            return _mm_setzero_ps();
+        const auto values = effects::fastSin4 (phases[0], phases[1], phases[2], phases[3]);
+        return _mm_setr_ps (values.a, values.b, values.c, values.d);
+    };
+    const auto clampLanes = [] (__m128 x, float low, float high)
+    {
+        return _mm_min_ps (_mm_set1_ps (high), _mm_max_ps (_mm_set1_ps (low), x));
+    };
+
     for (int j = 0; j < count; j += 4)
     {
-        double wobblePhase[4] {}, breathePhase[4] {}, panPhase[4] {};
-        for (int l = 0; l < 4 && j + l < count; ++l)
+        const int n = std::min (4, count - j);
+        SynthVoice* laneVoices[4];
+        const VoiceSourceSample* laneSources[4];
+        float laneTextures[4];
+        for (int l = 0; l < 4; ++l)
         {
-            const auto& voice = *soundingVoices[(size_t) finishing[j + l]];
+            const auto k = (size_t) finishing[j + std::min (l, n - 1)];
+            laneVoices[l] = soundingVoices[k];
+            laneSources[l] = &soundingSources[k];
+            laneTextures[l] = textures[(size_t) soundingCallIndex[k]];
+        }
+        double wobblePhase[4], breathePhase[4], panPhase[4];
+        for (int l = 0; l < 4; ++l)
+        {
+            const auto& voice = *laneVoices[l];
             wobblePhase[l] = voice.voiceSeed + voice.texturePhase;
             breathePhase[l] = breatheTremoloPhase + voice.breathePhase;
             panPhase[l] = 2.3 * voice.voiceSeed + 0.61 * driftPhase;
         }
-        const auto store = [j] (float* to, bool wanted, const double* phases)
-        {
-            const auto values = wanted ? effects::fastSin4 (phases[0], phases[1], phases[2], phases[3]) : effects::FourValues {};
-            to[j] = values.a, to[j + 1] = values.b, to[j + 2] = values.c, to[j + 3] = values.d;
-        };
-        store (wobble, wobbles, wobblePhase);
-        store (breathe, breathes, breathePhase);
-        store (pan, pans, panPhase);
-    }
+        const __m128 wobbleSine = sinesOf (! reduced, wobblePhase), breatheSine = sinesOf (breathes, breathePhase),
+                     panSine = sinesOf (! mono, panPhase);
 
-    for (int j = 0; j < count; ++j)
-    {
-        const auto k = (size_t) finishing[j];
-        finishVoiceSampleWith (*soundingVoices[k], call, modulation, soundingSources[k], textures[(size_t) soundingCallIndex[k]],
-                               { wobble[j], breathe[j], pan[j] }, mixOuts[j], mixPans[j], mixSides[j]);
+        if (reduced)
+        {
+            alignas (16) float wobble[4], breathe[4], pan[4];
+            _mm_store_ps (wobble, wobbleSine);
+            _mm_store_ps (breathe, breatheSine);
+            _mm_store_ps (pan, panSine);
+            for (int l = 0; l < n; ++l)
+                finishVoiceSampleWith (*laneVoices[l], call, modulation, *laneSources[l], laneTextures[l], { wobble[l], breathe[l], pan[l] },
+                                       mixOuts[j + l], mixPans[j + l], mixSides[j + l]);
+            continue;
+        }
+
+        const auto gather = [&laneVoices] (float SynthVoice::*field)
+        {
+            return _mm_setr_ps (laneVoices[0]->*field, laneVoices[1]->*field, laneVoices[2]->*field, laneVoices[3]->*field);
+        };
+        const auto gatherFrom = [] (auto read) { return _mm_setr_ps (read (0), read (1), read (2), read (3)); };
+        const auto splat = [] (float x) { return _mm_set1_ps (x); };
+
+        const __m128 voiceSample = gatherFrom ([&laneSources] (int l) { return laneSources[l]->sum; });
+        const __m128 texture = _mm_setr_ps (laneTextures[0], laneTextures[1], laneTextures[2], laneTextures[3]);
+        const __m128 level = gather (&SynthVoice::level);
+
+        const __m128 wobble = _mm_add_ps (splat (1.0f), _mm_mul_ps (wobbleSine, splat (call.wobbleAmount)));
+        const __m128 fadeIn = clampLanes (_mm_add_ps (gather (&SynthVoice::fadeIn), splat (call.fadeInStep)), 0.0f, 1.0f);
+
+        __m128 y = _mm_mul_ps (level, _mm_add_ps (_mm_mul_ps (wobble, voiceSample), texture));
+        if (breathes)
+            y = _mm_mul_ps (y, _mm_add_ps (splat (0.91f), _mm_mul_ps (splat (0.09f), breatheSine)));
+        y = _mm_mul_ps (y, fadeIn);
+
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        __m128 stealCarry = gather (&SynthVoice::stealCarry);
+        const __m128 carries = _mm_cmpgt_ps (_mm_and_ps (magnitude, stealCarry), splat (1e-6f));
+        y = _mm_or_ps (_mm_and_ps (carries, _mm_add_ps (y, stealCarry)), _mm_andnot_ps (carries, y));
+        stealCarry = _mm_or_ps (_mm_and_ps (carries, _mm_mul_ps (stealCarry, splat (0.97f))), _mm_andnot_ps (carries, stealCarry));
+
+        const __m128 out = _mm_add_ps (_mm_sub_ps (y, gather (&SynthVoice::dcInput)), _mm_mul_ps (splat (0.995f), gather (&SynthVoice::dcOutput)));
+
+        const __m128 widthOffset = gatherFrom ([&laneSources] (int l) { return laneSources[l]->offsets->width; });
+        const __m128 width = clampLanes (_mm_add_ps (_mm_mul_ps (splat (0.35f), widthOffset),
+                                                     gatherFrom ([&laneSources] (int l) { return laneSources[l]->voiceScene->shapedWidth; })),
+                                         0.0f, 1.0f);
+        __m128 panTarget = _mm_setzero_ps();
+        if (! mono)
+        {
+            const __m128 panWobble = _mm_mul_ps (splat (0.18f * call.scene.shapedDrift), panSine);
+            const __m128 spread = _mm_mul_ps (_mm_add_ps (gather (&SynthVoice::panOffset), gather (&SynthVoice::voiceSeed)),
+                                              _mm_add_ps (_mm_mul_ps (splat (0.56f), width), splat (0.16f)));
+            panTarget = clampLanes (_mm_add_ps (_mm_add_ps (spread, panWobble), _mm_mul_ps (splat (call.slowDriftPan), gather (&SynthVoice::slowDrift))),
+                                    -0.86f, 0.86f);
+        }
+        __m128 panPosition = gather (&SynthVoice::panPosition);
+        panPosition = _mm_add_ps (panPosition, _mm_mul_ps (_mm_sub_ps (panTarget, panPosition), splat (call.panCoefficient)));
+
+        const __m128 sideDepth = _mm_add_ps (
+            _mm_add_ps (_mm_add_ps (_mm_mul_ps (splat (0.28f), width), splat (call.sideDepthBase)),
+                        _mm_mul_ps (splat (0.1f), gatherFrom ([&laneSources] (int l) { return laneSources[l]->voiceScene->shapedMotion; }))),
+            _mm_mul_ps (splat (0.08f), widthOffset));
+        const __m128 sideSource = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (splat (0.06f), voiceSample), splat (modulation.motion)),
+                                              _mm_mul_ps (splat (0.95f), texture));
+        const __m128 sideTarget = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_mul_ps (sideDepth, sideSource), level), fadeIn), splat (0.62f));
+        __m128 sideSignal = gather (&SynthVoice::sideSignal);
+        sideSignal = _mm_add_ps (sideSignal, _mm_mul_ps (_mm_sub_ps (sideTarget, sideSignal), splat (call.sideCoefficient)));
+
+        alignas (16) float fadeIns[4], carried[4], ys[4], outs[4], pans[4], sides[4];
+        _mm_store_ps (fadeIns, fadeIn);
+        _mm_store_ps (carried, stealCarry);
+        _mm_store_ps (ys, y);
+        _mm_store_ps (outs, out);
+        _mm_store_ps (pans, panPosition);
+        _mm_store_ps (sides, sideSignal);
+        for (int l = 0; l < n; ++l)
+        {
+            auto& voice = *laneVoices[l];
+            voice.fadeIn = fadeIns[l];
+            voice.stealCarry = carried[l];
+            voice.dcInput = ys[l];
+            voice.dcOutput = outs[l];
+            voice.panPosition = pans[l];
+            voice.sideSignal = sides[l];
+            mixOuts[j + l] = outs[l];
+            mixPans[j + l] = pans[l];
+            mixSides[j + l] = sides[l];
+            finishVoiceAge (voice, call);
+        }
     }
 }

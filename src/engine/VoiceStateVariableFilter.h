@@ -141,6 +141,8 @@ public:
     Coefficients coefficients() const noexcept { return { g, h, r2 }; }
     float& firstState() noexcept { return s1; }
     float& secondState() noexcept { return s2; }
+    float firstState() const noexcept { return s1; }
+    float secondState() const noexcept { return s2; }
 
 private:
     // g, r2 and h are floats, as the products below assume.

@@ -44,6 +44,31 @@ float excitation (int i, std::uint32_t& noiseState)
     const float impulse = i % 500 == 0 ? 6.0f : 0.0f;
     return 2.0f * noise + (i < 1500 ? square : 0.0f) + impulse;
 }
+
+// A chain of the given stages with random resonance, filter model, drive and aether.
+template <typename Unit>
+engine::VoiceFilterCallValues randomChain (int first, int second, int third, Unit& unit)
+{
+    PresetRecord settings;
+    settings.filter1Mode = first;
+    settings.filter2Mode = second;
+    settings.filter3Mode = third;
+    settings.resonance = 2.0f * unit();
+    settings.filterModel = unit() < 0.5f ? 0 : 1;
+    MacroScene scene;
+    scene.driveNormalised = unit();
+    scene.shapedAether = unit();
+    return engine::makeVoiceFilterCallValues (settings, scene, 48000.0);
+}
+
+std::vector<engine::InstructionSet> supportedSets()
+{
+    std::vector<engine::InstructionSet> sets;
+    for (auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
+        if (engine::instructionSetSupported (set))
+            sets.push_back (set);
+    return sets;
+}
 } // namespace
 
 TEST (FilterStages, ABypassedChainPassesTheDriveStageAlone)
@@ -337,10 +362,7 @@ TEST (OutputStepLimit, BoundsEachStepTo014OutsideTheReducedTier)
 TEST (FilterStages, VoicesFilteredSideBySideMatchEachFilteredAlone)
 {
     constexpr int voiceCount = 7;
-    std::vector<engine::InstructionSet> sets;
-    for (auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
-        if (engine::instructionSetSupported (set))
-            sets.push_back (set);
+    const auto sets = supportedSets();
 
     std::uint32_t settingsNoise = 0x9e3779b9u;
     const auto unit = [&settingsNoise] { return 0.5f * (engine::nextBipolar (settingsNoise) + 1.0f); };
@@ -348,16 +370,7 @@ TEST (FilterStages, VoicesFilteredSideBySideMatchEachFilteredAlone)
         for (int second = 0; second < 4; ++second)
             for (int third = 0; third < 4; ++third)
             {
-                PresetRecord settings;
-                settings.filter1Mode = first;
-                settings.filter2Mode = second;
-                settings.filter3Mode = third;
-                settings.resonance = 2.0f * unit();
-                settings.filterModel = unit() < 0.5f ? 0 : 1;
-                MacroScene scene;
-                scene.driveNormalised = unit();
-                scene.shapedAether = unit();
-                const auto call = engine::makeVoiceFilterCallValues (settings, scene, 48000.0);
+                const auto call = randomChain (first, second, third, unit);
 
                 std::vector<std::unique_ptr<SynthVoice>> alone;
                 std::vector<std::vector<std::unique_ptr<SynthVoice>>> together (sets.size());
@@ -531,4 +544,114 @@ TEST (FilterStages, FilterTangentRoundsAsTheLibrarysDoes)
     for (const double outside : { 0.0, -0.3, 1.0e-7, 1.5707963267948966, 2.0, 40.0 })
         EXPECT_TRUE (same (outside)) << "angle " << outside;
     EXPECT_TRUE (std::isnan (engine::tangentAsFloat (std::nan (""))));
+}
+
+// Held lanes keep the chains' state for a whole render call and give it back at its end. Over
+// calls of 100 samples, nine voices (two full groups and one voice in a third) are filtered held
+// and alone: one voice ends within a call (it is reset and must keep its reset state), one is left
+// out for a stretch while still active (it takes the one-voice form from then on within that
+// call), and a voice that is not one of the call's is filtered with them. Every sum and, after each
+// call, every state must be the one-voice form's, in every combination of stages and for every
+// instruction set the processor has.
+TEST (FilterStages, HeldLanesMatchEachVoiceFilteredAloneAcrossCalls)
+{
+    constexpr int callVoiceCount = 9, voiceCount = callVoiceCount + 1, callLength = 100;
+    constexpr int endingVoice = 3, leftOutVoice = 6, stranger = callVoiceCount;
+    const auto sets = supportedSets();
+
+    const auto expectSameState = [] (const SynthVoice& held, const SynthVoice& alone, const char* where)
+    {
+        EXPECT_EQ (held.ladderState, alone.ladderState) << where;
+        EXPECT_EQ (held.ladderSaturated, alone.ladderSaturated) << where;
+        EXPECT_EQ (held.ladderCache, alone.ladderCache) << where;
+        EXPECT_EQ (held.rippleState, alone.rippleState) << where;
+        EXPECT_EQ (held.mainFilter.firstState(), alone.mainFilter.firstState()) << where;
+        EXPECT_EQ (held.mainFilter.secondState(), alone.mainFilter.secondState()) << where;
+        EXPECT_EQ (held.secondFilter.firstState(), alone.secondFilter.firstState()) << where;
+        EXPECT_EQ (held.secondFilter.secondState(), alone.secondFilter.secondState()) << where;
+    };
+
+    std::uint32_t settingsNoise = 0x51ed27u;
+    const auto unit = [&settingsNoise] { return 0.5f * (engine::nextBipolar (settingsNoise) + 1.0f); };
+    for (int modes = 0; modes < 64; ++modes)
+    {
+        const auto call = randomChain (modes / 16, (modes / 4) % 4, modes % 4, unit);
+
+        std::vector<std::unique_ptr<SynthVoice>> alone;
+        std::vector<std::vector<std::unique_ptr<SynthVoice>>> held (sets.size());
+        for (int v = 0; v < voiceCount; ++v)
+        {
+            alone.push_back (preparedVoice (48000.0));
+            alone.back()->active = true;
+            alone.back()->note = 40 + 5 * v;
+            alone.back()->velocity = 0.2f + 0.08f * v;
+            alone.back()->smoothedCutoff = 200.0f + 2100.0f * v;
+            for (auto& voices : held)
+            {
+                voices.push_back (preparedVoice (48000.0));
+                *voices.back() = *alone.back();
+            }
+        }
+
+        for (size_t s = 0; s < sets.size(); ++s)
+        {
+            auto& voices = held[s];
+            auto aloneVoices = std::vector<std::unique_ptr<SynthVoice>> {};
+            for (const auto& voice : alone)
+                aloneVoices.push_back (std::make_unique<SynthVoice> (*voice));
+
+            engine::HeldFilterLanes lanes (sets[s]);
+            std::uint32_t noise = 0x2468u;
+            for (int i = 0; i < 3 * callLength; ++i)
+            {
+                const int sampleInCall = i % callLength;
+                if (sampleInCall == 0)
+                {
+                    std::array<SynthVoice*, callVoiceCount> callVoices {};
+                    int count = 0;
+                    for (int v = 0; v < callVoiceCount; ++v)
+                        if (voices[(size_t) v]->active)
+                            callVoices[(size_t) count++] = voices[(size_t) v].get();
+                    lanes.beginCall (callVoices.data(), count);
+                }
+                if (i == callLength + 40)
+                {
+                    voices[endingVoice]->reset();
+                    aloneVoices[endingVoice]->reset();
+                }
+
+                std::array<SynthVoice*, voiceCount> sounding {};
+                std::array<float, voiceCount> sums {}, expected {};
+                int count = 0;
+                for (int v = 0; v < voiceCount; ++v)
+                {
+                    const bool leftOut = v == leftOutVoice && sampleInCall >= 30 && sampleInCall < 45;
+                    if (! voices[(size_t) v]->active || leftOut)
+                        continue;
+                    if ((i & 1) == 0)
+                    {
+                        engine::FilterControlInputs in;
+                        in.filterEnvelope = (i / 70) % 2 == 0 ? 1.0f : 0.2f;
+                        engine::updateFilterControlStep (*aloneVoices[(size_t) v], call, in);
+                        engine::updateFilterControlStep (*voices[(size_t) v], call, in);
+                    }
+                    const float x = excitation (i + 97 * v, noise);
+                    const float lfo3 = std::sin (0.01f * i);
+                    expected[(size_t) count] = engine::renderDriveAndFilters (*aloneVoices[(size_t) v], x, call, lfo3);
+                    sums[(size_t) count] = x;
+                    sounding[(size_t) count++] = voices[(size_t) v].get();
+                }
+                lanes.render (sounding.data(), sums.data(), count, call, std::sin (0.01f * i));
+                ASSERT_EQ (sums, expected) << "set " << (int) sets[s] << ", modes " << modes << ", sample " << i;
+
+                if (sampleInCall == callLength - 1)
+                {
+                    lanes.endCall();
+                    for (int v = 0; v < voiceCount; ++v)
+                        expectSameState (*voices[(size_t) v], *aloneVoices[(size_t) v], v == stranger ? "stranger" : "call voice");
+                    ASSERT_FALSE (testing::Test::HasFailure()) << "set " << (int) sets[s] << ", modes " << modes << ", sample " << i;
+                }
+            }
+        }
+    }
 }

@@ -258,7 +258,9 @@ TEST (VoiceRender, EveryTierRendersResetsAndPublishesWithoutAllocating)
 // The finishing steps of a sample's voices side by side (their sines four at a time) against each
 // voice finished on its own: every output and every voice field equal, bit for bit, in the tiers
 // that take the wobble and pan sines or leave them out, with the breathing tremolo on and off,
-// for a count that leaves lanes of the last four empty and phases where the sines fold.
+// for a count that leaves lanes of the last four empty and phases where the sines fold. The voices
+// bring their own filter, pan and side states, their own scenes (as under voice routes), a steal
+// carry above and one below the threshold, and one of them ends in this sample.
 TEST (VoiceRender, VoicesFinishedSideBySideMatchEachFinishedAlone)
 {
     constexpr int count = 7;
@@ -280,6 +282,7 @@ TEST (VoiceRender, VoicesFinishedSideBySideMatchEachFinishedAlone)
                 modulation.motion = unit();
 
                 std::array<VoiceModOffsets, count> offsets {};
+                std::array<MacroScene, count> scenes {};
                 std::array<VoiceSourceSample, QuoraneHalmoAudioProcessor::numVoices> sources {};
                 std::array<SynthVoice*, QuoraneHalmoAudioProcessor::numVoices> together {};
                 std::array<SynthVoice, count> alone;
@@ -293,7 +296,20 @@ TEST (VoiceRender, VoicesFinishedSideBySideMatchEachFinishedAlone)
                     voice.breathePhase = 6.28 * unit();
                     voice.level = unit();
                     voice.fadeIn = unit();
-                    voice.stealCarry = v == 2 ? 0.3f : 0.0f;
+                    voice.stealCarry = v == 2 ? 0.3f : v == 5 ? 5e-7f : 0.0f;
+                    voice.dcInput = unit() - 0.5f;
+                    voice.dcOutput = unit() - 0.5f;
+                    voice.panPosition = unit() - 0.5f;
+                    voice.sideSignal = unit() - 0.5f;
+                    if (v == 3)
+                    {
+                        voice.ampEnvelope.reset();
+                        voice.filterEnvelope.reset();
+                        voice.level = 1e-4f;
+                    }
+                    scenes[(size_t) v] = call.scene;
+                    scenes[(size_t) v].shapedWidth = unit();
+                    scenes[(size_t) v].shapedMotion = unit();
                     voice.panOffset = unit() - 0.5f;
                     voice.slowDrift = unit() - 0.5f;
                     voice.released = v == 4;
@@ -303,7 +319,7 @@ TEST (VoiceRender, VoicesFinishedSideBySideMatchEachFinishedAlone)
                     together[k] = &voice;
                     sources[k].sum = 2.0f * unit() - 1.0f;
                     sources[k].offsets = &offsets[(size_t) v];
-                    sources[k].voiceScene = &call.scene;
+                    sources[k].voiceScene = &scenes[(size_t) v];
                     callIndex[k] = v;
                     textures[(size_t) v] = unit() - 0.5f;
                     finishing[(size_t) v] = (int) k;
