@@ -432,7 +432,7 @@ public:
     void finishVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
                             const VoiceSourceSample& sources, float texture, float& out, float& pan, float& side);
     // The same for the sample's finishing voices soundingVoices[finishing[j]], j < count, in that
-    // order, each bit for bit as finishVoiceSample gives it: their sines are taken four at a time.
+    // order, each bit for bit as finishVoiceSample gives it, four voices side by side.
     // Voice j's texture value is textures[soundingCallIndex[finishing[j]]], its outputs go to mixOuts[j],
     // mixPans[j] and mixSides[j].
     void finishVoiceSamples (const RenderCall& call, const SampleModulation& modulation,
