@@ -122,18 +122,20 @@ HALMO_LANES_INLINE IV shiftLeft8 (IV x) noexcept { return _mm512_slli_epi32 (x, 
 HALMO_LANES_INLINE IV addInts (IV a, IV b) noexcept { return _mm512_add_epi32 (a, b); }
 HALMO_LANES_INLINE void storeInts (std::int32_t* x, IV a) noexcept { _mm512_store_si512 (x, a); }
 
+// The value quads of lanes i, i + 4, i + 8 and i + 12, one to each 128-bit block.
+HALMO_LANES_INLINE __m512 quadRow (const float* values, const std::int32_t* at, int i) noexcept
+{
+    __m512 r = _mm512_castps128_ps512 (_mm_load_ps (values + 4 * at[i]));
+    r = _mm512_insertf32x4 (r, _mm_load_ps (values + 4 * at[i + 4]), 1);
+    r = _mm512_insertf32x4 (r, _mm_load_ps (values + 4 * at[i + 8]), 2);
+    return _mm512_insertf32x4 (r, _mm_load_ps (values + 4 * at[i + 12]), 3);
+}
+
 // The four values at quads + 4 at[i] for each lane, as four rows of lanes (value 0, 1, 2 and 3).
 HALMO_LANES_INLINE void fetchQuads (const float* values, const std::int32_t* at, FV& v0, FV& v1, FV& v2, FV& v3) noexcept
 {
-    // Lanes i, i + 4, i + 8 and i + 12 in row i; then each 128-bit block of four rows turned on its side.
-    const auto row = [values, at] (int i)
-    {
-        __m512 r = _mm512_castps128_ps512 (_mm_load_ps (values + 4 * at[i]));
-        r = _mm512_insertf32x4 (r, _mm_load_ps (values + 4 * at[i + 4]), 1);
-        r = _mm512_insertf32x4 (r, _mm_load_ps (values + 4 * at[i + 8]), 2);
-        return _mm512_insertf32x4 (r, _mm_load_ps (values + 4 * at[i + 12]), 3);
-    };
-    const __m512 r0 = row (0), r1 = row (1), r2 = row (2), r3 = row (3);
+    // Each 128-bit block of the four rows turned on its side.
+    const __m512 r0 = quadRow (values, at, 0), r1 = quadRow (values, at, 1), r2 = quadRow (values, at, 2), r3 = quadRow (values, at, 3);
     const __m512 t0 = _mm512_unpacklo_ps (r0, r1), t1 = _mm512_unpacklo_ps (r2, r3);
     const __m512 t2 = _mm512_unpackhi_ps (r0, r1), t3 = _mm512_unpackhi_ps (r2, r3);
     v0.v = _mm512_castpd_ps (_mm512_unpacklo_pd (_mm512_castps_pd (t0), _mm512_castps_pd (t1)));
