@@ -1,8 +1,9 @@
 // The texture kernel: the layers of a call's voices, one sample of one group of lanes at a time,
 // four lanes to a group in the SSE2 form, eight in the AVX2 form (HALMO_TEXTURE_KERNEL_WIDE 8, on
-// WideLanes.h) and sixteen in the AVX-512 form (HALMO_TEXTURE_KERNEL_WIDE 16, on WideLanes16.h). This file is compiled once per instruction set, each time inside its own
-// namespace (HALMO_TEXTURE_KERNEL_NAMESPACE) and with everything it includes already seen under
-// the library's own flags, so the wider forms share no function with the SSE2 one:
+// WideLanes.h) and sixteen in the AVX-512 form (HALMO_TEXTURE_KERNEL_WIDE 16, on WideLanes16.h).
+// This file is compiled once per instruction set, each time inside its own namespace
+// (HALMO_TEXTURE_KERNEL_NAMESPACE) and with everything it includes already seen under the
+// library's own flags, so the wider forms share no function with the SSE2 one:
 // TextureBatch.cpp, TextureBatchAvx2.cpp and TextureBatchAvx512.cpp include it, nothing else does.
 // Every form gives the same bits: the wider ones take the same operations in each lane (no fused
 // multiply-add), take their floors by one rounding instruction, which gives the same values, and
@@ -144,7 +145,7 @@ HALMO_LANES_INLINE void fetchQuads (const float* values, const std::int32_t* at,
     v3.v = _mm512_castpd_ps (_mm512_unpackhi_pd (_mm512_castps_pd (t2), _mm512_castps_pd (t3)));
 }
 
-// Each 256-bit quarter pair of lanes of a group's doubles: lanes 4k to 4k + 3 for k = 0..3.
+// The four-lane quarters of a group's doubles, one 256-bit register each: lanes 4k to 4k + 3 in quads[k].
 HALMO_LANES_INLINE void doubleQuads (DV x, __m256d (&quads)[4]) noexcept
 {
     quads[0] = _mm512_castpd512_pd256 (x.lo), quads[1] = _mm512_extractf64x4_pd (x.lo, 1);
@@ -211,6 +212,7 @@ HALMO_LANES_INLINE void fetchQuads (const float* values, const std::int32_t* at,
     v3.v = _mm256_castpd_ps (_mm256_unpackhi_pd (_mm256_castps_pd (t2), _mm256_castps_pd (t3)));
 }
 
+// The four-lane halves of a group's doubles.
 HALMO_LANES_INLINE void doubleQuads (DV x, __m256d (&quads)[2]) noexcept { quads[0] = x.lo, quads[1] = x.hi; }
 #else
 template <typename Get>
