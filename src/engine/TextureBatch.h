@@ -8,7 +8,7 @@
 #include <memory>
 
 // The texture layers of a render call's voices side by side in lanes: four in SSE2 registers, eight
-// in AVX2 or AVX-512 registers where the processor has them. A voice keeps its lane from the call's
+// in AVX2 registers and sixteen in AVX-512 registers where the processor has them. A voice keeps its lane from the call's
 // start to its end, and the lanes hold the texture state in between, so that a sample moves into
 // the voices only what other stages read (the shared phases and the random state). Each voice's
 // texture state comes out as renderTextures gives it, bit for bit; its texture value within float
@@ -38,8 +38,8 @@ struct TextureVoiceInput
 
 // The texture layers of a call's voices, in one instruction set: a batch of lane groups made once
 // (createBatch, off the audio thread), and the call's steps on it as SideBySideTextures describes
-// them. The baseline form runs four voices to a group, the wider forms eight; every form gives
-// the same bits.
+// them. The baseline form runs four voices to a group, the AVX2 form eight and the AVX-512 form
+// sixteen (Full mode's voices in one group); every form gives the same bits.
 struct TextureKernel
 {
     void* (*createBatch)();

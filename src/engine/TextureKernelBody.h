@@ -1,12 +1,13 @@
 // The texture kernel: the layers of a call's voices, one sample of one group of lanes at a time,
-// four lanes to a group in the SSE2 form and eight in the wider ones (HALMO_TEXTURE_KERNEL_WIDE,
-// on WideLanes.h). This file is compiled once per instruction set, each time inside its own
-// namespace (HALMO_TEXTURE_KERNEL_NAMESPACE) and with everything it includes already seen under
-// the library's own flags, so the wider forms share no function with the SSE2 one:
+// four lanes to a group in the SSE2 form, eight in the AVX2 form (HALMO_TEXTURE_KERNEL_WIDE 8, on
+// WideLanes.h) and sixteen in the AVX-512 form (HALMO_TEXTURE_KERNEL_WIDE 16, on WideLanes16.h).
+// This file is compiled once per instruction set, each time inside its own namespace
+// (HALMO_TEXTURE_KERNEL_NAMESPACE) and with everything it includes already seen under the
+// library's own flags, so the wider forms share no function with the SSE2 one:
 // TextureBatch.cpp, TextureBatchAvx2.cpp and TextureBatchAvx512.cpp include it, nothing else does.
 // Every form gives the same bits: the wider ones take the same operations in each lane (no fused
 // multiply-add), take their floors by one rounding instruction, which gives the same values, and
-// decide every shortcut that spans lanes for each four-lane half alone, or for the whole call.
+// decide every shortcut that spans lanes for each four-lane quarter alone, or for the whole call.
 //
 // Each step below is the one renderTextures and the layer functions in TextureLayers.cpp take,
 // written on lanes: keep the two in step, operation for operation, operand for operand.
@@ -33,9 +34,19 @@ namespace engine::HALMO_TEXTURE_KERNEL_NAMESPACE
 {
 namespace
 {
-// The lane types: four voices side by side in the baseline form, eight in the wider forms
-// (HALMO_TEXTURE_KERNEL_WIDE). Every lane gives the same bits either way.
-#ifdef HALMO_TEXTURE_KERNEL_WIDE
+// The lane types: four voices side by side in the baseline form, eight or sixteen in the wider
+// forms (HALMO_TEXTURE_KERNEL_WIDE). Every lane gives the same bits either way.
+#if defined(HALMO_TEXTURE_KERNEL_WIDE) && HALMO_TEXTURE_KERNEL_WIDE == 16
+using namespace wide16;
+using FV = F16;
+using DV = D16;
+using MV = M16;
+using UV = U16;
+using IV = __m512i;
+constexpr int laneCount = 16;
+ #define HALMO_TEXTURE_CONSTANT(c) splat (c)
+#elif defined(HALMO_TEXTURE_KERNEL_WIDE)
+static_assert (HALMO_TEXTURE_KERNEL_WIDE == 8, "the wide forms take eight or sixteen lanes");
 using namespace HALMO_WIDE_LANES_NAMESPACE;
 using FV = F8;
 using DV = D8;
@@ -65,7 +76,82 @@ constexpr float audibleLevel = 5e-4f;
 HALMO_LANES_INLINE DV floorOf (DV x) noexcept { return floorExact (x); }
 
 // Lanes filled one by one: get (i) for lane i.
-#ifdef HALMO_TEXTURE_KERNEL_WIDE
+#if defined(HALMO_TEXTURE_KERNEL_WIDE) && HALMO_TEXTURE_KERNEL_WIDE == 16
+template <typename Get>
+HALMO_LANES_INLINE FV floatsOf (Get get) noexcept
+{
+    return { _mm512_set_ps (get (15), get (14), get (13), get (12), get (11), get (10), get (9), get (8), get (7), get (6), get (5), get (4),
+                            get (3), get (2), get (1), get (0)) };
+}
+template <typename Get>
+HALMO_LANES_INLINE DV doublesOf (Get get) noexcept
+{
+    return { _mm512_set_pd (get (7), get (6), get (5), get (4), get (3), get (2), get (1), get (0)),
+             _mm512_set_pd (get (15), get (14), get (13), get (12), get (11), get (10), get (9), get (8)) };
+}
+template <typename Get>
+HALMO_LANES_INLINE UV wordsOf (Get get) noexcept
+{
+    return { _mm512_set_epi32 ((int) get (15), (int) get (14), (int) get (13), (int) get (12), (int) get (11), (int) get (10), (int) get (9),
+                               (int) get (8), (int) get (7), (int) get (6), (int) get (5), (int) get (4), (int) get (3), (int) get (2),
+                               (int) get (1), (int) get (0)) };
+}
+HALMO_LANES_INLINE MV maskOfBits (int m) noexcept { return { (__mmask16) m }; }
+// Whether a and b are equal in every lane.
+HALMO_LANES_INLINE bool sameLanes (FV a, FV b) noexcept { return _mm512_cmp_ps_mask (a.v, b.v, _CMP_EQ_OQ) == 0xFFFF; }
+HALMO_LANES_INLINE bool sameLanes (DV a, DV b) noexcept
+{
+    return (_mm512_cmp_pd_mask (a.lo, b.lo, _CMP_EQ_OQ) & _mm512_cmp_pd_mask (a.hi, b.hi, _CMP_EQ_OQ)) == 0xFF;
+}
+// The lanes (as bits) where x is 0.
+HALMO_LANES_INLINE int zeroLanes (FV x) noexcept { return _mm512_cmp_ps_mask (x.v, _mm512_setzero_ps(), _CMP_EQ_OQ); }
+HALMO_LANES_INLINE IV splatInt (int x) noexcept { return _mm512_set1_epi32 (x); }
+HALMO_LANES_INLINE IV minOf (IV a, IV b) noexcept { return _mm512_min_epi32 (a, b); }
+HALMO_LANES_INLINE IV maxOf (IV a, IV b) noexcept { return _mm512_max_epi32 (a, b); }
+HALMO_LANES_INLINE MV greaterThan (IV a, int b) noexcept { return { _mm512_cmpgt_epi32_mask (a, _mm512_set1_epi32 (b)) }; }
+HALMO_LANES_INLINE IV truncateToInts (FV x) noexcept { return _mm512_cvttps_epi32 (x.v); }
+HALMO_LANES_INLINE IV truncateToInts (DV x) noexcept
+{
+    return _mm512_inserti64x4 (_mm512_castsi256_si512 (_mm512_cvttpd_epi32 (x.lo)), _mm512_cvttpd_epi32 (x.hi), 1);
+}
+HALMO_LANES_INLINE FV floatsOfInts (IV x) noexcept { return { _mm512_cvtepi32_ps (x) }; }
+HALMO_LANES_INLINE DV doublesOfInts (IV x) noexcept
+{
+    return { _mm512_cvtepi32_pd (_mm512_castsi512_si256 (x)), _mm512_cvtepi32_pd (_mm512_extracti64x4_epi64 (x, 1)) };
+}
+HALMO_LANES_INLINE IV shiftLeft8 (IV x) noexcept { return _mm512_slli_epi32 (x, 8); }
+HALMO_LANES_INLINE IV addInts (IV a, IV b) noexcept { return _mm512_add_epi32 (a, b); }
+HALMO_LANES_INLINE void storeInts (std::int32_t* x, IV a) noexcept { _mm512_store_si512 (x, a); }
+
+// The value quads of lanes i, i + 4, i + 8 and i + 12, one to each 128-bit block.
+HALMO_LANES_INLINE __m512 quadRow (const float* values, const std::int32_t* at, int i) noexcept
+{
+    __m512 r = _mm512_castps128_ps512 (_mm_load_ps (values + 4 * at[i]));
+    r = _mm512_insertf32x4 (r, _mm_load_ps (values + 4 * at[i + 4]), 1);
+    r = _mm512_insertf32x4 (r, _mm_load_ps (values + 4 * at[i + 8]), 2);
+    return _mm512_insertf32x4 (r, _mm_load_ps (values + 4 * at[i + 12]), 3);
+}
+
+// The four values at quads + 4 at[i] for each lane, as four rows of lanes (value 0, 1, 2 and 3).
+HALMO_LANES_INLINE void fetchQuads (const float* values, const std::int32_t* at, FV& v0, FV& v1, FV& v2, FV& v3) noexcept
+{
+    // Each 128-bit block of the four rows turned on its side.
+    const __m512 r0 = quadRow (values, at, 0), r1 = quadRow (values, at, 1), r2 = quadRow (values, at, 2), r3 = quadRow (values, at, 3);
+    const __m512 t0 = _mm512_unpacklo_ps (r0, r1), t1 = _mm512_unpacklo_ps (r2, r3);
+    const __m512 t2 = _mm512_unpackhi_ps (r0, r1), t3 = _mm512_unpackhi_ps (r2, r3);
+    v0.v = _mm512_castpd_ps (_mm512_unpacklo_pd (_mm512_castps_pd (t0), _mm512_castps_pd (t1)));
+    v1.v = _mm512_castpd_ps (_mm512_unpackhi_pd (_mm512_castps_pd (t0), _mm512_castps_pd (t1)));
+    v2.v = _mm512_castpd_ps (_mm512_unpacklo_pd (_mm512_castps_pd (t2), _mm512_castps_pd (t3)));
+    v3.v = _mm512_castpd_ps (_mm512_unpackhi_pd (_mm512_castps_pd (t2), _mm512_castps_pd (t3)));
+}
+
+// The four-lane quarters of a group's doubles, one 256-bit register each: lanes 4k to 4k + 3 in quads[k].
+HALMO_LANES_INLINE void doubleQuads (DV x, __m256d (&quads)[4]) noexcept
+{
+    quads[0] = _mm512_castpd512_pd256 (x.lo), quads[1] = _mm512_extractf64x4_pd (x.lo, 1);
+    quads[2] = _mm512_castpd512_pd256 (x.hi), quads[3] = _mm512_extractf64x4_pd (x.hi, 1);
+}
+#elif defined(HALMO_TEXTURE_KERNEL_WIDE)
 template <typename Get>
 HALMO_LANES_INLINE FV floatsOf (Get get) noexcept
 {
@@ -125,6 +211,9 @@ HALMO_LANES_INLINE void fetchQuads (const float* values, const std::int32_t* at,
     v2.v = _mm256_castpd_ps (_mm256_unpacklo_pd (_mm256_castps_pd (t2), _mm256_castps_pd (t3)));
     v3.v = _mm256_castpd_ps (_mm256_unpackhi_pd (_mm256_castps_pd (t2), _mm256_castps_pd (t3)));
 }
+
+// The four-lane halves of a group's doubles.
+HALMO_LANES_INLINE void doubleQuads (DV x, __m256d (&quads)[2]) noexcept { quads[0] = x.lo, quads[1] = x.hi; }
 #else
 template <typename Get>
 HALMO_LANES_INLINE FV floatsOf (Get get) noexcept
@@ -244,7 +333,7 @@ HALMO_LANES_INLINE FV fastSin (DV x) noexcept
     DV remainder = select (shifted >= cycle, shifted - cycle, shifted);
     if (bits (inside) != allLaneBits)
     {
-        alignas (32) double r[laneCount];
+        alignas (64) double r[laneCount];
         store (r, remainder);
         for (int i = 0; i < laneCount; ++i)
             if (! laneSet (inside, i))
@@ -334,7 +423,7 @@ HALMO_LANES_INLINE FV wavetableReadCycles (const WavetableQuads& quads, DV cycle
     const IV index = maxOf (minOf (truncateToInts (x), splatInt (wavetableSize - 1)), zero);
 
     static_assert (wavetableSize == 256, "table offsets are shifted by 8");
-    alignas (32) std::int32_t at[laneCount];
+    alignas (64) std::int32_t at[laneCount];
     storeInts (at, addInts (shiftLeft8 (table), index));
     FV lowHere, lowNext, highHere, highNext;
     fetchQuads (quads.front().front().value, at, lowHere, lowNext, highHere, highNext);
@@ -443,7 +532,7 @@ HALMO_LANES_INLINE UV gatherRandomStates (const LaneGroup& g) noexcept
 template <typename Field>
 HALMO_LANES_INLINE void scatter (const LaneGroup& g, int m, Field SynthVoice::*field, FV value) noexcept
 {
-    alignas (32) float x[laneCount];
+    alignas (64) float x[laneCount];
     store (x, value);
     for (int i = 0; i < g.count; ++i)
         if (((m >> i) & 1) != 0)
@@ -458,12 +547,15 @@ HALMO_LANES_INLINE void scatter (const LaneGroup& g, int m, Field SynthVoice::*f
     {
         const auto& v = g.voices;
 #ifdef HALMO_TEXTURE_KERNEL_WIDE
-        const __m128d pairs[4] { _mm256_castpd256_pd128 (value.lo), _mm256_extractf128_pd (value.lo, 1), _mm256_castpd256_pd128 (value.hi),
-                                 _mm256_extractf128_pd (value.hi, 1) };
-        for (int k = 0; k < 4; ++k)
+        __m256d quads[laneCount / 4];
+        doubleQuads (value, quads);
+        for (int k = 0; k < laneCount / 4; ++k)
         {
-            _mm_storel_pd (&(v[(size_t) (2 * k)]->*field), pairs[k]);
-            _mm_storeh_pd (&(v[(size_t) (2 * k + 1)]->*field), pairs[k]);
+            const __m128d low = _mm256_castpd256_pd128 (quads[k]), high = _mm256_extractf128_pd (quads[k], 1);
+            _mm_storel_pd (&(v[(size_t) (4 * k)]->*field), low);
+            _mm_storeh_pd (&(v[(size_t) (4 * k + 1)]->*field), low);
+            _mm_storel_pd (&(v[(size_t) (4 * k + 2)]->*field), high);
+            _mm_storeh_pd (&(v[(size_t) (4 * k + 3)]->*field), high);
         }
 #else
         _mm_storel_pd (&(v[0]->*field), value.lo);
@@ -473,7 +565,7 @@ HALMO_LANES_INLINE void scatter (const LaneGroup& g, int m, Field SynthVoice::*f
 #endif
         return;
     }
-    alignas (32) double x[laneCount];
+    alignas (64) double x[laneCount];
     store (x, value);
     for (int i = 0; i < g.count; ++i)
         if (((m >> i) & 1) != 0)
@@ -717,7 +809,7 @@ public:
             scatter (g, m, &SynthVoice::subPhase, g.subPhase);
         if (drawsRandom (call))
         {
-            alignas (32) std::uint32_t states[laneCount];
+            alignas (64) std::uint32_t states[laneCount];
             store (states, g.randomState);
             for (int i = 0; i < g.count; ++i)
                 if (((m >> i) & 1) != 0)
@@ -852,11 +944,13 @@ private:
             s5 = shiftedSine (s5h, c5h, 0.862404227f, 0.506220257f, 0.2f * mm);   // 1.04
             s7 = shiftedSine (s7h, c7h, 0.980224473f, -0.197888815f, -0.14f * mm); // 1.77
 #ifdef HALMO_TEXTURE_KERNEL_WIDE
-            // A four-lane half where mm is 0 throughout takes the fixed offsets, as a group of four does.
-            const int stillHalves = ((still & 0xF) == 0xF ? 0xF : 0) | ((still & 0xF0) == 0xF0 ? 0xF0 : 0);
-            if (stillHalves != 0)
+            // A four-lane quarter where mm is 0 throughout takes the fixed offsets, as a group of four does.
+            int stillQuarters = 0;
+            for (int q = 0; q < laneCount; q += 4)
+                stillQuarters |= ((still >> q) & 0xF) == 0xF ? 0xF << q : 0;
+            if (stillQuarters != 0)
             {
-                const MV fixed = maskOfBits (stillHalves);
+                const MV fixed = maskOfBits (stillQuarters);
                 s5 = select (fixed, s5h * 0.506220257f + c5h * 0.862404227f, s5);
                 s7 = select (fixed, s7h * -0.197888815f + c7h * 0.980224473f, s7);
             }
@@ -945,7 +1039,7 @@ private:
                           && sameLanes (kept.exponent, p) && sameLanes (kept.frequency, frequency);
         if (! same)
         {
-            alignas (32) float exponent[laneCount], laneTotal[laneCount];
+            alignas (64) float exponent[laneCount], laneTotal[laneCount];
             store (exponent, p);
             for (int k = 0; k < laneCount; ++k)
                 if (laneSet (on, k))
@@ -959,7 +1053,7 @@ private:
             const DV fitting = splat (0.48 * call.rate) / maxOf (frequency, 30.0);
             const DV limited = select (fitting > splat (1.0), select (fitting >= 10.0, splat (10.0), fitting), splat (2.0));
             const IV counts = maxOf (truncateToInts (limited), splatInt (2));
-            alignas (32) std::int32_t partialCount[laneCount];
+            alignas (64) std::int32_t partialCount[laneCount];
             storeInts (partialCount, counts);
 
             int mostPartials = 0;
@@ -1115,10 +1209,10 @@ private:
     // A new grain in the lanes of `m`, each from its own voice's random state, in the plain order.
     void startGrains (MV m, FV b, FV c) noexcept
     {
-        alignas (32) double clock[laneCount];
-        alignas (32) float offset[laneCount], nextOffset[laneCount], morph[laneCount], nextMorph[laneCount], tones[laneCount], airs[laneCount],
+        alignas (64) double clock[laneCount];
+        alignas (64) float offset[laneCount], nextOffset[laneCount], morph[laneCount], nextMorph[laneCount], tones[laneCount], airs[laneCount],
             aethers[laneCount];
-        alignas (32) std::uint32_t states[laneCount];
+        alignas (64) std::uint32_t states[laneCount];
         store (clock, g.grainClock);
         store (offset, g.grainOffset);
         store (nextOffset, g.nextGrainOffset);
@@ -1306,7 +1400,7 @@ public:
             }
             const FV amp = floatsOf ([inputs, &inputOf] (int i) { return inputs[inputOf[i]].ampEnvelope; });
 
-            alignas (32) float out[laneCount];
+            alignas (64) float out[laneCount];
             store (out, GroupSample (g, maskOfBits (liveBits), *call, *callScene, motionSignal, motionTerms, *quads).render (amp));
             for (int i = 0; i < g.count; ++i)
                 if (((liveBits >> i) & 1) != 0)
@@ -1340,7 +1434,7 @@ public:
             scatter (g, stillActive, &SynthVoice::grainMorph, g.grainMorph);
             scatter (g, stillActive, &SynthVoice::nextGrainMorph, g.nextGrainMorph);
             scatter (g, stillActive, &SynthVoice::textureSmoothed, g.textureSmoothed);
-            alignas (32) float noise[6][laneCount];
+            alignas (64) float noise[6][laneCount];
             for (size_t k = 0; k < g.noiseState.size(); ++k)
                 store (noise[k], g.noiseState[k]);
             for (int i = 0; i < g.count; ++i)

@@ -111,6 +111,10 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
         bool quiet;       // settings where some layers fall silent for some voices only
         bool steady;      // the modulation-off switch: no motion signal, no slow drift
         bool stillFirstFour = false; // no motion signal, and no slow drift in the first four voices
+        // Voices that come and go: one ends halfway through the second call (as a voice reset by the
+        // render does), one sits out samples 30 to 59 of every call, one starts with the third call
+        // (its lane held another voice before). -1 for none.
+        int ending = -1, sittingOut = -1, starting = -1;
     };
     const Case cases[] = {
         { "default sound, four voices", 0, 4, false, false, false },
@@ -119,7 +123,7 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
         { "glass third, routed voices", 2, 4, true, false, false },
         { "metal fifth, two routed voices", 3, 2, true, false, false },
         { "a character past the table, one voice", 7, 1, false, false, false },
-        { "levels at the edge, routed voices", 0, 4, true, true, false },
+        { "levels at the edge, routed voices", 0, 4, true, true, false, false, 1 },
         { "modulation off, six voices", 0, 6, false, false, true },
         { "modulation off, glass third, four voices", 2, 4, false, false, true },
         { "modulation off, metal fifth, five voices, one gliding", 3, 5, false, false, true },
@@ -128,6 +132,11 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
         { "modulation off, sixteen voices", 0, 16, false, false, true },
         // Voices without drift next to voices with it, in one group of the wider forms.
         { "no motion signal, drift in the last five of nine voices", 0, 9, false, false, false, true },
+        // Odd counts in the widest groups: lanes without a voice, voices leaving and joining.
+        { "default sound, thirteen voices coming and going", 0, 13, false, false, false, false, 11, 6, 3 },
+        { "routed voices, fifteen coming and going", 2, 15, true, false, false, false, 14, 0, 9 },
+        { "modulation off, eleven voices coming and going", 0, 11, false, false, true, false, 4, 10, 7 },
+        { "no motion signal, no drift in the first four of seventeen voices coming and going", 3, 17, false, false, false, true, 2, 16, 5 },
     };
 
     for (const auto& c : cases)
@@ -179,54 +188,76 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
         const int forms = (int) sets.size();
         std::vector<std::vector<SynthVoice>> sideBySide ((size_t) forms, plain);
 
-        // Calls of 150 samples; with levels at the edge voice 1 ends halfway through the second call, as a
-        // voice reset by the render does.
+        // A voice that starts later waits outside the calls; its fresh state is the same in every form.
+        if (c.starting >= 0)
+        {
+            plain[(size_t) c.starting].active = false;
+            for (auto& form : sideBySide)
+                form[(size_t) c.starting].active = false;
+        }
+
+        // Calls of 150 samples over the voices active at their start, as the render makes them.
         std::vector<std::unique_ptr<engine::SideBySideTextures>> textures;
         for (auto set : sets)
             textures.push_back (std::make_unique<engine::SideBySideTextures> (set));
         for (int start = 0; start < 600; start += 150)
         {
+            if (start == 300 && c.starting >= 0)
+            {
+                scatterVoice (plain[(size_t) c.starting], random, 220.0);
+                for (auto& form : sideBySide)
+                    form[(size_t) c.starting] = plain[(size_t) c.starting];
+            }
+            std::vector<int> callVoices;
+            for (int v = 0; v < c.voices; ++v)
+                if (plain[(size_t) v].active)
+                    callVoices.push_back (v);
+            const int callCount = (int) callVoices.size();
+
             std::vector<std::vector<SynthVoice*>> voices ((size_t) forms);
             for (size_t k = 0; k < voices.size(); ++k)
             {
-                for (auto& v : sideBySide[k])
-                    voices[k].push_back (&v);
-                textures[k]->beginCall (voices[k].data(), c.voices, call, callScene, c.ownScenes, c.steady);
+                for (int v : callVoices)
+                    voices[k].push_back (&sideBySide[k][(size_t) v]);
+                textures[k]->beginCall (voices[k].data(), callCount, call, callScene, c.ownScenes, c.steady);
             }
 
             for (int sample = start; sample < start + 150; ++sample)
             {
-                if (c.quiet && sample == 225)
+                if (sample == 225 && c.ending >= 0)
                 {
-                    plain[1].reset();
+                    plain[(size_t) c.ending].reset();
                     for (auto& form : sideBySide)
-                        form[1].reset();
+                        form[(size_t) c.ending].reset();
                 }
 
                 const float ms = c.steady || c.stillFirstFour ? 0.0f : 0.3f * std::sin (0.01f * (float) sample);
-                std::vector<engine::TextureVoiceInput> inputs ((size_t) c.voices);
-                std::vector<float> expected ((size_t) c.voices);
+                const bool sittingOut = sample - start >= 30 && sample - start < 60;
+                std::vector<engine::TextureVoiceInput> inputs ((size_t) callCount);
+                std::vector<float> expected ((size_t) callCount);
                 std::vector<std::vector<float>> rendered ((size_t) forms, expected);
                 bool sounding[engine::SideBySideTextures::maxGroups * engine::textureLanes] {};
-                for (int v = 0; v < c.voices; ++v)
+                for (int i = 0; i < callCount; ++i)
                 {
-                    if (! plain[(size_t) v].active)
+                    const int v = callVoices[(size_t) i];
+                    if (! plain[(size_t) v].active || (sittingOut && v == c.sittingOut))
                         continue;
                     const float amp = 0.5f + 0.5f * std::sin (0.003f * (float) (sample + 100 * v));
-                    expected[(size_t) v] = engine::renderTextures (plain[(size_t) v], call, callScene, scenes[(size_t) v], offsets[(size_t) v], ms, amp);
-                    inputs[(size_t) v] = { &scenes[(size_t) v], offsets[(size_t) v], amp };
-                    sounding[v] = true;
+                    expected[(size_t) i] = engine::renderTextures (plain[(size_t) v], call, callScene, scenes[(size_t) v], offsets[(size_t) v], ms, amp);
+                    inputs[(size_t) i] = { &scenes[(size_t) v], offsets[(size_t) v], amp };
+                    sounding[i] = true;
                 }
                 for (size_t k = 0; k < rendered.size(); ++k)
                     textures[k]->render (sounding, inputs.data(), ms, rendered[k].data());
 
-                for (int v = 0; v < c.voices; ++v)
-                    if (sounding[v])
+                for (int i = 0; i < callCount; ++i)
+                    if (sounding[i])
                     {
-                        ASSERT_NEAR (rendered[0][(size_t) v], expected[(size_t) v], textureTolerance (expected[(size_t) v]))
+                        const int v = callVoices[(size_t) i];
+                        ASSERT_NEAR (rendered[0][(size_t) i], expected[(size_t) i], textureTolerance (expected[(size_t) i]))
                             << c.what << ", voice " << v << ", sample " << sample;
                         for (size_t k = 1; k < rendered.size(); ++k)
-                            ASSERT_TRUE (sameBits (rendered[k][(size_t) v], rendered[0][(size_t) v]))
+                            ASSERT_TRUE (sameBits (rendered[k][(size_t) i], rendered[0][(size_t) i]))
                                 << c.what << ", form " << k << ", voice " << v << ", sample " << sample;
                     }
             }
