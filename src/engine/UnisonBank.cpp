@@ -38,8 +38,10 @@ void easePulseWidth (SynthVoice& voice, float target) noexcept
 
 // wrapPhase on each of the first `count` copies, two copies per instruction: the same additions
 // and the same single subtraction of 2 pi, so the same phases. Only a step of 2 pi or more can
-// leave a phase at 2 pi or beyond after that; such copies take the full wrap afterwards.
-inline void advancePhases (std::array<double, SynthVoice::maxUnison>& phases, const std::array<double, SynthVoice::maxUnison>& increments,
+// leave a phase at 2 pi or beyond after that; such copies take the full wrap afterwards. Kept in
+// line: called from the middle of a voice's sources, a call makes their live registers go to the
+// stack and back.
+[[gnu::always_inline]] inline void advancePhases (std::array<double, SynthVoice::maxUnison>& phases, const std::array<double, SynthVoice::maxUnison>& increments,
                            int count) noexcept
 {
     const __m128d cycle = _mm_set1_pd (engine::twoPi);
