@@ -249,7 +249,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
             holdStringModelLanes (callVoices.data(), callVoiceCount);
     }
 
-    // The texture layers keep the call's voices in lanes (four or eight side by side, as the
+    // The texture layers keep the call's voices in lanes (four, eight or sixteen side by side, as the
     // processor allows) from here to the end.
     const bool texturesRun = ! call.tier.reducedOscillators;
     if (texturesRun)
