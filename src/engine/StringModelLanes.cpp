@@ -30,6 +30,8 @@ void stepGroupPair (ModelLaneGroup&, int, ModelLaneGroup&, int, const float*, co
 }
 namespace modelAvx512
 {
+void stepGroupQuad (ModelLaneGroup*, const int*, const float*, const float*, const ModelRecords&, const ModelCoefficients&,
+                    const LaneCoefficients&, const SampleInputs&, float*) noexcept;
 void stepGroup (ModelLaneGroup&, int, const float*, const float*, const ModelRecords&, const ModelCoefficients&, const LaneCoefficients&,
                 const SampleInputs&, float*) noexcept;
 void stepGroupPair (ModelLaneGroup&, int, ModelLaneGroup&, int, const float*, const float*, const ModelRecords&, const ModelCoefficients&,
@@ -58,6 +60,11 @@ GroupPairStep groupPairStepFor (engine::InstructionSet set) noexcept
         case engine::InstructionSet::sse2: break;
     }
     return nullptr;
+}
+
+GroupQuadStep groupQuadStepFor (engine::InstructionSet set) noexcept
+{
+    return engine::resolveInstructionSet (set) == engine::InstructionSet::avx512 ? &modelAvx512::stepGroupQuad : nullptr;
 }
 
 namespace
@@ -232,6 +239,18 @@ void HeldModelLanes::render (const bool* running, const float* ampEnvelope, cons
         const int runBits = runBitsOf (n);
         if (runBits == 0)
             continue;
+        // Four groups in a row go through the widest step together when two or more of them run:
+        // one pass costs less than two, and a group that does not run sits out.
+        if (quadStep != nullptr && n + 3 < groupCount)
+        {
+            const int quadBits[4] = { runBits, runBitsOf (n + 1), runBitsOf (n + 2), runBitsOf (n + 3) };
+            if ((quadBits[1] | quadBits[2] | quadBits[3]) != 0)
+            {
+                quadStep (&g, quadBits, ampEnvelope + first, thirdEnvelope + first, records, model, splatted, sample, out + first);
+                n += 3;
+                continue;
+            }
+        }
         // Two groups that both run go through the wide step together, when there is one.
         const int nextBits = pairStep != nullptr && n + 1 < groupCount ? runBitsOf (n + 1) : 0;
         if (nextBits != 0)

@@ -100,6 +100,17 @@ using GroupPairStep = void (*) (ModelLaneGroup& low, int lowBits, ModelLaneGroup
 // The pair step compiled for `set` (which must be supported), or null where the set has none (SSE2).
 GroupPairStep groupPairStepFor (engine::InstructionSet set) noexcept;
 
+// One sample of four groups in a row side by side, as four GroupSteps give it: quad[q] takes
+// runBits[q], ampEnvelope[4q..4q+3], thirdEnvelope[4q..4q+3] and out[4q..4q+3]. A group whose bits
+// are 0 sits out (keeps its state; nothing of it is read or written). The groups' voices must be distinct.
+using GroupQuadStep = void (*) (ModelLaneGroup* quad, const int* runBits, const float* ampEnvelope, const float* thirdEnvelope,
+                                const ModelRecords& records, const ModelCoefficients& model, const LaneCoefficients& lanes,
+                                const SampleInputs& sample, float* out) noexcept;
+
+// The quad step compiled for `set` (which must be supported), or null where the set has none
+// (SSE2, AVX2).
+GroupQuadStep groupQuadStepFor (engine::InstructionSet set) noexcept;
+
 // Advances the model state of `count` voices (1..4) by one sample and writes their outputs to
 // `out`. All of them play `records` with `model`, the coefficients of those records for
 // `sample` (whose envelope levels are not read: each voice brings its own), splatted in `lanes`.
@@ -119,7 +130,7 @@ public:
     static constexpr int maxGroups = maxVoices / modelLaneCount;
 
     explicit HeldModelLanes (engine::InstructionSet set = engine::InstructionSet::best) noexcept
-        : step (groupStepFor (set)), pairStep (groupPairStepFor (set))
+        : step (groupStepFor (set)), pairStep (groupPairStepFor (set)), quadStep (groupQuadStepFor (set))
     {
     }
 
@@ -144,6 +155,7 @@ public:
 private:
     GroupStep step;
     GroupPairStep pairStep; // null: every group on its own
+    GroupQuadStep quadStep; // null: groups at most in pairs
     std::array<ModelLaneGroup, maxGroups> groups {};
     int groupCount = 0;
     int voiceCount = 0;

@@ -1,7 +1,8 @@
 // The string model's group steps for processors with AVX-512 (foundation and vector-length
-// extensions): the same source as the SSE2 form, on four lanes of 128 bits or on two groups at
-// once in 256-bit registers (WideLanes.h), with the 32 vector registers these processors have, so
-// that the step's many live values stay out of memory.
+// extensions): the same source as the SSE2 form, on four lanes of 128 bits, on two groups at once
+// in 256-bit registers (WideLanes.h) or on four groups at once in 512-bit registers (WideLanes16.h),
+// with the 32 vector registers these processors have, so that the step's many live values stay out
+// of memory.
 // No fused multiply-add, so it gives the SSE2 form's bits. Everything the kernel includes is seen
 // first under the library's own flags, so no inline function of a shared header is compiled for
 // AVX-512 here.
@@ -16,14 +17,18 @@
 #include <cstddef>
 #include <limits>
 #include <immintrin.h>
+#include <type_traits>
 
 HALMO_KERNEL_TARGET_AVX512
 #define HALMO_WIDE_LANES_NAMESPACE modelWideAvx512
 #include "engine/WideLanes.h"
+#include "engine/WideLanes16.h"
 #define HALMO_MODEL_KERNEL_NAMESPACE modelAvx512
 #define HALMO_MODEL_KERNEL_INLINE_SATURATION 1
 #define HALMO_MODEL_KERNEL_WIDE 1
+#define HALMO_MODEL_KERNEL_WIDE16 1
 #include "engine/StringModelLanesKernel.h"
+#undef HALMO_MODEL_KERNEL_WIDE16
 #undef HALMO_MODEL_KERNEL_WIDE
 #undef HALMO_MODEL_KERNEL_INLINE_SATURATION
 #undef HALMO_MODEL_KERNEL_NAMESPACE

@@ -1,11 +1,12 @@
 // One sample of the string model on one group of four voices in lanes (ModelLaneGroup), and in
-// the wider forms on two groups at once, eight voices in 256-bit registers (WideLanes.h). This
+// the wider forms on two groups at once, eight voices in 256-bit registers (WideLanes.h), and in
+// the AVX-512 form on four groups at once, sixteen voices in 512-bit registers (WideLanes16.h). This
 // file is compiled once per instruction set, each time inside its own namespace
 // (HALMO_MODEL_KERNEL_NAMESPACE) and with everything it includes already seen under the library's
 // own flags, so the wider forms share no function with the SSE2 one: StringModelLanes.cpp,
 // StringModelLanesAvx2.cpp and StringModelLanesAvx512.cpp include it, nothing else does. Every
 // form gives the same bits: the wider ones encode the same operations differently (three
-// operands, 32 registers with AVX-512, eight lanes to a register for a pair of groups) and never
+// operands, 32 registers with AVX-512, eight or sixteen lanes to a register for two or four groups) and never
 // fuse a multiply with an add. Every step of the model is one operation per lane, so a lane's bits
 // do not depend on the lanes beside it. The per-voice reads and writes (caches, rings, noise) go
 // one voice at a time; the decay's exponential and the tone's sine take a group's four lanes at
@@ -107,6 +108,34 @@ HALMO_LANES_INLINE F8 fadeInactiveLanes (F8 x) noexcept
 HALMO_LANES_INLINE F8 saturateEach (F8 x) noexcept
 {
     return { saturateWith<WideFloats> (x.v) };
+}
+#endif
+
+#if HALMO_MODEL_KERNEL_WIDE16
+namespace wide16 = engine::wide16;
+using wide16::F16;
+
+HALMO_LANES_INLINE F16 clampLanes (F16 x, float lo, float hi) noexcept
+{
+    return { _mm512_min_ps (_mm512_max_ps (x.v, _mm512_set1_ps (lo)), _mm512_set1_ps (hi)) };
+}
+
+HALMO_LANES_INLINE F16 flushSubnormalLanes (F16 x) noexcept
+{
+    const __mmask16 tiny = _mm512_cmp_ps_mask (wide16::abs (x).v, _mm512_set1_ps (std::numeric_limits<float>::min()), _CMP_LT_OQ);
+    return { _mm512_maskz_mov_ps ((__mmask16) ~tiny, x.v) };
+}
+
+HALMO_LANES_INLINE F16 fadeInactiveLanes (F16 x) noexcept
+{
+    return flushSubnormalLanes (x * 0.9965f);
+}
+
+// saturateEach of sixteen lanes, as two registers of eight.
+HALMO_LANES_INLINE F16 saturateEach (F16 x) noexcept
+{
+    return { wide16::detail16::joinFloats (saturateWith<WideFloats> (wide16::detail16::lowFloats (x.v)),
+                                           saturateWith<WideFloats> (wide16::detail16::highFloats (x.v))) };
 }
 #endif
 
@@ -302,7 +331,40 @@ struct EightLanes
 };
 #endif
 
-// The model's sample on every lane of `w` (FourLanes or EightLanes): the new state of each lane
+#if HALMO_MODEL_KERNEL_WIDE16
+// Four groups side by side, sixteen lanes wide: group q in lanes 4q..4q+3.
+struct SixteenLanes
+{
+    using V = F16;
+    const ModelLaneGroup& g0;
+    const ModelLaneGroup& g1;
+    const ModelLaneGroup& g2;
+    const ModelLaneGroup& g3;
+    const GroupInputs& in0;
+    const GroupInputs& in1;
+    const GroupInputs& in2;
+    const GroupInputs& in3;
+
+    static HALMO_LANES_INLINE V splat (float x) noexcept { return wide16::splat (x); }
+    static HALMO_LANES_INLINE V coefficient (const __m128& k) noexcept { return { _mm512_broadcast_f32x4 (k) }; }
+    HALMO_LANES_INLINE V state (F4 ModelLaneGroup::*field) const noexcept { return wide16::join (g0.*field, g1.*field, g2.*field, g3.*field); }
+    HALMO_LANES_INLINE V mode (F4 (ModelLaneGroup::*field)[maxBodyModes], int j) const noexcept
+    {
+        return wide16::join ((g0.*field)[j], (g1.*field)[j], (g2.*field)[j], (g3.*field)[j]);
+    }
+    HALMO_LANES_INLINE V lanes (float (ModelLaneGroup::*field)[modelLaneCount]) const noexcept
+    {
+        return wide16::join (lanesOf (g0.*field), lanesOf (g1.*field), lanesOf (g2.*field), lanesOf (g3.*field));
+    }
+    HALMO_LANES_INLINE V cosines (int j) const noexcept
+    {
+        return wide16::join (lanesOf (g0.cosines[j]), lanesOf (g1.cosines[j]), lanesOf (g2.cosines[j]), lanesOf (g3.cosines[j]));
+    }
+    HALMO_LANES_INLINE V input (F4 GroupInputs::*field) const noexcept { return wide16::join (in0.*field, in1.*field, in2.*field, in3.*field); }
+};
+#endif
+
+// The model's sample on every lane of `w` (FourLanes, EightLanes or SixteenLanes): the new state of each lane
 // and what it writes, whether it runs or not (finishGroup keeps what the running lanes give).
 template <class W>
 HALMO_LANES_INLINE LaneStep<typename W::V> stepLanes (const W& w, const ModelRecords& records, const ModelCoefficients& model,
@@ -556,6 +618,30 @@ void stepGroupPairInLanes (ModelLaneGroup& low, int lowBits, ModelLaneGroup& hig
     finishGroup (high, highBits, s, [] (F8 x) { return wide::highHalf (x); }, out + modelLaneCount);
 }
 #endif
+
+#if HALMO_MODEL_KERNEL_WIDE16
+// stepGroupInLanes on four groups in a row at once: quad[q] takes runBits[q], ampEnvelope[4q..4q+3],
+// thirdEnvelope[4q..4q+3] and out[4q..4q+3]. A group with no bits sits out: its state stays and
+// nothing of it is read or written. The groups' voices must be distinct.
+void stepGroupQuadInLanes (ModelLaneGroup* quad, const int* runBits, const float* ampEnvelope, const float* thirdEnvelope,
+                           const ModelRecords& records, const ModelCoefficients& model, const LaneCoefficients& splatted,
+                           const SampleInputs& sample, float* out) noexcept
+{
+    const auto inputsOf = [&] (int q) {
+        return gatherInputs (quad[q], runBits[q], ampEnvelope + q * modelLaneCount, thirdEnvelope + q * modelLaneCount, records, model, sample);
+    };
+    const GroupInputs in0 = inputsOf (0), in1 = inputsOf (1), in2 = inputsOf (2), in3 = inputsOf (3);
+    const LaneStep<F16> s = stepLanes (SixteenLanes { quad[0], quad[1], quad[2], quad[3], in0, in1, in2, in3 }, records, model, splatted);
+    if (runBits[0] != 0)
+        finishGroup (quad[0], runBits[0], s, [] (F16 x) { return wide16::quarter<0> (x); }, out);
+    if (runBits[1] != 0)
+        finishGroup (quad[1], runBits[1], s, [] (F16 x) { return wide16::quarter<1> (x); }, out + modelLaneCount);
+    if (runBits[2] != 0)
+        finishGroup (quad[2], runBits[2], s, [] (F16 x) { return wide16::quarter<2> (x); }, out + 2 * modelLaneCount);
+    if (runBits[3] != 0)
+        finishGroup (quad[3], runBits[3], s, [] (F16 x) { return wide16::quarter<3> (x); }, out + 3 * modelLaneCount);
+}
+#endif
 } // namespace
 
 // Advances the lanes in `runBits` of `g` by one sample (stepGroupInLanes above).
@@ -572,6 +658,15 @@ void stepGroupPair (ModelLaneGroup& low, int lowBits, ModelLaneGroup& high, int 
                     float* out) noexcept
 {
     stepGroupPairInLanes (low, lowBits, high, highBits, ampEnvelope, thirdEnvelope, records, model, splatted, sample, out);
+}
+#endif
+
+#if HALMO_MODEL_KERNEL_WIDE16
+// Advances four groups in a row by one sample (stepGroupQuadInLanes above).
+void stepGroupQuad (ModelLaneGroup* quad, const int* runBits, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
+                    const ModelCoefficients& model, const LaneCoefficients& splatted, const SampleInputs& sample, float* out) noexcept
+{
+    stepGroupQuadInLanes (quad, runBits, ampEnvelope, thirdEnvelope, records, model, splatted, sample, out);
 }
 #endif
 } // namespace stringmodel::HALMO_MODEL_KERNEL_NAMESPACE

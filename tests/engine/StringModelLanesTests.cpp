@@ -336,97 +336,106 @@ TEST (StringModelLanes, LanesHeldForTheCallMatchTheLanesGatheredEverySample)
             EXPECT_TRUE (sameState (heldProcessor->voices[(size_t) v], plainProcessor->voices[(size_t) v])) << "voice " << v;
 }
 
-// The lanes held for a call with the step of every instruction set the processor has: eleven
-// voices make two full groups, which the wider sets step together, and an odd group of three.
-// Along the way a whole group sits out a stretch (so a group runs alone where it would be paired),
-// voices sit out single samples, one stops for good mid-call, and two are released to the
-// one-voice form, one from the pair and one from the odd group. Every output and the state at the
-// call's end match the one-voice form bit for bit.
+// The lanes held for a call with the step of every instruction set the processor has, over voice
+// counts that group differently: eleven voices make two full groups, which the wider sets step
+// together, and an odd group of three; thirteen make four groups, the last of one voice, which
+// the AVX-512 set steps together; sixteen make four full groups; nineteen four groups in one pass
+// and a fifth of three on its own. Along the way the second group sits out a stretch (so a group
+// runs alone where it would be paired, and a quad runs with a group sitting out), voices sit out
+// single samples, one stops for good mid-call, and two are released to the one-voice form. Every
+// output and the state at the call's end match the one-voice form bit for bit.
 TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
 {
-    constexpr int voiceCount = 11, samples = 300;
+    constexpr int samples = 300;
     constexpr int stoppingVoice = 5, stopsAt = 120;
     constexpr int releasedFromPair = 2, releasedFromOdd = 9, releasedAt = 200;
+
+    if (engine::instructionSetSupported (engine::InstructionSet::avx512))
+        EXPECT_NE (groupQuadStepFor (engine::InstructionSet::avx512), nullptr);
 
     for (const auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
     {
         if (! engine::instructionSetSupported (set))
             continue;
-        juce::Random random (77);
-        for (const auto [type, modeCount] : { std::pair { 0, 4 }, std::pair { 1, 2 }, std::pair { numTypes - 1, 3 } })
+        for (const int voiceCount : { 11, 13, 16, 19 })
         {
-            SCOPED_TRACE (testing::Message() << "instruction set " << static_cast<int> (set) << ", type " << type << ", modes " << modeCount);
-            const ModelInputs in = randomInputs (random, type, (type + 1) % numTypes, (type + 2) % numTypes);
-            ModelRecords records = buildModelRecords (in);
-            records.build = 1;
-
-            std::vector<std::unique_ptr<SynthVoice>> heldVoices, plainVoices;
-            std::vector<SynthVoice*> voicePointers;
-            auto caches = std::make_unique<std::array<VoiceModelCache, voiceCount>>();
-            std::array<VoiceModelCache*, voiceCount> cachePointers {};
-            for (int v = 0; v < voiceCount; ++v)
+            juce::Random random (77 + voiceCount);
+            for (const auto [type, modeCount] : { std::pair { 0, 4 }, std::pair { 1, 2 }, std::pair { numTypes - 1, 3 } })
             {
-                heldVoices.push_back (std::make_unique<SynthVoice>());
-                randomVoice (random, *heldVoices.back());
-                heldVoices.back()->age = 0.05 * random.nextDouble(); // the decay still sounds
-                plainVoices.push_back (std::make_unique<SynthVoice> (*heldVoices.back()));
-                voicePointers.push_back (heldVoices.back().get());
-                cachePointers[(size_t) v] = &(*caches)[(size_t) v];
+                SCOPED_TRACE (testing::Message() << "instruction set " << static_cast<int> (set) << ", voices " << voiceCount << ", type " << type
+                                                 << ", modes " << modeCount);
+                const ModelInputs in = randomInputs (random, type, (type + 1) % numTypes, (type + 2) % numTypes);
+                ModelRecords records = buildModelRecords (in);
+                records.build = 1;
+
+                std::vector<std::unique_ptr<SynthVoice>> heldVoices, plainVoices;
+                std::vector<SynthVoice*> voicePointers;
+                auto caches = std::make_unique<VoiceModelCache[]> ((size_t) voiceCount);
+                std::vector<VoiceModelCache*> cachePointers ((size_t) voiceCount);
+                for (int v = 0; v < voiceCount; ++v)
+                {
+                    heldVoices.push_back (std::make_unique<SynthVoice>());
+                    randomVoice (random, *heldVoices.back());
+                    heldVoices.back()->age = 0.05 * random.nextDouble(); // the decay still sounds
+                    plainVoices.push_back (std::make_unique<SynthVoice> (*heldVoices.back()));
+                    voicePointers.push_back (heldVoices.back().get());
+                    cachePointers[(size_t) v] = &caches[(size_t) v];
+                }
+
+                auto splatted = std::make_unique<LaneCoefficients>();
+                auto held = std::make_unique<HeldModelLanes> (set);
+                held->beginCall (voicePointers.data(), cachePointers.data(), voiceCount);
+
+                for (int i = 0; i < samples; ++i)
+                {
+                    SampleInputs sample;
+                    sample.lfo1 = 2.0f * random.nextFloat() - 1.0f;
+                    sample.lfo2 = 2.0f * random.nextFloat() - 1.0f;
+                    sample.lfo3 = 2.0f * random.nextFloat() - 1.0f;
+                    sample.sampleRate = 48000.0;
+                    sample.modeCount = modeCount;
+                    ModelCoefficients model;
+                    buildModelCoefficients (model, in, records, sample.lfo1, sample.lfo2, modeCount);
+                    splatted->splatFrom (model, 0);
+
+                    if (i == releasedAt)
+                        for (int v : { releasedFromPair, releasedFromOdd })
+                            held->release (v);
+
+                    bool running[HeldModelLanes::maxVoices] {};
+                    float amp[HeldModelLanes::maxVoices] {}, third[HeldModelLanes::maxVoices] {}, out[HeldModelLanes::maxVoices] {};
+                    for (int v = 0; v < voiceCount; ++v)
+                    {
+                        const bool groupResting = v >= 4 && v < 8 && i >= 60 && i < 100;
+                        running[v] = (i + v) % 7 != 0 && ! groupResting && ! (v == stoppingVoice && i >= stopsAt);
+                        amp[v] = random.nextFloat();
+                        third[v] = random.nextFloat();
+                    }
+                    held->render (running, amp, third, records, model, *splatted, sample, out);
+
+                    for (int v = 0; v < voiceCount; ++v)
+                    {
+                        if (! running[v])
+                            continue;
+                        auto plainSample = sample;
+                        plainSample.ampEnvelope = amp[v];
+                        plainSample.thirdEnvelope = third[v];
+                        const float expected = renderModelSample (*plainVoices[(size_t) v], in, records, plainSample);
+                        const bool released = i >= releasedAt && (v == releasedFromPair || v == releasedFromOdd);
+                        const float got = released ? renderModelSample (*heldVoices[(size_t) v], in, records, plainSample) : out[v];
+                        ASSERT_TRUE (sameBits (got, expected)) << "sample " << i << ", voice " << v << ": " << got << " vs " << expected;
+                    }
+                    for (int v = 0; v < voiceCount; ++v)
+                    {
+                        heldVoices[(size_t) v]->age += 1.0 / 48000.0;
+                        plainVoices[(size_t) v]->age += 1.0 / 48000.0;
+                    }
+                }
+
+                held->endCall();
+                for (int v = 0; v < voiceCount; ++v)
+                    EXPECT_TRUE (sameState (*heldVoices[(size_t) v], *plainVoices[(size_t) v])) << "voice " << v;
             }
-
-            auto splatted = std::make_unique<LaneCoefficients>();
-            auto held = std::make_unique<HeldModelLanes> (set);
-            held->beginCall (voicePointers.data(), cachePointers.data(), voiceCount);
-
-            for (int i = 0; i < samples; ++i)
-            {
-                SampleInputs sample;
-                sample.lfo1 = 2.0f * random.nextFloat() - 1.0f;
-                sample.lfo2 = 2.0f * random.nextFloat() - 1.0f;
-                sample.lfo3 = 2.0f * random.nextFloat() - 1.0f;
-                sample.sampleRate = 48000.0;
-                sample.modeCount = modeCount;
-                ModelCoefficients model;
-                buildModelCoefficients (model, in, records, sample.lfo1, sample.lfo2, modeCount);
-                splatted->splatFrom (model, 0);
-
-                if (i == releasedAt)
-                    for (int v : { releasedFromPair, releasedFromOdd })
-                        held->release (v);
-
-                bool running[voiceCount] {};
-                float amp[voiceCount] {}, third[voiceCount] {}, out[voiceCount] {};
-                for (int v = 0; v < voiceCount; ++v)
-                {
-                    const bool groupResting = v >= 4 && v < 8 && i >= 60 && i < 100;
-                    running[v] = (i + v) % 7 != 0 && ! groupResting && ! (v == stoppingVoice && i >= stopsAt);
-                    amp[v] = random.nextFloat();
-                    third[v] = random.nextFloat();
-                }
-                held->render (running, amp, third, records, model, *splatted, sample, out);
-
-                for (int v = 0; v < voiceCount; ++v)
-                {
-                    if (! running[v])
-                        continue;
-                    auto plainSample = sample;
-                    plainSample.ampEnvelope = amp[v];
-                    plainSample.thirdEnvelope = third[v];
-                    const float expected = renderModelSample (*plainVoices[(size_t) v], in, records, plainSample);
-                    const bool released = i >= releasedAt && (v == releasedFromPair || v == releasedFromOdd);
-                    const float got = released ? renderModelSample (*heldVoices[(size_t) v], in, records, plainSample) : out[v];
-                    ASSERT_TRUE (sameBits (got, expected)) << "sample " << i << ", voice " << v << ": " << got << " vs " << expected;
-                }
-                for (int v = 0; v < voiceCount; ++v)
-                {
-                    heldVoices[(size_t) v]->age += 1.0 / 48000.0;
-                    plainVoices[(size_t) v]->age += 1.0 / 48000.0;
-                }
-            }
-
-            held->endCall();
-            for (int v = 0; v < voiceCount; ++v)
-                EXPECT_TRUE (sameState (*heldVoices[(size_t) v], *plainVoices[(size_t) v])) << "voice " << v;
         }
     }
 }
