@@ -129,8 +129,13 @@ public:
     static constexpr int maxVoices = 32;
     static constexpr int maxGroups = maxVoices / modelLaneCount;
 
-    explicit HeldModelLanes (engine::InstructionSet set = engine::InstructionSet::best) noexcept
-        : step (groupStepFor (set)), pairStep (groupPairStepFor (set)), quadStep (groupQuadStepFor (set))
+    // `widestStep`: the most groups one step takes (1, 2 or 4) where `set` has such a step. Pairs
+    // are the default: four groups to a 512-bit pass measure slower for now, as each sample joins
+    // the groups' quarters into sixteen lanes and splits them again.
+    explicit HeldModelLanes (engine::InstructionSet set = engine::InstructionSet::best, int widestStep = 2) noexcept
+        : step (groupStepFor (set)),
+          pairStep (widestStep >= 2 ? groupPairStepFor (set) : nullptr),
+          quadStep (widestStep >= 4 ? groupQuadStepFor (set) : nullptr)
     {
     }
 

@@ -131,11 +131,51 @@ HALMO_LANES_INLINE F16 fadeInactiveLanes (F16 x) noexcept
     return flushSubnormalLanes (x * 0.9965f);
 }
 
-// saturateEach of sixteen lanes, as two registers of eight.
+// The registers of the model's lane math on sixteen floats: each operation the one the narrower
+// registers take, lane by lane. Truth values are whole lanes of ones, as there, so that the math
+// combines them with its bitwise operations; only the foundation's instructions are used.
+struct SixteenFloats
+{
+    using F = __m512;
+    using I = __m512i;
+
+    static HALMO_LANES_INLINE F set (float x) noexcept { return _mm512_set1_ps (x); }
+    static HALMO_LANES_INLINE F add (F a, F b) noexcept { return _mm512_add_ps (a, b); }
+    static HALMO_LANES_INLINE F sub (F a, F b) noexcept { return _mm512_sub_ps (a, b); }
+    static HALMO_LANES_INLINE F mul (F a, F b) noexcept { return _mm512_mul_ps (a, b); }
+    static HALMO_LANES_INLINE F div (F a, F b) noexcept { return _mm512_div_ps (a, b); }
+    static HALMO_LANES_INLINE F bitAnd (F a, F b) noexcept
+    {
+        return _mm512_castsi512_ps (_mm512_and_si512 (_mm512_castps_si512 (a), _mm512_castps_si512 (b)));
+    }
+    static HALMO_LANES_INLINE F bitOr (F a, F b) noexcept
+    {
+        return _mm512_castsi512_ps (_mm512_or_si512 (_mm512_castps_si512 (a), _mm512_castps_si512 (b)));
+    }
+    static HALMO_LANES_INLINE F andNot (F a, F b) noexcept
+    {
+        return _mm512_castsi512_ps (_mm512_andnot_si512 (_mm512_castps_si512 (a), _mm512_castps_si512 (b)));
+    }
+    static HALMO_LANES_INLINE F min (F a, F b) noexcept { return _mm512_min_ps (a, b); }
+    static HALMO_LANES_INLINE F lanesOf (__mmask16 m) noexcept { return _mm512_castsi512_ps (_mm512_maskz_set1_epi32 (m, -1)); }
+    static HALMO_LANES_INLINE F less (F a, F b) noexcept { return lanesOf (_mm512_cmp_ps_mask (a, b, _CMP_LT_OQ)); }
+    static HALMO_LANES_INLINE F ordered (F a) noexcept { return lanesOf (_mm512_cmp_ps_mask (a, a, _CMP_ORD_Q)); }
+    static HALMO_LANES_INLINE bool all (F mask) noexcept
+    {
+        return _mm512_test_epi32_mask (_mm512_castps_si512 (mask), _mm512_castps_si512 (mask)) == 0xFFFF;
+    }
+    static HALMO_LANES_INLINE I truncate (F a) noexcept { return _mm512_cvttps_epi32 (a); }
+    static HALMO_LANES_INLINE F toFloat (I k) noexcept { return _mm512_cvtepi32_ps (k); }
+    static HALMO_LANES_INLINE F powerOfTwo (I k) noexcept
+    {
+        return _mm512_castsi512_ps (_mm512_slli_epi32 (_mm512_add_epi32 (k, _mm512_set1_epi32 (127)), 23));
+    }
+};
+
+// saturateEach of sixteen lanes, on one register.
 HALMO_LANES_INLINE F16 saturateEach (F16 x) noexcept
 {
-    return { wide16::detail16::joinFloats (saturateWith<WideFloats> (wide16::detail16::lowFloats (x.v)),
-                                           saturateWith<WideFloats> (wide16::detail16::highFloats (x.v))) };
+    return { saturateWith<SixteenFloats> (x.v) };
 }
 #endif
 

@@ -337,10 +337,10 @@ TEST (StringModelLanes, LanesHeldForTheCallMatchTheLanesGatheredEverySample)
 }
 
 // The lanes held for a call with the step of every instruction set the processor has, over voice
-// counts that group differently: eleven voices make two full groups, which the wider sets step
-// together, and an odd group of three; thirteen make four groups, the last of one voice, which
-// the AVX-512 set steps together; sixteen make four full groups; nineteen four groups in one pass
-// and a fifth of three on its own. Along the way the second group sits out a stretch (so a group
+// counts that group differently and steps of up to two or four groups: eleven voices make two full
+// groups, which the wider sets step together, and an odd group of three; thirteen make four groups,
+// the last of one voice, which the AVX-512 set steps together; sixteen make four full groups (in
+// one pass or two pairs); nineteen four groups in one pass and a fifth of three on its own. Along the way the second group sits out a stretch (so a group
 // runs alone where it would be paired, and a quad runs with a group sitting out), voices sit out
 // single samples, one stops for good mid-call, and two are released to the one-voice form. Every
 // output and the state at the call's end match the one-voice form bit for bit.
@@ -357,13 +357,14 @@ TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
     {
         if (! engine::instructionSetSupported (set))
             continue;
-        for (const int voiceCount : { 11, 13, 16, 19 })
+        for (const auto [voiceCount, widestStep] :
+             { std::pair { 11, 2 }, std::pair { 13, 4 }, std::pair { 16, 4 }, std::pair { 16, 2 }, std::pair { 19, 4 } })
         {
             juce::Random random (77 + voiceCount);
             for (const auto [type, modeCount] : { std::pair { 0, 4 }, std::pair { 1, 2 }, std::pair { numTypes - 1, 3 } })
             {
-                SCOPED_TRACE (testing::Message() << "instruction set " << static_cast<int> (set) << ", voices " << voiceCount << ", type " << type
-                                                 << ", modes " << modeCount);
+                SCOPED_TRACE (testing::Message() << "instruction set " << static_cast<int> (set) << ", voices " << voiceCount << " by "
+                                                 << widestStep << ", type " << type << ", modes " << modeCount);
                 const ModelInputs in = randomInputs (random, type, (type + 1) % numTypes, (type + 2) % numTypes);
                 ModelRecords records = buildModelRecords (in);
                 records.build = 1;
@@ -383,7 +384,7 @@ TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
                 }
 
                 auto splatted = std::make_unique<LaneCoefficients>();
-                auto held = std::make_unique<HeldModelLanes> (set);
+                auto held = std::make_unique<HeldModelLanes> (set, widestStep);
                 held->beginCall (voicePointers.data(), cachePointers.data(), voiceCount);
 
                 for (int i = 0; i < samples; ++i)
