@@ -2,6 +2,7 @@
 
 #include "engine/EffectsLanes.h"
 #include "engine/EngineMath.h"
+#include "engine/Lanes.h"
 #include "engine/QuickSin.h"
 #include "engine/VoiceNoise.h"
 
@@ -644,16 +645,14 @@ void QuoraneHalmoAudioProcessor::finishVoiceSamples (const RenderCall& call, con
     // voice comes out bit for bit as on its own. Lanes past the last voice repeat it and are never
     // written back. The reduced tier keeps the one-voice steps.
     const bool reduced = call.tier.reducedOscillators, breathes = call.scene.breathe, mono = call.tier.mode == RenderTier::ultraSaver;
+    namespace lanes = engine::lanes;
+    using lanes::F4;
     const auto sinesOf = [] (bool wanted, const double* phases)
     {
         if (! wanted)
-            return _mm_setzero_ps();
+            return lanes::splat (0.0f);
         const auto values = effects::fastSin4 (phases[0], phases[1], phases[2], phases[3]);
-        return _mm_setr_ps (values.a, values.b, values.c, values.d);
-    };
-    const auto clampLanes = [] (__m128 x, float low, float high)
-    {
-        return _mm_min_ps (_mm_set1_ps (high), _mm_max_ps (_mm_set1_ps (low), x));
+        return F4 { _mm_setr_ps (values.a, values.b, values.c, values.d) };
     };
 
     for (int j = 0; j < count; j += 4)
@@ -677,15 +676,15 @@ void QuoraneHalmoAudioProcessor::finishVoiceSamples (const RenderCall& call, con
             breathePhase[l] = breatheTremoloPhase + voice.breathePhase;
             panPhase[l] = 2.3 * voice.voiceSeed + 0.61 * driftPhase;
         }
-        const __m128 wobbleSine = sinesOf (! reduced, wobblePhase), breatheSine = sinesOf (breathes, breathePhase),
-                     panSine = sinesOf (! mono, panPhase);
+        const F4 wobbleSine = sinesOf (! reduced, wobblePhase), breatheSine = sinesOf (breathes, breathePhase),
+                 panSine = sinesOf (! mono, panPhase);
 
         if (reduced)
         {
-            alignas (16) float wobble[4], breathe[4], pan[4];
-            _mm_store_ps (wobble, wobbleSine);
-            _mm_store_ps (breathe, breatheSine);
-            _mm_store_ps (pan, panSine);
+            float wobble[4], breathe[4], pan[4];
+            lanes::store (wobble, wobbleSine);
+            lanes::store (breathe, breatheSine);
+            lanes::store (pan, panSine);
             for (int l = 0; l < n; ++l)
                 finishVoiceSampleWith (*laneVoices[l], call, modulation, *laneSources[l], laneTextures[l], { wobble[l], breathe[l], pan[l] },
                                        mixOuts[j + l], mixPans[j + l], mixSides[j + l]);
@@ -694,64 +693,56 @@ void QuoraneHalmoAudioProcessor::finishVoiceSamples (const RenderCall& call, con
 
         const auto gather = [&laneVoices] (float SynthVoice::*field)
         {
-            return _mm_setr_ps (laneVoices[0]->*field, laneVoices[1]->*field, laneVoices[2]->*field, laneVoices[3]->*field);
+            return F4 { _mm_setr_ps (laneVoices[0]->*field, laneVoices[1]->*field, laneVoices[2]->*field, laneVoices[3]->*field) };
         };
-        const auto gatherFrom = [] (auto read) { return _mm_setr_ps (read (0), read (1), read (2), read (3)); };
-        const auto splat = [] (float x) { return _mm_set1_ps (x); };
+        const auto gatherFrom = [] (auto read) { return F4 { _mm_setr_ps (read (0), read (1), read (2), read (3)) }; };
 
-        const __m128 voiceSample = gatherFrom ([&laneSources] (int l) { return laneSources[l]->sum; });
-        const __m128 texture = _mm_setr_ps (laneTextures[0], laneTextures[1], laneTextures[2], laneTextures[3]);
-        const __m128 level = gather (&SynthVoice::level);
+        const F4 voiceSample = gatherFrom ([&laneSources] (int l) { return laneSources[l]->sum; });
+        const F4 texture = lanes::load (laneTextures);
+        const F4 level = gather (&SynthVoice::level);
 
-        const __m128 wobble = _mm_add_ps (splat (1.0f), _mm_mul_ps (wobbleSine, splat (call.wobbleAmount)));
-        const __m128 fadeIn = clampLanes (_mm_add_ps (gather (&SynthVoice::fadeIn), splat (call.fadeInStep)), 0.0f, 1.0f);
+        const F4 wobble = 1.0f + wobbleSine * call.wobbleAmount;
+        const F4 fadeIn = lanes::clamp01 (gather (&SynthVoice::fadeIn) + call.fadeInStep);
 
-        __m128 y = _mm_mul_ps (level, _mm_add_ps (_mm_mul_ps (wobble, voiceSample), texture));
+        F4 y = level * (wobble * voiceSample + texture);
         if (breathes)
-            y = _mm_mul_ps (y, _mm_add_ps (splat (0.91f), _mm_mul_ps (splat (0.09f), breatheSine)));
-        y = _mm_mul_ps (y, fadeIn);
+            y = y * (0.91f + 0.09f * breatheSine);
+        y = y * fadeIn;
 
-        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        __m128 stealCarry = gather (&SynthVoice::stealCarry);
-        const __m128 carries = _mm_cmpgt_ps (_mm_and_ps (magnitude, stealCarry), splat (1e-6f));
-        y = _mm_or_ps (_mm_and_ps (carries, _mm_add_ps (y, stealCarry)), _mm_andnot_ps (carries, y));
-        stealCarry = _mm_or_ps (_mm_and_ps (carries, _mm_mul_ps (stealCarry, splat (0.97f))), _mm_andnot_ps (carries, stealCarry));
+        F4 stealCarry = gather (&SynthVoice::stealCarry);
+        const auto carries = lanes::abs (stealCarry) > 1e-6f;
+        y = lanes::select (carries, y + stealCarry, y);
+        stealCarry = lanes::select (carries, stealCarry * 0.97f, stealCarry);
 
-        const __m128 out = _mm_add_ps (_mm_sub_ps (y, gather (&SynthVoice::dcInput)), _mm_mul_ps (splat (0.995f), gather (&SynthVoice::dcOutput)));
+        const F4 out = y - gather (&SynthVoice::dcInput) + 0.995f * gather (&SynthVoice::dcOutput);
 
-        const __m128 widthOffset = gatherFrom ([&laneSources] (int l) { return laneSources[l]->offsets->width; });
-        const __m128 width = clampLanes (_mm_add_ps (_mm_mul_ps (splat (0.35f), widthOffset),
-                                                     gatherFrom ([&laneSources] (int l) { return laneSources[l]->voiceScene->shapedWidth; })),
-                                         0.0f, 1.0f);
-        __m128 panTarget = _mm_setzero_ps();
+        const F4 widthOffset = gatherFrom ([&laneSources] (int l) { return laneSources[l]->offsets->width; });
+        const F4 width = lanes::clamp01 (0.35f * widthOffset + gatherFrom ([&laneSources] (int l) { return laneSources[l]->voiceScene->shapedWidth; }));
+        F4 panTarget = lanes::splat (0.0f);
         if (! mono)
         {
-            const __m128 panWobble = _mm_mul_ps (splat (0.18f * call.scene.shapedDrift), panSine);
-            const __m128 spread = _mm_mul_ps (_mm_add_ps (gather (&SynthVoice::panOffset), gather (&SynthVoice::voiceSeed)),
-                                              _mm_add_ps (_mm_mul_ps (splat (0.56f), width), splat (0.16f)));
-            panTarget = clampLanes (_mm_add_ps (_mm_add_ps (spread, panWobble), _mm_mul_ps (splat (call.slowDriftPan), gather (&SynthVoice::slowDrift))),
-                                    -0.86f, 0.86f);
+            const F4 panWobble = (0.18f * call.scene.shapedDrift) * panSine;
+            const F4 spread = (gather (&SynthVoice::panOffset) + gather (&SynthVoice::voiceSeed)) * (0.56f * width + 0.16f);
+            panTarget = lanes::clamp (spread + panWobble + call.slowDriftPan * gather (&SynthVoice::slowDrift), -0.86f, 0.86f);
         }
-        __m128 panPosition = gather (&SynthVoice::panPosition);
-        panPosition = _mm_add_ps (panPosition, _mm_mul_ps (_mm_sub_ps (panTarget, panPosition), splat (call.panCoefficient)));
+        F4 panPosition = gather (&SynthVoice::panPosition);
+        panPosition = panPosition + (panTarget - panPosition) * call.panCoefficient;
 
-        const __m128 sideDepth = _mm_add_ps (
-            _mm_add_ps (_mm_add_ps (_mm_mul_ps (splat (0.28f), width), splat (call.sideDepthBase)),
-                        _mm_mul_ps (splat (0.1f), gatherFrom ([&laneSources] (int l) { return laneSources[l]->voiceScene->shapedMotion; }))),
-            _mm_mul_ps (splat (0.08f), widthOffset));
-        const __m128 sideSource = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (splat (0.06f), voiceSample), splat (modulation.motion)),
-                                              _mm_mul_ps (splat (0.95f), texture));
-        const __m128 sideTarget = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_mul_ps (sideDepth, sideSource), level), fadeIn), splat (0.62f));
-        __m128 sideSignal = gather (&SynthVoice::sideSignal);
-        sideSignal = _mm_add_ps (sideSignal, _mm_mul_ps (_mm_sub_ps (sideTarget, sideSignal), splat (call.sideCoefficient)));
+        const F4 sideDepth = 0.28f * width + call.sideDepthBase
+                             + 0.1f * gatherFrom ([&laneSources] (int l) { return laneSources[l]->voiceScene->shapedMotion; })
+                             + 0.08f * widthOffset;
+        const F4 sideSource = 0.06f * voiceSample * modulation.motion + 0.95f * texture;
+        const F4 sideTarget = sideDepth * sideSource * level * fadeIn * 0.62f;
+        F4 sideSignal = gather (&SynthVoice::sideSignal);
+        sideSignal = sideSignal + (sideTarget - sideSignal) * call.sideCoefficient;
 
-        alignas (16) float fadeIns[4], carried[4], ys[4], outs[4], pans[4], sides[4];
-        _mm_store_ps (fadeIns, fadeIn);
-        _mm_store_ps (carried, stealCarry);
-        _mm_store_ps (ys, y);
-        _mm_store_ps (outs, out);
-        _mm_store_ps (pans, panPosition);
-        _mm_store_ps (sides, sideSignal);
+        float fadeIns[4], carried[4], ys[4], outs[4], pans[4], sides[4];
+        lanes::store (fadeIns, fadeIn);
+        lanes::store (carried, stealCarry);
+        lanes::store (ys, y);
+        lanes::store (outs, out);
+        lanes::store (pans, panPosition);
+        lanes::store (sides, sideSignal);
         for (int l = 0; l < n; ++l)
         {
             auto& voice = *laneVoices[l];
