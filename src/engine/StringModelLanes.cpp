@@ -30,8 +30,8 @@ void stepGroupPair (ModelLaneGroup&, int, ModelLaneGroup&, int, const float*, co
 }
 namespace modelAvx512
 {
-void stepGroupQuad (ModelLaneGroup*, const int*, const float*, const float*, const ModelRecords&, const ModelCoefficients&,
-                    const LaneCoefficients&, const SampleInputs&, float*) noexcept;
+void stepBlock (ModelLaneBlock&, int, const float*, const float*, const ModelRecords&, const ModelCoefficients&, const LaneCoefficients&,
+                const SampleInputs&, float*) noexcept;
 void stepGroup (ModelLaneGroup&, int, const float*, const float*, const ModelRecords&, const ModelCoefficients&, const LaneCoefficients&,
                 const SampleInputs&, float*) noexcept;
 void stepGroupPair (ModelLaneGroup&, int, ModelLaneGroup&, int, const float*, const float*, const ModelRecords&, const ModelCoefficients&,
@@ -62,9 +62,9 @@ GroupPairStep groupPairStepFor (engine::InstructionSet set) noexcept
     return nullptr;
 }
 
-GroupQuadStep groupQuadStepFor (engine::InstructionSet set) noexcept
+BlockStep blockStepFor (engine::InstructionSet set) noexcept
 {
-    return engine::resolveInstructionSet (set) == engine::InstructionSet::avx512 ? &modelAvx512::stepGroupQuad : nullptr;
+    return engine::resolveInstructionSet (set) == engine::InstructionSet::avx512 ? &modelAvx512::stepBlock : nullptr;
 }
 
 namespace
@@ -175,6 +175,62 @@ void scatterGroup (const ModelLaneGroup& g, int laneBits) noexcept
         }
 }
 
+// Calls fn (group field, block field) for every state value a group holds in a register.
+template <class Fn>
+void forEachStateField (Fn fn) noexcept
+{
+    fn (&ModelLaneGroup::exc1, &ModelLaneBlock::exc1), fn (&ModelLaneGroup::exc2, &ModelLaneBlock::exc2);
+    fn (&ModelLaneGroup::exc3, &ModelLaneBlock::exc3), fn (&ModelLaneGroup::exc4, &ModelLaneBlock::exc4);
+    fn (&ModelLaneGroup::exc5, &ModelLaneBlock::exc5), fn (&ModelLaneGroup::exc6, &ModelLaneBlock::exc6);
+    fn (&ModelLaneGroup::pickA, &ModelLaneBlock::pickA), fn (&ModelLaneGroup::pickB, &ModelLaneBlock::pickB);
+    fn (&ModelLaneGroup::pickSlow, &ModelLaneBlock::pickSlow), fn (&ModelLaneGroup::bodyInput, &ModelLaneBlock::bodyInput);
+    fn (&ModelLaneGroup::pickHigh, &ModelLaneBlock::pickHigh);
+    fn (&ModelLaneGroup::body1, &ModelLaneBlock::body1), fn (&ModelLaneGroup::body2, &ModelLaneBlock::body2);
+    fn (&ModelLaneGroup::body3, &ModelLaneBlock::body3), fn (&ModelLaneGroup::body4, &ModelLaneBlock::body4);
+}
+
+// The state of four gathered groups in a row moved into a block; no lane has its cache's
+// coefficients there yet.
+void blockFromGroups (ModelLaneBlock& b, const ModelLaneGroup* quad) noexcept
+{
+    for (int q = 0; q < 4; ++q)
+    {
+        const ModelLaneGroup& g = quad[q];
+        const int first = q * modelLaneCount;
+        forEachStateField ([&] (auto groupField, auto blockField) { _mm_store_ps ((b.*blockField) + first, (g.*groupField).v); });
+        for (int j = 0; j < maxBodyModes; ++j)
+        {
+            _mm_store_ps (b.modeY1[j] + first, g.modeY1[j].v);
+            _mm_store_ps (b.modeY2[j] + first, g.modeY2[j].v);
+        }
+        for (int l = 0; l < modelLaneCount; ++l)
+        {
+            b.voices[first + l] = g.voices[l];
+            b.caches[first + l] = g.caches[l];
+            b.writeA[first + l] = g.writeA[l];
+            b.writeB[first + l] = g.writeB[l];
+            b.cacheBuild[first + l] = 0;
+            b.lengthsBuild[first + l] = 0;
+        }
+    }
+}
+
+// Group q of a block's state back into its group (ready for scatterGroup).
+void groupFromBlock (ModelLaneGroup& g, const ModelLaneBlock& b, int q) noexcept
+{
+    const int first = q * modelLaneCount;
+    forEachStateField ([&] (auto groupField, auto blockField) { (g.*groupField).v = _mm_load_ps ((b.*blockField) + first); });
+    for (int j = 0; j < maxBodyModes; ++j)
+    {
+        g.modeY1[j].v = _mm_load_ps (b.modeY1[j] + first);
+        g.modeY2[j].v = _mm_load_ps (b.modeY2[j] + first);
+    }
+    for (int l = 0; l < modelLaneCount; ++l)
+    {
+        g.writeA[l] = b.writeA[first + l];
+        g.writeB[l] = b.writeB[first + l];
+    }
+}
 } // namespace
 
 void LaneCoefficients::splatFrom (const ModelCoefficients& model, std::uint64_t stamp) noexcept
@@ -216,6 +272,9 @@ void HeldModelLanes::beginCall (SynthVoice* const* voices, VoiceModelCache* cons
     for (int n = 0; n < groupCount; ++n)
         gatherGroup (groups[(std::size_t) n], voices + n * modelLaneCount, caches + n * modelLaneCount,
                      std::min (modelLaneCount, voiceCount - n * modelLaneCount));
+    blockCount = blockStep != nullptr ? groupCount / 4 : 0;
+    for (int b = 0; b < blockCount; ++b)
+        blockFromGroups (blocks[(std::size_t) b], &groups[(std::size_t) (4 * b)]);
     released = 0;
     open = true;
 }
@@ -232,25 +291,21 @@ void HeldModelLanes::render (const bool* running, const float* ampEnvelope, cons
                 runBits |= 1 << l;
         return runBits;
     };
-    for (int n = 0; n < groupCount; ++n)
+    // A block goes through its step when any of its lanes runs; lanes that do not run keep their state.
+    for (int b = 0; b < blockCount; ++b)
+    {
+        const int first = b * ModelLaneBlock::lanes;
+        const int runBits = runBitsOf (4 * b) | runBitsOf (4 * b + 1) << 4 | runBitsOf (4 * b + 2) << 8 | runBitsOf (4 * b + 3) << 12;
+        if (runBits != 0)
+            blockStep (blocks[(std::size_t) b], runBits, ampEnvelope + first, thirdEnvelope + first, records, model, splatted, sample, out + first);
+    }
+    for (int n = 4 * blockCount; n < groupCount; ++n)
     {
         auto& g = groups[(std::size_t) n];
         const int first = n * modelLaneCount;
         const int runBits = runBitsOf (n);
         if (runBits == 0)
             continue;
-        // Four groups in a row go through the widest step together when two or more of them run:
-        // one pass costs less than two, and a group that does not run sits out.
-        if (quadStep != nullptr && n + 3 < groupCount)
-        {
-            const int quadBits[4] = { runBits, runBitsOf (n + 1), runBitsOf (n + 2), runBitsOf (n + 3) };
-            if ((quadBits[1] | quadBits[2] | quadBits[3]) != 0)
-            {
-                quadStep (&g, quadBits, ampEnvelope + first, thirdEnvelope + first, records, model, splatted, sample, out + first);
-                n += 3;
-                continue;
-            }
-        }
         // Two groups that both run go through the wide step together, when there is one.
         const int nextBits = pairStep != nullptr && n + 1 < groupCount ? runBitsOf (n + 1) : 0;
         if (nextBits != 0)
@@ -269,13 +324,18 @@ void HeldModelLanes::release (int index) noexcept
     if (! open || index < 0 || index >= voiceCount || ((released >> index) & 1u) != 0)
         return;
     released |= 1u << index;
-    scatterGroup (groups[(std::size_t) (index / modelLaneCount)], 1 << (index % modelLaneCount));
+    const int n = index / modelLaneCount;
+    if (n < 4 * blockCount)
+        groupFromBlock (groups[(std::size_t) n], blocks[(std::size_t) (n / 4)], n % 4);
+    scatterGroup (groups[(std::size_t) n], 1 << (index % modelLaneCount));
 }
 
 void HeldModelLanes::endCall() noexcept
 {
     if (! open)
         return;
+    for (int n = 0; n < 4 * blockCount; ++n)
+        groupFromBlock (groups[(std::size_t) n], blocks[(std::size_t) (n / 4)], n % 4);
     for (int n = 0; n < groupCount; ++n)
     {
         const auto& g = groups[(std::size_t) n];
@@ -286,6 +346,6 @@ void HeldModelLanes::endCall() noexcept
         scatterGroup (g, stillActive);
     }
     open = false;
-    groupCount = voiceCount = 0;
+    groupCount = voiceCount = blockCount = 0;
 }
 } // namespace stringmodel

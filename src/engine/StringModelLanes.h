@@ -100,16 +100,46 @@ using GroupPairStep = void (*) (ModelLaneGroup& low, int lowBits, ModelLaneGroup
 // The pair step compiled for `set` (which must be supported), or null where the set has none (SSE2).
 GroupPairStep groupPairStepFor (engine::InstructionSet set) noexcept;
 
-// One sample of four groups in a row side by side, as four GroupSteps give it: quad[q] takes
-// runBits[q], ampEnvelope[4q..4q+3], thirdEnvelope[4q..4q+3] and out[4q..4q+3]. A group whose bits
-// are 0 sits out (keeps its state; nothing of it is read or written). The groups' voices must be distinct.
-using GroupQuadStep = void (*) (ModelLaneGroup* quad, const int* runBits, const float* ampEnvelope, const float* thirdEnvelope,
-                                const ModelRecords& records, const ModelCoefficients& model, const LaneCoefficients& lanes,
-                                const SampleInputs& sample, float* out) noexcept;
+// Four groups' model state held as one block of sixteen lanes for a whole call: lane 4q + l is
+// lane l of the block's group q, and every state value is one run of sixteen floats, so the
+// sixteen-lane step loads and stores each of them whole. What each lane's cache gives it is kept
+// the same way. Lanes past a group's count repeat its first voice and are never written back.
+struct ModelLaneBlock
+{
+    static constexpr int lanes = 4 * modelLaneCount;
+    using Floats = float[lanes];
 
-// The quad step compiled for `set` (which must be supported), or null where the set has none
+    SynthVoice* voices[lanes] {};
+    VoiceModelCache* caches[lanes] {};
+
+    alignas (64) Floats exc1 {}, exc2 {}, exc3 {}, exc4 {}, exc5 {}, exc6 {};
+    alignas (64) Floats pickA {}, pickB {}, pickSlow {}, bodyInput {}, pickHigh {};
+    alignas (64) Floats body1 {}, body2 {}, body3 {}, body4 {};
+    alignas (64) Floats modeY1[maxBodyModes] {}, modeY2[maxBodyModes] {};
+    int writeA[lanes] {}, writeB[lanes] {};
+
+    // Each lane's copy of its cache's coefficients, as ModelLaneGroup keeps them.
+    std::uint32_t cacheBuild[lanes] {};
+    alignas (64) Floats rate1 {}, rate2 {}, level {}, velocityWeight {};
+    alignas (64) Floats toneLevel {}, thumpVelocity {}, floorWeight {}, outputVelocity {};
+    alignas (64) Floats cosines[maxBodyModes] {};
+    alignas (64) double decayRate[lanes] {}, decayX4[lanes] {}, decayScale[lanes] {};
+
+    std::uint32_t lengthsBuild[lanes] {};
+    double lengthsFactor[lanes] {};
+    int lengthMain[lanes] {}, lengthSecond[lanes] {};
+};
+
+// One sample of a block: advances the lanes in `runBits` (bit 4q + l: lane l of group q; only
+// voices, never the repeats), the others keep their state. Lane i reads ampEnvelope[i] and
+// thirdEnvelope[i] and writes out[i]; as four GroupSteps on the block's groups give it.
+using BlockStep = void (*) (ModelLaneBlock& block, int runBits, const float* ampEnvelope, const float* thirdEnvelope,
+                            const ModelRecords& records, const ModelCoefficients& model, const LaneCoefficients& lanes,
+                            const SampleInputs& sample, float* out) noexcept;
+
+// The block step compiled for `set` (which must be supported), or null where the set has none
 // (SSE2, AVX2).
-GroupQuadStep groupQuadStepFor (engine::InstructionSet set) noexcept;
+BlockStep blockStepFor (engine::InstructionSet set) noexcept;
 
 // Advances the model state of `count` voices (1..4) by one sample and writes their outputs to
 // `out`. All of them play `records` with `model`, the coefficients of those records for
@@ -129,15 +159,18 @@ public:
     static constexpr int maxVoices = 32;
     static constexpr int maxGroups = maxVoices / modelLaneCount;
 
-    // `widestStep`: the most groups one step takes (1, 2 or 4) where `set` has such a step. Pairs
-    // are the default: four groups to a 512-bit pass measure slower for now, as each sample joins
-    // the groups' quarters into sixteen lanes and splits them again.
-    explicit HeldModelLanes (engine::InstructionSet set = engine::InstructionSet::best, int widestStep = 2) noexcept
+    static constexpr int maxBlocks = maxGroups / 4;
+
+    // `widestStep`: the most groups one step takes (1, 2 or 4) where `set` has such a step. With
+    // 4, every four groups in a row from the first are held as a block (ModelLaneBlock) for the call.
+    explicit HeldModelLanes (engine::InstructionSet set = engine::InstructionSet::best, int widestStep = defaultWidestStep) noexcept
         : step (groupStepFor (set)),
           pairStep (widestStep >= 2 ? groupPairStepFor (set) : nullptr),
-          quadStep (widestStep >= 4 ? groupQuadStepFor (set) : nullptr)
+          blockStep (widestStep >= 4 ? blockStepFor (set) : nullptr)
     {
     }
+
+    static constexpr int defaultWidestStep = 4;
 
     // The call's voices in order with their model caches; from here on only the lanes hold their
     // model state.
@@ -160,9 +193,11 @@ public:
 private:
     GroupStep step;
     GroupPairStep pairStep; // null: every group on its own
-    GroupQuadStep quadStep; // null: groups at most in pairs
+    BlockStep blockStep; // null: groups at most in pairs
     std::array<ModelLaneGroup, maxGroups> groups {};
+    std::array<ModelLaneBlock, maxBlocks> blocks {};
     int groupCount = 0;
+    int blockCount = 0; // groups 0 .. 4 blockCount - 1 live in the blocks
     int voiceCount = 0;
     std::uint32_t released = 0; // bit i: call voice i
     bool open = false;

@@ -1,6 +1,6 @@
 // The string model's group steps for processors with AVX-512 (foundation and vector-length
 // extensions): the same source as the SSE2 form, on four lanes of 128 bits, on two groups at once
-// in 256-bit registers (WideLanes.h) or on four groups at once in 512-bit registers (WideLanes16.h),
+// in 256-bit registers (WideLanes.h) or on a block of four groups in 512-bit registers (WideLanes16.h),
 // with the 32 vector registers these processors have, so that the step's many live values stay out
 // of memory.
 // No fused multiply-add, so it gives the SSE2 form's bits. Everything the kernel includes is seen

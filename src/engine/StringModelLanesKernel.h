@@ -1,6 +1,7 @@
 // One sample of the string model on one group of four voices in lanes (ModelLaneGroup), and in
 // the wider forms on two groups at once, eight voices in 256-bit registers (WideLanes.h), and in
-// the AVX-512 form on four groups at once, sixteen voices in 512-bit registers (WideLanes16.h). This
+// the AVX-512 form on a block of four groups (ModelLaneBlock), sixteen voices in 512-bit registers
+// whose state is held in runs of sixteen floats for the whole call (WideLanes16.h). This
 // file is compiled once per instruction set, each time inside its own namespace
 // (HALMO_MODEL_KERNEL_NAMESPACE) and with everything it includes already seen under the library's
 // own flags, so the wider forms share no function with the SSE2 one: StringModelLanes.cpp,
@@ -10,7 +11,8 @@
 // fuse a multiply with an add. Every step of the model is one operation per lane, so a lane's bits
 // do not depend on the lanes beside it. The per-voice reads and writes (caches, rings, noise) go
 // one voice at a time; the decay's exponential and the tone's sine take a group's four lanes at
-// once, in one 256-bit register of doubles in the wider forms (StringModelWideMath.h).
+// once, in one 256-bit register of doubles in the wider forms (StringModelWideMath.h), and a
+// block's sixteen lanes in two 512-bit registers of doubles (StringModelWide16Math.h).
 
 #include "engine/EngineMath.h"
 #include "engine/Lanes.h"
@@ -31,6 +33,9 @@
 // The lane math on 256-bit registers compiled for this kernel's instruction set, in its namespace.
  #define HALMO_MODEL_MATH_NAMESPACE HALMO_MODEL_KERNEL_NAMESPACE
  #include "engine/StringModelWideMath.h"
+ #if HALMO_MODEL_KERNEL_WIDE16
+  #include "engine/StringModelWide16Math.h"
+ #endif
  #undef HALMO_MODEL_MATH_NAMESPACE
 #endif
 
@@ -131,47 +136,6 @@ HALMO_LANES_INLINE F16 fadeInactiveLanes (F16 x) noexcept
     return flushSubnormalLanes (x * 0.9965f);
 }
 
-// The registers of the model's lane math on sixteen floats: each operation the one the narrower
-// registers take, lane by lane. Truth values are whole lanes of ones, as there, so that the math
-// combines them with its bitwise operations; only the foundation's instructions are used.
-struct SixteenFloats
-{
-    using F = __m512;
-    using I = __m512i;
-
-    static HALMO_LANES_INLINE F set (float x) noexcept { return _mm512_set1_ps (x); }
-    static HALMO_LANES_INLINE F add (F a, F b) noexcept { return _mm512_add_ps (a, b); }
-    static HALMO_LANES_INLINE F sub (F a, F b) noexcept { return _mm512_sub_ps (a, b); }
-    static HALMO_LANES_INLINE F mul (F a, F b) noexcept { return _mm512_mul_ps (a, b); }
-    static HALMO_LANES_INLINE F div (F a, F b) noexcept { return _mm512_div_ps (a, b); }
-    static HALMO_LANES_INLINE F bitAnd (F a, F b) noexcept
-    {
-        return _mm512_castsi512_ps (_mm512_and_si512 (_mm512_castps_si512 (a), _mm512_castps_si512 (b)));
-    }
-    static HALMO_LANES_INLINE F bitOr (F a, F b) noexcept
-    {
-        return _mm512_castsi512_ps (_mm512_or_si512 (_mm512_castps_si512 (a), _mm512_castps_si512 (b)));
-    }
-    static HALMO_LANES_INLINE F andNot (F a, F b) noexcept
-    {
-        return _mm512_castsi512_ps (_mm512_andnot_si512 (_mm512_castps_si512 (a), _mm512_castps_si512 (b)));
-    }
-    static HALMO_LANES_INLINE F min (F a, F b) noexcept { return _mm512_min_ps (a, b); }
-    static HALMO_LANES_INLINE F lanesOf (__mmask16 m) noexcept { return _mm512_castsi512_ps (_mm512_maskz_set1_epi32 (m, -1)); }
-    static HALMO_LANES_INLINE F less (F a, F b) noexcept { return lanesOf (_mm512_cmp_ps_mask (a, b, _CMP_LT_OQ)); }
-    static HALMO_LANES_INLINE F ordered (F a) noexcept { return lanesOf (_mm512_cmp_ps_mask (a, a, _CMP_ORD_Q)); }
-    static HALMO_LANES_INLINE bool all (F mask) noexcept
-    {
-        return _mm512_test_epi32_mask (_mm512_castps_si512 (mask), _mm512_castps_si512 (mask)) == 0xFFFF;
-    }
-    static HALMO_LANES_INLINE I truncate (F a) noexcept { return _mm512_cvttps_epi32 (a); }
-    static HALMO_LANES_INLINE F toFloat (I k) noexcept { return _mm512_cvtepi32_ps (k); }
-    static HALMO_LANES_INLINE F powerOfTwo (I k) noexcept
-    {
-        return _mm512_castsi512_ps (_mm512_slli_epi32 (_mm512_add_epi32 (k, _mm512_set1_epi32 (127)), 23));
-    }
-};
-
 // saturateEach of sixteen lanes, on one register.
 HALMO_LANES_INLINE F16 saturateEach (F16 x) noexcept
 {
@@ -179,8 +143,9 @@ HALMO_LANES_INLINE F16 saturateEach (F16 x) noexcept
 }
 #endif
 
-// Lane l's copy of what its voice's cache gives.
-void copyCoefficients (ModelLaneGroup& g, int l, const VoiceCoefficients& k, std::uint32_t build) noexcept
+// Lane l's copy of what its voice's cache gives (in a ModelLaneGroup or a ModelLaneBlock).
+template <class Lanes>
+void copyCoefficients (Lanes& g, int l, const VoiceCoefficients& k, std::uint32_t build) noexcept
 {
     g.cacheBuild[l] = build;
     g.rate1[l] = k.strike.rate1;
@@ -213,7 +178,8 @@ struct LaneRead
     double age = 0.0, sinePhase = 0.0;
 };
 
-HALMO_LANES_INLINE LaneRead readLane (ModelLaneGroup& g, int l, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
+template <class Lanes>
+HALMO_LANES_INLINE LaneRead readLane (Lanes& g, int l, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
                                       const ModelCoefficients& model, const SampleInputs& sample) noexcept
 {
     SynthVoice& voice = *g.voices[l];
@@ -333,6 +299,8 @@ struct LaneStep
 struct FourLanes
 {
     using V = F4;
+    using State = ModelLaneGroup;
+    using Inputs = GroupInputs;
     const ModelLaneGroup& g;
     const GroupInputs& in;
 
@@ -350,6 +318,8 @@ struct FourLanes
 struct EightLanes
 {
     using V = F8;
+    using State = ModelLaneGroup;
+    using Inputs = GroupInputs;
     const ModelLaneGroup& low;
     const ModelLaneGroup& high;
     const GroupInputs& lowIn;
@@ -372,35 +342,31 @@ struct EightLanes
 #endif
 
 #if HALMO_MODEL_KERNEL_WIDE16
-// Four groups side by side, sixteen lanes wide: group q in lanes 4q..4q+3.
-struct SixteenLanes
+// What the lanes of a block bring to a sample besides their state, sixteen lanes wide (as GroupInputs).
+struct BlockInputs
+{
+    F16 noise, amp, third, decay, tone, delayed, secondDelayed;
+};
+
+// A block's sixteen lanes: each value loaded whole from the block.
+struct BlockLanes
 {
     using V = F16;
-    const ModelLaneGroup& g0;
-    const ModelLaneGroup& g1;
-    const ModelLaneGroup& g2;
-    const ModelLaneGroup& g3;
-    const GroupInputs& in0;
-    const GroupInputs& in1;
-    const GroupInputs& in2;
-    const GroupInputs& in3;
+    using State = ModelLaneBlock;
+    using Inputs = BlockInputs;
+    const ModelLaneBlock& b;
+    const BlockInputs& in;
 
     static HALMO_LANES_INLINE V splat (float x) noexcept { return wide16::splat (x); }
     static HALMO_LANES_INLINE V coefficient (const __m128& k) noexcept { return { _mm512_broadcast_f32x4 (k) }; }
-    HALMO_LANES_INLINE V state (F4 ModelLaneGroup::*field) const noexcept { return wide16::join (g0.*field, g1.*field, g2.*field, g3.*field); }
-    HALMO_LANES_INLINE V mode (F4 (ModelLaneGroup::*field)[maxBodyModes], int j) const noexcept
+    HALMO_LANES_INLINE V state (ModelLaneBlock::Floats ModelLaneBlock::*field) const noexcept { return { _mm512_load_ps (b.*field) }; }
+    HALMO_LANES_INLINE V mode (ModelLaneBlock::Floats (ModelLaneBlock::*field)[maxBodyModes], int j) const noexcept
     {
-        return wide16::join ((g0.*field)[j], (g1.*field)[j], (g2.*field)[j], (g3.*field)[j]);
+        return { _mm512_load_ps ((b.*field)[j]) };
     }
-    HALMO_LANES_INLINE V lanes (float (ModelLaneGroup::*field)[modelLaneCount]) const noexcept
-    {
-        return wide16::join (lanesOf (g0.*field), lanesOf (g1.*field), lanesOf (g2.*field), lanesOf (g3.*field));
-    }
-    HALMO_LANES_INLINE V cosines (int j) const noexcept
-    {
-        return wide16::join (lanesOf (g0.cosines[j]), lanesOf (g1.cosines[j]), lanesOf (g2.cosines[j]), lanesOf (g3.cosines[j]));
-    }
-    HALMO_LANES_INLINE V input (F4 GroupInputs::*field) const noexcept { return wide16::join (in0.*field, in1.*field, in2.*field, in3.*field); }
+    HALMO_LANES_INLINE V lanes (ModelLaneBlock::Floats ModelLaneBlock::*field) const noexcept { return { _mm512_load_ps (b.*field) }; }
+    HALMO_LANES_INLINE V cosines (int j) const noexcept { return { _mm512_load_ps (b.cosines[j]) }; }
+    HALMO_LANES_INLINE V input (F16 BlockInputs::*field) const noexcept { return in.*field; }
 };
 #endif
 
@@ -411,33 +377,35 @@ HALMO_LANES_INLINE LaneStep<typename W::V> stepLanes (const W& w, const ModelRec
                                                       const LaneCoefficients& splatted) noexcept
 {
     using V = typename W::V;
+    using State = typename W::State;
+    using Inputs = typename W::Inputs;
     const auto K = [&] (const float& field) { return W::coefficient (splatted.of (model, field)); };
-    const V n = w.input (&GroupInputs::noise);
-    const V D = w.input (&GroupInputs::decay);
-    const V A = w.input (&GroupInputs::amp);
+    const V n = w.input (&Inputs::noise);
+    const V D = w.input (&Inputs::decay);
+    const V A = w.input (&Inputs::amp);
     const V G = W::splat (records.exciter.amplitudeWeight) * A * records.exciter.motionGain;
 
     //------------------------------------------------------------------------------------------
     // Exciter.
     const ExciterCoefficients& e = model.exciter;
-    V exc1 = w.state (&ModelLaneGroup::exc1), exc2 = w.state (&ModelLaneGroup::exc2), exc3 = w.state (&ModelLaneGroup::exc3);
-    V exc4 = w.state (&ModelLaneGroup::exc4), exc5 = w.state (&ModelLaneGroup::exc5), exc6 = w.state (&ModelLaneGroup::exc6);
+    V exc1 = w.state (&State::exc1), exc2 = w.state (&State::exc2), exc3 = w.state (&State::exc3);
+    V exc4 = w.state (&State::exc4), exc5 = w.state (&State::exc5), exc6 = w.state (&State::exc6);
 
-    exc1 = exc1 + (n - exc1) * w.lanes (&ModelLaneGroup::rate1);
+    exc1 = exc1 + (n - exc1) * w.lanes (&State::rate1);
     const V blended = n + (exc1 - n) * K (e.blur);
-    exc2 = exc2 + (blended - exc2) * w.lanes (&ModelLaneGroup::rate2);
+    exc2 = exc2 + (blended - exc2) * w.lanes (&State::rate2);
     exc3 = exc3 + (K (e.slowInput) * exc1 + K (e.slowBlend) * exc2 - exc3) * K (e.rate3);
     exc4 = exc4 + (K (e.blendInput) * blended + K (e.sendInput) * exc1 - exc4) * K (e.rate4);
     exc5 = flushSubnormalLanes (exc5 + (K (e.drive) * (n - exc2 * 0.5f) - exc5) * K (e.rate5));
     exc6 = flushSubnormalLanes (exc6 + ((exc1 * 0.52f + exc2 * 0.38f) * K (e.sustainInput) - exc6) * K (e.rate6));
 
-    const V a = w.lanes (&ModelLaneGroup::velocityWeight) * D * w.lanes (&ModelLaneGroup::level);
-    const V tone = w.input (&GroupInputs::tone);
-    const V sustained = (tone * w.lanes (&ModelLaneGroup::toneLevel) + (exc2 * 0.18f + exc6 * 0.66f + n * 0.08f) * K (e.friction) * A * K (e.motionWeight))
+    const V a = w.lanes (&State::velocityWeight) * D * w.lanes (&State::level);
+    const V tone = w.input (&Inputs::tone);
+    const V sustained = (tone * w.lanes (&State::toneLevel) + (exc2 * 0.18f + exc6 * 0.66f + n * 0.08f) * K (e.friction) * A * K (e.motionWeight))
                          * G * K (e.sustainGain);
-    const V struck = (saturateEach (K (e.thumpDrive) * exc3) * a * K (e.thump) * w.lanes (&ModelLaneGroup::thumpVelocity)
+    const V struck = (saturateEach (K (e.thumpDrive) * exc3) * a * K (e.thump) * w.lanes (&State::thumpVelocity)
                        + K (e.slowWeight) * exc3 * a * K (e.slowShape)
-                       + w.lanes (&ModelLaneGroup::floorWeight) * exc2
+                       + w.lanes (&State::floorWeight) * exc2
                        + K (e.midWeight) * a * exc4 * K (e.midShape)
                        + K (e.driveWeight) * a * exc5 * K (e.driveShape))
                           * K (e.strikeShape)
@@ -447,12 +415,12 @@ HALMO_LANES_INLINE LaneStep<typename W::V> stepLanes (const W& w, const ModelRec
     //------------------------------------------------------------------------------------------
     // Main loop filter.
     const LoopCoefficients& o = model.loop;
-    const V delayed = w.input (&GroupInputs::delayed);
-    V pickA = w.state (&ModelLaneGroup::pickA);
-    V pickHigh = w.state (&ModelLaneGroup::pickHigh);
+    const V delayed = w.input (&Inputs::delayed);
+    V pickA = w.state (&State::pickA);
+    V pickHigh = w.state (&State::pickHigh);
     pickA = pickA + (delayed - pickA) * K (o.pickRate);
     pickHigh = pickHigh + (delayed - pickA - pickHigh) * K (o.highRate);
-    const V third = w.input (&GroupInputs::third);
+    const V third = w.input (&Inputs::third);
     const V loopGain = clampLanes (K (o.loopGainBase) + third * 0.003f + K (o.loopGainOffset), 0.8f, 0.99935f);
 
     //------------------------------------------------------------------------------------------
@@ -460,15 +428,15 @@ HALMO_LANES_INLINE LaneStep<typename W::V> stepLanes (const W& w, const ModelRec
     const BodyCoefficients& b = model.body;
     const V pA = pickA;
     const V pH = pickHigh;
-    V pickSlow = w.state (&ModelLaneGroup::pickSlow);
+    V pickSlow = w.state (&State::pickSlow);
     const V pS = pickSlow;
 
-    V bodyInput = w.state (&ModelLaneGroup::bodyInput);
+    V bodyInput = w.state (&State::bodyInput);
     bodyInput = bodyInput + (pA - bodyInput) * K (b.inputRate);
     const V bo0 = saturateEach ((bodyInput * 0.62f + pA * 0.78f) * K (b.inputDrive));
 
-    V body1 = w.state (&ModelLaneGroup::body1), body2 = w.state (&ModelLaneGroup::body2);
-    V body3 = w.state (&ModelLaneGroup::body3), body4 = w.state (&ModelLaneGroup::body4);
+    V body1 = w.state (&State::body1), body2 = w.state (&State::body2);
+    V body3 = w.state (&State::body3), body4 = w.state (&State::body4);
     body1 = body1 + (K (b.highFeed1) * pH + K (b.lowFeed1) * pA - body1) * K (b.rate1);
     body2 = body2 + (pH - bodyInput * 0.42f - body2) * K (b.rate2);
     body3 = body3 + (pH - pA * 0.28f + body2 * 0.22f - body3) * K (b.rate3);
@@ -490,7 +458,7 @@ HALMO_LANES_INLINE LaneStep<typename W::V> stepLanes (const W& w, const ModelRec
         if (j < b.modeCount)
         {
             const V feedback = K (b.twoRadius[jj]) * w.cosines (j);
-            const V y1 = w.mode (&ModelLaneGroup::modeY1, j), y2 = w.mode (&ModelLaneGroup::modeY2, j);
+            const V y1 = w.mode (&State::modeY1, j), y2 = w.mode (&State::modeY2, j);
             const V y = clampLanes (feedback * y1 + K (b.modeInput[jj]) * X - K (b.modeDamping[jj]) * y2, -4.0f, 4.0f);
             modeY2[j] = y1;
             modeY1[j] = y;
@@ -498,8 +466,8 @@ HALMO_LANES_INLINE LaneStep<typename W::V> stepLanes (const W& w, const ModelRec
         }
         else
         {
-            modeY1[j] = fadeInactiveLanes (w.mode (&ModelLaneGroup::modeY1, j));
-            modeY2[j] = fadeInactiveLanes (w.mode (&ModelLaneGroup::modeY2, j));
+            modeY1[j] = fadeInactiveLanes (w.mode (&State::modeY1, j));
+            modeY2[j] = fadeInactiveLanes (w.mode (&State::modeY2, j));
         }
     }
 
@@ -525,8 +493,8 @@ HALMO_LANES_INLINE LaneStep<typename W::V> stepLanes (const W& w, const ModelRec
 
     //------------------------------------------------------------------------------------------
     // Second string, ring writes and the mix.
-    V pickB = w.state (&ModelLaneGroup::pickB);
-    const V secondDelayed = w.input (&GroupInputs::secondDelayed);
+    V pickB = w.state (&State::pickB);
+    const V secondDelayed = w.input (&Inputs::secondDelayed);
     pickB = pickB + (secondDelayed - pickB) * K (o.secondPickRate);
 
     const V gainB = clampLanes (K (o.secondGainOffset) + loopGain - K (o.secondLoss) + K (o.secondFilter) + K (o.secondDual) + K (o.secondHarmonic)
@@ -564,7 +532,7 @@ HALMO_LANES_INLINE LaneStep<typename W::V> stepLanes (const W& w, const ModelRec
                             * K (o.mixOvertoneShape))
                      * K (o.level);
 
-    const V output = w.lanes (&ModelLaneGroup::outputVelocity) * mixed * clampLanes (A * 0.34f + 0.24f + D * 0.52f, 0.18f, 1.0f) * K (o.outputGain)
+    const V output = w.lanes (&State::outputVelocity) * mixed * clampLanes (A * 0.34f + 0.24f + D * 0.52f, 0.18f, 1.0f) * K (o.outputGain)
                       * K (o.outputBalance);
 
     LaneStep<V> s;
@@ -660,26 +628,111 @@ void stepGroupPairInLanes (ModelLaneGroup& low, int lowBits, ModelLaneGroup& hig
 #endif
 
 #if HALMO_MODEL_KERNEL_WIDE16
-// stepGroupInLanes on four groups in a row at once: quad[q] takes runBits[q], ampEnvelope[4q..4q+3],
-// thirdEnvelope[4q..4q+3] and out[4q..4q+3]. A group with no bits sits out: its state stays and
-// nothing of it is read or written. The groups' voices must be distinct.
-void stepGroupQuadInLanes (ModelLaneGroup* quad, const int* runBits, const float* ampEnvelope, const float* thirdEnvelope,
-                           const ModelRecords& records, const ModelCoefficients& model, const LaneCoefficients& splatted,
-                           const SampleInputs& sample, float* out) noexcept
+// gatherInputs of a block: the voices' reads one lane at a time into runs of sixteen, the decay
+// and the tone on eight doubles to a register. Lanes that do not run read 0 (their decay is 0).
+BlockInputs gatherBlockInputs (ModelLaneBlock& b, int runBits, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
+                               const ModelCoefficients& model, const SampleInputs& sample) noexcept
 {
-    const auto inputsOf = [&] (int q) {
-        return gatherInputs (quad[q], runBits[q], ampEnvelope + q * modelLaneCount, thirdEnvelope + q * modelLaneCount, records, model, sample);
+    constexpr int n = ModelLaneBlock::lanes;
+    alignas (64) float noise[n] {}, delayed[n] {}, secondDelayed[n] {};
+    alignas (64) double ages[n] {}, phases[n] {};
+    for (int bits = runBits; bits != 0; bits &= bits - 1)
+    {
+        const int l = __builtin_ctz (static_cast<unsigned> (bits));
+        const LaneRead r = readLane (b, l, ampEnvelope, thirdEnvelope, records, model, sample);
+        noise[l] = r.noise;
+        delayed[l] = r.delayed;
+        secondDelayed[l] = r.secondDelayed;
+        ages[l] = r.age;
+        phases[l] = r.sinePhase;
+    }
+
+    const auto run = static_cast<__mmask16> (runBits);
+    BlockInputs in;
+    in.noise = { _mm512_load_ps (noise) };
+    in.delayed = { _mm512_load_ps (delayed) };
+    in.secondDelayed = { _mm512_load_ps (secondDelayed) };
+    in.amp = { _mm512_maskz_loadu_ps (run, ampEnvelope) };
+    in.third = { _mm512_maskz_loadu_ps (run, thirdEnvelope) };
+
+    // Each half of eight lanes skips the exponential once all of its lanes have died away (or do
+    // not run): each lane is 0 either way.
+    __m256 decay[2];
+    for (int h = 0; h < 2; ++h)
+    {
+        const int first = 8 * h;
+        const __m512d exponent = _mm512_mul_pd (_mm512_mul_pd (_mm512_mul_pd (_mm512_load_pd (b.decayRate + first), _mm512_load_pd (ages + first)),
+                                                               _mm512_load_pd (b.decayX4 + first)),
+                                                _mm512_load_pd (b.decayScale + first));
+        const auto sounding = static_cast<__mmask8> (_mm512_cmp_pd_mask (exponent, _mm512_set1_pd (decayFloor), _CMP_NLT_UQ) & (runBits >> first));
+        decay[h] = sounding == 0 ? _mm256_setzero_ps() : _mm256_maskz_mov_ps (sounding, _mm512_cvtpd_ps (decayExpWith<EightDoubles> (exponent)));
+    }
+    in.decay = { wide16::detail16::joinFloats (decay[0], decay[1]) };
+
+    // The tone sine of every lane; an argument out of the series' range (never in practice) takes
+    // the one-value form in its lane.
+    const __m512 toneArgument = _mm512_mul_ps (
+        _mm512_set1_ps (model.exciter.toneRate),
+        wide16::detail16::joinFloats (_mm512_cvtpd_ps (_mm512_load_pd (phases)), _mm512_cvtpd_ps (_mm512_load_pd (phases + 8))));
+    in.tone = { wide16::detail16::joinFloats (
+        _mm512_cvtpd_ps (toneSineWith<EightDoubles> (_mm512_cvtps_pd (wide16::detail16::lowFloats (toneArgument)))),
+        _mm512_cvtpd_ps (toneSineWith<EightDoubles> (_mm512_cvtps_pd (wide16::detail16::highFloats (toneArgument))))) };
+    const auto inRange = _mm512_cmp_ps_mask (_mm512_abs_ps (toneArgument), _mm512_set1_ps (static_cast<float> (toneSineRange)), _CMP_LT_OQ);
+    if (inRange != 0xFFFF)
+    {
+        alignas (64) float arguments[n], tones[n];
+        _mm512_store_ps (arguments, toneArgument);
+        _mm512_store_ps (tones, in.tone.v);
+        for (int l = 0; l < n; ++l)
+            if (((inRange >> l) & 1) == 0)
+                tones[l] = toneSine (arguments[l]);
+        in.tone = { _mm512_load_ps (tones) };
+    }
+    return in;
+}
+
+// The new state of the lanes in `runBits` of `b` from `step`, their ring writes and their outputs
+// to out[i]; the other lanes keep theirs.
+HALMO_LANES_INLINE void finishBlock (ModelLaneBlock& b, int runBits, const LaneStep<F16>& step, float* out) noexcept
+{
+    const auto run = static_cast<__mmask16> (runBits);
+    const bool all = run == 0xFFFF;
+    const auto keep = [run, all] (ModelLaneBlock::Floats& held, F16 next) {
+        _mm512_store_ps (held, all ? next.v : _mm512_mask_blend_ps (run, _mm512_load_ps (held), next.v));
     };
-    const GroupInputs in0 = inputsOf (0), in1 = inputsOf (1), in2 = inputsOf (2), in3 = inputsOf (3);
-    const LaneStep<F16> s = stepLanes (SixteenLanes { quad[0], quad[1], quad[2], quad[3], in0, in1, in2, in3 }, records, model, splatted);
-    if (runBits[0] != 0)
-        finishGroup (quad[0], runBits[0], s, [] (F16 x) { return wide16::quarter<0> (x); }, out);
-    if (runBits[1] != 0)
-        finishGroup (quad[1], runBits[1], s, [] (F16 x) { return wide16::quarter<1> (x); }, out + modelLaneCount);
-    if (runBits[2] != 0)
-        finishGroup (quad[2], runBits[2], s, [] (F16 x) { return wide16::quarter<2> (x); }, out + 2 * modelLaneCount);
-    if (runBits[3] != 0)
-        finishGroup (quad[3], runBits[3], s, [] (F16 x) { return wide16::quarter<3> (x); }, out + 3 * modelLaneCount);
+    keep (b.exc1, step.exc1), keep (b.exc2, step.exc2), keep (b.exc3, step.exc3);
+    keep (b.exc4, step.exc4), keep (b.exc5, step.exc5), keep (b.exc6, step.exc6);
+    keep (b.pickA, step.pickA), keep (b.pickB, step.pickB), keep (b.pickSlow, step.pickSlow);
+    keep (b.bodyInput, step.bodyInput), keep (b.pickHigh, step.pickHigh);
+    keep (b.body1, step.body1), keep (b.body2, step.body2), keep (b.body3, step.body3), keep (b.body4, step.body4);
+    for (int j = 0; j < maxBodyModes; ++j)
+    {
+        keep (b.modeY1[j], step.modeY1[j]);
+        keep (b.modeY2[j], step.modeY2[j]);
+    }
+
+    alignas (64) float wroteA[ModelLaneBlock::lanes], wroteB[ModelLaneBlock::lanes];
+    _mm512_store_ps (wroteA, step.writtenA.v);
+    _mm512_store_ps (wroteB, step.writtenB.v);
+    for (int bits = runBits; bits != 0; bits &= bits - 1)
+    {
+        const int l = __builtin_ctz (static_cast<unsigned> (bits));
+        SynthVoice& voice = *b.voices[l];
+        voice.ringB[static_cast<std::size_t> (b.writeB[l] & ringMask)] = wroteB[l];
+        b.writeB[l] = (b.writeB[l] + 1) & ringMask;
+        voice.ringA[static_cast<std::size_t> (b.writeA[l] & ringMask)] = wroteA[l];
+        b.writeA[l] = (b.writeA[l] + 1) & ringMask;
+    }
+    _mm512_mask_storeu_ps (out, run, step.output.v);
+}
+
+// stepGroupInLanes on the sixteen lanes of a block: lane i takes bit i of `runBits`,
+// ampEnvelope[i], thirdEnvelope[i] and out[i].
+void stepBlockInLanes (ModelLaneBlock& b, int runBits, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
+                       const ModelCoefficients& model, const LaneCoefficients& splatted, const SampleInputs& sample, float* out) noexcept
+{
+    const BlockInputs in = gatherBlockInputs (b, runBits, ampEnvelope, thirdEnvelope, records, model, sample);
+    finishBlock (b, runBits, stepLanes (BlockLanes { b, in }, records, model, splatted), out);
 }
 #endif
 } // namespace
@@ -702,11 +755,11 @@ void stepGroupPair (ModelLaneGroup& low, int lowBits, ModelLaneGroup& high, int 
 #endif
 
 #if HALMO_MODEL_KERNEL_WIDE16
-// Advances four groups in a row by one sample (stepGroupQuadInLanes above).
-void stepGroupQuad (ModelLaneGroup* quad, const int* runBits, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
-                    const ModelCoefficients& model, const LaneCoefficients& splatted, const SampleInputs& sample, float* out) noexcept
+// Advances a block by one sample (stepBlockInLanes above).
+void stepBlock (ModelLaneBlock& b, int runBits, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
+                const ModelCoefficients& model, const LaneCoefficients& splatted, const SampleInputs& sample, float* out) noexcept
 {
-    stepGroupQuadInLanes (quad, runBits, ampEnvelope, thirdEnvelope, records, model, splatted, sample, out);
+    stepBlockInLanes (b, runBits, ampEnvelope, thirdEnvelope, records, model, splatted, sample, out);
 }
 #endif
 } // namespace stringmodel::HALMO_MODEL_KERNEL_NAMESPACE

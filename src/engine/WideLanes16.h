@@ -91,19 +91,6 @@ HALMO_LANES_INLINE double lane (D16 a, int i) noexcept
     return x[i];
 }
 
-// Four-lane quarters of sixteen lanes: quarter q holds lanes 4q..4q+3 (what a four-lane group
-// gives and takes), and join puts four of them side by side, the first in lanes 0-3.
-template <int q>
-HALMO_LANES_INLINE lanes::F4 quarter (F16 a) noexcept
-{
-    static_assert (q >= 0 && q < 4);
-    return { _mm512_extractf32x4_ps (a.v, q) };
-}
-HALMO_LANES_INLINE F16 join (lanes::F4 a, lanes::F4 b, lanes::F4 c, lanes::F4 d) noexcept
-{
-    return { detail16::joinFloats (_mm256_set_m128 (b.v, a.v), _mm256_set_m128 (d.v, c.v)) };
-}
-
 HALMO_LANES_INLINE F16 operator+ (F16 a, F16 b) noexcept { return { _mm512_add_ps (a.v, b.v) }; }
 HALMO_LANES_INLINE F16 operator- (F16 a, F16 b) noexcept { return { _mm512_sub_ps (a.v, b.v) }; }
 HALMO_LANES_INLINE F16 operator* (F16 a, F16 b) noexcept { return { _mm512_mul_ps (a.v, b.v) }; }

@@ -351,7 +351,7 @@ TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
     constexpr int releasedFromPair = 2, releasedFromOdd = 9, releasedAt = 200;
 
     if (engine::instructionSetSupported (engine::InstructionSet::avx512))
-        EXPECT_NE (groupQuadStepFor (engine::InstructionSet::avx512), nullptr);
+        EXPECT_NE (blockStepFor (engine::InstructionSet::avx512), nullptr);
 
     for (const auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
     {

@@ -44,6 +44,34 @@ void toneFour (const double* in, double* out) noexcept
 } // namespace
 HALMO_KERNEL_TARGET_END
 
+HALMO_KERNEL_TARGET_AVX512
+#define HALMO_MODEL_MATH_NAMESPACE wide16MathTest
+#include "engine/StringModelWideMath.h"
+#include "engine/StringModelWide16Math.h"
+#undef HALMO_MODEL_MATH_NAMESPACE
+
+namespace
+{
+void saturateSixteen (const float* in, float* out) noexcept
+{
+    using namespace stringmodel::wide16MathTest;
+    _mm512_storeu_ps (out, saturateWith<SixteenFloats> (_mm512_loadu_ps (in)));
+}
+
+void decayEight (const double* in, double* out) noexcept
+{
+    using namespace stringmodel::wide16MathTest;
+    _mm512_storeu_pd (out, decayExpWith<EightDoubles> (_mm512_loadu_pd (in)));
+}
+
+void toneEight (const double* in, double* out) noexcept
+{
+    using namespace stringmodel::wide16MathTest;
+    _mm512_storeu_pd (out, toneSineWith<EightDoubles> (_mm512_loadu_pd (in)));
+}
+} // namespace
+HALMO_KERNEL_TARGET_END
+
 namespace
 {
 template <typename T>
@@ -71,11 +99,14 @@ std::vector<std::array<T, Lanes>> mixedRows (const std::vector<T>& values)
 }
 } // namespace
 
-TEST (StringModelWideMath, EveryLaneIsTheSse2FormBitForBit)
+namespace
 {
-    if (! engine::instructionSetSupported (engine::InstructionSet::avx2))
-        GTEST_SKIP() << "no AVX2 here";
-
+// The wide math with `FloatLanes` floats or `DoubleLanes` doubles to a register, lane by lane
+// against the SSE2 form.
+template <int FloatLanes, int DoubleLanes>
+void expectEveryLaneIsTheSse2Form (void (*saturateWide) (const float*, float*), void (*decayWide) (const double*, double*),
+                                   void (*toneWide) (const double*, double*))
+{
     constexpr float inf = std::numeric_limits<float>::infinity();
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     std::mt19937 random (11);
@@ -87,21 +118,21 @@ TEST (StringModelWideMath, EveryLaneIsTheSse2FormBitForBit)
     std::uniform_real_distribution<float> small (-0.6f, 0.6f), spread (-12.0f, 12.0f);
     for (int i = 0; i < 3000; ++i)
         sat.push_back (i % 3 == 0 ? spread (random) : small (random));
-    for (const auto& row : mixedRows<float, 8> (sat))
+    for (const auto& row : mixedRows<float, FloatLanes> (sat))
     {
-        float wide[8];
-        saturateEight (row.data(), wide);
-        for (int l = 0; l < 8; ++l)
+        float wide[FloatLanes];
+        saturateWide (row.data(), wide);
+        for (int l = 0; l < FloatLanes; ++l)
             ASSERT_TRUE (sameBits (wide[l], stringmodel::saturate (row[(std::size_t) l]))) << row[(std::size_t) l] << " in lane " << l;
     }
 
-    // Four double lanes at once against two: each lane as the SSE2 form gives it on its own.
+    // Four or eight double lanes at once against two: each lane as the SSE2 form gives it on its own.
     const auto matchDoubles = [] (const std::vector<double>& values, void (*wide) (const double*, double*), __m128d (*plain) (__m128d)) {
-        for (const auto& row : mixedRows<double, 4> (values))
+        for (const auto& row : mixedRows<double, DoubleLanes> (values))
         {
-            double out[4];
+            double out[DoubleLanes];
             wide (row.data(), out);
-            for (int l = 0; l < 4; ++l)
+            for (int l = 0; l < DoubleLanes; ++l)
                 ASSERT_TRUE (sameBits (out[l], _mm_cvtsd_f64 (plain (_mm_set_sd (row[(std::size_t) l]))))) << row[(std::size_t) l] << " in lane " << l;
         }
     };
@@ -112,7 +143,7 @@ TEST (StringModelWideMath, EveryLaneIsTheSse2FormBitForBit)
     std::uniform_real_distribution<double> exponents (-115.0, 5.0);
     for (int i = 0; i < 2000; ++i)
         decay.push_back (exponents (random));
-    matchDoubles (decay, decayFour, [] (__m128d x) { return stringmodel::decayExpLanes (x); });
+    matchDoubles (decay, decayWide, [] (__m128d x) { return stringmodel::decayExpLanes (x); });
 
     // The tone's sine: every quarter of the turn with both signs (odd and negative quarter counts
     // pick the cosine and the sign), quarter edges, large arguments within range, -0 and NaN.
@@ -122,5 +153,15 @@ TEST (StringModelWideMath, EveryLaneIsTheSse2FormBitForBit)
     std::uniform_real_distribution<double> arguments (-20.0, 20.0);
     for (int i = 0; i < 2000; ++i)
         tone.push_back (arguments (random));
-    matchDoubles (tone, toneFour, [] (__m128d x) { return stringmodel::toneSineLanes (x); });
+    matchDoubles (tone, toneWide, [] (__m128d x) { return stringmodel::toneSineLanes (x); });
+}
+} // namespace
+
+TEST (StringModelWideMath, EveryLaneIsTheSse2FormBitForBit)
+{
+    if (! engine::instructionSetSupported (engine::InstructionSet::avx2))
+        GTEST_SKIP() << "no AVX2 here";
+    expectEveryLaneIsTheSse2Form<8, 4> (saturateEight, decayFour, toneFour);
+    if (engine::instructionSetSupported (engine::InstructionSet::avx512))
+        expectEveryLaneIsTheSse2Form<16, 8> (saturateSixteen, decayEight, toneEight);
 }
