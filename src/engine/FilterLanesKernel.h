@@ -76,11 +76,6 @@ struct FourLanes
     {
         return _mm_setr_ps (read (0), read (1), read (2), read (3));
     }
-    template <typename Test>
-    HALMO_FILTER_OP M maskOf (Test test) noexcept
-    {
-        return laneMask ((test (0) ? 1u : 0u) | (test (1) ? 2u : 0u) | (test (2) ? 4u : 0u) | (test (3) ? 8u : 0u));
-    }
     // The chain's saturation: the same steps as the one-voice form's. The wider forms take them
     // inline, where their extra registers hold the ladder's states across them.
     HALMO_FILTER_OP V saturate (V x) noexcept
@@ -127,14 +122,6 @@ struct EightLanes
     {
         return _mm256_setr_ps (read (0), read (1), read (2), read (3), read (4), read (5), read (6), read (7));
     }
-    template <typename Test>
-    HALMO_FILTER_OP M maskOf (Test test) noexcept
-    {
-        std::uint32_t set = 0;
-        for (int i = 0; i < width; ++i)
-            set |= test (i) ? 1u << i : 0u;
-        return laneMask (set);
-    }
     HALMO_FILTER_OP V saturate (V x) noexcept
     {
         return stringmodel::HALMO_FILTER_MATH_NAMESPACE::saturateWith<stringmodel::HALMO_FILTER_MATH_NAMESPACE::WideFloats> (x);
@@ -175,14 +162,6 @@ struct SixteenLanes
     {
         return _mm512_setr_ps (read (0), read (1), read (2), read (3), read (4), read (5), read (6), read (7), read (8), read (9),
                                read (10), read (11), read (12), read (13), read (14), read (15));
-    }
-    template <typename Test>
-    HALMO_FILTER_OP M maskOf (Test test) noexcept
-    {
-        std::uint32_t set = 0;
-        for (int i = 0; i < width; ++i)
-            set |= test (i) ? 1u << i : 0u;
-        return laneMask (set);
     }
     // The register set the string model's tanh (saturateWith) is written over, on 512 bits with
     // foundation instructions only: its masks are registers of all-ones lanes.
@@ -378,7 +357,10 @@ private:
             SynthVoice* const* groupVoices = voices + O::width * group;
             const auto typeMask = [groupVoices, filter] (Type type)
             {
-                return O::maskOf ([groupVoices, filter, type] (int i) { return (groupVoices[i]->*filter).getType() == type; });
+                std::uint32_t lanes = 0;
+                for (int i = 0; i < O::width; ++i)
+                    lanes |= (groupVoices[i]->*filter).getType() == type ? 1u << i : 0u;
+                return O::laneMask (lanes);
             };
             const V g = gather (group, coefficient (&VoiceStateVariableFilter::Coefficients::g));
             const V h = gather (group, coefficient (&VoiceStateVariableFilter::Coefficients::h));
