@@ -1,8 +1,8 @@
 // The drive and filter chain's side-by-side kernel for processors with AVX-512 (foundation and
-// vector-length extensions): the same source as the SSE2 form, still on four lanes of 128 bits, but
-// with the 32 vector registers these processors have, so that the ladder's states stay out of
-// memory. No fused multiply-add, so it gives the SSE2 form's bits. Everything the kernel includes
-// is seen first under the library's own flags.
+// vector-length extensions): the same source as the SSE2 form, sixteen voices to a 512-bit
+// register (eight or four to the narrower registers for calls of fewer voices), the saturation
+// the string model's tanh on those registers. No fused multiply-add, so it gives the SSE2 form's
+// bits. Everything the kernel includes is seen first under the library's own flags.
 #include "engine/KernelTarget.h"
 #include "engine/FilterStages.h"
 #include "engine/FilterStagesLadder.h"
@@ -10,12 +10,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 HALMO_KERNEL_TARGET_AVX512
+#define HALMO_MODEL_MATH_NAMESPACE filterAvx512Math
+#include "engine/StringModelWideMath.h"
+#undef HALMO_MODEL_MATH_NAMESPACE
+#define HALMO_FILTER_MATH_NAMESPACE filterAvx512Math
 #define HALMO_FILTER_KERNEL_NAMESPACE filterAvx512
-#define HALMO_FILTER_KERNEL_INLINE_SATURATION 1
+#define HALMO_FILTER_KERNEL_WIDTH 16
 #include "engine/FilterLanesKernel.h"
-#undef HALMO_FILTER_KERNEL_INLINE_SATURATION
+#undef HALMO_FILTER_KERNEL_WIDTH
 #undef HALMO_FILTER_KERNEL_NAMESPACE
+#undef HALMO_FILTER_MATH_NAMESPACE
 HALMO_KERNEL_TARGET_END

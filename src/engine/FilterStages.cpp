@@ -11,9 +11,9 @@
 #include <emmintrin.h>
 
 #define HALMO_FILTER_KERNEL_NAMESPACE filterSse2
-#define HALMO_FILTER_KERNEL_INLINE_SATURATION 0
+#define HALMO_FILTER_KERNEL_WIDTH 4
 #include "engine/FilterLanesKernel.h"
-#undef HALMO_FILTER_KERNEL_INLINE_SATURATION
+#undef HALMO_FILTER_KERNEL_WIDTH
 #undef HALMO_FILTER_KERNEL_NAMESPACE
 
 namespace engine
@@ -288,10 +288,10 @@ FilterLaneKernel filterLaneKernelFor (InstructionSet set) noexcept
     return filterSse2::renderHeldFilterLanes;
 }
 
-// Lane count rounded up to whole groups of four.
+// Lane count rounded up to whole registers of the widest form (sixteen lanes).
 constexpr int paddedLanes (int count) noexcept
 {
-    return (count + 3) & ~3;
+    return (count + 15) & ~15;
 }
 } // namespace
 
@@ -339,7 +339,7 @@ void renderDriveAndFilters (SynthVoice* const* voices, float* sums, int count, c
     {
         const int n = std::min (maxFilterLanes, count - start);
         std::array<SynthVoice*, maxFilterLanes> laneVoices;
-        alignas (16) float laneSums[maxFilterLanes];
+        alignas (64) float laneSums[maxFilterLanes];
         for (int l = 0; l < paddedLanes (n); ++l)
         {
             laneVoices[(size_t) l] = voices[start + std::min (l, n - 1)];
@@ -381,7 +381,7 @@ void HeldFilterLanes::release (int lane) noexcept
 
 void HeldFilterLanes::render (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3) noexcept
 {
-    alignas (16) float laneSums[maxFilterLanes];
+    alignas (64) float laneSums[maxFilterLanes];
     std::array<int, maxFilterLanes> laneOf; // voice j's lane, -1 for the one-voice form
     std::uint32_t running = 0;
     std::fill_n (laneSums, paddedLanes (voiceCount), 0.0f);

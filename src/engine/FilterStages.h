@@ -99,17 +99,18 @@ float applyDrive (float x, const DriveShape& drive) noexcept;
 float renderDriveAndFilters (SynthVoice& voice, float x, const VoiceFilterCallValues& call, float lfo3) noexcept;
 
 // The same step for the sums of `count` voices, each bit for bit as on its own: four voices to an
-// SSE2 register and the registers stage by stage, so that one group's saturators work while
-// another's wait on their inputs. Up to maxFilterLanes voices go side by side.
-// The side-by-side form is compiled for each instruction set, each giving the same bits.
+// SSE2 register, eight to an AVX2 one and sixteen to an AVX-512 one, and the registers stage by
+// stage, so that one group's saturators work while another's wait on their inputs. Up to
+// maxFilterLanes voices go side by side. The side-by-side form is compiled for each instruction
+// set, each giving the same bits.
 constexpr int maxFilterLanes = 32;
 void renderDriveAndFilters (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3,
                             InstructionSet set = InstructionSet::best) noexcept;
 
 // The state the drive and filter chain keeps of each voice, lane-major: entry [i][l] is item i of
 // lane l's voice (the voice's ladderState, ladderSaturated, ladderCache and rippleState, and the
-// first and second state of its main and second state-variable filter), so that four or more
-// lanes load and store as a whole.
+// first and second state of its main and second state-variable filter), so that four, eight or
+// sixteen lanes load and store as a whole (every row starts on a 64-byte boundary).
 struct alignas (64) FilterLaneState
 {
     static constexpr int lanes = maxFilterLanes;

@@ -356,74 +356,77 @@ TEST (OutputStepLimit, BoundsEachStepTo014OutsideTheReducedTier)
 // The render runs the chains of all sounding voices side by side, stage by stage; each voice must
 // come out exactly as on its own, in every combination of stages, including both ladder uses on one
 // voice's shared states.
-// The side-by-side chain runs four voices to a register; seven voices fill one group and leave
-// one lane of the next empty. Each mode combination takes random drive, resonance and scene. Every
-// instruction set the processor has is held to this.
+// The side-by-side chain runs four, eight or sixteen voices to a register, the narrowest that holds
+// a call's voices: three voices take one register of four, seven one of eight (or two of four),
+// thirteen one of sixteen (or two of eight, or four of four), each with lanes past the last voice.
+// Each mode combination takes random drive, resonance and scene. Every instruction set the
+// processor has is held to this.
 TEST (FilterStages, VoicesFilteredSideBySideMatchEachFilteredAlone)
 {
-    constexpr int voiceCount = 7;
+    constexpr int maxVoices = 13;
     const auto sets = supportedSets();
 
     std::uint32_t settingsNoise = 0x9e3779b9u;
     const auto unit = [&settingsNoise] { return 0.5f * (engine::nextBipolar (settingsNoise) + 1.0f); };
-    for (int first = 0; first < 4; ++first)
-        for (int second = 0; second < 4; ++second)
-            for (int third = 0; third < 4; ++third)
-            {
-                const auto call = randomChain (first, second, third, unit);
-
-                std::vector<std::unique_ptr<SynthVoice>> alone;
-                std::vector<std::vector<std::unique_ptr<SynthVoice>>> together (sets.size());
-                std::vector<std::array<SynthVoice*, voiceCount>> lanes (sets.size());
-                for (int v = 0; v < voiceCount; ++v)
+    for (const int voiceCount : { 3, 7, maxVoices })
+        for (int first = 0; first < 4; ++first)
+            for (int second = 0; second < 4; ++second)
+                for (int third = 0; third < 4; ++third)
                 {
-                    alone.push_back (preparedVoice (48000.0));
-                    alone.back()->note = 40 + 7 * v;
-                    alone.back()->velocity = 0.3f + 0.1f * v;
-                    alone.back()->smoothedCutoff = 300.0f + 2500.0f * v;
-                    for (size_t s = 0; s < sets.size(); ++s)
-                    {
-                        together[s].push_back (preparedVoice (48000.0));
-                        *together[s].back() = *alone.back();
-                        lanes[s][(size_t) v] = together[s].back().get();
-                    }
-                }
+                    const auto call = randomChain (first, second, third, unit);
 
-                std::uint32_t noise = 0x2468u;
-                for (int i = 0; i < 600; ++i)
-                {
-                    std::array<float, voiceCount> sums {};
+                    std::vector<std::unique_ptr<SynthVoice>> alone;
+                    std::vector<std::vector<std::unique_ptr<SynthVoice>>> together (sets.size());
+                    std::vector<std::array<SynthVoice*, maxVoices>> lanes (sets.size());
                     for (int v = 0; v < voiceCount; ++v)
                     {
-                        if ((i & 1) == 0)
+                        alone.push_back (preparedVoice (48000.0));
+                        alone.back()->note = 40 + 7 * v;
+                        alone.back()->velocity = 0.3f + 0.1f * v;
+                        alone.back()->smoothedCutoff = 300.0f + 2500.0f * v;
+                        for (size_t s = 0; s < sets.size(); ++s)
                         {
-                            engine::FilterControlInputs in;
-                            in.filterEnvelope = (i / 100) % 2 == 0 ? 1.0f : 0.2f;
-                            engine::updateFilterControlStep (*alone[(size_t) v], call, in);
-                            for (auto& voices : together)
-                                engine::updateFilterControlStep (*voices[(size_t) v], call, in);
+                            together[s].push_back (preparedVoice (48000.0));
+                            *together[s].back() = *alone.back();
+                            lanes[s][(size_t) v] = together[s].back().get();
                         }
-                        sums[(size_t) v] = excitation (i + 97 * v, noise);
                     }
-                    const float lfo3 = std::sin (0.01f * i);
-                    std::array<float, voiceCount> expected {};
-                    for (int v = 0; v < voiceCount; ++v)
-                        expected[(size_t) v] = engine::renderDriveAndFilters (*alone[(size_t) v], sums[(size_t) v], call, lfo3);
+
+                    std::uint32_t noise = 0x2468u;
+                    for (int i = 0; i < 600; ++i)
+                    {
+                        std::array<float, maxVoices> sums {};
+                        for (int v = 0; v < voiceCount; ++v)
+                        {
+                            if ((i & 1) == 0)
+                            {
+                                engine::FilterControlInputs in;
+                                in.filterEnvelope = (i / 100) % 2 == 0 ? 1.0f : 0.2f;
+                                engine::updateFilterControlStep (*alone[(size_t) v], call, in);
+                                for (auto& voices : together)
+                                    engine::updateFilterControlStep (*voices[(size_t) v], call, in);
+                            }
+                            sums[(size_t) v] = excitation (i + 97 * v, noise);
+                        }
+                        const float lfo3 = std::sin (0.01f * i);
+                        std::array<float, maxVoices> expected {};
+                        for (int v = 0; v < voiceCount; ++v)
+                            expected[(size_t) v] = engine::renderDriveAndFilters (*alone[(size_t) v], sums[(size_t) v], call, lfo3);
+                        for (size_t s = 0; s < sets.size(); ++s)
+                        {
+                            auto filtered = sums;
+                            engine::renderDriveAndFilters (lanes[s].data(), filtered.data(), voiceCount, call, lfo3, sets[s]);
+                            ASSERT_EQ (filtered, expected) << "set " << (int) sets[s] << ", " << voiceCount << " voices, modes " << first << second << third << ", sample " << i;
+                        }
+                    }
                     for (size_t s = 0; s < sets.size(); ++s)
-                    {
-                        auto filtered = sums;
-                        engine::renderDriveAndFilters (lanes[s].data(), filtered.data(), voiceCount, call, lfo3, sets[s]);
-                        ASSERT_EQ (filtered, expected) << "set " << (int) sets[s] << ", modes " << first << second << third << ", sample " << i;
-                    }
+                        for (int v = 0; v < voiceCount; ++v)
+                        {
+                            ASSERT_EQ (together[s][(size_t) v]->ladderState, alone[(size_t) v]->ladderState);
+                            ASSERT_EQ (together[s][(size_t) v]->ladderSaturated, alone[(size_t) v]->ladderSaturated);
+                            ASSERT_EQ (together[s][(size_t) v]->rippleState, alone[(size_t) v]->rippleState);
+                        }
                 }
-                for (size_t s = 0; s < sets.size(); ++s)
-                    for (int v = 0; v < voiceCount; ++v)
-                    {
-                        ASSERT_EQ (together[s][(size_t) v]->ladderState, alone[(size_t) v]->ladderState);
-                        ASSERT_EQ (together[s][(size_t) v]->ladderSaturated, alone[(size_t) v]->ladderSaturated);
-                        ASSERT_EQ (together[s][(size_t) v]->rippleState, alone[(size_t) v]->rippleState);
-                    }
-            }
 }
 
 // A voice's key-tracking factor is raised once per note within a render call.
@@ -547,7 +550,8 @@ TEST (FilterStages, FilterTangentRoundsAsTheLibrarysDoes)
 }
 
 // Held lanes keep the chains' state for a whole render call and give it back at its end. Over
-// calls of 100 samples, nine voices (two full groups and one voice in a third) are filtered held
+// calls of 100 samples, nine or twenty voices (four-lane groups with one voice in the last; in the
+// wider forms two registers of eight or one and two of sixteen, partly empty) are filtered held
 // and alone: one voice ends within a call (it is reset and must keep its reset state), one is left
 // out for a stretch while still active (it takes the one-voice form from then on within that
 // call), and a voice that is not one of the call's is filtered with them. Every sum and, after each
@@ -555,8 +559,8 @@ TEST (FilterStages, FilterTangentRoundsAsTheLibrarysDoes)
 // instruction set the processor has.
 TEST (FilterStages, HeldLanesMatchEachVoiceFilteredAloneAcrossCalls)
 {
-    constexpr int callVoiceCount = 9, voiceCount = callVoiceCount + 1, callLength = 100;
-    constexpr int endingVoice = 3, leftOutVoice = 6, stranger = callVoiceCount;
+    constexpr int maxCallVoices = 20, callLength = 100;
+    constexpr int endingVoice = 3, leftOutVoice = 6;
     const auto sets = supportedSets();
 
     const auto expectSameState = [] (const SynthVoice& held, const SynthVoice& alone, const char* where)
@@ -573,83 +577,87 @@ TEST (FilterStages, HeldLanesMatchEachVoiceFilteredAloneAcrossCalls)
 
     std::uint32_t settingsNoise = 0x51ed27u;
     const auto unit = [&settingsNoise] { return 0.5f * (engine::nextBipolar (settingsNoise) + 1.0f); };
-    for (int modes = 0; modes < 64; ++modes)
+    for (const int callVoiceCount : { 9, maxCallVoices })
     {
-        const auto call = randomChain (modes / 16, (modes / 4) % 4, modes % 4, unit);
-
-        std::vector<std::unique_ptr<SynthVoice>> alone;
-        std::vector<std::vector<std::unique_ptr<SynthVoice>>> held (sets.size());
-        for (int v = 0; v < voiceCount; ++v)
+        const int voiceCount = callVoiceCount + 1, stranger = callVoiceCount;
+        for (int modes = 0; modes < 64; ++modes)
         {
-            alone.push_back (preparedVoice (48000.0));
-            alone.back()->active = true;
-            alone.back()->note = 40 + 5 * v;
-            alone.back()->velocity = 0.2f + 0.08f * v;
-            alone.back()->smoothedCutoff = 200.0f + 2100.0f * v;
-            for (auto& voices : held)
+            const auto call = randomChain (modes / 16, (modes / 4) % 4, modes % 4, unit);
+
+            std::vector<std::unique_ptr<SynthVoice>> alone;
+            std::vector<std::vector<std::unique_ptr<SynthVoice>>> held (sets.size());
+            for (int v = 0; v < voiceCount; ++v)
             {
-                voices.push_back (preparedVoice (48000.0));
-                *voices.back() = *alone.back();
+                alone.push_back (preparedVoice (48000.0));
+                alone.back()->active = true;
+                alone.back()->note = 40 + 5 * v;
+                alone.back()->velocity = 0.2f + 0.04f * v;
+                alone.back()->smoothedCutoff = 200.0f + 1000.0f * v;
+                for (auto& voices : held)
+                {
+                    voices.push_back (preparedVoice (48000.0));
+                    *voices.back() = *alone.back();
+                }
             }
-        }
 
-        for (size_t s = 0; s < sets.size(); ++s)
-        {
-            auto& voices = held[s];
-            auto aloneVoices = std::vector<std::unique_ptr<SynthVoice>> {};
-            for (const auto& voice : alone)
-                aloneVoices.push_back (std::make_unique<SynthVoice> (*voice));
-
-            engine::HeldFilterLanes lanes (sets[s]);
-            std::uint32_t noise = 0x2468u;
-            for (int i = 0; i < 3 * callLength; ++i)
+            for (size_t s = 0; s < sets.size(); ++s)
             {
-                const int sampleInCall = i % callLength;
-                if (sampleInCall == 0)
-                {
-                    std::array<SynthVoice*, callVoiceCount> callVoices {};
-                    int count = 0;
-                    for (int v = 0; v < callVoiceCount; ++v)
-                        if (voices[(size_t) v]->active)
-                            callVoices[(size_t) count++] = voices[(size_t) v].get();
-                    lanes.beginCall (callVoices.data(), count);
-                }
-                if (i == callLength + 40)
-                {
-                    voices[endingVoice]->reset();
-                    aloneVoices[endingVoice]->reset();
-                }
+                auto& voices = held[s];
+                auto aloneVoices = std::vector<std::unique_ptr<SynthVoice>> {};
+                for (const auto& voice : alone)
+                    aloneVoices.push_back (std::make_unique<SynthVoice> (*voice));
 
-                std::array<SynthVoice*, voiceCount> sounding {};
-                std::array<float, voiceCount> sums {}, expected {};
-                int count = 0;
-                for (int v = 0; v < voiceCount; ++v)
+                engine::HeldFilterLanes lanes (sets[s]);
+                std::uint32_t noise = 0x2468u;
+                for (int i = 0; i < 3 * callLength; ++i)
                 {
-                    const bool leftOut = v == leftOutVoice && sampleInCall >= 30 && sampleInCall < 45;
-                    if (! voices[(size_t) v]->active || leftOut)
-                        continue;
-                    if ((i & 1) == 0)
+                    const int sampleInCall = i % callLength;
+                    if (sampleInCall == 0)
                     {
-                        engine::FilterControlInputs in;
-                        in.filterEnvelope = (i / 70) % 2 == 0 ? 1.0f : 0.2f;
-                        engine::updateFilterControlStep (*aloneVoices[(size_t) v], call, in);
-                        engine::updateFilterControlStep (*voices[(size_t) v], call, in);
+                        std::array<SynthVoice*, maxCallVoices> callVoices {};
+                        int count = 0;
+                        for (int v = 0; v < callVoiceCount; ++v)
+                            if (voices[(size_t) v]->active)
+                                callVoices[(size_t) count++] = voices[(size_t) v].get();
+                        lanes.beginCall (callVoices.data(), count);
                     }
-                    const float x = excitation (i + 97 * v, noise);
-                    const float lfo3 = std::sin (0.01f * i);
-                    expected[(size_t) count] = engine::renderDriveAndFilters (*aloneVoices[(size_t) v], x, call, lfo3);
-                    sums[(size_t) count] = x;
-                    sounding[(size_t) count++] = voices[(size_t) v].get();
-                }
-                lanes.render (sounding.data(), sums.data(), count, call, std::sin (0.01f * i));
-                ASSERT_EQ (sums, expected) << "set " << (int) sets[s] << ", modes " << modes << ", sample " << i;
+                    if (i == callLength + 40)
+                    {
+                        voices[endingVoice]->reset();
+                        aloneVoices[endingVoice]->reset();
+                    }
 
-                if (sampleInCall == callLength - 1)
-                {
-                    lanes.endCall();
+                    std::array<SynthVoice*, maxCallVoices + 1> sounding {};
+                    std::array<float, maxCallVoices + 1> sums {}, expected {};
+                    int count = 0;
                     for (int v = 0; v < voiceCount; ++v)
-                        expectSameState (*voices[(size_t) v], *aloneVoices[(size_t) v], v == stranger ? "stranger" : "call voice");
-                    ASSERT_FALSE (testing::Test::HasFailure()) << "set " << (int) sets[s] << ", modes " << modes << ", sample " << i;
+                    {
+                        const bool leftOut = v == leftOutVoice && sampleInCall >= 30 && sampleInCall < 45;
+                        if (! voices[(size_t) v]->active || leftOut)
+                            continue;
+                        if ((i & 1) == 0)
+                        {
+                            engine::FilterControlInputs in;
+                            in.filterEnvelope = (i / 70) % 2 == 0 ? 1.0f : 0.2f;
+                            engine::updateFilterControlStep (*aloneVoices[(size_t) v], call, in);
+                            engine::updateFilterControlStep (*voices[(size_t) v], call, in);
+                        }
+                        const float x = excitation (i + 97 * v, noise);
+                        const float lfo3 = std::sin (0.01f * i);
+                        expected[(size_t) count] = engine::renderDriveAndFilters (*aloneVoices[(size_t) v], x, call, lfo3);
+                        sums[(size_t) count] = x;
+                        sounding[(size_t) count++] = voices[(size_t) v].get();
+                    }
+                    lanes.render (sounding.data(), sums.data(), count, call, std::sin (0.01f * i));
+                    ASSERT_EQ (sums, expected) << "set " << (int) sets[s] << ", " << callVoiceCount << " voices, modes " << modes << ", sample " << i;
+
+                    if (sampleInCall == callLength - 1)
+                    {
+                        lanes.endCall();
+                        for (int v = 0; v < voiceCount; ++v)
+                            expectSameState (*voices[(size_t) v], *aloneVoices[(size_t) v], v == stranger ? "stranger" : "call voice");
+                        ASSERT_FALSE (testing::Test::HasFailure()) << "set " << (int) sets[s] << ", " << callVoiceCount << " voices, modes " << modes << ", sample " << i;
+                    }
                 }
             }
         }
