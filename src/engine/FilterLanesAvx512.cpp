@@ -17,6 +17,7 @@
 HALMO_KERNEL_TARGET_AVX512
 #define HALMO_MODEL_MATH_NAMESPACE filterAvx512Math
 #include "engine/StringModelWideMath.h"
+#include "engine/StringModelWide16Math.h"
 #undef HALMO_MODEL_MATH_NAMESPACE
 #define HALMO_FILTER_MATH_NAMESPACE filterAvx512Math
 #define HALMO_FILTER_KERNEL_NAMESPACE filterAvx512

@@ -163,35 +163,9 @@ struct SixteenLanes
         return _mm512_setr_ps (read (0), read (1), read (2), read (3), read (4), read (5), read (6), read (7), read (8), read (9),
                                read (10), read (11), read (12), read (13), read (14), read (15));
     }
-    // The register set the string model's tanh (saturateWith) is written over, on 512 bits with
-    // foundation instructions only: its masks are registers of all-ones lanes.
-    struct Registers
-    {
-        using F = __m512;
-        using I = __m512i;
-        HALMO_FILTER_OP F set (float x) noexcept { return _mm512_set1_ps (x); }
-        HALMO_FILTER_OP F add (F a, F b) noexcept { return _mm512_add_ps (a, b); }
-        HALMO_FILTER_OP F sub (F a, F b) noexcept { return _mm512_sub_ps (a, b); }
-        HALMO_FILTER_OP F mul (F a, F b) noexcept { return _mm512_mul_ps (a, b); }
-        HALMO_FILTER_OP F div (F a, F b) noexcept { return _mm512_div_ps (a, b); }
-        HALMO_FILTER_OP F bitAnd (F a, F b) noexcept { return asFloats (_mm512_and_si512 (asInts (a), asInts (b))); }
-        HALMO_FILTER_OP F bitOr (F a, F b) noexcept { return asFloats (_mm512_or_si512 (asInts (a), asInts (b))); }
-        HALMO_FILTER_OP F andNot (F a, F b) noexcept { return asFloats (_mm512_andnot_si512 (asInts (a), asInts (b))); }
-        HALMO_FILTER_OP F min (F a, F b) noexcept { return _mm512_min_ps (a, b); }
-        HALMO_FILTER_OP F less (F a, F b) noexcept { return fromMask (_mm512_cmp_ps_mask (a, b, _CMP_LT_OQ)); }
-        HALMO_FILTER_OP F ordered (F a) noexcept { return fromMask (_mm512_cmp_ps_mask (a, a, _CMP_ORD_Q)); }
-        HALMO_FILTER_OP bool all (F mask) noexcept { return _mm512_test_epi32_mask (asInts (mask), asInts (mask)) == 0xFFFF; }
-        HALMO_FILTER_OP I truncate (F a) noexcept { return _mm512_cvttps_epi32 (a); }
-        HALMO_FILTER_OP F toFloat (I k) noexcept { return _mm512_cvtepi32_ps (k); }
-        HALMO_FILTER_OP F powerOfTwo (I k) noexcept { return asFloats (_mm512_slli_epi32 (_mm512_add_epi32 (k, _mm512_set1_epi32 (127)), 23)); }
-
-        HALMO_FILTER_OP I asInts (F a) noexcept { return _mm512_castps_si512 (a); }
-        HALMO_FILTER_OP F asFloats (I a) noexcept { return _mm512_castsi512_ps (a); }
-        HALMO_FILTER_OP F fromMask (__mmask16 m) noexcept { return asFloats (_mm512_maskz_set1_epi32 (m, -1)); }
-    };
     HALMO_FILTER_OP V saturate (V x) noexcept
     {
-        return stringmodel::HALMO_FILTER_MATH_NAMESPACE::saturateWith<Registers> (x);
+        return stringmodel::HALMO_FILTER_MATH_NAMESPACE::saturateWith<stringmodel::HALMO_FILTER_MATH_NAMESPACE::SixteenFloats> (x);
     }
 };
 #endif
