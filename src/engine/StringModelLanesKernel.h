@@ -370,7 +370,7 @@ struct BlockLanes
 };
 #endif
 
-// The model's sample on every lane of `w` (FourLanes, EightLanes or SixteenLanes): the new state of each lane
+// The model's sample on every lane of `w` (FourLanes, EightLanes or BlockLanes): the new state of each lane
 // and what it writes, whether it runs or not (finishGroup keeps what the running lanes give).
 template <class W>
 HALMO_LANES_INLINE LaneStep<typename W::V> stepLanes (const W& w, const ModelRecords& records, const ModelCoefficients& model,
