@@ -142,6 +142,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
             }
         }
         p.drawVoiceNoise (call, soundingVoices, soundingSources, soundingCount);
+        p.sumVoiceLayers (call, modulation, soundingVoices, soundingSources, soundingCount);
         clock.voiceSamples += soundingCount;
         clock.lap (sourcesStage);
 

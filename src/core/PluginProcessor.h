@@ -416,6 +416,10 @@ public:
     // registers from one voice to the next.
     void drawVoiceNoise (const RenderCall& call, const std::array<SynthVoice*, numVoices>& soundingVoices,
                          std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount);
+    // After every voice's sources, outside the layers-off tier: the engine layers' sums of the
+    // sounding voices from the parts their sources left, the table generator of all of them side by side.
+    void sumVoiceLayers (const RenderCall& call, const SampleModulation& modulation, const std::array<SynthVoice*, numVoices>& soundingVoices,
+                         std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount);
     // Each voice's routed offsets and scene, from its first half to its second; used only while
     // voice routes exist, and kept here so that no render call has to set the room aside again.
     std::array<VoiceRoutingScratch, numVoices> voiceRouting;

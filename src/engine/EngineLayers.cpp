@@ -1,11 +1,14 @@
 #include "engine/EngineLayers.h"
 
 #include "engine/EngineMath.h"
+#include "engine/Lanes.h"
 #include "engine/QuickSin.h"
+#include "engine/TextureBatch.h"
 #include "engine/Waveforms.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace engine
 {
@@ -54,13 +57,24 @@ EngineLayerCallValues::GeneratorNeeds generatorNeeds (const std::array<int, engi
     return needs;
 }
 
-float renderTableGenerator (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
+// The table generator's pitch factor of one sample: it reads only LFO 3 and the call, so one
+// sample's value serves every voice.
+float tableSpeed (const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
+{
+    return mod.lfo3 == 0.0f ? call.tableRestSpeed : std::pow (2.0f, mod.lfo3 * call.tableSpeedLfo / 12.0f) * call.tableRestSpeed;
+}
+
+// The terms of the table position that every voice shares in one sample, summed in the order the
+// whole expression sums them (the voice's velocity term and the offset follow).
+float sharedTablePosition (const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
 {
     // lfo1 arrives depth-scaled and the depth scales it once more here.
-    const float position = clamp01 (mod.lfo3 * call.tablePositionLfo + call.tablePositionScene + 0.11f * mod.lfo1 * call.lfo1Depth
-                                    + 0.1f * voice.velocityToFilter * voice.velocity + 0.22f);
-    const float speed = mod.lfo3 == 0.0f ? call.tableRestSpeed
-                                         : std::pow (2.0f, mod.lfo3 * call.tableSpeedLfo / 12.0f) * call.tableRestSpeed;
+    return mod.lfo3 * call.tablePositionLfo + call.tablePositionScene + 0.11f * mod.lfo1 * call.lfo1Depth;
+}
+
+float renderTableGenerator (SynthVoice& voice, const EngineLayerCallValues& call, float speed, float sharedPosition) noexcept
+{
+    const float position = clamp01 (sharedPosition + 0.1f * voice.velocityToFilter * voice.velocity + 0.22f);
     voice.tablePhase += speed * voice.currentPitch * twoPi * call.timeStep;
     wrapStep (voice.tablePhase);
     return wavetableRead (*call.wavetable, voice.tablePhase, position) * call.tableLevel * 0.42f;
@@ -94,61 +108,78 @@ double utilityStep (const SynthVoice& voice, const EngineLayerCallValues& call, 
     return factor * voice.currentPitch * twoPi * call.timeStep;
 }
 
-double advancedPhase (double phase, double step) noexcept
-{
-    phase += step;
-    wrapStep (phase);
-    return phase;
-}
-
 // The generators' phases before and after one sample and the steps between them, in the pairs
 // the sines are taken in: (modal 1, modal 2) and (modal 3, utility). A generator that does not run
-// keeps its phase and reads a step of 0.
+// keeps its phase and reads a step of 0. Held in registers from the voice's fields to the voice's
+// fields: a pair loaded from memory straight after storing its halves one by one would stall.
 struct GeneratorPhases
 {
-    double before[4] {}, after[4] {}, step[4] {};
+    __m128d before[2], after[2], step[2];
 };
+
+// before + step with wrapStep's wrap in each lane that `runs`, before in the others.
+[[gnu::always_inline]] inline __m128d advancedPhases (__m128d before, __m128d step, __m128d runs) noexcept
+{
+    const __m128d turn = _mm_set1_pd (twoPi);
+    __m128d after = _mm_add_pd (before, step);
+    // x - 0 is x in every lane that stays below a turn, so only the lanes at or past it move.
+    after = _mm_sub_pd (after, _mm_and_pd (_mm_cmpge_pd (after, turn), turn));
+    if (_mm_movemask_pd (_mm_cmpge_pd (after, turn)) != 0)
+    {
+        // A step of a whole turn or more: what is left past the first turn goes to the full wrap.
+        alignas (16) double lanes[2];
+        _mm_store_pd (lanes, after);
+        for (double& lane : lanes)
+            if (lane >= twoPi)
+                wrapFar (lane);
+        after = _mm_load_pd (lanes);
+    }
+    return _mm_or_pd (_mm_and_pd (runs, after), _mm_andnot_pd (runs, before));
+}
+
+[[gnu::always_inline]] inline __m128d laneMask (bool first, bool second) noexcept
+{
+    return _mm_castsi128_pd (_mm_set_epi64x (second ? -1 : 0, first ? -1 : 0));
+}
 
 // Moves the phases of the generators that run. The third partial rests in the reduced tier.
 GeneratorPhases advanceGeneratorPhases (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod,
                                         bool modal, bool utility) noexcept
 {
     GeneratorPhases p;
-    double* const phases[4] { &voice.modalPhase1, &voice.modalPhase2, &voice.modalPhase3, &voice.utilityPhase };
-    for (int k = 0; k < 4; ++k)
-        p.before[k] = p.after[k] = *phases[k];
+    p.before[0] = _mm_set_pd (voice.modalPhase2, voice.modalPhase1);
+    p.before[1] = _mm_set_pd (voice.utilityPhase, voice.modalPhase3);
 
+    double third = 0.0, utilityPhaseStep = 0.0;
+    p.step[0] = _mm_setzero_pd();
     if (modal)
     {
         const auto steps = modalSteps (voice, call, mod);
-        p.step[0] = steps.first;
-        p.step[1] = steps.second;
-        p.step[2] = steps.third;
-        p.after[0] = advancedPhase (p.before[0], steps.first);
-        p.after[1] = advancedPhase (p.before[1], steps.second);
-        if (! call.reducedModal)
-            p.after[2] = advancedPhase (p.before[2], steps.third);
+        p.step[0] = _mm_set_pd (steps.second, steps.first);
+        third = steps.third;
     }
     if (utility)
-    {
-        p.step[3] = utilityStep (voice, call, mod);
-        p.after[3] = advancedPhase (p.before[3], p.step[3]);
-    }
+        utilityPhaseStep = utilityStep (voice, call, mod);
+    p.step[1] = _mm_set_pd (utilityPhaseStep, third);
 
-    // The new phases go on in registers: loading two neighbouring fields as one pair straight after
-    // storing them one by one would stall the load.
-    voice.modalPhase1 = p.after[0];
-    voice.modalPhase2 = p.after[1];
-    voice.modalPhase3 = p.after[2];
-    voice.utilityPhase = p.after[3];
+    p.after[0] = advancedPhases (p.before[0], p.step[0], laneMask (modal, modal));
+    p.after[1] = advancedPhases (p.before[1], p.step[1], laneMask (modal && ! call.reducedModal, utility));
+
+    _mm_storel_pd (&voice.modalPhase1, p.after[0]);
+    _mm_storeh_pd (&voice.modalPhase2, p.after[0]);
+    _mm_storel_pd (&voice.modalPhase3, p.after[1]);
+    _mm_storeh_pd (&voice.utilityPhase, p.after[1]);
     return p;
 }
 
-// Values k and k + 1 as a pair, built in registers (a pair load straight after the separate
-// stores would stall).
-inline __m128d lanes (const double (&values)[4], int k) noexcept
+[[gnu::always_inline]] inline double low (__m128d pair) noexcept
 {
-    return _mm_set_pd (values[k + 1], values[k]);
+    return _mm_cvtsd_f64 (pair);
+}
+
+[[gnu::always_inline]] inline double high (__m128d pair) noexcept
+{
+    return _mm_cvtsd_f64 (_mm_unpackhi_pd (pair, pair));
 }
 
 // Starts `pair` again from the series at `after`, or, for phases or steps beyond the series' range
@@ -201,18 +232,18 @@ float utilityOutput (float sine, const EngineLayerCallValues& call) noexcept
     return sine * call.utilityLevel * 0.4f;
 }
 
-// The sines of generator phases k and k + 1 after this sample: rotated on through `pair` where it
+// The sines of the generator phase pair `k` after this sample: rotated on through `pair` where it
 // is given, else from the series.
 [[gnu::always_inline]] inline void pairSines (RotatingSinePair* pair, const GeneratorPhases& p, int k, double& sineK, double& sineNext) noexcept
 {
     if (pair == nullptr)
     {
-        quickSinPair (p.after[k], p.after[k + 1], sineK, sineNext);
+        quickSinPair (low (p.after[k]), high (p.after[k]), sineK, sineNext);
         return;
     }
-    const __m128d sines = rotatedSines (*pair, lanes (p.before, k), lanes (p.step, k), lanes (p.after, k));
-    sineK = _mm_cvtsd_f64 (sines);
-    sineNext = _mm_cvtsd_f64 (_mm_unpackhi_pd (sines, sines));
+    const __m128d sines = rotatedSines (*pair, p.before[k], p.step[k], p.after[k]);
+    sineK = low (sines);
+    sineNext = high (sines);
 }
 
 struct ModalAndUtility
@@ -236,9 +267,9 @@ ModalAndUtility renderModalAndUtility (SynthVoice& voice, const EngineLayerCallV
         double first = 0.0, second = 0.0, third = 0.0, utilitySine = 0.0;
         pairSines (sines != nullptr ? &sines->modal : nullptr, p, 0, first, second);
         if (! call.reducedModal)
-            pairSines (sines != nullptr ? &sines->thirdAndUtility : nullptr, p, 2, third, utilitySine);
+            pairSines (sines != nullptr ? &sines->thirdAndUtility : nullptr, p, 1, third, utilitySine);
         else if (utility)
-            utilitySine = quickSin (p.after[3]);
+            utilitySine = quickSin (high (p.after[1]));
 
         out.modal = modalOutput (static_cast<float> (first), static_cast<float> (second), static_cast<float> (third), call);
         if (utility)
@@ -246,23 +277,39 @@ ModalAndUtility renderModalAndUtility (SynthVoice& voice, const EngineLayerCallV
     }
     else
     {
-        out.utility = utilityOutput (sinf64 (p.after[3]), call);
+        out.utility = utilityOutput (sinf64 (high (p.after[1])), call);
     }
     return out;
 }
 
-EngineLayerOutputs renderLayers (SynthVoice& voice, float oscillator, const EngineLayerCallValues& call, const EngineLayerWeights& weights,
-                                 const EngineLayerModulation& mod, GeneratorSines* sines) noexcept
+// Every part of a voice's layer sample but the table generator's output, which the layers' sum
+// takes afterwards; `table` tells whether the generator runs for this voice in this sample.
+EngineLayerParts layerParts (SynthVoice& voice, float oscillator, const EngineLayerCallValues& call, const EngineLayerWeights& weights,
+                             const EngineLayerModulation& mod, GeneratorSines* sines) noexcept
 {
     const int activeLayers = (weights[0] > activeWeight ? 1 : 0) | (weights[1] > activeWeight ? 2 : 0) | (weights[2] > activeWeight ? 4 : 0);
     const auto needs = call.needs[(size_t) activeLayers];
-    const float o = oscillator;
-    const float t = needs.table ? renderTableGenerator (voice, call, mod) : 0.0f;
     const auto modalAndUtility = renderModalAndUtility (voice, call, mod, needs.modal, needs.utility, sines);
-    const float m = modalAndUtility.modal, u = modalAndUtility.utility;
 
-    float layer1 = 0.0f, layer2 = 0.0f, layer3 = 0.0f;
-    switch (call.modes[0])
+    EngineLayerParts parts;
+    parts.oscillator = oscillator;
+    parts.modal = modalAndUtility.modal;
+    parts.utility = modalAndUtility.utility;
+    if (call.modes[1] == 4)
+        parts.sub = sinf64 (voice.subPhase);
+    parts.weights = weights;
+    parts.table = needs.table;
+    return parts;
+}
+
+// The three weighted layers from their parts and the table generator's output t (0 where it does
+// not run), in scalars or in lanes of voices: the same steps on each lane.
+template <typename Value>
+[[gnu::always_inline]] inline std::array<Value, engineLayerCount> weightedLayers (const std::array<int, engineLayerCount>& modes, Value o, Value t,
+                                                                                  Value m, Value u, Value sub, Value w1, Value w2, Value w3) noexcept
+{
+    Value layer1, layer2, layer3;
+    switch (modes[0])
     {
         case 0: layer1 = 0.9f * o; break;
         case 1: layer1 = 1.05f * t; break;
@@ -270,15 +317,15 @@ EngineLayerOutputs renderLayers (SynthVoice& voice, float oscillator, const Engi
         case 3: layer1 = 0.92f * (0.45f * t + u); break;
         default: layer1 = 0.52f * t + 0.38f * o + 0.2f * m; break;
     }
-    switch (call.modes[1])
+    switch (modes[1])
     {
         case 0: layer2 = 0.72f * o; break;
         case 1: layer2 = 1.1f * m; break;
         case 2: layer2 = 1.02f * (0.64f * m + 0.36f * u); break;
         case 3: layer2 = 0.82f * m + 0.28f * t; break;
-        default: layer2 = 0.26f * sinf64 (voice.subPhase) + 0.72f * m; break;
+        default: layer2 = 0.26f * sub + 0.72f * m; break;
     }
-    switch (call.modes[2])
+    switch (modes[2])
     {
         case 0: layer3 = 1.16f * u; break;
         case 1: layer3 = 0.16f * t + 0.56f * u; break;
@@ -286,7 +333,84 @@ EngineLayerOutputs renderLayers (SynthVoice& voice, float oscillator, const Engi
         case 3: layer3 = 0.26f * m + 0.48f * u; break;
         default: layer3 = 0.44f * u + 0.22f * t + 0.18f * m; break;
     }
-    return { layer1 * weights[0], layer2 * weights[1], layer3 * weights[2] };
+    return { layer1 * w1, layer2 * w2, layer3 * w3 };
+}
+
+EngineLayerOutputs renderLayers (SynthVoice& voice, float oscillator, const EngineLayerCallValues& call, const EngineLayerWeights& weights,
+                                 const EngineLayerModulation& mod, GeneratorSines* sines) noexcept
+{
+    const auto parts = layerParts (voice, oscillator, call, weights, mod, sines);
+    const float t = parts.table ? renderTableGenerator (voice, call, tableSpeed (call, mod), sharedTablePosition (call, mod)) : 0.0f;
+    return weightedLayers (call.modes, parts.oscillator, t, parts.modal, parts.utility, parts.sub, weights[0], weights[1], weights[2]);
+}
+
+// Four lanes of voices for the layers' sum.
+using lanes::D4;
+using lanes::F4;
+using lanes::M4;
+
+// The table generator of four voices side by side: each running lane's phase moves and wraps as
+// renderTableGenerator moves it, and its output is the same float; the other lanes give 0 and
+// keep their phases.
+F4 tableGeneratorLanes (SynthVoice* const (&voices)[4], M4 runs, const EngineLayerCallValues& call, float speed, float sharedPosition) noexcept
+{
+    const auto& v = voices;
+    const D4 phase { _mm_setr_pd (v[0]->tablePhase, v[1]->tablePhase), _mm_setr_pd (v[2]->tablePhase, v[3]->tablePhase) };
+    const D4 pitch { _mm_setr_pd (v[0]->currentPitch, v[1]->currentPitch), _mm_setr_pd (v[2]->currentPitch, v[3]->currentPitch) };
+    const F4 velocityToFilter { _mm_setr_ps (v[0]->velocityToFilter, v[1]->velocityToFilter, v[2]->velocityToFilter, v[3]->velocityToFilter) };
+    const F4 velocity { _mm_setr_ps (v[0]->velocity, v[1]->velocity, v[2]->velocity, v[3]->velocity) };
+
+    const int running = lanes::bits (runs);
+    const D4 step = lanes::splat (static_cast<double> (speed)) * pitch * twoPi * call.timeStep;
+    const D4 after { advancedPhases (phase.lo, step.lo, laneMask ((running & 1) != 0, (running & 2) != 0)),
+                     advancedPhases (phase.hi, step.hi, laneMask ((running & 4) != 0, (running & 8) != 0)) };
+    alignas (16) double phases[4];
+    lanes::store (phases, after);
+    for (int j = 0; j < 4; ++j)
+        if ((running >> j & 1) != 0)
+            v[j]->tablePhase = phases[j];
+
+    const F4 position = lanes::clamp01 (sharedPosition + 0.1f * velocityToFilter * velocity + 0.22f);
+    const F4 level = lanes::splat (call.tableLevel);
+
+    // Phases kept within one turn read the table without the floor; any other running lane (a
+    // phase of 0, or not a number) takes the one-voice read.
+    const D4 turns = after / twoPi;
+    const M4 insideTurn = turns > lanes::splat (0.0) && turns < lanes::splat (1.0);
+    if ((lanes::bits (insideTurn) & running) != running)
+    {
+        alignas (16) float positions[4], outputs[4] {};
+        lanes::store (positions, position);
+        for (int j = 0; j < 4; ++j)
+            if ((running >> j & 1) != 0)
+                outputs[j] = wavetableRead (*call.wavetable, phases[j], positions[j]) * call.tableLevel * 0.42f;
+        return lanes::load (outputs);
+    }
+
+    const D4 x = turns * static_cast<double> (wavetableSize);
+    // 0 < x < wavetableSize in every running lane, so truncation gives an index inside the table.
+    // The lanes that do not run read index 0, whatever their phases.
+    const __m128i index = _mm_and_si128 (_mm_unpacklo_epi64 (_mm_cvttpd_epi32 (x.lo), _mm_cvttpd_epi32 (x.hi)), _mm_castps_si128 (runs.v));
+    const F4 e = lanes::clamp01 (position) * 3.0f;
+    // e is 0..3 (or not a number, which truncates to the integer minimum): limited to the tables.
+    __m128i table = _mm_cvttps_epi32 (e.v);
+    table = _mm_andnot_si128 (_mm_cmplt_epi32 (table, _mm_setzero_si128()), table);
+    const __m128i top = _mm_cmpgt_epi32 (table, _mm_set1_epi32 (wavetableCount - 1));
+    table = _mm_or_si128 (_mm_and_si128 (top, _mm_set1_epi32 (wavetableCount - 1)), _mm_andnot_si128 (top, table));
+
+    static_assert (wavetableSize == 256, "table offsets are shifted by 8");
+    alignas (16) std::int32_t at[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (at), _mm_add_epi32 (_mm_slli_epi32 (table, 8), index));
+    __m128 lowHere = _mm_load_ps (call.tableQuads + 4 * at[0]), lowNext = _mm_load_ps (call.tableQuads + 4 * at[1]);
+    __m128 highHere = _mm_load_ps (call.tableQuads + 4 * at[2]), highNext = _mm_load_ps (call.tableQuads + 4 * at[3]);
+    _MM_TRANSPOSE4_PS (lowHere, lowNext, highHere, highNext);
+
+    const D4 indexAsDouble { _mm_cvtepi32_pd (index), _mm_cvtepi32_pd (_mm_unpackhi_epi64 (index, index)) };
+    const F4 blend = lanes::toFloat (x - indexAsDouble);
+    const F4 low = F4 { lowHere } + (F4 { lowNext } - F4 { lowHere }) * blend;
+    const F4 high = F4 { highHere } + (F4 { highNext } - F4 { highHere }) * blend;
+    const F4 read = low + (high - low) * (e - F4 { _mm_cvtepi32_ps (table) });
+    return lanes::select (runs, read * level * 0.42f, lanes::splat (0.0f));
 }
 } // namespace
 
@@ -327,7 +451,53 @@ EngineLayerCallValues makeEngineLayerCallValues (const PresetRecord& settings, c
 
     for (int activeLayers = 0; activeLayers < 8; ++activeLayers)
         call.needs[(size_t) activeLayers] = generatorNeeds (call.modes, activeLayers);
+    call.tableQuads = staticWavetableQuads().front().front().value;
     return call;
+}
+
+EngineLayerParts renderEngineLayerParts (SynthVoice& voice, float oscillator, const EngineLayerCallValues& call,
+                                         const EngineLayerWeights& weights, const EngineLayerModulation& mod, GeneratorSines& sines) noexcept
+{
+    return layerParts (voice, oscillator, call, weights, mod, &sines);
+}
+
+void sumEngineLayers (SynthVoice* const* voices, const EngineLayerParts* const* parts, float* sums, int count, const EngineLayerCallValues& call,
+                      const EngineLayerModulation& mod) noexcept
+{
+    const float speed = tableSpeed (call, mod), sharedPosition = sharedTablePosition (call, mod);
+    for (int first = 0; first < count; first += 4)
+    {
+        // A group short of four repeats its last voice in the spare lanes, which neither run the
+        // table generator nor give a sum.
+        const int n = std::min (4, count - first);
+        SynthVoice* laneVoices[4];
+        const EngineLayerParts* p[4];
+        int running = 0;
+        for (int j = 0; j < 4; ++j)
+        {
+            const int k = first + std::min (j, n - 1);
+            laneVoices[j] = voices[k];
+            p[j] = parts[k];
+            if (j < n && p[j]->table)
+                running |= 1 << j;
+        }
+
+        const auto lanesOf = [&p] (float EngineLayerParts::*field) { return F4 { _mm_setr_ps (p[0]->*field, p[1]->*field, p[2]->*field, p[3]->*field) }; };
+        const auto weightLanes = [&p] (int k)
+        {
+            const auto w = (size_t) k;
+            return F4 { _mm_setr_ps (p[0]->weights[w], p[1]->weights[w], p[2]->weights[w], p[3]->weights[w]) };
+        };
+        const M4 runs { _mm_castsi128_ps (_mm_setr_epi32 (running & 1 ? -1 : 0, running & 2 ? -1 : 0, running & 4 ? -1 : 0, running & 8 ? -1 : 0)) };
+        const F4 t = running != 0 ? tableGeneratorLanes (laneVoices, runs, call, speed, sharedPosition) : lanes::splat (0.0f);
+        const auto layers = weightedLayers (call.modes, lanesOf (&EngineLayerParts::oscillator), t, lanesOf (&EngineLayerParts::modal),
+                                            lanesOf (&EngineLayerParts::utility), lanesOf (&EngineLayerParts::sub), weightLanes (0),
+                                            weightLanes (1), weightLanes (2));
+        alignas (16) float sum[4];
+        lanes::store (sum, layers[0] + layers[1] + layers[2]);
+        for (int j = 0; j < n; ++j)
+            sums[first + j] = sum[j];
+    }
 }
 
 EngineLayerOutputs renderEngineLayers (SynthVoice& voice, float oscillator, const EngineLayerCallValues& call,

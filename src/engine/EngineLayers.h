@@ -50,6 +50,7 @@ struct EngineLayerCallValues
     std::array<GeneratorNeeds, 8> needs {};
 
     const Wavetable* wavetable = &staticWavetable(); // fetched once, not per sample
+    const float* tableQuads = nullptr;               // the same tables laid out four values to an index
 };
 
 EngineLayerCallValues makeEngineLayerCallValues (const PresetRecord& settings, const MacroScene& callScene,
@@ -116,6 +117,28 @@ struct GeneratorSines
 // This form takes every sine from its series and is the reference for the one below.
 EngineLayerOutputs renderEngineLayers (SynthVoice& voice, float oscillator, const EngineLayerCallValues& call,
                                        const EngineLayerWeights& weights, const EngineLayerModulation& mod) noexcept;
+
+// A voice's layer sample but for the table generator: the oscillator, the modal and utility
+// outputs (each 0 where its generator does not run), the half-pitch texture's sine where layer 2
+// reads it, the weights, and whether the table generator runs for this voice.
+struct EngineLayerParts
+{
+    float oscillator = 0.0f, modal = 0.0f, utility = 0.0f, sub = 0.0f;
+    EngineLayerWeights weights {};
+    bool table = false;
+};
+
+// The parts of one voice's layer sample, with the modal and utility sines rotated through `sines`
+// as the form below rotates them. The table generator is left to sumEngineLayers.
+EngineLayerParts renderEngineLayerParts (SynthVoice& voice, float oscillator, const EngineLayerCallValues& call,
+                                         const EngineLayerWeights& weights, const EngineLayerModulation& mod, GeneratorSines& sines) noexcept;
+
+// The sums E1 + E2 + E3 of `count` voices from their parts, after every voice's parts of the sample:
+// the table generator of the voices that run it (its pitch factor taken once for all of them) and
+// the layers' weighted blend, four voices side by side. Each sum and table phase is the one-voice
+// form's bit for bit.
+void sumEngineLayers (SynthVoice* const* voices, const EngineLayerParts* const* parts, float* sums, int count, const EngineLayerCallValues& call,
+                      const EngineLayerModulation& mod) noexcept;
 
 // The same outputs, with the modal and utility sines rotated from sample to sample through `sines`
 // (which belongs to this voice for one render call): the phases are the reference's bit for bit,

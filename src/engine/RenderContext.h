@@ -108,6 +108,7 @@ struct VoiceSourceSample
     float modelThirdEnvelope = 0.0f;                 // the smoothed third envelope, clamped to 0..1
     const std::array<float, 46>* modelOffsets = nullptr;
     float layerSum = 0.0f, noise = 0.0f, breath = 0.0f;
+    engine::EngineLayerParts layerParts; // the layers' sample but the table generator, for sumVoiceLayers
 };
 
 // Per-call values of the sound sources: which optional generators run in this call and the

@@ -302,6 +302,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         }
 
         drawVoiceNoise (call, soundingVoices, soundingSources, soundingCount);
+        sumVoiceLayers (call, modulation, soundingVoices, soundingSources, soundingCount);
         renderStringModels (call, modulation, soundingVoices, soundingSources, soundingCount);
 
         if (! call.tier.reducedOscillators)
@@ -482,10 +483,26 @@ bool QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
         oscillator = renderOscillatorSource (voice, call.scene, heard);
     }
 
-    // Without the layers the oscillator stands in the first layer's place.
-    engine::EngineLayerOutputs layers { oscillator, 0.0f, 0.0f };
-    if (! tier.modelAndLayersOff)
-        layers = engine::renderEngineLayers (voice, oscillator, callSources.layers, layerWeights, layerModulation, cache.generatorSines);
+    // Without the layers the oscillator stands in the first layer's place; with them, sumVoiceLayers
+    // completes the layers' sum from their parts once every voice's sources are done.
+    if (tier.modelAndLayersOff)
+        sources.layerSum = oscillator + 0.0f + 0.0f;
+    else
+    {
+        // Field by field: the parts are in registers here, and a copy of the whole record would go
+        // through the stack, whose wide reloads of narrow stores stall.
+        const auto parts = engine::renderEngineLayerParts (voice, oscillator, callSources.layers, layerWeights, layerModulation,
+                                                           cache.generatorSines);
+        auto& layerParts = sources.layerParts;
+        layerParts.oscillator = parts.oscillator;
+        layerParts.modal = parts.modal;
+        layerParts.utility = parts.utility;
+        layerParts.sub = parts.sub;
+        layerParts.weights[0] = parts.weights[0];
+        layerParts.weights[1] = parts.weights[1];
+        layerParts.weights[2] = parts.weights[2];
+        layerParts.table = parts.table;
+    }
 
     // The model itself runs after every voice's sources (renderStringModels), which completes the sum.
     sources.modelRuns = false;
@@ -497,7 +514,6 @@ bool QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
     }
     sources.modelThirdEnvelope = thirdSmoothed;
     sources.modelOffsets = modelOffsets;
-    sources.layerSum = layers[0] + layers[1] + layers[2];
     // drawVoiceNoise fills in the noise and breath once every voice's sources are done.
     sources.ampEnvelope = amp;
     sources.offsets = offsets;
@@ -523,6 +539,24 @@ void QuoraneHalmoAudioProcessor::drawVoiceNoise (const RenderCall& call, const s
     }
     whiteNoiseState = white;
     pinkNoiseStates = pink;
+}
+
+void QuoraneHalmoAudioProcessor::sumVoiceLayers (const RenderCall& call, const SampleModulation& modulation,
+                                                 const std::array<SynthVoice*, numVoices>& soundingVoices,
+                                                 std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount)
+{
+    if (call.tier.modelAndLayersOff)
+        return;
+    std::array<const engine::EngineLayerParts*, numVoices> parts;
+    std::array<float, numVoices> sums;
+    for (int k = 0; k < soundingCount; ++k)
+        parts[(size_t) k] = &soundingSources[(size_t) k].layerParts;
+    engine::EngineLayerModulation layerModulation;
+    layerModulation.lfo1 = modulation.lfo1;
+    layerModulation.lfo3 = modulation.lfo3;
+    engine::sumEngineLayers (soundingVoices.data(), parts.data(), sums.data(), soundingCount, call.sources.layers, layerModulation);
+    for (int k = 0; k < soundingCount; ++k)
+        soundingSources[(size_t) k].layerSum = sums[(size_t) k];
 }
 
 void QuoraneHalmoAudioProcessor::filterVoiceSums (const RenderCall& call, const SampleModulation& modulation,

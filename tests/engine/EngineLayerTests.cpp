@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -309,5 +313,98 @@ TEST (EngineLayers, RotatedSinesFollowTheSeriesWithinFloatRounding)
         }
         // A float step is the most the rounding can show, and it should show only rarely.
         EXPECT_LT (unequal, samples / 100) << label;
+    }
+}
+
+// The render loop takes each voice's layer parts in its sources and the table generator and the
+// layers' sum for all sounding voices afterwards, four side by side. Against the one-voice form
+// with the same rotating sines, for every count of voices (groups of four and a short last one),
+// every layer mode, voices whose table generator rests, LFO 1 and 3 moving the table's position and
+// pitch, phases that wrap, steps beyond a whole turn and a phase that is not a number: each sum and
+// every phase must be the same bit for bit.
+TEST (EngineLayers, SumsOfVoicesSideBySideEqualTheOneVoiceForm)
+{
+    const auto bitsOf = [] (float x)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    };
+    constexpr int maxVoices = 16;
+    for (int mode = 0; mode < 125; ++mode)
+    {
+        PresetRecord settings;
+        settings.engine1Mode = mode % 5;
+        settings.engine2Mode = mode / 5 % 5;
+        settings.engine3Mode = mode / 25;
+        settings.lfo1Depth = 0.6f;
+        MacroScene scene;
+        scene.shapedTone = 0.63f;
+        scene.shapedBody = 0.4f;
+        scene.shapedAir = 0.3f;
+        scene.shapedAether = 0.8f;
+        const bool reducedModal = mode % 7 == 3;
+        const auto call = engine::makeEngineLayerCallValues (settings, scene, 0.3f, reducedModal, 1.0 / 48000.0);
+        const int count = 1 + mode % maxVoices;
+
+        std::vector<std::unique_ptr<SynthVoice>> references, laneVoices;
+        std::vector<engine::GeneratorSines> referenceSines ((size_t) count), laneSines ((size_t) count);
+        for (int k = 0; k < count; ++k)
+        {
+            auto voice = std::make_unique<SynthVoice>();
+            voice->currentPitch = 55.0 * std::pow (1.19, k);
+            voice->velocity = 0.1f + 0.05f * static_cast<float> (k);
+            voice->velocityToFilter = 0.7f - 0.04f * static_cast<float> (k);
+            voice->tablePhase = engine::twoPi - 1.0e-3 * k; // the first samples wrap
+            voice->subPhase = 0.4 * k;
+            voice->modalPhase1 = 0.3 * k;
+            if (k == 5)
+                voice->currentPitch = 61000.0; // a step of more than a whole turn
+            laneVoices.push_back (std::make_unique<SynthVoice> (*voice));
+            references.push_back (std::move (voice));
+        }
+
+        const auto label = ::testing::Message() << "modes " << settings.engine1Mode << settings.engine2Mode << settings.engine3Mode << ", "
+                                                << count << " voices" << (reducedModal ? ", reduced" : "");
+        for (int i = 0; i < 300; ++i)
+        {
+            engine::EngineLayerModulation mod;
+            mod.lfo1 = 0.7f * std::sin (0.05f * static_cast<float> (i));
+            mod.lfo3 = (i / 50) % 2 == 1 ? 0.9f * std::sin (0.03f * static_cast<float> (i)) : 0.0f;
+            if (i == 200)
+                references[0]->tablePhase = laneVoices[0]->tablePhase = std::numeric_limits<double>::quiet_NaN();
+
+            std::vector<SynthVoice*> voices;
+            std::vector<engine::EngineLayerParts> parts ((size_t) count);
+            std::vector<const engine::EngineLayerParts*> partPointers;
+            std::vector<float> expected;
+            for (int k = 0; k < count; ++k)
+            {
+                // Every third voice sounds only its first layer now and then, so the generators its
+                // other layers need rest while its neighbours' run.
+                mod.thirdEnvelope = 0.1f * static_cast<float> (k % 4);
+                const engine::EngineLayerWeights weights = k % 3 == 1 && (i / 30) % 2 == 1 ? engine::EngineLayerWeights { 1.0f, 0.0f, 0.0f }
+                                                                                           : engine::EngineLayerWeights { 0.3f, 0.4f, 0.3f };
+                const float oscillator = 0.5f * std::sin (0.1f * static_cast<float> (i + k));
+                const auto layers = engine::renderEngineLayers (*references[(size_t) k], oscillator, call, weights, mod, referenceSines[(size_t) k]);
+                expected.push_back (layers[0] + layers[1] + layers[2]);
+                parts[(size_t) k] = engine::renderEngineLayerParts (*laneVoices[(size_t) k], oscillator, call, weights, mod, laneSines[(size_t) k]);
+                voices.push_back (laneVoices[(size_t) k].get());
+                partPointers.push_back (&parts[(size_t) k]);
+            }
+            std::vector<float> sums ((size_t) count + 1, -7.0f);
+            engine::sumEngineLayers (voices.data(), partPointers.data(), sums.data(), count, call, mod);
+
+            for (int k = 0; k < count; ++k)
+            {
+                const auto& reference = *references[(size_t) k];
+                const auto& lane = *laneVoices[(size_t) k];
+                ASSERT_EQ (bitsOf (sums[(size_t) k]), bitsOf (expected[(size_t) k])) << label << ", voice " << k << " at " << i;
+                ASSERT_EQ (std::memcmp (&lane.tablePhase, &reference.tablePhase, sizeof (double)), 0) << label << ", voice " << k << " at " << i;
+                ASSERT_EQ (phasesOf (lane).modal1, phasesOf (reference).modal1) << label << ", voice " << k << " at " << i;
+                ASSERT_EQ (phasesOf (lane).utility, phasesOf (reference).utility) << label << ", voice " << k << " at " << i;
+            }
+            ASSERT_EQ (sums[(size_t) count], -7.0f) << label << ": nothing past the voices is written";
+        }
     }
 }
