@@ -109,7 +109,10 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
                                         call.modulationOff);
     }
     if (! call.tier.reducedOscillators)
+    {
         p.holdFilterLanes (callVoices.data(), callVoiceCount);
+        p.holdOutputLanes (call, callVoices.data(), callVoiceCount);
+    }
     std::array<int, numVoices> soundingCallIndex {};
     std::array<engine::TextureVoiceInput, numVoices> textureInputs;
     float* const* channels = output.getArrayOfWritePointers();
@@ -166,6 +169,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
             const auto& offsets = *sources.offsets;
             texturing[c] = true;
             textureInputs[c] = { sources.voiceScene, { offsets.aura, offsets.glow, offsets.air, offsets.textureNormaliser }, sources.ampEnvelope };
+            p.holdOutputInputs ((int) c, *soundingVoices[(size_t) k], sources, call);
         }
         clock.lap (levelStage);
 
@@ -174,12 +178,8 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
             p.sideBySideTextures.render (texturing.data(), textureInputs.data(), modulation.motion, textures.data());
         clock.lap (texturesStage);
 
-        alignas (16) float outs[numVoices], pans[numVoices], sides[numVoices];
-        p.finishVoiceSamples (call, modulation, soundingVoices, soundingSources, finishing.data(), finishingCount, soundingCallIndex.data(),
-                              textures.data(), outs, pans, sides);
-        for (int j = finishingCount; j < ((finishingCount + 3) & ~3); ++j)
-            outs[j] = pans[j] = sides[j] = 0.0f;
-        Processor::mixVoiceOutputs (outs, pans, sides, finishingCount, call.tier.mode == RenderTier::ultraSaver, left, right);
+        p.finishAndMixVoices (call, modulation, soundingVoices, soundingSources, finishing.data(), finishingCount, soundingCallIndex.data(),
+                              textures.data(), left, right);
 
         p.addGlintChirps (call, modulation, anyVoiceAudible, left, right);
         p.applyMasterStage (call, left, right);
@@ -199,6 +199,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
     if (texturesRun)
         p.sideBySideTextures.endCall();
     p.heldFilterLanes.endCall();
+    p.heldOutputLanes.endCall();
     p.finishStringModelCall();
     clock.lap (callStage);
 }

@@ -11,6 +11,7 @@
 #include "engine/StringModelLanes.h"
 #include "engine/SynthVoice.h"
 #include "engine/TextureBatch.h"
+#include "engine/VoiceOutputLanes.h"
 #include "engine/VoiceDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -452,6 +453,27 @@ public:
     void finishVoiceSampleWith (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
                                 const VoiceSourceSample& sources, float texture, const VoiceFinishSines& sines, float& out, float& pan,
                                 float& side);
+    // The output steps' state of a render call's voices held in lanes for the whole call, outside
+    // the reduced tier: from holdOutputLanes to the call's end, the finishing loop puts each
+    // voice's inputs of the sample into the lanes (holdOutputInputs) and finishAndMixVoices runs
+    // the lanes.
+    void holdOutputLanes (const RenderCall& call, const int* callVoiceIndices, int count);
+    void holdOutputInputs (int callIndex, const SynthVoice& voice, const VoiceSourceSample& sources, const RenderCall& call) noexcept
+    {
+        if (! heldOutputLanes.holding())
+            return;
+        heldOutputLanes.setInputs (callIndex, sources.sum, voice.level, voice.slowDrift);
+        if (! call.voiceRoutes.empty())
+            heldOutputLanes.setShape (callIndex, sources.offsets->width, sources.voiceScene->shapedWidth, sources.voiceScene->shapedMotion);
+    }
+    engine::HeldOutputLanes heldOutputLanes;
+    // The sample's finishing voices (as finishVoiceSamples takes them) finished, mixed into `left`
+    // and `right`, and aged: in the held lanes while they hold, else by finishVoiceSamples and
+    // mixVoiceOutputs. `textures` holds numVoices values.
+    void finishAndMixVoices (const RenderCall& call, const SampleModulation& modulation,
+                             const std::array<SynthVoice*, numVoices>& soundingVoices,
+                             const std::array<VoiceSourceSample, numVoices>& soundingSources, const int* finishing, int count,
+                             const int* soundingCallIndex, const float* textures, float& left, float& right);
     // The outputs of a sample's voices, mixed into `left` and `right` in voice order: mono, or
     // panned by the square roots of their pan positions with their side signals. The gains of four
     // voices are worked out side by side with the same float operations, then added one voice after

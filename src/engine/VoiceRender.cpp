@@ -262,7 +262,10 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
                                        call.modulationOff);
     }
     if (! call.tier.reducedOscillators)
+    {
         holdFilterLanes (callVoices.data(), callVoiceCount);
+        holdOutputLanes (call, callVoices.data(), callVoiceCount);
+    }
     std::array<int, numVoices> soundingCallIndex {};
     std::array<engine::TextureVoiceInput, numVoices> textureInputs;
 
@@ -324,18 +327,15 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
             const auto& offsets = *sources.offsets;
             texturing[c] = true;
             textureInputs[c] = { sources.voiceScene, { offsets.aura, offsets.glow, offsets.air, offsets.textureNormaliser }, sources.ampEnvelope };
+            holdOutputInputs ((int) c, *soundingVoices[(size_t) k], sources, call);
         }
 
         std::array<float, numVoices> textures {};
         if (texturesRun)
             sideBySideTextures.render (texturing.data(), textureInputs.data(), modulation.motion, textures.data());
 
-        alignas (16) float mixOuts[numVoices], mixPans[numVoices], mixSides[numVoices];
-        finishVoiceSamples (call, modulation, soundingVoices, soundingSources, finishing.data(), finishingCount, soundingCallIndex.data(),
-                            textures.data(), mixOuts, mixPans, mixSides);
-        for (int j = finishingCount; j < ((finishingCount + 3) & ~3); ++j)
-            mixOuts[j] = mixPans[j] = mixSides[j] = 0.0f;
-        mixVoiceOutputs (mixOuts, mixPans, mixSides, finishingCount, call.tier.mode == RenderTier::ultraSaver, left, right);
+        finishAndMixVoices (call, modulation, soundingVoices, soundingSources, finishing.data(), finishingCount, soundingCallIndex.data(),
+                            textures.data(), left, right);
 
         addGlintChirps (call, modulation, anyVoiceAudible, left, right);
         applyMasterStage (call, left, right);
@@ -355,7 +355,56 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     if (texturesRun)
         sideBySideTextures.endCall();
     heldFilterLanes.endCall();
+    heldOutputLanes.endCall();
     finishStringModelCall();
+}
+
+void QuoraneHalmoAudioProcessor::holdOutputLanes (const RenderCall& call, const int* callVoiceIndices, int count)
+{
+    std::array<SynthVoice*, numVoices> laneVoices {};
+    count = std::min (count, numVoices);
+    for (int c = 0; c < count; ++c)
+        laneVoices[(size_t) c] = &voices[(size_t) callVoiceIndices[c]];
+
+    engine::VoiceOutputCallValues values;
+    values.wobbleAmount = call.wobbleAmount;
+    values.fadeInStep = call.fadeInStep;
+    values.panCoefficient = call.panCoefficient;
+    values.sideCoefficient = call.sideCoefficient;
+    values.sideDepthBase = call.sideDepthBase;
+    values.slowDriftPan = call.slowDriftPan;
+    values.panWobbleDepth = 0.18f * call.scene.shapedDrift;
+    values.widthOffset = noVoiceOffsets.width;
+    values.shapedWidth = call.scene.shapedWidth;
+    values.shapedMotion = call.scene.shapedMotion;
+    values.breathes = call.scene.breathe;
+    values.mono = call.tier.mode == RenderTier::ultraSaver;
+    heldOutputLanes.beginCall (laneVoices.data(), count, values);
+}
+
+void QuoraneHalmoAudioProcessor::finishAndMixVoices (const RenderCall& call, const SampleModulation& modulation,
+                                                     const std::array<SynthVoice*, numVoices>& soundingVoices,
+                                                     const std::array<VoiceSourceSample, numVoices>& soundingSources, const int* finishing,
+                                                     int count, const int* soundingCallIndex, const float* textures, float& left, float& right)
+{
+    if (heldOutputLanes.holding())
+    {
+        std::uint32_t finishingLanes = 0;
+        for (int j = 0; j < count; ++j)
+            finishingLanes |= 1u << soundingCallIndex[finishing[j]];
+        heldOutputLanes.render (finishingLanes, textures, { breatheTremoloPhase, 0.61 * driftPhase, modulation.motion }, left, right);
+        // Each voice's age after its output: neither reads the other.
+        for (int j = 0; j < count; ++j)
+            finishVoiceAge (*soundingVoices[(size_t) finishing[j]], call);
+        return;
+    }
+
+    alignas (16) float mixOuts[numVoices], mixPans[numVoices], mixSides[numVoices];
+    finishVoiceSamples (call, modulation, soundingVoices, soundingSources, finishing, count, soundingCallIndex, textures, mixOuts, mixPans,
+                        mixSides);
+    for (int j = count; j < ((count + 3) & ~3); ++j)
+        mixOuts[j] = mixPans[j] = mixSides[j] = 0.0f;
+    mixVoiceOutputs (mixOuts, mixPans, mixSides, count, call.tier.mode == RenderTier::ultraSaver, left, right);
 }
 
 void QuoraneHalmoAudioProcessor::holdFilterLanes (const int* callVoiceIndices, int count)

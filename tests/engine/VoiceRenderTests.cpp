@@ -343,3 +343,119 @@ TEST (VoiceRender, VoicesFinishedSideBySideMatchEachFinishedAlone)
                 }
             }
 }
+
+// The output steps held in lanes for a call against each voice finished on its own and the
+// outputs mixed as mixVoiceOutputs mixes them: the sample's left and right and, at the call's
+// end, every voice field equal bit for bit, for every instruction set and voice counts that fill
+// four, eight and sixteen lanes or leave some empty (32 takes two sixteen-lane registers). Over a
+// few samples one voice ends by its age step, one ends as if in its level follower, a steal carry
+// dies away, and every other case breathes and brings voice routes (scenes of its own per voice).
+TEST (VoiceRender, OutputLanesHeldForACallMatchEachVoiceFinishedAlone)
+{
+    using Processor = QuoraneHalmoAudioProcessor;
+    constexpr int samples = 5;
+    std::uint32_t noise = 0xfeedu;
+    const auto unit = [&noise] { return 0.5f * (engine::nextBipolar (noise) + 1.0f); };
+    auto processor = preparedProcessor (0);
+    int caseIndex = 0;
+    for (const auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
+    {
+        if (! engine::instructionSetSupported (set))
+            continue;
+        for (const int count : { 1, 3, 4, 5, 8, 11, 16, 19, 32 })
+        {
+            const bool varied = (caseIndex++ & 1) != 0;
+            auto& p = *processor;
+            for (auto& voice : p.voices)
+                voice.reset();
+            p.heldOutputLanes = engine::HeldOutputLanes (set);
+            std::array<int, Processor::numVoices> callVoices {};
+            for (int v = 0; v < count; ++v)
+            {
+                auto& voice = p.voices[(size_t) v];
+                soundByHand (voice, 40 + v);
+                callVoices[(size_t) v] = v;
+                voice.voiceSeed = 2.0f * unit() - 1.0f;
+                voice.breathePhase = 6.28 * unit();
+                voice.fadeIn = unit();
+                voice.stealCarry = v == 1 ? 0.3f : v == 2 ? 5e-7f : 0.0f;
+                voice.dcInput = unit() - 0.5f;
+                voice.dcOutput = unit() - 0.5f;
+                voice.panPosition = unit() - 0.5f;
+                voice.sideSignal = unit() - 0.5f;
+                voice.panOffset = unit() - 0.5f;
+                voice.released = v == 4;
+            }
+            const int agedOut = count / 3, endedInFollower = count - 1;
+            p.voices[(size_t) agedOut].ampEnvelope.reset();
+            p.voices[(size_t) agedOut].filterEnvelope.reset();
+            std::vector<SynthVoice> alone (p.voices.begin(), p.voices.begin() + count);
+
+            auto call = p.beginRenderCall (count);
+            call.scene.breathe = varied;
+            call.voiceRoutes.count = varied ? 1 : 0;
+            p.holdOutputLanes (call, callVoices.data(), count);
+
+            std::array<VoiceModOffsets, Processor::numVoices> offsets {};
+            std::array<MacroScene, Processor::numVoices> scenes {};
+            for (int i = 0; i < samples; ++i)
+            {
+                p.driftPhase = 6.0 * unit();
+                p.breatheTremoloPhase = 6.0 * unit();
+                SampleModulation modulation;
+                modulation.motion = unit();
+                if (i == 2)
+                {
+                    p.voices[(size_t) endedInFollower].reset();
+                    alone[(size_t) endedInFollower].reset();
+                }
+
+                std::array<SynthVoice*, Processor::numVoices> together {};
+                std::array<VoiceSourceSample, Processor::numVoices> sources {};
+                std::array<int, Processor::numVoices> finishing {}, callIndex {};
+                std::array<float, Processor::numVoices> textures {};
+                alignas (16) float outs[Processor::numVoices] {}, pans[Processor::numVoices] {}, sides[Processor::numVoices] {};
+                float expectedLeft = 0.0f, expectedRight = 0.0f;
+                int n = 0;
+                for (int v = 0; v < count; ++v)
+                {
+                    auto& voice = p.voices[(size_t) v];
+                    if (! voice.active)
+                        continue;
+                    auto& own = alone[(size_t) v];
+                    own.level = voice.level = v == agedOut ? 1e-4f : unit();
+                    own.slowDrift = voice.slowDrift = unit() - 0.5f;
+                    own.texturePhase = voice.texturePhase = 6.28 * unit();
+                    scenes[(size_t) v] = call.scene;
+                    if (varied)
+                    {
+                        scenes[(size_t) v].shapedWidth = unit();
+                        scenes[(size_t) v].shapedMotion = unit();
+                        offsets[(size_t) v].width = unit() - 0.5f;
+                    }
+                    auto& source = sources[(size_t) n];
+                    source.sum = 2.0f * unit() - 1.0f;
+                    source.offsets = &offsets[(size_t) v];
+                    source.voiceScene = &scenes[(size_t) v];
+                    textures[(size_t) v] = unit() - 0.5f;
+                    together[(size_t) n] = &voice;
+                    callIndex[(size_t) n] = v;
+                    finishing[(size_t) n] = n;
+                    p.holdOutputInputs (v, voice, source, call);
+                    p.finishVoiceSample (own, call, modulation, source, textures[(size_t) v], outs[n], pans[n], sides[n]);
+                    ++n;
+                }
+                Processor::mixVoiceOutputs (outs, pans, sides, n, false, expectedLeft, expectedRight);
+
+                float left = 0.0f, right = 0.0f;
+                p.finishAndMixVoices (call, modulation, together, sources, finishing.data(), n, callIndex.data(), textures.data(), left, right);
+                ASSERT_EQ (left, expectedLeft) << "set " << (int) set << ", " << count << " voices, sample " << i;
+                ASSERT_EQ (right, expectedRight) << "set " << (int) set << ", " << count << " voices, sample " << i;
+            }
+            p.heldOutputLanes.endCall();
+            for (int v = 0; v < count; ++v)
+                EXPECT_TRUE (sameVoiceState (p.voices[(size_t) v], alone[(size_t) v])) << count << " voices, voice " << v;
+            EXPECT_FALSE (p.voices[(size_t) agedOut].active);
+        }
+    }
+}
