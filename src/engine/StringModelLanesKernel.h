@@ -10,7 +10,8 @@
 // operands, 32 registers with AVX-512, eight or sixteen lanes to a register for two or four groups) and never
 // fuse a multiply with an add. Every step of the model is one operation per lane, so a lane's bits
 // do not depend on the lanes beside it. The per-voice reads and writes (caches, rings, noise) go
-// one voice at a time; the decay's exponential and the tone's sine take a group's four lanes at
+// one voice at a time, except in a block whose voices lie within reach of one another, which
+// gathers each field for all sixteen lanes at once; the decay's exponential and the tone's sine take a group's four lanes at
 // once, in one 256-bit register of doubles in the wider forms (StringModelWideMath.h), and a
 // block's sixteen lanes in two 512-bit registers of doubles (StringModelWide16Math.h).
 
