@@ -243,7 +243,7 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
         std::array<stringmodel::ModelLaneVoice, numVoices> lanes;
         std::array<int, numVoices> laneSource;
         int laneCount = 0;
-        std::array<bool, numVoices> heldRunning {};
+        std::uint32_t heldRunning = 0; // bit h: held lane h runs
         std::array<float, numVoices> heldAmp, heldThird, heldOut;
         std::array<int, numVoices> heldSource, heldSlot;
         int heldCount = 0;
@@ -266,7 +266,7 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
                 if (heldIndex >= 0)
                 {
                     const auto h = (size_t) heldIndex;
-                    heldRunning[h] = true;
+                    heldRunning |= 1u << h;
                     heldAmp[h] = sources.ampEnvelope;
                     heldThird[h] = sources.modelThirdEnvelope;
                     heldSlot[(size_t) heldCount] = heldIndex;
@@ -314,7 +314,7 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
 
             if (heldCount > 0)
             {
-                heldModelLanes.render (heldRunning.data(), heldAmp.data(), heldThird.data(), stringModelCall.records, model, stringModelLanes,
+                heldModelLanes.render (heldRunning, heldAmp.data(), heldThird.data(), stringModelCall.records, model, stringModelLanes,
                                        sample, heldOut.data());
                 for (int j = 0; j < heldCount; ++j)
                     models[(size_t) heldSource[(size_t) j]] = heldOut[(size_t) heldSlot[(size_t) j]];

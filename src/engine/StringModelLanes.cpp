@@ -213,6 +213,18 @@ void blockFromGroups (ModelLaneBlock& b, const ModelLaneGroup* quad) noexcept
             b.lengthsBuild[first + l] = 0;
         }
     }
+
+    // The offsets stay well within 32 bits, so that an offset plus a ring position does too.
+    constexpr std::ptrdiff_t reach = std::ptrdiff_t { 1 } << 30;
+    const char* const base = reinterpret_cast<const char*> (b.voices[0]);
+    b.gathered = true;
+    for (int i = 0; i < ModelLaneBlock::lanes; ++i)
+    {
+        const std::ptrdiff_t offset = reinterpret_cast<const char*> (b.voices[i]) - base;
+        b.gathered = b.gathered && offset > -reach && offset < reach && offset % (std::ptrdiff_t) sizeof (float) == 0;
+        b.voiceOffset[i] = b.gathered ? static_cast<std::int32_t> (offset) : 0;
+    }
+    b.keyed = 0;
 }
 
 // Group q of a block's state back into its group (ready for scatterGroup).
@@ -283,19 +295,25 @@ void HeldModelLanes::render (const bool* running, const float* ampEnvelope, cons
                              const ModelCoefficients& model, const LaneCoefficients& splatted, const SampleInputs& sample,
                              float* out) noexcept
 {
-    const auto runBitsOf = [&] (int n) {
-        const int first = n * modelLaneCount;
-        int runBits = 0;
-        for (int l = 0; l < groups[(std::size_t) n].count; ++l)
-            if (running[first + l] && ((released >> (first + l)) & 1u) == 0)
-                runBits |= 1 << l;
-        return runBits;
-    };
+    std::uint32_t bits = 0;
+    for (int i = 0; i < voiceCount; ++i)
+        bits |= running[i] ? 1u << i : 0u;
+    render (bits, ampEnvelope, thirdEnvelope, records, model, splatted, sample, out);
+}
+
+void HeldModelLanes::render (std::uint32_t running, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
+                             const ModelCoefficients& model, const LaneCoefficients& splatted, const SampleInputs& sample,
+                             float* out) noexcept
+{
+    // Call voice i is lane i % 4 of group i / 4, and lane i % 16 of block i / 16.
+    static_assert (maxVoices == 32);
+    running &= ~released & (voiceCount >= maxVoices ? ~0u : (1u << voiceCount) - 1u);
+    const auto runBitsOf = [running] (int n) { return static_cast<int> ((running >> (n * modelLaneCount)) & 0xFu); };
     // A block goes through its step when any of its lanes runs; lanes that do not run keep their state.
     for (int b = 0; b < blockCount; ++b)
     {
         const int first = b * ModelLaneBlock::lanes;
-        const int runBits = runBitsOf (4 * b) | runBitsOf (4 * b + 1) << 4 | runBitsOf (4 * b + 2) << 8 | runBitsOf (4 * b + 3) << 12;
+        const auto runBits = static_cast<int> ((running >> first) & 0xFFFFu);
         if (runBits != 0)
             blockStep (blocks[(std::size_t) b], runBits, ampEnvelope + first, thirdEnvelope + first, records, model, splatted, sample, out + first);
     }

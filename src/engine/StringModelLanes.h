@@ -116,18 +116,35 @@ struct ModelLaneBlock
     alignas (64) Floats pickA {}, pickB {}, pickSlow {}, bodyInput {}, pickHigh {};
     alignas (64) Floats body1 {}, body2 {}, body3 {}, body4 {};
     alignas (64) Floats modeY1[maxBodyModes] {}, modeY2[maxBodyModes] {};
-    int writeA[lanes] {}, writeB[lanes] {};
+    alignas (64) int writeA[lanes] {};
+    alignas (64) int writeB[lanes] {};
 
     // Each lane's copy of its cache's coefficients, as ModelLaneGroup keeps them.
-    std::uint32_t cacheBuild[lanes] {};
+    alignas (64) std::uint32_t cacheBuild[lanes] {};
     alignas (64) Floats rate1 {}, rate2 {}, level {}, velocityWeight {};
     alignas (64) Floats toneLevel {}, thumpVelocity {}, floorWeight {}, outputVelocity {};
     alignas (64) Floats cosines[maxBodyModes] {};
     alignas (64) double decayRate[lanes] {}, decayX4[lanes] {}, decayScale[lanes] {};
 
-    std::uint32_t lengthsBuild[lanes] {};
-    double lengthsFactor[lanes] {};
-    int lengthMain[lanes] {}, lengthSecond[lanes] {};
+    alignas (64) std::uint32_t lengthsBuild[lanes] {};
+    alignas (64) double lengthsFactor[lanes] {};
+    alignas (64) int lengthMain[lanes] {};
+    alignas (64) int lengthSecond[lanes] {};
+
+    // Each lane's voice as a byte offset from lane 0's, so that a sample reads a field of all
+    // sixteen voices in one gather; `gathered` is false when some voice lies too far away for
+    // that (then every lane reads its voice one at a time).
+    alignas (64) std::int32_t voiceOffset[lanes] {};
+    bool gathered = false;
+
+    // The pitch and velocity each lane's cache coefficients were last asked for, while lane bit
+    // `keyed` is set: with the records build `keyedRecords` and the sample rate `keyedRate` also
+    // unchanged, the cache would hand out the coefficients the lane holds, so it is not asked.
+    alignas (64) double keyPitch[lanes] {};
+    alignas (64) float keyVelocity[lanes] {};
+    std::uint32_t keyed = 0;
+    std::uint64_t keyedRecords = 0;
+    double keyedRate = 0.0;
 };
 
 // One sample of a block: advances the lanes in `runBits` (bit 4q + l: lane l of group q; only
@@ -181,6 +198,10 @@ public:
     // One sample: advances call voice i where `running[i]` (the others keep their state) and writes
     // its output to out[i]. `ampEnvelope` and `thirdEnvelope` are read for those voices only.
     void render (const bool* running, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
+                 const ModelCoefficients& model, const LaneCoefficients& lanes, const SampleInputs& sample, float* out) noexcept;
+
+    // The same with call voice i running where bit i of `running` is set.
+    void render (std::uint32_t running, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
                  const ModelCoefficients& model, const LaneCoefficients& lanes, const SampleInputs& sample, float* out) noexcept;
 
     // Hands call voice i's state back to the voice for the rest of the call (it is not advanced

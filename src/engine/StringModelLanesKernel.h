@@ -10,7 +10,8 @@
 // operands, 32 registers with AVX-512, eight or sixteen lanes to a register for two or four groups) and never
 // fuse a multiply with an add. Every step of the model is one operation per lane, so a lane's bits
 // do not depend on the lanes beside it. The per-voice reads and writes (caches, rings, noise) go
-// one voice at a time; the decay's exponential and the tone's sine take a group's four lanes at
+// one voice at a time, except in a block whose voices lie within reach of one another, which
+// gathers each field for all sixteen lanes at once; the decay's exponential and the tone's sine take a group's four lanes at
 // once, in one 256-bit register of doubles in the wider forms (StringModelWideMath.h), and a
 // block's sixteen lanes in two 512-bit registers of doubles (StringModelWide16Math.h).
 
@@ -178,11 +179,12 @@ struct LaneRead
     double age = 0.0, sinePhase = 0.0;
 };
 
+// Lane l's copies of what its voice's cache gives brought up to date for this sample: the
+// coefficients and the loop lengths.
 template <class Lanes>
-HALMO_LANES_INLINE LaneRead readLane (Lanes& g, int l, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
-                                      const ModelCoefficients& model, const SampleInputs& sample) noexcept
+HALMO_LANES_INLINE void refreshLane (Lanes& g, int l, const SynthVoice& voice, const ModelRecords& records, const ModelCoefficients& model,
+                                     const SampleInputs& sample) noexcept
 {
-    SynthVoice& voice = *g.voices[l];
     VoiceModelCache& cache = *g.caches[l];
     const VoiceCoefficients& k = cache.coefficientsFor (records, model, voice, sample.sampleRate);
     if (cache.builds() != g.cacheBuild[l])
@@ -199,6 +201,14 @@ HALMO_LANES_INLINE LaneRead readLane (Lanes& g, int l, const float* ampEnvelope,
         g.lengthMain[l] = lengths.main;
         g.lengthSecond[l] = lengths.second;
     }
+}
+
+template <class Lanes>
+HALMO_LANES_INLINE LaneRead readLane (Lanes& g, int l, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
+                                      const ModelCoefficients& model, const SampleInputs& sample) noexcept
+{
+    SynthVoice& voice = *g.voices[l];
+    refreshLane (g, l, voice, records, model, sample);
     const int readA = readPosition (g.writeA[l], g.lengthMain[l]), readB = readPosition (g.writeB[l], g.lengthSecond[l]);
     LaneRead r;
     r.delayed = voice.ringA[static_cast<std::size_t> (readA)];
@@ -628,30 +638,155 @@ void stepGroupPairInLanes (ModelLaneGroup& low, int lowBits, ModelLaneGroup& hig
 #endif
 
 #if HALMO_MODEL_KERNEL_WIDE16
-// gatherInputs of a block: the voices' reads one lane at a time into runs of sixteen, the decay
-// and the tone on eight doubles to a register. Lanes that do not run read 0 (their decay is 0).
+// A field of lane 0's voice, where a block's gathers start.
+template <typename T>
+HALMO_LANES_INLINE const void* laneZeroField (const ModelLaneBlock& b, T SynthVoice::*field) noexcept
+{
+    return &(b.voices[0]->*field);
+}
+
+// The block's per-lane reads where its voices lie within reach of lane 0's: each field of all the
+// running lanes in one gather (ModelLaneBlock::voiceOffset), the checks of the lanes' copies of
+// their caches for the whole block at once, and only the lanes whose copies no longer hold asked
+// one at a time. Lanes that do not run read 0 and leave their voice as it is.
+HALMO_LANES_INLINE void readBlockAtOnce (ModelLaneBlock& b, int runBits, const ModelRecords& records, const ModelCoefficients& model,
+                                         const SampleInputs& sample, __m512& noise, __m512& delayed, __m512& secondDelayed,
+                                         __m512d (&ages)[2], __m512d (&phases)[2]) noexcept
+{
+    const auto run = static_cast<__mmask16> (runBits);
+    const __m512i offsets = _mm512_load_si512 (b.voiceOffset);
+    const __m256i lowOffsets = _mm512_castsi512_si256 (offsets), highOffsets = _mm512_extracti64x4_epi64 (offsets, 1);
+    const auto lowRun = static_cast<__mmask8> (runBits), highRun = static_cast<__mmask8> (runBits >> 8);
+    const auto gatherFloats = [&] (const void* field) { return _mm512_mask_i32gather_ps (_mm512_setzero_ps(), run, offsets, field, 1); };
+    const auto gatherDoubles = [&] (const void* field, __m512d (&out)[2]) {
+        out[0] = _mm512_mask_i32gather_pd (_mm512_setzero_pd(), lowRun, lowOffsets, field, 1);
+        out[1] = _mm512_mask_i32gather_pd (_mm512_setzero_pd(), highRun, highOffsets, field, 1);
+    };
+
+    // A lane's copies hold while the cache would hold its coefficients (the same records build,
+    // sample rate, pitch and velocity as when it was last asked) and the pitch factor and the
+    // lengths' build are those of the lane's lengths.
+    if (records.build == 0 || records.build != b.keyedRecords || ! sameBits (sample.sampleRate, b.keyedRate))
+    {
+        b.keyed = 0;
+        b.keyedRecords = records.build;
+        b.keyedRate = sample.sampleRate;
+    }
+    __m512d pitch[2];
+    gatherDoubles (laneZeroField (b, &SynthVoice::currentPitch), pitch);
+    const __m512 velocity = gatherFloats (laneZeroField (b, &SynthVoice::velocity));
+    const __m512 walk = gatherFloats (laneZeroField (b, &SynthVoice::walk1));
+    const __m512d lead = _mm512_set1_pd (1.0 + static_cast<double> (model.stretch) * 0.035);
+    const __m512d bend = _mm512_set1_pd (static_cast<double> (sample.lfo3) * 0.002);
+    const auto factorOf = [&] (__m256 w) { return _mm512_add_pd (_mm512_add_pd (lead, _mm512_mul_pd (_mm512_cvtps_pd (w), _mm512_set1_pd (0.004))), bend); };
+    const __m512d factorLow = factorOf (_mm512_castps512_ps256 (walk));
+    const __m512d factorHigh = factorOf (_mm256_castpd_ps (_mm512_extractf64x4_pd (_mm512_castps_pd (walk), 1)));
+    const auto sameDoubles = [] (__m512d x, const double* held) {
+        return _mm512_cmpeq_epi64_mask (_mm512_castpd_si512 (x), _mm512_load_si512 (held));
+    };
+    const auto holds = static_cast<__mmask16> (
+        b.keyed & _mm512_cmpeq_epi32_mask (_mm512_castps_si512 (velocity), _mm512_load_si512 (b.keyVelocity))
+        & _mm512_cmpeq_epi32_mask (_mm512_load_si512 (b.lengthsBuild), _mm512_load_si512 (b.cacheBuild))
+        & (sameDoubles (pitch[0], b.keyPitch) | sameDoubles (pitch[1], b.keyPitch + 8) << 8)
+        & (sameDoubles (factorLow, b.lengthsFactor) | sameDoubles (factorHigh, b.lengthsFactor + 8) << 8));
+    for (unsigned stale = run & ~holds; stale != 0; stale &= stale - 1)
+    {
+        const int l = __builtin_ctz (stale);
+        const SynthVoice& voice = *b.voices[l];
+        refreshLane (b, l, voice, records, model, sample);
+        b.keyPitch[l] = voice.currentPitch;
+        b.keyVelocity[l] = voice.velocity;
+        if (records.build != 0)
+            b.keyed |= 1u << l;
+    }
+
+    // Each ring read one whole period behind its write position, in floats from lane 0's ring.
+    const __m512i mask = _mm512_set1_epi32 (ringMask);
+    const __m512i ringOffsets = _mm512_srai_epi32 (offsets, 2);
+    const __m512i readA = _mm512_and_si512 (_mm512_sub_epi32 (_mm512_load_si512 (b.writeA), _mm512_load_si512 (b.lengthMain)), mask);
+    const __m512i readB = _mm512_and_si512 (_mm512_sub_epi32 (_mm512_load_si512 (b.writeB), _mm512_load_si512 (b.lengthSecond)), mask);
+    const float* const ringA = b.voices[0]->ringA.data();
+    const float* const ringB = b.voices[0]->ringB.data();
+    delayed = _mm512_mask_i32gather_ps (_mm512_setzero_ps(), run, _mm512_add_epi32 (ringOffsets, readA), ringA, 4);
+    // The second ring is written only after this read, and a whole period away from it.
+    secondDelayed = _mm512_mask_i32gather_ps (_mm512_setzero_ps(), run, _mm512_add_epi32 (ringOffsets, readB), ringB, 4);
+
+    // The reads move on by one float a sample: a cache line ahead of them is fetched as they
+    // reach it, since a score of rings read side by side is more than the processor's own
+    // prefetching follows.
+    const auto prefetchAhead = [&] (const float* ring, __m512i read) {
+        const __m512i ahead = _mm512_add_epi32 (ringOffsets, _mm512_and_si512 (_mm512_add_epi32 (read, _mm512_set1_epi32 (ringPrefetchFloats)), mask));
+        const auto lineFloats = static_cast<int> (reinterpret_cast<std::uintptr_t> (ring) / sizeof (float));
+        auto lineStarts = static_cast<unsigned> (
+            _mm512_mask_testn_epi32_mask (run, _mm512_add_epi32 (ahead, _mm512_set1_epi32 (lineFloats)), _mm512_set1_epi32 (15)));
+        if (lineStarts == 0)
+            return;
+        alignas (64) std::int32_t positions[ModelLaneBlock::lanes];
+        _mm512_store_si512 (positions, ahead);
+        for (; lineStarts != 0; lineStarts &= lineStarts - 1)
+            _mm_prefetch (reinterpret_cast<const char*> (ring + positions[__builtin_ctz (lineStarts)]), _MM_HINT_T0);
+    };
+    prefetchAhead (ringA, readA);
+    prefetchAhead (ringB, readB);
+
+    // engine::nextBipolar on each running lane's random state, written back to its voice.
+    __m512i state = _mm512_mask_i32gather_epi32 (_mm512_setzero_si512(), run, offsets, laneZeroField (b, &SynthVoice::randomState), 1);
+    state = _mm512_xor_si512 (state, _mm512_slli_epi32 (state, 13));
+    state = _mm512_xor_si512 (state, _mm512_srli_epi32 (state, 17));
+    state = _mm512_xor_si512 (state, _mm512_slli_epi32 (state, 5));
+    noise = _mm512_maskz_sub_ps (run, _mm512_div_ps (_mm512_cvtepi32_ps (_mm512_and_si512 (state, _mm512_set1_epi32 (0xFFFFFF))),
+                                                     _mm512_set1_ps (8388607.5f)),
+                                 _mm512_set1_ps (1.0f));
+    alignas (64) std::uint32_t states[ModelLaneBlock::lanes];
+    _mm512_store_si512 (states, state);
+    for (unsigned bits = run; bits != 0; bits &= bits - 1)
+    {
+        const int l = __builtin_ctz (bits);
+        b.voices[l]->randomState = states[l];
+    }
+
+    gatherDoubles (laneZeroField (b, &SynthVoice::age), ages);
+    gatherDoubles (laneZeroField (b, &SynthVoice::sinePhase), phases);
+}
+
+// gatherInputs of a block: the voices' reads into runs of sixteen, the decay and the tone on eight
+// doubles to a register. Lanes that do not run read 0 (their decay is 0).
 BlockInputs gatherBlockInputs (ModelLaneBlock& b, int runBits, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
                                const ModelCoefficients& model, const SampleInputs& sample) noexcept
 {
     constexpr int n = ModelLaneBlock::lanes;
-    alignas (64) float noise[n] {}, delayed[n] {}, secondDelayed[n] {};
-    alignas (64) double ages[n] {}, phases[n] {};
-    for (int bits = runBits; bits != 0; bits &= bits - 1)
+    __m512 noise, delayed, secondDelayed;
+    __m512d ages[2], phases[2];
+    if (b.gathered)
+        readBlockAtOnce (b, runBits, records, model, sample, noise, delayed, secondDelayed, ages, phases);
+    else
     {
-        const int l = __builtin_ctz (static_cast<unsigned> (bits));
-        const LaneRead r = readLane (b, l, ampEnvelope, thirdEnvelope, records, model, sample);
-        noise[l] = r.noise;
-        delayed[l] = r.delayed;
-        secondDelayed[l] = r.secondDelayed;
-        ages[l] = r.age;
-        phases[l] = r.sinePhase;
+        alignas (64) float noises[n] {}, delays[n] {}, secondDelays[n] {};
+        alignas (64) double voiceAges[n] {}, sinePhases[n] {};
+        for (int bits = runBits; bits != 0; bits &= bits - 1)
+        {
+            const int l = __builtin_ctz (static_cast<unsigned> (bits));
+            const LaneRead r = readLane (b, l, ampEnvelope, thirdEnvelope, records, model, sample);
+            noises[l] = r.noise;
+            delays[l] = r.delayed;
+            secondDelays[l] = r.secondDelayed;
+            voiceAges[l] = r.age;
+            sinePhases[l] = r.sinePhase;
+        }
+        noise = _mm512_load_ps (noises);
+        delayed = _mm512_load_ps (delays);
+        secondDelayed = _mm512_load_ps (secondDelays);
+        ages[0] = _mm512_load_pd (voiceAges);
+        ages[1] = _mm512_load_pd (voiceAges + 8);
+        phases[0] = _mm512_load_pd (sinePhases);
+        phases[1] = _mm512_load_pd (sinePhases + 8);
     }
 
     const auto run = static_cast<__mmask16> (runBits);
     BlockInputs in;
-    in.noise = { _mm512_load_ps (noise) };
-    in.delayed = { _mm512_load_ps (delayed) };
-    in.secondDelayed = { _mm512_load_ps (secondDelayed) };
+    in.noise = { noise };
+    in.delayed = { delayed };
+    in.secondDelayed = { secondDelayed };
     in.amp = { _mm512_maskz_loadu_ps (run, ampEnvelope) };
     in.third = { _mm512_maskz_loadu_ps (run, thirdEnvelope) };
 
@@ -661,7 +796,7 @@ BlockInputs gatherBlockInputs (ModelLaneBlock& b, int runBits, const float* ampE
     for (int h = 0; h < 2; ++h)
     {
         const int first = 8 * h;
-        const __m512d exponent = _mm512_mul_pd (_mm512_mul_pd (_mm512_mul_pd (_mm512_load_pd (b.decayRate + first), _mm512_load_pd (ages + first)),
+        const __m512d exponent = _mm512_mul_pd (_mm512_mul_pd (_mm512_mul_pd (_mm512_load_pd (b.decayRate + first), ages[h]),
                                                                _mm512_load_pd (b.decayX4 + first)),
                                                 _mm512_load_pd (b.decayScale + first));
         const auto sounding = static_cast<__mmask8> (_mm512_cmp_pd_mask (exponent, _mm512_set1_pd (decayFloor), _CMP_NLT_UQ) & (runBits >> first));
@@ -673,7 +808,7 @@ BlockInputs gatherBlockInputs (ModelLaneBlock& b, int runBits, const float* ampE
     // the one-value form in its lane.
     const __m512 toneArgument = _mm512_mul_ps (
         _mm512_set1_ps (model.exciter.toneRate),
-        wide16::detail16::joinFloats (_mm512_cvtpd_ps (_mm512_load_pd (phases)), _mm512_cvtpd_ps (_mm512_load_pd (phases + 8))));
+        wide16::detail16::joinFloats (_mm512_cvtpd_ps (phases[0]), _mm512_cvtpd_ps (phases[1])));
     in.tone = { wide16::detail16::joinFloats (
         _mm512_cvtpd_ps (toneSineWith<EightDoubles> (_mm512_cvtps_pd (wide16::detail16::lowFloats (toneArgument)))),
         _mm512_cvtpd_ps (toneSineWith<EightDoubles> (_mm512_cvtps_pd (wide16::detail16::highFloats (toneArgument))))) };
@@ -711,17 +846,26 @@ HALMO_LANES_INLINE void finishBlock (ModelLaneBlock& b, int runBits, const LaneS
         keep (b.modeY2[j], step.modeY2[j]);
     }
 
+    // Each running lane writes its rings at its write positions, which then move on by one; the
+    // positions are worked out for the whole block at once.
     alignas (64) float wroteA[ModelLaneBlock::lanes], wroteB[ModelLaneBlock::lanes];
+    alignas (64) std::int32_t atA[ModelLaneBlock::lanes], atB[ModelLaneBlock::lanes];
     _mm512_store_ps (wroteA, step.writtenA.v);
     _mm512_store_ps (wroteB, step.writtenB.v);
-    for (int bits = runBits; bits != 0; bits &= bits - 1)
+    const __m512i mask = _mm512_set1_epi32 (ringMask);
+    const __m512i writeA = _mm512_and_si512 (_mm512_load_si512 (b.writeA), mask);
+    const __m512i writeB = _mm512_and_si512 (_mm512_load_si512 (b.writeB), mask);
+    _mm512_store_si512 (atA, writeA);
+    _mm512_store_si512 (atB, writeB);
+    const __m512i one = _mm512_set1_epi32 (1);
+    _mm512_mask_store_epi32 (b.writeA, run, _mm512_and_si512 (_mm512_add_epi32 (writeA, one), mask));
+    _mm512_mask_store_epi32 (b.writeB, run, _mm512_and_si512 (_mm512_add_epi32 (writeB, one), mask));
+    for (unsigned bits = run; bits != 0; bits &= bits - 1)
     {
-        const int l = __builtin_ctz (static_cast<unsigned> (bits));
+        const int l = __builtin_ctz (bits);
         SynthVoice& voice = *b.voices[l];
-        voice.ringB[static_cast<std::size_t> (b.writeB[l] & ringMask)] = wroteB[l];
-        b.writeB[l] = (b.writeB[l] + 1) & ringMask;
-        voice.ringA[static_cast<std::size_t> (b.writeA[l] & ringMask)] = wroteA[l];
-        b.writeA[l] = (b.writeA[l] + 1) & ringMask;
+        voice.ringB[static_cast<std::size_t> (atB[l])] = wroteB[l];
+        voice.ringA[static_cast<std::size_t> (atA[l])] = wroteA[l];
     }
     _mm512_mask_storeu_ps (out, run, step.output.v);
 }

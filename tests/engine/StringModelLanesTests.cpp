@@ -342,8 +342,10 @@ TEST (StringModelLanes, LanesHeldForTheCallMatchTheLanesGatheredEverySample)
 // the last of one voice, which the AVX-512 set steps together; sixteen make four full groups (in
 // one pass or two pairs); nineteen four groups in one pass and a fifth of three on its own. Along the way the second group sits out a stretch (so a group
 // runs alone where it would be paired, and a quad runs with a group sitting out), voices sit out
-// single samples, one stops for good mid-call, and two are released to the one-voice form. Every
-// output and the state at the call's end match the one-voice form bit for bit.
+// single samples, one stops for good mid-call, and two are released to the one-voice form. Between
+// samples the voices' values that other stages move change as they would: the drift walk (so the
+// loop lengths follow), a glide and a velocity (so the caches rebuild), the random state and the
+// tone's phase. Every output and the state at the call's end match the one-voice form bit for bit.
 TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
 {
     constexpr int samples = 300;
@@ -383,6 +385,19 @@ TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
                     cachePointers[(size_t) v] = &caches[(size_t) v];
                 }
 
+                const auto moveVoice = [] (SynthVoice& voice, int v, int i)
+                {
+                    if (i % 10 == v % 10)
+                        voice.walk1 = std::sin (0.37f * static_cast<float> (i + v));
+                    if (i == 150 && v % 5 == 3)
+                        voice.currentPitch *= 1.0125;
+                    if (i == 170 && v % 6 == 1)
+                        voice.velocity = 0.5f * voice.velocity + 0.25f;
+                    if (i == 50 && v % 4 == 2)
+                        voice.randomState = 0x9e3779b9u + static_cast<std::uint32_t> (v);
+                    voice.sinePhase += 0.001 * (v + 1);
+                };
+
                 auto splatted = std::make_unique<LaneCoefficients>();
                 auto held = std::make_unique<HeldModelLanes> (set, widestStep);
                 held->beginCall (voicePointers.data(), cachePointers.data(), voiceCount);
@@ -411,6 +426,8 @@ TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
                         running[v] = (i + v) % 7 != 0 && ! groupResting && ! (v == stoppingVoice && i >= stopsAt);
                         amp[v] = random.nextFloat();
                         third[v] = random.nextFloat();
+                        moveVoice (*heldVoices[(size_t) v], v, i);
+                        moveVoice (*plainVoices[(size_t) v], v, i);
                     }
                     held->render (running, amp, third, records, model, *splatted, sample, out);
 
