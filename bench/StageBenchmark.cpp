@@ -12,6 +12,8 @@
 
 #include "BenchSupport.h"
 
+#include "engine/ControlStepLanes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <x86intrin.h>
@@ -144,6 +146,9 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
                 soundingVoices[(size_t) soundingCount++] = &voice;
             }
         }
+        if (engine::filterControlInLanes (call, i))
+            engine::runFilterControlSteps (call, modulation, p.driftPhase, soundingVoices.data(), soundingSources.data(), soundingCount,
+                                           p.voices.data(), voiceCaches.data());
         p.drawVoiceNoise (call, soundingVoices, soundingSources, soundingCount);
         p.sumVoiceLayers (call, modulation, soundingVoices, soundingSources, soundingCount);
         clock.voiceSamples += soundingCount;

@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 
+#include "engine/ControlStepLanes.h"
 #include "engine/EffectsLanes.h"
 #include "engine/EngineMath.h"
 #include "engine/Lanes.h"
@@ -304,6 +305,9 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
             }
         }
 
+        if (engine::filterControlInLanes (call, i))
+            engine::runFilterControlSteps (call, modulation, driftPhase, soundingVoices.data(), soundingSources.data(), soundingCount, voices.data(),
+                                           voiceCaches.data());
         drawVoiceNoise (call, soundingVoices, soundingSources, soundingCount);
         sumVoiceLayers (call, modulation, soundingVoices, soundingSources, soundingCount);
         renderStringModels (call, modulation, soundingVoices, soundingSources, soundingCount);

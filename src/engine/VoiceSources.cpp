@@ -36,6 +36,9 @@ void QuoraneHalmoAudioProcessor::runControlStep (SynthVoice& voice, VoiceCallCac
                                                  const MacroScene& voiceScene, float filterEnvelope, float thirdEnvelope)
 {
     engine::applyControlStepIncrements (voice, call.sources.unison, cache.unisonRatios, modulation.lfo3, modulation.motion, call.dt);
+    // Without voice routes the filter part waits for the sample's other voices (engine::runFilterControlSteps).
+    if (call.voiceRoutes.empty())
+        return;
 
     using T = VoiceModOffsets::Target;
     engine::FilterControlInputs inputs;

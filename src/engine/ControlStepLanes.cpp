@@ -1,0 +1,207 @@
+#include "engine/ControlStepLanes.h"
+
+#include "engine/EngineMath.h"
+#include "engine/FilterCutoff.h"
+#include "engine/Lanes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine
+{
+namespace
+{
+using lanes::F4;
+
+float clamp01 (float x) noexcept
+{
+    return std::clamp (x, 0.0f, 1.0f);
+}
+
+// std::clamp (x, lo, hi) of each lane, a NaN kept as it is.
+HALMO_LANES_INLINE F4 clampLanes (F4 x, float lo, float hi) noexcept
+{
+    return { _mm_min_ps (_mm_set1_ps (hi), _mm_max_ps (_mm_set1_ps (lo), x.v)) };
+}
+
+// The four lanes' voices: lanes past `n` repeat the last voice and are never written back.
+struct LaneVoices
+{
+    SynthVoice* voice[4];
+    KeyTrackCache* keyTrack[4];
+    float third[4];
+    int n;
+};
+
+template <typename Read>
+HALMO_LANES_INLINE F4 gather (const LaneVoices& lanes, Read read) noexcept
+{
+    return { _mm_setr_ps (read (*lanes.voice[0]), read (*lanes.voice[1]), read (*lanes.voice[2]), read (*lanes.voice[3])) };
+}
+
+// The filters' settings each voice's control step gives them, for the loops that set them.
+struct FilterSettings
+{
+    static constexpr int voices = 32;
+    alignas (16) float mainCutoff[voices], mainResonance[voices], secondCutoff[voices], secondResonance[voices];
+};
+
+void updateLanes (const LaneVoices& lanes, const VoiceFilterCallValues& call, const FilterControlInputs& in, FilterSettings& settings,
+                  int first) noexcept
+{
+    // What every voice of the sample shares, as the one-voice form works it out.
+    const float rise = clamp01 (call.riseAmount + 0.35f * in.riseOffset);
+    const float lfoFactor = std::clamp ((0.3f * rise + 0.2f) * in.lfo2 + 1.0f + 0.12f * in.random2, 0.65f, 1.5f);
+    const float envelopeDepth = std::clamp (call.envelopeAmount + 0.35f * in.amountOffset, 0.0f, 1.5f);
+    const float bright = clamp01 (call.brightAmount + 0.35f * in.brightOffset);
+
+    for (int l = 0; l < lanes.n; ++l)
+    {
+        auto& voice = *lanes.voice[l];
+        auto& keyTrack = *lanes.keyTrack[l];
+        if (keyTrack.note != voice.note)
+        {
+            keyTrack.note = voice.note;
+            keyTrack.factor = std::pow (2.0f, static_cast<float> (voice.note - 60) * call.keyTrack / 12.0f);
+        }
+    }
+    alignas (16) float keyFactors[4];
+    for (int l = 0; l < 4; ++l)
+        keyFactors[l] = lanes.keyTrack[std::min (l, lanes.n - 1)]->factor;
+
+    const F4 filterEnvelope = gather (lanes, [] (const SynthVoice& v) { return v.filterEnvLevel; });
+    const F4 velocity = gather (lanes, [] (const SynthVoice& v) { return v.velocity; });
+    const F4 velocityToFilter = gather (lanes, [] (const SynthVoice& v) { return v.velocityToFilter; });
+    const F4 third = lanes::load (lanes.third);
+
+    F4 cutoff = (call.cutoffMacro * call.cutoff * lfoFactor) * lanes::load (keyFactors) * (1.0f + 4.0f * filterEnvelope * envelopeDepth)
+                * (1.0f + gather (lanes, [] (const SynthVoice& v) { return v.cutoffVariation; }))
+                * (1.0f + (0.18f * in.voiceShapedTone + 0.18f + 0.08f * in.voiceShapedAir) * bright
+                              * gather (lanes, [] (const SynthVoice& v) { return v.brightnessFollower; }));
+    cutoff = lanes::select (velocityToFilter > 0.0f, cutoff * (3.0f * velocityToFilter * velocity + 1.0f), cutoff);
+    cutoff = cutoff * ((1.0f + 0.3f * call.shapedAether * velocity) * (1.0f + 0.06f * third + 0.06f * in.random1));
+
+    F4 motion = 0.09f * in.lfo3 * call.internalMotion1 + (0.08f * call.slowDriftAmount) * gather (lanes, [] (const SynthVoice& v) { return v.slowDrift; })
+                + (0.24f * call.shapedMotion + 0.18f) * in.motionSignal;
+    if (call.breathe)
+    {
+        const double drift = 0.52 * in.driftPhase;
+        motion = motion + 0.08f * gather (lanes, [drift] (const SynthVoice& v) { return fastSin (drift + v.voiceSeed); });
+    }
+
+    const F4 targetCutoff = clampLanes ((1.0f + clampLanes (motion, -0.55f, 0.85f)) * cutoff, 20.0f, 20000.0f);
+    F4 smoothedCutoff = gather (lanes, [] (const SynthVoice& v) { return v.smoothedCutoff; });
+    smoothedCutoff = clampLanes (smoothedCutoff + (targetCutoff - smoothedCutoff) * 0.0065f, 20.0f, 20000.0f);
+
+    const float ceiling = call.resonanceCeiling;
+    const float targetResonance = in.motionSignal == 0.0f ? call.restingTargetResonance : filterTargetResonance (call, in.motionSignal);
+    F4 smoothedResonance = gather (lanes, [] (const SynthVoice& v) { return v.smoothedResonance; });
+    smoothedResonance = clampLanes (smoothedResonance + (targetResonance - smoothedResonance) * 0.0065f, 0.01f, ceiling);
+
+    alignas (16) float cutoffs[4], resonances[4];
+    lanes::store (cutoffs, smoothedCutoff);
+    lanes::store (resonances, smoothedResonance);
+    for (int l = 0; l < lanes.n; ++l)
+    {
+        lanes.voice[l]->smoothedCutoff = cutoffs[l];
+        lanes.voice[l]->smoothedResonance = resonances[l];
+    }
+
+    // limitFilterCutoff's clamps.
+    const float mainCeiling = std::max (20.0f, maximumFilterCutoff (call.sampleRate));
+    const float secondCeiling = std::max (30.0f, maximumFilterCutoff (call.sampleRate));
+    const F4 secondCutoff = ((1.55f * bright + 0.75f) * filterEnvelope + 0.52f) * smoothedCutoff * (0.3f * call.shapedAether + 0.8f) * lfoFactor;
+    lanes::store (settings.mainCutoff + first, clampLanes (smoothedCutoff, 20.0f, mainCeiling));
+    lanes::store (settings.mainResonance + first, smoothedResonance);
+    lanes::store (settings.secondCutoff + first, clampLanes (secondCutoff, 30.0f, secondCeiling));
+    lanes::store (settings.secondResonance + first, clampLanes (0.86f * smoothedResonance, 0.01f, ceiling));
+}
+
+// setStateVariable: the coefficients take a tangent, so only settings that moved are set.
+void setStateVariable (VoiceStateVariableFilter& filter, float cutoff, float resonance) noexcept
+{
+    if (filter.getCutoffFrequency() != cutoff || filter.getResonance() != resonance)
+        filter.setCutoffAndResonance (cutoff, resonance);
+}
+} // namespace
+
+void updateFilterControlSteps (SynthVoice* const* voices, KeyTrackCache* const* keyTracks, const float* thirdEnvelopes, int count,
+                               const VoiceFilterCallValues& call, const FilterControlInputs& shared) noexcept
+{
+    FilterSettings settings;
+    for (int start = 0; start < count; start += FilterSettings::voices)
+    {
+        const int chunk = std::min (FilterSettings::voices, count - start);
+        for (int j = 0; j < chunk; j += 4)
+        {
+            LaneVoices lanes;
+            lanes.n = std::min (4, chunk - j);
+            for (int l = 0; l < 4; ++l)
+            {
+                const int k = start + j + std::min (l, lanes.n - 1);
+                lanes.voice[l] = voices[k];
+                lanes.keyTrack[l] = keyTracks[k];
+                lanes.third[l] = thirdEnvelopes[k];
+            }
+            updateLanes (lanes, call, shared, settings, j);
+        }
+
+        // The chain's stages, as updateFilterControlStep sets them.
+        if (call.bypass)
+            continue;
+        SynthVoice* const* chunkVoices = voices + start;
+        if (call.firstStage == FirstFilterStage::stateVariable)
+            for (int k = 0; k < chunk; ++k)
+                setStateVariable (chunkVoices[k]->mainFilter, settings.mainCutoff[k], settings.mainResonance[k]);
+
+        if (call.secondStage == SecondFilterStage::off)
+            continue;
+        const auto type = call.secondStage == SecondFilterStage::bandPass   ? VoiceStateVariableFilter::Type::bandpass
+                          : call.secondStage == SecondFilterStage::highPass ? VoiceStateVariableFilter::Type::highpass
+                                                                             : VoiceStateVariableFilter::Type::lowpass;
+        for (int k = 0; k < chunk; ++k)
+        {
+            auto& filter = chunkVoices[k]->secondFilter;
+            if (filter.getType() != type)
+                filter.setType (type);
+            setStateVariable (filter, settings.secondCutoff[k], settings.secondResonance[k]);
+        }
+    }
+}
+
+bool filterControlInLanes (const RenderCall& call, int sampleIndex) noexcept
+{
+    return (sampleIndex & call.tier.controlMask) == 0 && ! call.tier.reducedOscillators && call.voiceRoutes.empty();
+}
+
+void runFilterControlSteps (const RenderCall& call, const SampleModulation& modulation, double driftPhase, SynthVoice* const* soundingVoices,
+                            const VoiceSourceSample* soundingSources, int soundingCount, const SynthVoice* firstVoice,
+                            VoiceCallCache* voiceCaches) noexcept
+{
+    // What runControlStep gives updateFilterControlStep without voice routes: no offsets and the
+    // call scene's tone and air.
+    FilterControlInputs shared;
+    shared.lfo2 = modulation.lfo2;
+    shared.lfo3 = modulation.lfo3;
+    shared.random1 = modulation.randomScaled[0];
+    shared.random2 = modulation.randomScaled[1];
+    shared.motionSignal = modulation.motion;
+    shared.voiceShapedTone = call.scene.shapedTone;
+    shared.voiceShapedAir = call.scene.shapedAir;
+    shared.driftPhase = driftPhase;
+
+    constexpr int most = FilterSettings::voices;
+    KeyTrackCache* keyTracks[most];
+    float thirdEnvelopes[most];
+    for (int start = 0; start < soundingCount; start += most)
+    {
+        const int chunk = std::min (most, soundingCount - start);
+        for (int k = 0; k < chunk; ++k)
+        {
+            keyTracks[k] = &voiceCaches[soundingVoices[start + k] - firstVoice].keyTrack;
+            thirdEnvelopes[k] = soundingSources[start + k].modelThirdEnvelope;
+        }
+        updateFilterControlSteps (soundingVoices + start, keyTracks, thirdEnvelopes, chunk, call.sources.filters, shared);
+    }
+}
+} // namespace engine

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/FilterStages.h"
+#include "engine/RenderContext.h"
+#include "engine/SynthVoice.h"
+
+// The filter part of the control step (updateFilterControlStep) for all of a sample's sounding
+// voices at once: the cutoff and resonance of four voices side by side, then each voice's
+// state-variable filters one after another in a short loop, where the processor overlaps one
+// voice's tangent and divisions with the next one's. Each voice gets the very values the one-voice
+// form gives it: the same float operations in the same order on every lane, no fused
+// multiply-add. Only for samples without voice routes, where every voice shares the call scene and
+// has no offsets.
+namespace engine
+{
+// voices[k] with its key-track cache keyTracks[k] for k < count. `shared` holds the sample's
+// modulation, the call scene's tone and air and zero offsets; its two envelope fields are unread:
+// each voice's filter envelope is its filterEnvLevel and its third envelope thirdEnvelopes[k].
+void updateFilterControlSteps (SynthVoice* const* voices, KeyTrackCache* const* keyTracks, const float* thirdEnvelopes, int count,
+                               const VoiceFilterCallValues& call, const FilterControlInputs& shared) noexcept;
+
+// Whether sample `sampleIndex`'s control step leaves its filter part to runFilterControlSteps:
+// at control steps outside the reduced tier, without voice routes.
+bool filterControlInLanes (const RenderCall& call, int sampleIndex) noexcept;
+
+// That filter part for the sample's sounding voices, once all their sources have run (nothing in
+// the sources reads what it writes, and what it reads of a voice is final by then). The voices'
+// caches are voiceCaches[v] for the voice at firstVoice + v; `driftPhase` is the processor's.
+void runFilterControlSteps (const RenderCall& call, const SampleModulation& modulation, double driftPhase, SynthVoice* const* soundingVoices,
+                            const VoiceSourceSample* soundingSources, int soundingCount, const SynthVoice* firstVoice,
+                            VoiceCallCache* voiceCaches) noexcept;
+} // namespace engine
