@@ -40,15 +40,17 @@ const Wavetable& staticWavetable() noexcept;
 inline float wavetableRead (const Wavetable& tables, double theta, float position) noexcept
 {
     const float e = std::clamp (position, 0.0f, 1.0f) * 3.0f;
-    // e is 0..3 here, so truncation is its floor.
-    const int f = std::clamp (static_cast<int> (e), 0, wavetableCount - 1);
+    // e is 0..3 here (or not a number, which reads the first table), so truncation is its floor.
+    const int f = std::clamp (e >= 0.0f ? static_cast<int> (e) : 0, 0, wavetableCount - 1);
     const auto& lowTable = tables[(size_t) f];
     const auto& highTable = tables[(size_t) std::min (f + 1, wavetableCount - 1)];
 
     // Phases kept within one turn skip the floor: frac gives back any turn in (0, 1) unchanged.
     const double turns = theta / twoPi;
     const double x = (turns > 0.0 && turns < 1.0 ? turns : frac (turns)) * wavetableSize;
-    const int i = std::clamp (static_cast<int> (x), 0, wavetableSize - 1);
+    // A phase that is not a number reads entry 0 (and gives a sample that is not a number): the
+    // conversion to int is only defined for values it can hold.
+    const int i = x >= 0.0 ? static_cast<int> (std::min (x, static_cast<double> (wavetableSize - 1))) : 0;
     const auto next = (size_t) ((i + 1) % wavetableSize);
     const float step = static_cast<float> (x - i);
 
