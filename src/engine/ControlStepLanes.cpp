@@ -18,12 +18,6 @@ float clamp01 (float x) noexcept
     return std::clamp (x, 0.0f, 1.0f);
 }
 
-// std::clamp (x, lo, hi) of each lane, a NaN kept as it is.
-HALMO_LANES_INLINE F4 clampLanes (F4 x, float lo, float hi) noexcept
-{
-    return { _mm_min_ps (_mm_set1_ps (hi), _mm_max_ps (_mm_set1_ps (lo), x.v)) };
-}
-
 // The four lanes' voices: lanes past `n` repeat the last voice and are never written back.
 struct LaneVoices
 {
@@ -89,14 +83,14 @@ void updateLanes (const LaneVoices& lanes, const VoiceFilterCallValues& call, co
         motion = motion + 0.08f * gather (lanes, [drift] (const SynthVoice& v) { return fastSin (drift + v.voiceSeed); });
     }
 
-    const F4 targetCutoff = clampLanes ((1.0f + clampLanes (motion, -0.55f, 0.85f)) * cutoff, 20.0f, 20000.0f);
+    const F4 targetCutoff = lanes::clamp ((1.0f + lanes::clamp (motion, -0.55f, 0.85f)) * cutoff, 20.0f, 20000.0f);
     F4 smoothedCutoff = gather (lanes, [] (const SynthVoice& v) { return v.smoothedCutoff; });
-    smoothedCutoff = clampLanes (smoothedCutoff + (targetCutoff - smoothedCutoff) * 0.0065f, 20.0f, 20000.0f);
+    smoothedCutoff = lanes::clamp (smoothedCutoff + (targetCutoff - smoothedCutoff) * 0.0065f, 20.0f, 20000.0f);
 
     const float ceiling = call.resonanceCeiling;
     const float targetResonance = in.motionSignal == 0.0f ? call.restingTargetResonance : filterTargetResonance (call, in.motionSignal);
     F4 smoothedResonance = gather (lanes, [] (const SynthVoice& v) { return v.smoothedResonance; });
-    smoothedResonance = clampLanes (smoothedResonance + (targetResonance - smoothedResonance) * 0.0065f, 0.01f, ceiling);
+    smoothedResonance = lanes::clamp (smoothedResonance + (targetResonance - smoothedResonance) * 0.0065f, 0.01f, ceiling);
 
     alignas (16) float cutoffs[4], resonances[4];
     lanes::store (cutoffs, smoothedCutoff);
@@ -111,10 +105,10 @@ void updateLanes (const LaneVoices& lanes, const VoiceFilterCallValues& call, co
     const float mainCeiling = std::max (20.0f, maximumFilterCutoff (call.sampleRate));
     const float secondCeiling = std::max (30.0f, maximumFilterCutoff (call.sampleRate));
     const F4 secondCutoff = ((1.55f * bright + 0.75f) * filterEnvelope + 0.52f) * smoothedCutoff * (0.3f * call.shapedAether + 0.8f) * lfoFactor;
-    lanes::store (settings.mainCutoff + first, clampLanes (smoothedCutoff, 20.0f, mainCeiling));
+    lanes::store (settings.mainCutoff + first, lanes::clamp (smoothedCutoff, 20.0f, mainCeiling));
     lanes::store (settings.mainResonance + first, smoothedResonance);
-    lanes::store (settings.secondCutoff + first, clampLanes (secondCutoff, 30.0f, secondCeiling));
-    lanes::store (settings.secondResonance + first, clampLanes (0.86f * smoothedResonance, 0.01f, ceiling));
+    lanes::store (settings.secondCutoff + first, lanes::clamp (secondCutoff, 30.0f, secondCeiling));
+    lanes::store (settings.secondResonance + first, lanes::clamp (0.86f * smoothedResonance, 0.01f, ceiling));
 }
 
 // setStateVariable: the coefficients take a tangent, so only settings that moved are set.
