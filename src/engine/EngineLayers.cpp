@@ -1,4 +1,5 @@
 #include "engine/EngineLayers.h"
+#include "engine/EngineLayerWeightLanes.h"
 
 #include "engine/EngineMath.h"
 #include "engine/Lanes.h"
@@ -284,10 +285,11 @@ ModalAndUtility renderModalAndUtility (SynthVoice& voice, const EngineLayerCallV
 
 // Every part of a voice's layer sample but the table generator's output, which the layers' sum
 // takes afterwards; `table` tells whether the generator runs for this voice in this sample.
-EngineLayerParts layerParts (SynthVoice& voice, float oscillator, const EngineLayerCallValues& call, const EngineLayerWeights& weights,
-                             const EngineLayerModulation& mod, GeneratorSines* sines) noexcept
+// `activeLayers` has bit K set where layer K + 1's weight is above the active threshold.
+[[gnu::always_inline]] inline EngineLayerParts layerParts (SynthVoice& voice, float oscillator, const EngineLayerCallValues& call,
+                                                           const EngineLayerWeights& weights, int activeLayers, const EngineLayerModulation& mod,
+                                                           GeneratorSines* sines) noexcept
 {
-    const int activeLayers = (weights[0] > activeWeight ? 1 : 0) | (weights[1] > activeWeight ? 2 : 0) | (weights[2] > activeWeight ? 4 : 0);
     const auto needs = call.needs[(size_t) activeLayers];
     const auto modalAndUtility = renderModalAndUtility (voice, call, mod, needs.modal, needs.utility, sines);
 
@@ -300,6 +302,13 @@ EngineLayerParts layerParts (SynthVoice& voice, float oscillator, const EngineLa
     parts.weights = weights;
     parts.table = needs.table;
     return parts;
+}
+
+EngineLayerParts layerParts (SynthVoice& voice, float oscillator, const EngineLayerCallValues& call, const EngineLayerWeights& weights,
+                             const EngineLayerModulation& mod, GeneratorSines* sines) noexcept
+{
+    const int activeLayers = (weights[0] > activeWeight ? 1 : 0) | (weights[1] > activeWeight ? 2 : 0) | (weights[2] > activeWeight ? 4 : 0);
+    return layerParts (voice, oscillator, call, weights, activeLayers, mod, sines);
 }
 
 // The three weighted layers from their parts and the table generator's output t (0 where it does
@@ -459,6 +468,14 @@ EngineLayerParts renderEngineLayerParts (SynthVoice& voice, float oscillator, co
                                          const EngineLayerWeights& weights, const EngineLayerModulation& mod, GeneratorSines& sines) noexcept
 {
     return layerParts (voice, oscillator, call, weights, mod, &sines);
+}
+
+EngineLayerParts renderEngineLayerParts (SynthVoice& voice, float oscillator, const EngineLayerCallValues& call, EngineLayerWeightLanes weights,
+                                         const EngineLayerModulation& mod, GeneratorSines& sines) noexcept
+{
+    // A weight that is not a number is above no threshold, in the lanes' compare as in the scalar one.
+    const int activeLayers = _mm_movemask_ps (_mm_cmpgt_ps (weights.weights, _mm_set1_ps (activeWeight))) & 7;
+    return layerParts (voice, oscillator, call, weightsOf (weights), activeLayers, mod, &sines);
 }
 
 void sumEngineLayers (SynthVoice* const* voices, const EngineLayerParts* const* parts, float* sums, int count, const EngineLayerCallValues& call,

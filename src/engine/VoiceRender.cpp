@@ -2,6 +2,7 @@
 
 #include "engine/ControlStepLanes.h"
 #include "engine/EffectsLanes.h"
+#include "engine/EngineLayerWeightLanes.h"
 #include "engine/EngineMath.h"
 #include "engine/Lanes.h"
 #include "engine/QuickSin.h"
@@ -518,9 +519,9 @@ bool QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
                                                           modulation.randomScaled[1],
                                                           modulation.randomScaled[2],
                                                           thirdSmoothed };
-    engine::EngineLayerWeights layerWeights {};
+    engine::EngineLayerWeightLanes layerWeights { _mm_setzero_ps() };
     if (! tier.modelAndLayersOff)
-        layerWeights = engine::computeEngineLayerWeights (callSources.layers, layerModulation);
+        layerWeights = engine::computeEngineLayerWeightLanes (callSources.layers, layerModulation);
 
     float oscillator = 0.0f;
     if (tier.reducedOscillators)

@@ -1,3 +1,4 @@
+#include "engine/EngineLayerWeightLanes.h"
 #include "engine/EngineLayers.h"
 #include "engine/EngineMath.h"
 #include "engine/QuickSin.h"
@@ -66,6 +67,64 @@ TEST (EngineLayers, WeightsNormaliseTheMixesAndTheThirdEnvelope)
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR (w[(size_t) k], c.expected[k], 1.0e-6f) << "layer " << k + 1 << " of mixes " << c.mixes[0] << ", " << c.mixes[1] << ", " << c.mixes[2];
     }
+}
+
+TEST (EngineLayers, WeightLanesAndTheirOscillatorTestAreTheScalarFormsBitForBit)
+{
+    // Modulations around the clamps' edges, totals under the floor, signed zeros and values that
+    // are not numbers in each input: the lanes keep every lane's operand order and rounding.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float mixes[][3] { { 0.0f, 0.0f, 0.0f }, { 1.0f, 0.0f, 0.0f }, { 0.3f, 0.6f, 0.9f }, { 1.0f, 1.0f, 1.0f }, { 1.0e-6f, 0.0f, 2.0e-5f } };
+    const engine::EngineLayerModulation mods[] {
+        {},
+        { 0.4f, -0.7f, 0.25f, 0.9f, -0.3f, 0.6f, 0.5f },
+        { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, 0.0f },
+        { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f },
+        { -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f },
+        { 1.0e-3f, -2.0e-3f, 3.0e-3f, -1.0e-3f, 1.0e-3f, -4.0e-3f, 1.0e-3f },
+        { nan, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.3f },
+        { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, nan, 0.3f },
+        { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, nan },
+        { inf, -inf, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+    };
+    const auto bitsOf = [] (float x)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    };
+    for (const auto& m : mixes)
+        for (const auto& mod : mods)
+        {
+            auto call = callWith (0, 0, 0, 0.0f, 0.0f, 0.0f);
+            call.mixes = { m[0], m[1], m[2] };
+            const auto expected = engine::computeEngineLayerWeights (call, mod);
+            const auto lanes = engine::computeEngineLayerWeightLanes (call, mod);
+            const auto weights = engine::weightsOf (lanes);
+            const auto label = ::testing::Message() << "mixes " << m[0] << ", " << m[1] << ", " << m[2] << "; lfo " << mod.lfo1 << ", random "
+                                                    << mod.random3 << ", envelope " << mod.thirdEnvelope;
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_EQ (bitsOf (weights[k]), bitsOf (expected[k])) << "layer " << k + 1 << ", " << label;
+            for (int m1 = 0; m1 < 5; ++m1)
+                for (int m2 = 0; m2 < 5; ++m2)
+                {
+                    call.modes = { m1, m2, 0 };
+                    EXPECT_EQ (engine::engineLayersReadOscillator (call, lanes), engine::engineLayersReadOscillator (call, expected))
+                        << "modes " << m1 << m2 << ", " << label;
+                }
+        }
+
+    // Weights given outright, exact zeros among them.
+    const float given[][3] { { 0.0f, 0.0f, 1.0f }, { 0.0f, 0.5f, 0.5f }, { 1.0e-5f, 0.0f, 0.3f }, { -0.0f, -0.0f, 0.0f }, { nan, 0.0f, 0.0f }, { 0.0f, nan, 0.0f } };
+    for (const auto& w : given)
+        for (int m1 = 0; m1 < 5; ++m1)
+            for (int m2 = 0; m2 < 5; ++m2)
+            {
+                auto call = callWith (m1, m2, 0, 1.0f, 1.0f, 1.0f);
+                const engine::EngineLayerWeightLanes lanes { _mm_setr_ps (w[0], w[1], w[2], 1.0f) };
+                EXPECT_EQ (engine::engineLayersReadOscillator (call, lanes), engine::engineLayersReadOscillator (call, { w[0], w[1], w[2] }))
+                    << "modes " << m1 << m2 << ", weights " << w[0] << ", " << w[1] << ", " << w[2];
+            }
 }
 
 TEST (EngineLayers, OnlyTheGeneratorsThatAnActiveLayerNeedsRunAndAdvance)
@@ -388,7 +447,11 @@ TEST (EngineLayers, SumsOfVoicesSideBySideEqualTheOneVoiceForm)
                 const float oscillator = 0.5f * std::sin (0.1f * static_cast<float> (i + k));
                 const auto layers = engine::renderEngineLayers (*references[(size_t) k], oscillator, call, weights, mod, referenceSines[(size_t) k]);
                 expected.push_back (layers[0] + layers[1] + layers[2]);
-                parts[(size_t) k] = engine::renderEngineLayerParts (*laneVoices[(size_t) k], oscillator, call, weights, mod, laneSines[(size_t) k]);
+                // Every other voice hands its weights over in lanes, as the render does.
+                const engine::EngineLayerWeightLanes weightLanes { _mm_setr_ps (weights[0], weights[1], weights[2], 0.0f) };
+                parts[(size_t) k] = k % 2 == 0 ? engine::renderEngineLayerParts (*laneVoices[(size_t) k], oscillator, call, weights, mod, laneSines[(size_t) k])
+                                               : engine::renderEngineLayerParts (*laneVoices[(size_t) k], oscillator, call, weightLanes, mod,
+                                                                                 laneSines[(size_t) k]);
                 voices.push_back (laneVoices[(size_t) k].get());
                 partPointers.push_back (&parts[(size_t) k]);
             }
