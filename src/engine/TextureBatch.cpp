@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <immintrin.h>
+#include <limits>
 
 #define HALMO_TEXTURE_KERNEL_NAMESPACE textureSse2
 #include "engine/TextureKernelBody.h"

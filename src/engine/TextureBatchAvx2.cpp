@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <immintrin.h>
+#include <limits>
 
 HALMO_KERNEL_TARGET_AVX2
 #define HALMO_TEXTURE_KERNEL_NAMESPACE textureAvx2

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <immintrin.h>
+#include <limits>
 #include <type_traits>
 
 HALMO_KERNEL_TARGET_AVX512

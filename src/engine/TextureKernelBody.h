@@ -24,7 +24,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <immintrin.h>
+#include <limits>
 
 #ifndef HALMO_TEXTURE_KERNEL_NAMESPACE
 #error "define HALMO_TEXTURE_KERNEL_NAMESPACE before including the texture kernel"
@@ -151,6 +154,36 @@ HALMO_LANES_INLINE void doubleQuads (DV x, __m256d (&quads)[4]) noexcept
     quads[0] = _mm512_castpd512_pd256 (x.lo), quads[1] = _mm512_extractf64x4_pd (x.lo, 1);
     quads[2] = _mm512_castpd512_pd256 (x.hi), quads[3] = _mm512_extractf64x4_pd (x.hi, 1);
 }
+
+// Loads in one instruction: lane i reads the value `offsets` lane i bytes on from `base`.
+HALMO_LANES_INLINE FV floatsAt (const float* base, IV offsets) noexcept { return { _mm512_i32gather_ps (offsets, base, 1) }; }
+HALMO_LANES_INLINE DV doublesAt (const double* base, IV offsets) noexcept
+{
+    return { _mm512_i32gather_pd (_mm512_castsi512_si256 (offsets), base, 1),
+             _mm512_i32gather_pd (_mm512_extracti64x4_epi64 (offsets, 1), base, 1) };
+}
+HALMO_LANES_INLINE UV wordsAt (const std::uint32_t* base, IV offsets) noexcept { return { _mm512_i32gather_epi32 (offsets, base, 1) }; }
+HALMO_LANES_INLINE IV loadInts (const std::int32_t* x) noexcept { return _mm512_loadu_si512 (x); }
+
+// Lane i's word into *at (i), straight from the register: a store through memory would be read
+// back narrower than it was written.
+template <typename At>
+HALMO_LANES_INLINE void storeQuadWords (__m128i quad, int first, At at) noexcept
+{
+    *at (first) = (std::uint32_t) _mm_cvtsi128_si32 (quad);
+    *at (first + 1) = (std::uint32_t) _mm_extract_epi32 (quad, 1);
+    *at (first + 2) = (std::uint32_t) _mm_extract_epi32 (quad, 2);
+    *at (first + 3) = (std::uint32_t) _mm_extract_epi32 (quad, 3);
+}
+
+template <typename At>
+HALMO_LANES_INLINE void storeEachWord (UV value, At at) noexcept
+{
+    storeQuadWords (_mm512_castsi512_si128 (value.v), 0, at);
+    storeQuadWords (_mm512_extracti32x4_epi32 (value.v, 1), 4, at);
+    storeQuadWords (_mm512_extracti32x4_epi32 (value.v, 2), 8, at);
+    storeQuadWords (_mm512_extracti32x4_epi32 (value.v, 3), 12, at);
+}
 #elif defined(HALMO_TEXTURE_KERNEL_WIDE)
 template <typename Get>
 HALMO_LANES_INLINE FV floatsOf (Get get) noexcept
@@ -214,6 +247,35 @@ HALMO_LANES_INLINE void fetchQuads (const float* values, const std::int32_t* at,
 
 // The four-lane halves of a group's doubles.
 HALMO_LANES_INLINE void doubleQuads (DV x, __m256d (&quads)[2]) noexcept { quads[0] = x.lo, quads[1] = x.hi; }
+
+// Loads in one instruction: lane i reads the value `offsets` lane i bytes on from `base`.
+HALMO_LANES_INLINE FV floatsAt (const float* base, IV offsets) noexcept { return { _mm256_i32gather_ps (base, offsets, 1) }; }
+HALMO_LANES_INLINE DV doublesAt (const double* base, IV offsets) noexcept
+{
+    return { _mm256_i32gather_pd (base, _mm256_castsi256_si128 (offsets), 1), _mm256_i32gather_pd (base, _mm256_extracti128_si256 (offsets, 1), 1) };
+}
+HALMO_LANES_INLINE UV wordsAt (const std::uint32_t* base, IV offsets) noexcept
+{
+    return { _mm256_i32gather_epi32 (reinterpret_cast<const int*> (base), offsets, 1) };
+}
+HALMO_LANES_INLINE IV loadInts (const std::int32_t* x) noexcept { return _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (x)); }
+
+// Lane i's word into *at (i), straight from the register.
+template <typename At>
+HALMO_LANES_INLINE void storeQuadWords (__m128i quad, int first, At at) noexcept
+{
+    *at (first) = (std::uint32_t) _mm_cvtsi128_si32 (quad);
+    *at (first + 1) = (std::uint32_t) _mm_extract_epi32 (quad, 1);
+    *at (first + 2) = (std::uint32_t) _mm_extract_epi32 (quad, 2);
+    *at (first + 3) = (std::uint32_t) _mm_extract_epi32 (quad, 3);
+}
+
+template <typename At>
+HALMO_LANES_INLINE void storeEachWord (UV value, At at) noexcept
+{
+    storeQuadWords (_mm256_castsi256_si128 (value.v), 0, at);
+    storeQuadWords (_mm256_extracti128_si256 (value.v, 1), 4, at);
+}
 #else
 template <typename Get>
 HALMO_LANES_INLINE FV floatsOf (Get get) noexcept
@@ -257,6 +319,7 @@ HALMO_LANES_INLINE DV doublesOfInts (IV x) noexcept { return { _mm_cvtepi32_pd (
 HALMO_LANES_INLINE IV shiftLeft8 (IV x) noexcept { return _mm_slli_epi32 (x, 8); }
 HALMO_LANES_INLINE IV addInts (IV a, IV b) noexcept { return _mm_add_epi32 (a, b); }
 HALMO_LANES_INLINE void storeInts (std::int32_t* x, IV a) noexcept { _mm_store_si128 (reinterpret_cast<__m128i*> (x), a); }
+HALMO_LANES_INLINE IV loadInts (const std::int32_t* x) noexcept { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (x)); }
 
 HALMO_LANES_INLINE void fetchQuads (const float* values, const std::int32_t* at, FV& v0, FV& v1, FV& v2, FV& v3) noexcept
 {
@@ -269,6 +332,28 @@ HALMO_LANES_INLINE void fetchQuads (const float* values, const std::int32_t* at,
 #endif
 
 HALMO_LANES_INLINE DV fracOf (DV x) noexcept { return x - floorOf (x); }
+
+// The amp envelopes of laneCount inputs in a row.
+HALMO_LANES_INLINE FV ampEnvelopes (const TextureVoiceInput* in) noexcept
+{
+#ifdef HALMO_TEXTURE_KERNEL_WIDE
+    alignas (64) std::int32_t offsets[laneCount];
+    for (int i = 0; i < laneCount; ++i)
+        offsets[i] = i * static_cast<std::int32_t> (sizeof (TextureVoiceInput));
+    return floatsAt (&in->ampEnvelope, loadInts (offsets));
+#else
+    return floatsOf ([in] (int i) { return in[i].ampEnvelope; });
+#endif
+}
+
+// The lanes (as bits) whose flag is set, of laneCount flags in a row.
+HALMO_LANES_INLINE int trueLanes (const bool* flags) noexcept
+{
+    alignas (16) unsigned char bytes[16] = {};
+    std::memcpy (bytes, flags, laneCount);
+    const __m128i flagBytes = _mm_load_si128 (reinterpret_cast<const __m128i*> (bytes));
+    return ~_mm_movemask_epi8 (_mm_cmpeq_epi8 (flagBytes, _mm_setzero_si128())) & allLaneBits;
+}
 
 // tri of each lane, as lanes::tri takes it, with the floor above.
 HALMO_LANES_INLINE FV triOf (DV theta) noexcept
@@ -460,6 +545,10 @@ struct LaneGroup
 {
     std::array<SynthVoice*, laneCount> voices {};
     int count = 0; // lanes holding a voice; the rest repeat the first voice and are never written back
+    // Where each lane's voice lies from the first lane's, in bytes, when every distance fits an int:
+    // the wider forms then load a field of all the lanes' voices in one gather.
+    IV voiceOffsets;
+    bool voicesNear = false;
 
     // Texture state.
     DV subPhase, shimmerPhase, texturePhase, auraPhaseA, auraPhaseB, sinePhase, glowPhase, tablePhase, harmonicPhase, noiseTexturePhase,
@@ -468,8 +557,10 @@ struct LaneGroup
     std::array<FV, 6> noiseState; // q1..q6
     UV randomState;
 
-    // The voices' own constants, and the sine and cosine of 0.6 tv for the harmonic texture.
+    // The voices' own constants, the aura's angle pi tv and the sine and cosine of 0.6 tv for the
+    // harmonic texture.
     FV seed, variation, rateVariation;
+    DV variationAngle;
     FV variationSine, variationCosine;
 
     // The voice scenes V and gain offsets: the call's for the whole call without voice routes.
@@ -481,6 +572,16 @@ struct LaneGroup
     DV textureStep, auraStep, grainStep;
     // The pulse shifts of the aura's two shapes: cos and sin of (shift x pi) where a shape has one.
     FV pulseCosA, pulseSinA, pulseCosB, pulseSinB;
+    // Factors of the layers that only V sets (setScenes), so that a sample does not work them out anew.
+    FV auraJ, auraL;
+    FV glowSwayDepth, glowFirstWeight, glowSeventhWeight;
+    FV airFirstPole, airSecondPole, airColourGain;
+    FV tablePitchFactor, tableSpread, tableDeltaFactor, tableColour;
+    FV harmonicPitchFactor, harmonicExponent, harmonicSwayDepth, harmonicSpread, harmonicColour;
+    FV grainSpan, grainSpread, grainColour;
+    DV grainStagger;
+    FV noiseFirstPole, noiseSecondPole, noiseColour;
+    FV breathFirstPole, breathDrive, breathSecondPole, breathColour, breathSwayRate;
     // Partial weights of lanes whose exponent differs from the call's table, kept while it holds
     // (filled anew only when a lane's exponent moves, never cleared per sample).
     std::array<TextureCallValues::PartialWeights, laneCount> laneWeights;
@@ -526,6 +627,50 @@ HALMO_LANES_INLINE DV gatherDouble (const LaneGroup& g, Field SynthVoice::*field
 HALMO_LANES_INLINE UV gatherRandomStates (const LaneGroup& g) noexcept
 {
     return wordsOf ([&v = g.voices] (int i) { return v[(size_t) i]->randomState; });
+}
+
+// The same, what a sample reads afresh: in one gather each where the voices lie near each other.
+HALMO_LANES_INLINE FV gatherEach (const LaneGroup& g, float SynthVoice::*field) noexcept
+{
+#ifdef HALMO_TEXTURE_KERNEL_WIDE
+    if (g.voicesNear)
+        return floatsAt (&(g.voices[0]->*field), g.voiceOffsets);
+#endif
+    return gather (g, field);
+}
+
+HALMO_LANES_INLINE DV gatherEach (const LaneGroup& g, double SynthVoice::*field) noexcept
+{
+#ifdef HALMO_TEXTURE_KERNEL_WIDE
+    if (g.voicesNear)
+        return doublesAt (&(g.voices[0]->*field), g.voiceOffsets);
+#endif
+    return gatherDouble (g, field);
+}
+
+HALMO_LANES_INLINE UV gatherEachRandomState (const LaneGroup& g) noexcept
+{
+#ifdef HALMO_TEXTURE_KERNEL_WIDE
+    if (g.voicesNear)
+        return wordsAt (&g.voices[0]->randomState, g.voiceOffsets);
+#endif
+    return gatherRandomStates (g);
+}
+
+// Sets the group's voice offsets (and whether they hold) for its voices.
+inline void measureVoiceOffsets (LaneGroup& g) noexcept
+{
+    alignas (64) std::int32_t offsets[laneCount];
+    const auto first = reinterpret_cast<std::uintptr_t> (g.voices[0]);
+    bool near = true;
+    for (int i = 0; i < laneCount; ++i)
+    {
+        const auto distance = static_cast<std::intptr_t> (reinterpret_cast<std::uintptr_t> (g.voices[(size_t) i]) - first);
+        near = near && distance >= std::numeric_limits<std::int32_t>::min() && distance <= std::numeric_limits<std::int32_t>::max();
+        offsets[i] = near ? static_cast<std::int32_t> (distance) : 0;
+    }
+    g.voiceOffsets = near ? loadInts (offsets) : splatInt (0);
+    g.voicesNear = near;
 }
 
 // Writes `value` into the field of the voices whose lanes are in `m`.
@@ -612,6 +757,8 @@ void setScenes (LaneGroup& g, const TextureVoiceInput* in, const TextureCallValu
     // The aura's shapes take L as their b argument.
     const AuraCharacter& character = auraCharacters[call.auraCharacter];
     const FV L = clamp01 (0.62f * (1.0f - c) + 0.1f * a);
+    g.auraJ = clamp01 (0.3f * c + 0.44f * d + 0.22f * a + 0.3f * e);
+    g.auraL = L;
     const SinCos pulseA = sinCos (toDouble (pulseShift (character.typeA, L)) * pi);
     const SinCos pulseB = sinCos (toDouble (pulseShift (character.typeB, L)) * pi);
     g.pulseCosA = toFloat (pulseA.cosine), g.pulseSinA = toFloat (pulseA.sine);
@@ -641,6 +788,57 @@ void setScenes (LaneGroup& g, const TextureVoiceInput* in, const TextureCallValu
 
     g.breathLevel = clamp01 (0.34f * d + 0.18f * g.space + 0.12f * f + 0.14f * call.airTextureColor + 0.1f * call.env2Amount);
     g.breathOn = audible (g.breathLevel);
+
+    // The layers' factors that V alone sets, each as its layer writes it (for the layers the call runs).
+    if (call.glow)
+    {
+        g.glowSwayDepth = 0.04f * g.motion + 0.04f + 0.04f * g.drift;
+        g.glowFirstWeight = 0.03f * (1.0f - g.tone) + 0.03f;
+        g.glowSeventhWeight = 0.04f * g.air + 0.01f + 0.02f * g.drift;
+    }
+    if (call.air)
+    {
+        const FV airColour = clamp01 (0.52f * call.airTextureColor + 0.3f * g.air + 0.08f * g.tone + 0.22f * S.shapedGlow);
+        g.airFirstPole = 0.012f * airColour + 0.0018f + 0.0025f * g.motion;
+        g.airSecondPole = 0.01f * airColour + 0.004f;
+        g.airColourGain = 0.05f * airColour + 0.06f;
+    }
+    if (call.table)
+    {
+        g.tablePitchFactor = 0.4f * g.tone + 0.5f + 0.25f * g.air;
+        g.tableSpread = minOf (1.0f, 1.65f * (0.3f * g.air + 0.42f * g.tone + 0.28f * g.aether + 0.16f * call.internalMotion2 - 0.34f));
+        g.tableDeltaFactor = 0.22f * g.motion + 0.35f;
+        g.tableColour = clamp (0.32f * g.tone + 0.72f + 0.24f * g.air - 0.08f * g.warmth, 0.45f, 1.35f);
+    }
+    if (call.harmonic)
+    {
+        g.harmonicPitchFactor = 0.35f * g.tone + 0.75f + 0.22f * g.aether;
+        g.harmonicExponent = 1.0f + 1.4f * clamp01 (0.66f * call.harmonicTilt + 0.24f * g.air + 0.1f * g.tone);
+        g.harmonicSwayDepth = 0.18f * g.motion + 0.1f + 0.08f * call.internalMotion2;
+        g.harmonicSpread = minOf (1.0f, 1.55f * (0.34f * g.air + 0.34f * g.tone + 0.22f * g.aether + 0.12f * call.internalMotion1 - 0.3f));
+        g.harmonicColour = clamp (0.25f * g.air + 0.75f + 0.2f * g.tone - 0.08f * g.warmth, 0.55f, 1.35f);
+    }
+    if (call.grain)
+    {
+        g.grainSpan = clamp (0.14f * g.space + 0.07f + 0.08f * g.air + 0.04f * grainMotion, 0.04f, 0.28f);
+        g.grainSpread = minOf (1.0f, 1.7f * (0.3f * g.air + 0.26f * g.tone + 0.24f * grainMotion + 0.2f * call.internalMotion2 - 0.33f));
+        g.grainStagger = toDouble (0.026f * g.space + 0.014f + 0.014f * grainMotion);
+        g.grainColour = clamp (0.2f * g.air + 0.74f + 0.18f * g.tone - 0.06f * g.warmth, 0.6f, 1.38f);
+    }
+    if (call.noise)
+    {
+        g.noiseFirstPole = 0.01f * g.air + 0.0018f + 0.004f * g.motion;
+        g.noiseSecondPole = 0.018f * g.tone + 0.01f + 0.008f * g.air;
+        g.noiseColour = clamp (0.22f * g.tone + 0.74f + 0.24f * g.air - 0.1f * g.warmth, 0.5f, 1.38f);
+    }
+    if (call.breath)
+    {
+        g.breathFirstPole = 0.015f * g.air + 0.008f + 0.006f * g.motion;
+        g.breathDrive = 0.35f * g.air + 0.55f + 0.18f * g.space;
+        g.breathSecondPole = 0.0045f * g.space + 0.0016f + 0.002f * g.motion;
+        g.breathColour = clamp (0.26f * g.air + 0.76f + 0.16f * g.space + 0.1f * g.tone, 0.6f, 1.36f);
+    }
+    g.breathSwayRate = 0.18f * g.motion + 0.33f;
 }
 
 // Rotors are filled member by member: a whole-struct copy goes through the stack in wide moves
@@ -717,16 +915,16 @@ public:
             reseed = g.samplesToReseed == 0;
             g.samplesToReseed = (reseed ? SideBySideTextures::reseedInterval : g.samplesToReseed) - 1;
         }
-        pitch = gatherDouble (g, &SynthVoice::currentPitch);
-        slowDrift = gather (g, &SynthVoice::slowDrift);
-        filterFollower = gather (g, &SynthVoice::filterFollower);
-        brightnessFollower = gather (g, &SynthVoice::brightnessFollower);
+        pitch = gatherEach (g, &SynthVoice::currentPitch);
+        slowDrift = gatherEach (g, &SynthVoice::slowDrift);
+        filterFollower = gatherEach (g, &SynthVoice::filterFollower);
+        brightnessFollower = gatherEach (g, &SynthVoice::brightnessFollower);
         // The engine layers step the table phase and the voice noise draws from the random state
         // between two texture samples: both come in afresh whenever the textures move them.
         if (call.table)
-            g.tablePhase = gatherDouble (g, &SynthVoice::tablePhase);
+            g.tablePhase = gatherEach (g, &SynthVoice::tablePhase);
         if (drawsRandom (call))
-            g.randomState = gatherRandomStates (g);
+            g.randomState = gatherEachRandomState (g);
     }
 
     FV render (FV amp) noexcept
@@ -740,17 +938,17 @@ public:
             const MV wrapped = advance (g.shimmerPhase, step, live);
             if (g.steady)
             {
-                follow (g.shimmerSine, live, wrapped, g.shimmerPhase, step);
-                follow (g.shimmerBlend, live, wrapped, 0.503 * g.shimmerPhase + 0.9, 0.503 * step);
+                follow (g.shimmerSine, live, wrapped, [&] { return g.shimmerPhase; }, [&] { return step; });
+                follow (g.shimmerBlend, live, wrapped, [&] { return 0.503 * g.shimmerPhase + 0.9; }, [&] { return 0.503 * step; });
             }
         }
         if (call.texturePhase)
         {
             const MV wrapped = advance (g.texturePhase, g.textureStep, live);
             if (g.steady && call.air)
-                follow (g.airFlutter, live, wrapped, airFlutterAngle(), 0.47 * g.textureStep);
+                follow (g.airFlutter, live, wrapped, [&] { return airFlutterAngle(); }, [&] { return 0.47 * g.textureStep; });
             if (g.steady && call.breath)
-                follow (g.breathSway, live, wrapped, breathSwayAngle(), (0.18f * g.motion + 0.33f) * g.textureStep);
+                follow (g.breathSway, live, wrapped, [&] { return breathSwayAngle(); }, [&] { return g.breathSwayRate * g.textureStep; });
         }
 
         if (call.airWalk)
@@ -809,6 +1007,13 @@ public:
             scatter (g, m, &SynthVoice::subPhase, g.subPhase);
         if (drawsRandom (call))
         {
+#ifdef HALMO_TEXTURE_KERNEL_WIDE
+            if (m == allLaneBits)
+            {
+                storeEachWord (g.randomState, [&v = g.voices] (int i) { return &v[(size_t) i]->randomState; });
+                return g.textureSmoothed;
+            }
+#endif
             alignas (64) std::uint32_t states[laneCount];
             store (states, g.randomState);
             for (int i = 0; i < g.count; ++i)
@@ -820,18 +1025,19 @@ public:
 
 private:
     // Brings a rotor to this sample's angle: seeded from the angle on a reseeding sample, else turned
-    // where its phase stepped and seeded anew where that phase wrapped.
-    template <typename AnyRotor>
-    HALMO_LANES_INLINE void follow (AnyRotor& rotor, MV stepped, MV wrapped, DV angle, DV stepAngle) const noexcept
+    // where its phase stepped and seeded anew where that phase wrapped. The angle and its step come
+    // as functions that give them: most samples only turn the rotor and need neither.
+    template <typename AnyRotor, typename Angle, typename StepAngle>
+    HALMO_LANES_INLINE void follow (AnyRotor& rotor, MV stepped, MV wrapped, Angle angle, StepAngle stepAngle) const noexcept
     {
         if (reseed)
         {
-            seedRotor (rotor, angle, stepAngle);
+            seedRotor (rotor, angle(), stepAngle());
             return;
         }
         turnRotor (rotor, stepped && ! wrapped);
         if (any (wrapped))
-            restartRotor (rotor, wrapped, angle);
+            restartRotor (rotor, wrapped, angle());
     }
 
     // The rotors on the slow phase auraPhaseB, which the aura steps and the glow, table and harmonic
@@ -839,26 +1045,28 @@ private:
     void followSlowPhase (MV stepped, MV wrapped) const noexcept
     {
         const DV step = g.auraStep;
-        follow (g.auraWobble, stepped, wrapped, 0.9 * slowDrift + g.auraPhaseB, step);
+        follow (g.auraWobble, stepped, wrapped, [&] { return 0.9 * slowDrift + g.auraPhaseB; }, [&] { return step; });
         if (call.glow)
         {
             const float rate = 0.22f * call.internalMotion2 + 0.34f;
-            follow (g.glowSway, stepped, wrapped, 1.7f * g.seed + rate * g.auraPhaseB, static_cast<double> (rate) * step);
+            follow (g.glowSway, stepped, wrapped, [&] { return 1.7f * g.seed + rate * g.auraPhaseB; },
+                    [&] { return static_cast<double> (rate) * step; });
         }
         if (call.table)
         {
             const float rate = 0.45f * call.internalMotion2 + 0.7f;
-            follow (g.tableSway, stepped, wrapped, 1.5f * g.seed + rate * g.auraPhaseB, static_cast<double> (rate) * step);
+            follow (g.tableSway, stepped, wrapped, [&] { return 1.5f * g.seed + rate * g.auraPhaseB; },
+                    [&] { return static_cast<double> (rate) * step; });
         }
         if (call.harmonic)
         {
-            follow (g.harmonicSwayA, stepped, wrapped, 0.05 * g.auraPhaseB + 0.73, 0.05 * step);
-            follow (g.harmonicSwayB, stepped, wrapped, 0.25 * g.auraPhaseB + 1.2 * toDouble (g.seed), 0.25 * step);
+            follow (g.harmonicSwayA, stepped, wrapped, [&] { return 0.05 * g.auraPhaseB + 0.73; }, [&] { return 0.05 * step; });
+            follow (g.harmonicSwayB, stepped, wrapped, [&] { return 0.25 * g.auraPhaseB + 1.2 * toDouble (g.seed); }, [&] { return 0.25 * step; });
         }
     }
 
     HALMO_LANES_INLINE DV airFlutterAngle() const noexcept { return 5.0f * x + 2.1f * g.seed + 0.47 * g.texturePhase; }
-    HALMO_LANES_INLINE DV breathSwayAngle() const noexcept { return 1.3f * x + (0.18f * g.motion + 0.33f) * g.texturePhase + 3.1f * g.seed; }
+    HALMO_LANES_INLINE DV breathSwayAngle() const noexcept { return 1.3f * x + g.breathSwayRate * g.texturePhase + 3.1f * g.seed; }
 
     // nextBipolar of the voices' random states, moving only the states of the lanes in `m`.
     FV draw (MV m) noexcept
@@ -871,7 +1079,7 @@ private:
 
     FV auraLayer() noexcept
     {
-        const FV a = g.aether, b = g.drift, c = g.tone, d = g.air;
+        const FV a = g.aether, b = g.drift;
         const float e = S.shapedGlow, gm = x;
         const MV on = live && g.auraOn;
         MV wrapped {};
@@ -895,9 +1103,8 @@ private:
         advance (g.sinePhase, pitchStep * ratio1, on);
         advance (g.auraPhaseA, pitchStep * ratio2, on);
 
-        const FV J = clamp01 (0.3f * c + 0.44f * d + 0.22f * a + 0.3f * e);
-        const FV L = clamp01 (0.62f * (1.0f - c) + 0.1f * a);
-        const FV MA = waveShape (character.typeA, pi * g.variation + g.auraPhaseA, (0.14f * w + 0.86f) * J, L, a, g.pulseCosA, g.pulseSinA);
+        const FV J = g.auraJ, L = g.auraL;
+        const FV MA = waveShape (character.typeA, g.variationAngle + g.auraPhaseA, (0.14f * w + 0.86f) * J, L, a, g.pulseCosA, g.pulseSinA);
         const FV MB = waveShape (character.typeB, g.sinePhase, J, L, a, g.pulseCosB, g.pulseSinB);
         const FV value = (0.32f * MA + 0.68f * MB) * ((0.42f * call.env3Amount + 0.48f) * filterFollower + 0.16f) * g.auraLevel
                          * (0.07f * call.auraMorph + 0.08f + 0.05f * e);
@@ -906,7 +1113,7 @@ private:
 
     FV glowLayer() noexcept
     {
-        const FV a = g.aether, b = g.drift, c = g.tone, d = g.air, f = g.motion;
+        const FV a = g.aether, b = g.drift, d = g.air;
         const float e = S.shapedGlow, gm = x;
         const MV on = live && g.glowOn;
         if (! any (on))
@@ -918,7 +1125,7 @@ private:
         const FV mm = clamp ((0.45f * call.slowDriftAmount + 0.55f) * slowDrift + 0.85f * gm, -1.0f, 1.0f);
         const FV r = clamp01 (0.58f * call.harmonicTilt + 0.26f * d + 0.1f * b + 0.08f * mm);
         const FV sway = g.steady ? sineOf (g.glowSway) : sinSingle (1.7f * g.seed + (0.22f * call.internalMotion2 + 0.34f) * g.auraPhaseB);
-        const FV u = sway * (0.04f * f + 0.04f + 0.04f * b);
+        const FV u = sway * g.glowSwayDepth;
 
         // The five partials from one sine and cosine of theta: its harmonics by the angle-sum
         // identities, each turned by its fixed offset and then by its small moving one (|u| stays
@@ -957,29 +1164,26 @@ private:
 #endif
         }
 
-        const FV partials = s3 * (0.08f * a + 0.16f + 0.2f * u) + s2 * (0.04f * a + 0.24f - 0.06f * r) + s1 * (0.03f * (1.0f - c) + 0.03f)
-                            + s5 * (0.12f * d + 0.08f + 0.06f * r) + s7 * (0.04f * d + 0.01f + 0.02f * b);
+        const FV partials = s3 * (0.08f * a + 0.16f + 0.2f * u) + s2 * (0.04f * a + 0.24f - 0.06f * r) + s1 * g.glowFirstWeight
+                            + s5 * (0.12f * d + 0.08f + 0.06f * r) + s7 * g.glowSeventhWeight;
         const FV value = partials * ((0.3f * call.env3Amount + 0.56f) * filterFollower + 0.1f) * g.glowLevel * (0.08f * r + 0.18f + 0.06f * e);
         return select (on, value, splat (0.0f));
     }
 
     FV airLayer() noexcept
     {
-        const FV b = g.tone, c = g.air, e = g.motion;
-        const float d = S.shapedGlow;
         const MV on = live && g.airOn;
         if (! any (on))
             return splat (0.0f);
 
         auto& q = g.noiseState;
-        const FV h = clamp01 (0.52f * call.airTextureColor + 0.3f * c + 0.08f * b + 0.22f * d);
         const FV z = draw (on);
-        q[0] = select (on, q[0] + (0.012f * h + 0.0018f + 0.0025f * e) * (z - q[0]), q[0]);
-        q[1] = select (on, q[1] + (q[0] - q[1]) * (0.01f * h + 0.004f), q[1]);
+        q[0] = select (on, q[0] + g.airFirstPole * (z - q[0]), q[0]);
+        q[1] = select (on, q[1] + (q[0] - q[1]) * g.airSecondPole, q[1]);
 
         const FV flutter = 0.28f * (g.steady ? sineOf (g.airFlutter) : sinSingle (airFlutterAngle())) + 0.72f;
         const FV value = flutter * (0.82f * q[1] + 0.18f * g.airWalk) * ((0.26f * call.env2Amount + 0.44f) * brightnessFollower + 0.14f)
-                         * g.airLevel * (0.05f * h + 0.06f);
+                         * g.airLevel * g.airColourGain;
         return select (on, value, splat (0.0f));
     }
 
@@ -991,7 +1195,7 @@ private:
             return splat (0.0f);
 
         const DV pitchStep = pitch * call.radiansPerHz;
-        advance (g.tablePhase, (0.4f * tone + 0.5f + 0.25f * air) * pitchStep * (0.003f * call.slowDriftAmount * slowDrift + 0.006f * x + 1.0f),
+        advance (g.tablePhase, g.tablePitchFactor * pitchStep * (0.003f * call.slowDriftAmount * slowDrift + 0.006f * x + 1.0f),
                  on);
 
         const FV swaySine = g.steady ? sineOf (g.tableSway)
@@ -1001,38 +1205,37 @@ private:
         const auto& tables = quads;
         FV f = wavetableRead (tables, g.tablePhase, e);
 
-        const FV spreadAmount = minOf (1.0f, 1.65f * (0.3f * air + 0.42f * tone + 0.28f * a + 0.16f * call.internalMotion2 - 0.34f));
+        const FV spreadAmount = g.tableSpread;
         const MV spreadOn = on && (spreadAmount > audibleLevel);
         if (any (spreadOn))
         {
             const FV o = clamp01 (0.08f * x + e);
-            const DV delta = (0.22f * g.motion + 0.35f) * pitchStep;
+            const DV delta = g.tableDeltaFactor * pitchStep;
             const FV spread = wavetableRead (tables, g.tablePhase - delta, o) + wavetableRead (tables, g.tablePhase + delta, o);
             f = select (spreadOn, f + ((spread + f) / 3.0f - f) * spreadAmount, f);
         }
 
-        const FV value = g.tableLevel * f * clamp (0.32f * tone + 0.72f + 0.24f * air - 0.08f * g.warmth, 0.45f, 1.35f) * 0.26f;
+        const FV value = g.tableLevel * f * g.tableColour * 0.26f;
         return select (on, value, splat (0.0f));
     }
 
     FV harmonicTexture() noexcept
     {
-        const FV a = g.aether, b = g.tone;
         MV on = live && g.harmonicOn;
         if (! any (on))
             return splat (0.0f);
 
-        const DV frequency = (0.35f * b + 0.75f + 0.22f * a) * pitch;
+        const DV frequency = g.harmonicPitchFactor * pitch;
         const DV step = (0.003f * call.slowDriftAmount * slowDrift + 0.005f * x + 1.0f) * frequency * call.radiansPerHz;
         const MV wrapped = advance (g.harmonicPhase, step, on);
         const DV e = g.harmonicPhase;
         if (g.steady)
-            follow (g.harmonicPartial, on, wrapped, e, step);
+            follow (g.harmonicPartial, on, wrapped, [&] { return e; }, [&] { return step; });
 
         // The partial weights: the call's table holds the first sounding lane's exponent; a lane
         // with another has a table of its own. What follows from the lanes' frequencies and
         // exponents is kept for as long as they, the sounding lanes and the call's table hold.
-        const FV p = 1.0f + 1.4f * clamp01 (0.66f * call.harmonicTilt + 0.24f * g.air + 0.1f * b);
+        const FV p = g.harmonicExponent;
         auto& shared = call.partialWeights;
         auto& kept = g.harmonicPartials;
         const bool same = kept.valid && kept.onBits == bits (on) && kept.sharedExponent == shared.exponent
@@ -1116,7 +1319,7 @@ private:
                                                : sinCosSingle (0.25 * g.auraPhaseB + 1.2 * toDouble (g.seed));
         const FV swayTwoCos = 2.0f * swayAlpha.cosine;
         FV swayPrevious = swayBeta.sine, sway = swayAlpha.sine * swayBeta.cosine + swayAlpha.cosine * swayBeta.sine;
-        const FV swayDepth = 0.18f * g.motion + 0.1f + 0.08f * call.internalMotion2;
+        const FV swayDepth = g.harmonicSwayDepth;
 
         FV sum = splat (0.0f);
         for (int i = 0; i < mostPartials; ++i)
@@ -1134,7 +1337,7 @@ private:
         }
         sum = sum / total;
 
-        const FV q = minOf (1.0f, 1.55f * (0.34f * g.air + 0.34f * b + 0.22f * a + 0.12f * call.internalMotion1 - 0.3f));
+        const FV q = g.harmonicSpread;
         const MV spreadOn = on && (q > audibleLevel);
         if (any (spreadOn))
         {
@@ -1152,15 +1355,14 @@ private:
             sum = select (spreadOn, sum + ((v + sum + w) / 3.0f - sum) * q, sum);
         }
 
-        const FV value = quickTanh (1.1f * sum) * g.harmonicLevel * clamp (0.25f * g.air + 0.75f + 0.2f * b - 0.08f * g.warmth, 0.55f, 1.35f)
+        const FV value = quickTanh (1.1f * sum) * g.harmonicLevel * g.harmonicColour
                          * ((0.34f * call.env3Amount + 0.42f) * filterFollower + 0.2f) * 0.22f;
         return select (on, value, splat (0.0f));
     }
 
     FV grainTexture() noexcept
     {
-        const FV a = select (g.motion <= splat (0.45f), g.motion, 0.45f + 0.2f * (g.motion - 0.45f));
-        const FV b = g.air, c = g.aether, d = g.space;
+        const FV b = g.air, c = g.aether;
         const MV on = live && g.grainOn;
         if (! any (on))
             return splat (0.0f);
@@ -1170,11 +1372,11 @@ private:
         if (any (wrapped))
             startGrains (wrapped, b, c);
         if (g.steady)
-            follow (g.grainWindow, on, wrapped, twoPi * g.grainClock + 0.5 * pi, twoPi * g.grainStep);
+            follow (g.grainWindow, on, wrapped, [&] { return twoPi * g.grainClock + 0.5 * pi; }, [&] { return twoPi * g.grainStep; });
 
         const DV h = g.grainClock;
         const DV l = fracOf (h + 0.5);
-        const FV m = clamp (0.14f * d + 0.07f + 0.08f * b + 0.04f * a, 0.04f, 0.28f);
+        const FV m = g.grainSpan;
         const FV y = 0.1f * call.slowDriftAmount * slowDrift + 0.08f * x;
         const DV o = fracOf (m * h + g.grainOffset + y + 1.0);
         const DV r = fracOf (m * l + g.nextGrainOffset - y + 1.0);
@@ -1189,11 +1391,11 @@ private:
         const FV w = wavetableReadCycles (tables, r, g.nextGrainMorph);
         FV D = 0.92f * (w * wv + u * wt);
 
-        const FV C = minOf (1.0f, 1.7f * (0.3f * b + 0.26f * g.tone + 0.24f * a + 0.2f * call.internalMotion2 - 0.33f));
+        const FV C = g.grainSpread;
         const MV spreadOn = on && (C > audibleLevel);
         if (any (spreadOn))
         {
-            const DV E = toDouble (0.026f * d + 0.014f + 0.014f * a);
+            const DV E = g.grainStagger;
             const FV G = wavetableReadCycles (tables, fracOf (E + r), g.nextGrainMorph);
             const FV I = wavetableReadCycles (tables, fracOf (E + o), g.grainMorph);
             const FV K = wavetableReadCycles (tables, fracOf (r - E + 1.0), g.nextGrainMorph);
@@ -1202,7 +1404,7 @@ private:
         }
 
         const FV value = ((0.22f * call.env2Amount + 0.32f) * brightnessFollower + 0.16f) * g.grainLevel * D
-                         * clamp (0.2f * b + 0.74f + 0.18f * g.tone - 0.06f * g.warmth, 0.6f, 1.38f) * 0.3f;
+                         * g.grainColour * 0.3f;
         return select (on, value, splat (0.0f));
     }
 
@@ -1242,43 +1444,42 @@ private:
 
     FV noiseTexture() noexcept
     {
-        const FV a = g.motion, b = g.air;
+        const FV a = g.motion;
         const MV on = live && g.noiseOn;
         if (! any (on))
             return splat (0.0f);
 
         auto& q = g.noiseState;
         const FV z = draw (on);
-        q[2] = select (on, q[2] + (0.01f * b + 0.0018f + 0.004f * a) * (z - q[2]), q[2]);
-        q[3] = select (on, q[3] + (0.018f * g.tone + 0.01f + 0.008f * b) * (z - q[2] - q[3]), q[3]);
+        q[2] = select (on, q[2] + g.noiseFirstPole * (z - q[2]), q[2]);
+        q[3] = select (on, q[3] + g.noiseSecondPole * (z - q[2] - q[3]), q[3]);
 
         const DV step = (0.72f * a + 0.18f + 0.36f * call.internalMotion2 + 0.08f * x) * call.radiansPerHz;
         const MV wrapped = advance (g.noiseTexturePhase, step, on);
         if (g.steady)
-            follow (g.noiseSway, on, wrapped, 2.4f * g.seed + g.noiseTexturePhase, step);
+            follow (g.noiseSway, on, wrapped, [&] { return 2.4f * g.seed + g.noiseTexturePhase; }, [&] { return step; });
         const FV sway = g.steady ? sineOf (g.noiseSway) : sinSingle (2.4f * g.seed + g.noiseTexturePhase);
 
         const FV value = (0.62f * q[3] + 0.38f * q[2]) * g.noiseLevel * (0.24f * sway + 0.76f)
-                         * clamp (0.22f * g.tone + 0.74f + 0.24f * b - 0.1f * g.warmth, 0.5f, 1.38f) * 0.2f;
+                         * g.noiseColour * 0.2f;
         return select (on, value, splat (0.0f));
     }
 
     FV breathTexture() noexcept
     {
-        const FV a = g.motion, b = g.air, c = g.space;
         const MV on = live && g.breathOn;
         if (! any (on))
             return splat (0.0f);
 
         auto& q = g.noiseState;
         const FV z = draw (on);
-        q[4] = select (on, q[4] + (0.015f * b + 0.008f + 0.006f * a) * (z - q[4]), q[4]);
-        q[5] = select (on, q[5] + ((0.35f * b + 0.55f + 0.18f * c) * q[4] - q[5]) * (0.0045f * c + 0.0016f + 0.002f * a), q[5]);
+        q[4] = select (on, q[4] + g.breathFirstPole * (z - q[4]), q[4]);
+        q[5] = select (on, q[5] + (g.breathDrive * q[4] - q[5]) * g.breathSecondPole, q[5]);
 
         const FV sway = g.steady ? sineOf (g.breathSway) : sinSingle (breathSwayAngle());
         const FV value = q[5] * g.breathLevel * (0.26f * sway + 0.74f)
                          * ((0.3f * call.env2Amount + 0.4f) * brightnessFollower + 0.18f)
-                         * clamp (0.26f * b + 0.76f + 0.16f * c + 0.1f * g.tone, 0.6f, 1.36f) * 0.24f;
+                         * g.breathColour * 0.24f;
         return select (on, value, splat (0.0f));
     }
 
@@ -1324,6 +1525,7 @@ public:
             g.count = std::min (laneCount, count - n * laneCount);
             for (int i = 0; i < laneCount; ++i)
                 g.voices[(size_t) i] = voices[n * laneCount + (i < g.count ? i : 0)];
+            measureVoiceOffsets (g);
 
             g.subPhase = gatherDouble (g, &SynthVoice::subPhase);
             g.shimmerPhase = gatherDouble (g, &SynthVoice::shimmerPhase);
@@ -1348,6 +1550,7 @@ public:
 
             g.seed = gather (g, &SynthVoice::voiceSeed);
             g.variation = gather (g, &SynthVoice::textureVariation);
+            g.variationAngle = pi * g.variation;
             g.rateVariation = gather (g, &SynthVoice::textureRateVariation);
             const SinCos variationTerm = sinCos (0.6 * toDouble (g.variation));
             g.variationSine = toFloat (variationTerm.sine);
@@ -1379,10 +1582,23 @@ public:
             auto& g = groups[(size_t) n];
             const int first = n * laneCount;
             int liveBits = 0;
-            for (int i = 0; i < g.count; ++i)
-                liveBits |= sounding[first + i] ? 1 << i : 0;
+            if (g.count == laneCount)
+                liveBits = trueLanes (sounding + first);
+            else
+                for (int i = 0; i < g.count; ++i)
+                    liveBits |= sounding[first + i] ? 1 << i : 0;
             if (liveBits == 0)
                 continue;
+
+            // Every lane a sounding voice: inputs and outputs go straight by lane.
+            if (liveBits == allLaneBits)
+            {
+                if (scenesVary)
+                    setScenes (g, inputs + first, *call, *callScene);
+                const FV amp = ampEnvelopes (inputs + first);
+                store (textures + first, GroupSample (g, maskOfBits (liveBits), *call, *callScene, motionSignal, motionTerms, *quads).render (amp));
+                continue;
+            }
 
             // A lane without a sounding voice reads a sounding lane's inputs; nothing of it comes back.
             int firstSounding = 0;

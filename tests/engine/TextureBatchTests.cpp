@@ -137,6 +137,10 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
         { "routed voices, fifteen coming and going", 2, 15, true, false, false, false, 14, 0, 9 },
         { "modulation off, eleven voices coming and going", 0, 11, false, false, true, false, 4, 10, 7 },
         { "no motion signal, no drift in the first four of seventeen voices coming and going", 3, 17, false, false, false, true, 2, 16, 5 },
+        // A full group of the widest form that loses and regains lanes within a call, and one that
+        // gains its last voice only with the third call.
+        { "routed voices, sixteen coming and going", 1, 16, true, false, false, false, 12, 5, 9 },
+        { "modulation off, sixteen voices, the last joining late", 0, 16, false, false, true, false, -1, -1, 15 },
     };
 
     for (const auto& c : cases)
