@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -103,46 +104,70 @@ TEST_F (VoiceNoise, TheProcessorsPinkNoiseDrawsOnItsOwnNoiseStates)
     EXPECT_EQ (processor->pinkNoiseStates, pink);
 }
 
+std::uint32_t bitsOf (float x)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
 // The sample's noise is drawn for all sounding voices together, after their sources: voice after
 // voice, each voice's noise before its breath, and no voice noise in the reduced tier (breath
-// still draws there when it is on). Each voice keeps its own colour filter.
+// still draws there when it is on). Each voice keeps its own colour filter. Every set of draws a
+// voice can take (white, pink, breath, none) runs over two samples, the second with a voice fewer,
+// as when one ends mid-call, and must give the one-voice draws' bits and leave their states.
 TEST_F (VoiceNoise, ASamplesDrawsComeVoiceByVoiceWithNoiseBeforeBreath)
 {
-    for (const bool reduced : { false, true })
+    constexpr int numVoices = QuoraneHalmoAudioProcessor::numVoices;
+    struct Mixes
     {
-        auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-        RenderCall call;
-        call.sources.noise = noiseWith (0.4f, 0.7f, 0.6f, 0.3f);
-        call.sources.noise.breathAmount = 0.05f;
-        call.tier.reducedOscillators = reduced;
-        processor->whiteNoiseState = 12345u;
-        processor->pinkNoiseStates = { 0.1f, -0.2f, 0.05f };
+        float white, pink, breath;
+    };
+    const Mixes mixes[] = { { 0.4f, 0.7f, 0.05f }, { 0.4f, 0.7f, 0.0f }, { 0.4f, 0.0f, 0.05f }, { 0.0f, 0.7f, 0.05f },
+                            { 0.4f, 0.0f, 0.0f },  { 0.0f, 0.7f, 0.0f }, { 0.0f, 0.0f, 0.05f }, { 0.0f, 0.0f, 0.0f } };
 
-        std::array<SynthVoice*, QuoraneHalmoAudioProcessor::numVoices> voices {};
-        std::array<VoiceSourceSample, QuoraneHalmoAudioProcessor::numVoices> sources;
-        for (int k : { 0, 1, 2 })
-        {
-            voices[(size_t) k] = &processor->voices[(size_t) (3 * k + 1)];
-            voices[(size_t) k]->noiseLowpass = 0.1f * static_cast<float> (k);
-        }
-        auto plainVoices = std::make_unique<std::array<SynthVoice, 3>>();
-        for (int k : { 0, 1, 2 })
-            (*plainVoices)[(size_t) k].noiseLowpass = voices[(size_t) k]->noiseLowpass;
+    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
+    auto plainVoices = std::make_unique<std::array<SynthVoice, numVoices>>();
+    for (const auto& mix : mixes)
+        for (const bool reduced : { false, true })
+            for (const int count : { 1, 3, 16, numVoices })
+            {
+                RenderCall call;
+                call.sources.noise = noiseWith (mix.white, mix.pink, 0.6f, 0.3f);
+                call.sources.noise.breathAmount = mix.breath;
+                call.tier.reducedOscillators = reduced;
+                processor->whiteNoiseState = 12345u + (std::uint32_t) count;
+                processor->pinkNoiseStates = { 0.1f, -0.2f, 0.05f };
+                white = processor->whiteNoiseState;
+                pink = processor->pinkNoiseStates;
 
-        processor->drawVoiceNoise (call, voices, sources, 3);
+                // The sounding voices out of voice order, each with a colour filter of its own.
+                std::array<SynthVoice*, numVoices> voices {};
+                for (int k = 0; k < count; ++k)
+                {
+                    voices[(size_t) k] = &processor->voices[(size_t) ((5 * k + 3) % numVoices)];
+                    voices[(size_t) k]->noiseLowpass = (*plainVoices)[(size_t) k].noiseLowpass = 0.01f * static_cast<float> (k);
+                }
 
-        white = 12345u;
-        pink = { 0.1f, -0.2f, 0.05f };
-        for (int k : { 0, 1, 2 })
-        {
-            const float noise = reduced ? 0.0f : engine::voiceNoise ((*plainVoices)[(size_t) k], call.sources.noise, white, pink);
-            const float breath = engine::breathNoise (call.sources.noise, white, pink);
-            EXPECT_EQ (sources[(size_t) k].noise, noise) << "voice " << k << (reduced ? ", reduced" : "");
-            EXPECT_EQ (sources[(size_t) k].breath, breath) << "voice " << k << (reduced ? ", reduced" : "");
-            EXPECT_EQ (voices[(size_t) k]->noiseLowpass, (*plainVoices)[(size_t) k].noiseLowpass);
-        }
-        EXPECT_NE (sources[0].breath, sources[1].breath);
-        EXPECT_EQ (processor->whiteNoiseState, white);
-        EXPECT_EQ (processor->pinkNoiseStates, pink);
-    }
+                const auto where = ::testing::Message() << "white " << mix.white << ", pink " << mix.pink << ", breath " << mix.breath
+                                                        << (reduced ? ", reduced" : "") << ", " << count << " voices";
+                for (const int sounding : { count, count - 1 })
+                {
+                    std::array<VoiceSourceSample, numVoices> sources;
+                    processor->drawVoiceNoise (call, voices, sources, sounding);
+                    for (int k = 0; k < sounding; ++k)
+                    {
+                        auto& plain = (*plainVoices)[(size_t) k];
+                        const float noise = reduced ? 0.0f : engine::voiceNoise (plain, call.sources.noise, white, pink);
+                        const float breath = engine::breathNoise (call.sources.noise, white, pink);
+                        ASSERT_EQ (bitsOf (sources[(size_t) k].noise), bitsOf (noise)) << where << ", voice " << k;
+                        ASSERT_EQ (bitsOf (sources[(size_t) k].breath), bitsOf (breath)) << where << ", voice " << k;
+                        ASSERT_EQ (bitsOf (voices[(size_t) k]->noiseLowpass), bitsOf (plain.noiseLowpass)) << where << ", voice " << k;
+                    }
+                    ASSERT_EQ (processor->whiteNoiseState, white) << where;
+                    ASSERT_EQ (processor->pinkNoiseStates, pink) << where;
+                }
+                const bool draws = mix.breath > 0.0f || (! reduced && (mix.white > 0.0f || mix.pink > 0.0f));
+                EXPECT_EQ (white != 12345u + (std::uint32_t) count, draws) << where;
+            }
 }
