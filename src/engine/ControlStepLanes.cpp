@@ -168,9 +168,40 @@ bool filterControlInLanes (const RenderCall& call, int sampleIndex) noexcept
     return (sampleIndex & call.tier.controlMask) == 0 && ! call.tier.reducedOscillators && call.voiceRoutes.empty();
 }
 
+FilterControlLaneValues filterControlLaneValues (const VoiceFilterCallValues& call, const FilterControlInputs& in) noexcept
+{
+    // As updateFilterControlStep works them out (no offsets: the shared inputs have none).
+    const float rise = clamp01 (call.riseAmount + 0.35f * in.riseOffset);
+    const float lfoFactor = std::clamp ((0.3f * rise + 0.2f) * in.lfo2 + 1.0f + 0.12f * in.random2, 0.65f, 1.5f);
+    const float bright = clamp01 (call.brightAmount + 0.35f * in.brightOffset);
+
+    FilterControlLaneValues values;
+    values.cutoffBase = call.cutoffMacro * call.cutoff * lfoFactor;
+    values.lfoFactor = lfoFactor;
+    values.envelopeDepth = std::clamp (call.envelopeAmount + 0.35f * in.amountOffset, 0.0f, 1.5f);
+    values.brightTerm = (0.18f * in.voiceShapedTone + 0.18f + 0.08f * in.voiceShapedAir) * bright;
+    values.aetherVelocity = 0.3f * call.shapedAether;
+    values.randomTerm = 0.06f * in.random1;
+    values.lfoMotion = 0.09f * in.lfo3 * call.internalMotion1;
+    values.driftMotion = 0.08f * call.slowDriftAmount;
+    values.signalMotion = (0.24f * call.shapedMotion + 0.18f) * in.motionSignal;
+    values.breathe = call.breathe;
+    values.breathPhase = 0.52 * in.driftPhase;
+    values.targetResonance = in.motionSignal == 0.0f ? call.restingTargetResonance : filterTargetResonance (call, in.motionSignal);
+    values.resonanceCeiling = call.resonanceCeiling;
+    values.mainCeiling = std::max (20.0f, maximumFilterCutoff (call.sampleRate));
+    values.secondCeiling = std::max (30.0f, maximumFilterCutoff (call.sampleRate));
+    values.secondEnvelopeScale = 1.55f * bright + 0.75f;
+    values.secondScale = 0.3f * call.shapedAether + 0.8f;
+    values.bypass = call.bypass;
+    values.mainStateVariable = call.firstStage == FirstFilterStage::stateVariable;
+    values.secondStage = call.secondStage;
+    return values;
+}
+
 void runFilterControlSteps (const RenderCall& call, const SampleModulation& modulation, double driftPhase, SynthVoice* const* soundingVoices,
                             const VoiceSourceSample* soundingSources, int soundingCount, const SynthVoice* firstVoice,
-                            VoiceCallCache* voiceCaches) noexcept
+                            VoiceCallCache* voiceCaches, HeldFilterLanes* held) noexcept
 {
     // What runControlStep gives updateFilterControlStep without voice routes: no offsets and the
     // call scene's tone and air.
@@ -184,18 +215,45 @@ void runFilterControlSteps (const RenderCall& call, const SampleModulation& modu
     shared.voiceShapedAir = call.scene.shapedAir;
     shared.driftPhase = driftPhase;
 
+    // The voices at soundingVoices[indices[j]], j < count (at most FilterSettings::voices), alone.
+    const auto stepAlone = [&] (const int* indices, int count)
+    {
+        SynthVoice* voices[FilterSettings::voices];
+        KeyTrackCache* keyTracks[FilterSettings::voices];
+        float thirdEnvelopes[FilterSettings::voices];
+        for (int j = 0; j < count; ++j)
+        {
+            const int k = indices[j];
+            voices[j] = soundingVoices[k];
+            keyTracks[j] = &voiceCaches[soundingVoices[k] - firstVoice].keyTrack;
+            thirdEnvelopes[j] = soundingSources[k].modelThirdEnvelope;
+        }
+        updateFilterControlSteps (voices, keyTracks, thirdEnvelopes, count, call.sources.filters, shared);
+    };
+
     constexpr int most = FilterSettings::voices;
-    KeyTrackCache* keyTracks[most];
-    float thirdEnvelopes[most];
+    const bool inLanes = held != nullptr && held->holdControl (call.sources.filters);
+    const FilterControlLaneValues laneValues = inLanes ? filterControlLaneValues (call.sources.filters, shared) : FilterControlLaneValues {};
     for (int start = 0; start < soundingCount; start += most)
     {
         const int chunk = std::min (most, soundingCount - start);
-        for (int k = 0; k < chunk; ++k)
+        int others[most];
+        int otherCount = 0;
+        if (inLanes)
         {
-            keyTracks[k] = &voiceCaches[soundingVoices[start + k] - firstVoice].keyTrack;
-            thirdEnvelopes[k] = soundingSources[start + k].modelThirdEnvelope;
+            float thirdEnvelopes[most];
+            for (int k = 0; k < chunk; ++k)
+                thirdEnvelopes[k] = soundingSources[start + k].modelThirdEnvelope;
+            otherCount = held->controlStep (soundingVoices + start, thirdEnvelopes, chunk, laneValues, others);
         }
-        updateFilterControlSteps (soundingVoices + start, keyTracks, thirdEnvelopes, chunk, call.sources.filters, shared);
+        else
+            for (int k = 0; k < chunk; ++k)
+                others[otherCount++] = k;
+
+        for (int j = 0; j < otherCount; ++j)
+            others[j] += start;
+        if (otherCount > 0)
+            stepAlone (others, otherCount);
     }
 }
 } // namespace engine

@@ -26,7 +26,12 @@ bool filterControlInLanes (const RenderCall& call, int sampleIndex) noexcept;
 // That filter part for the sample's sounding voices, once all their sources have run (nothing in
 // the sources reads what it writes, and what it reads of a voice is final by then). The voices'
 // caches are voiceCaches[v] for the voice at firstVoice + v; `driftPhase` is the processor's.
+// Where `held` (the call's filter lanes, or null) can hold the control step, the voices it holds
+// take it there, their results staying in the lanes for the chain; the others take it here.
 void runFilterControlSteps (const RenderCall& call, const SampleModulation& modulation, double driftPhase, SynthVoice* const* soundingVoices,
                             const VoiceSourceSample* soundingSources, int soundingCount, const SynthVoice* firstVoice,
-                            VoiceCallCache* voiceCaches) noexcept;
+                            VoiceCallCache* voiceCaches, HeldFilterLanes* held = nullptr) noexcept;
+
+// The terms of that filter part that every voice of a sample shares, for the held lanes.
+FilterControlLaneValues filterControlLaneValues (const VoiceFilterCallValues& call, const FilterControlInputs& shared) noexcept;
 } // namespace engine

@@ -4,6 +4,7 @@
 // it gives the SSE2 form's bits. Everything the kernel includes is seen first under the library's
 // own flags, so no inline function of a shared header is compiled for AVX2 here.
 #include "engine/KernelTarget.h"
+#include "engine/EngineMath.h"
 #include "engine/FilterStages.h"
 #include "engine/FilterStagesLadder.h"
 #include "engine/StringModelSaturation.h"

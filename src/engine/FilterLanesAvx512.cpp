@@ -4,6 +4,7 @@
 // the string model's tanh on those registers. No fused multiply-add, so it gives the SSE2 form's
 // bits. Everything the kernel includes is seen first under the library's own flags.
 #include "engine/KernelTarget.h"
+#include "engine/EngineMath.h"
 #include "engine/FilterStages.h"
 #include "engine/FilterStagesLadder.h"
 #include "engine/StringModelSaturation.h"

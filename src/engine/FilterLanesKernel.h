@@ -12,6 +12,7 @@
 #include "engine/FilterStages.h"
 #include "engine/FilterStagesLadder.h"
 #include "engine/StringModelSaturation.h"
+#include "engine/EngineMath.h"
 
 #include <algorithm>
 #include <array>
@@ -76,6 +77,30 @@ struct FourLanes
     {
         return _mm_setr_ps (read (0), read (1), read (2), read (3));
     }
+    HALMO_FILTER_OP M notEqual (V a, V b) noexcept { return _mm_cmpneq_ps (a, b); }
+    HALMO_FILTER_OP M both (M a, M b) noexcept { return _mm_and_ps (a, b); }
+
+    // The lanes' doubles, the lower half of the lanes in one register and the upper in another.
+    using D = __m128d;
+    using DM = __m128d;
+    HALMO_FILTER_OP D lowerHalf (V v) noexcept { return _mm_cvtps_pd (v); }
+    HALMO_FILTER_OP D upperHalf (V v) noexcept { return _mm_cvtps_pd (_mm_movehl_ps (v, v)); }
+    HALMO_FILTER_OP V toFloats (D lower, D upper) noexcept { return _mm_movelh_ps (_mm_cvtpd_ps (lower), _mm_cvtpd_ps (upper)); }
+    HALMO_FILTER_OP D splatDouble (double x) noexcept { return _mm_set1_pd (x); }
+    HALMO_FILTER_OP D add (D a, D b) noexcept { return _mm_add_pd (a, b); }
+    HALMO_FILTER_OP D sub (D a, D b) noexcept { return _mm_sub_pd (a, b); }
+    HALMO_FILTER_OP D mul (D a, D b) noexcept { return _mm_mul_pd (a, b); }
+    HALMO_FILTER_OP D div (D a, D b) noexcept { return _mm_div_pd (a, b); }
+    HALMO_FILTER_OP D abs (D a) noexcept { return _mm_andnot_pd (_mm_set1_pd (-0.0), a); }
+    HALMO_FILTER_OP D keepBits (D a, std::uint64_t bits) noexcept { return _mm_and_pd (a, _mm_castsi128_pd (_mm_set1_epi64x ((long long) bits))); }
+    HALMO_FILTER_OP D setBits (D a, std::uint64_t bits) noexcept { return _mm_or_pd (a, _mm_castsi128_pd (_mm_set1_epi64x ((long long) bits))); }
+    HALMO_FILTER_OP DM greater (D a, D b) noexcept { return _mm_cmpgt_pd (a, b); }
+    HALMO_FILTER_OP DM less (D a, D b) noexcept { return _mm_cmplt_pd (a, b); }
+    HALMO_FILTER_OP DM atLeast (D a, D b) noexcept { return _mm_cmpge_pd (a, b); }
+    HALMO_FILTER_OP DM atMost (D a, D b) noexcept { return _mm_cmple_pd (a, b); }
+    HALMO_FILTER_OP D select (DM m, D a, D b) noexcept { return _mm_or_pd (_mm_and_pd (m, a), _mm_andnot_pd (m, b)); }
+    HALMO_FILTER_OP int bits (DM m) noexcept { return _mm_movemask_pd (m); }
+
     // The chain's saturation: the same steps as the one-voice form's. The wider forms take them
     // inline, where their extra registers hold the ladder's states across them.
     HALMO_FILTER_OP V saturate (V x) noexcept
@@ -122,6 +147,38 @@ struct EightLanes
     {
         return _mm256_setr_ps (read (0), read (1), read (2), read (3), read (4), read (5), read (6), read (7));
     }
+    HALMO_FILTER_OP M notEqual (V a, V b) noexcept { return _mm256_cmp_ps (a, b, _CMP_NEQ_UQ); }
+    HALMO_FILTER_OP M both (M a, M b) noexcept { return _mm256_and_ps (a, b); }
+
+    using D = __m256d;
+    using DM = __m256d;
+    HALMO_FILTER_OP D lowerHalf (V v) noexcept { return _mm256_cvtps_pd (_mm256_castps256_ps128 (v)); }
+    HALMO_FILTER_OP D upperHalf (V v) noexcept { return _mm256_cvtps_pd (_mm256_extractf128_ps (v, 1)); }
+    HALMO_FILTER_OP V toFloats (D lower, D upper) noexcept
+    {
+        return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (lower)), _mm256_cvtpd_ps (upper), 1);
+    }
+    HALMO_FILTER_OP D splatDouble (double x) noexcept { return _mm256_set1_pd (x); }
+    HALMO_FILTER_OP D add (D a, D b) noexcept { return _mm256_add_pd (a, b); }
+    HALMO_FILTER_OP D sub (D a, D b) noexcept { return _mm256_sub_pd (a, b); }
+    HALMO_FILTER_OP D mul (D a, D b) noexcept { return _mm256_mul_pd (a, b); }
+    HALMO_FILTER_OP D div (D a, D b) noexcept { return _mm256_div_pd (a, b); }
+    HALMO_FILTER_OP D abs (D a) noexcept { return _mm256_andnot_pd (_mm256_set1_pd (-0.0), a); }
+    HALMO_FILTER_OP D keepBits (D a, std::uint64_t bits) noexcept
+    {
+        return _mm256_and_pd (a, _mm256_castsi256_pd (_mm256_set1_epi64x ((long long) bits)));
+    }
+    HALMO_FILTER_OP D setBits (D a, std::uint64_t bits) noexcept
+    {
+        return _mm256_or_pd (a, _mm256_castsi256_pd (_mm256_set1_epi64x ((long long) bits)));
+    }
+    HALMO_FILTER_OP DM greater (D a, D b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GT_OQ); }
+    HALMO_FILTER_OP DM less (D a, D b) noexcept { return _mm256_cmp_pd (a, b, _CMP_LT_OQ); }
+    HALMO_FILTER_OP DM atLeast (D a, D b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GE_OQ); }
+    HALMO_FILTER_OP DM atMost (D a, D b) noexcept { return _mm256_cmp_pd (a, b, _CMP_LE_OQ); }
+    HALMO_FILTER_OP D select (DM m, D a, D b) noexcept { return _mm256_blendv_pd (b, a, m); }
+    HALMO_FILTER_OP int bits (DM m) noexcept { return _mm256_movemask_pd (m); }
+
     HALMO_FILTER_OP V saturate (V x) noexcept
     {
         return stringmodel::HALMO_FILTER_MATH_NAMESPACE::saturateWith<stringmodel::HALMO_FILTER_MATH_NAMESPACE::WideFloats> (x);
@@ -163,6 +220,45 @@ struct SixteenLanes
         return _mm512_setr_ps (read (0), read (1), read (2), read (3), read (4), read (5), read (6), read (7), read (8), read (9),
                                read (10), read (11), read (12), read (13), read (14), read (15));
     }
+    HALMO_FILTER_OP M notEqual (V a, V b) noexcept { return _mm512_cmp_ps_mask (a, b, _CMP_NEQ_UQ); }
+    HALMO_FILTER_OP M both (M a, M b) noexcept { return (M) (a & b); }
+
+    using D = __m512d;
+    using DM = __mmask8;
+    HALMO_FILTER_OP D lowerHalf (V v) noexcept { return _mm512_cvtps_pd (_mm512_castps512_ps256 (v)); }
+    HALMO_FILTER_OP D upperHalf (V v) noexcept
+    {
+        return _mm512_cvtps_pd (_mm256_castpd_ps (_mm512_extractf64x4_pd (_mm512_castps_pd (v), 1)));
+    }
+    HALMO_FILTER_OP V toFloats (D lower, D upper) noexcept
+    {
+        const __m512d low = _mm512_castps_pd (_mm512_castps256_ps512 (_mm512_cvtpd_ps (lower)));
+        return _mm512_castpd_ps (_mm512_insertf64x4 (low, _mm256_castps_pd (_mm512_cvtpd_ps (upper)), 1));
+    }
+    HALMO_FILTER_OP D splatDouble (double x) noexcept { return _mm512_set1_pd (x); }
+    HALMO_FILTER_OP D add (D a, D b) noexcept { return _mm512_add_pd (a, b); }
+    HALMO_FILTER_OP D sub (D a, D b) noexcept { return _mm512_sub_pd (a, b); }
+    HALMO_FILTER_OP D mul (D a, D b) noexcept { return _mm512_mul_pd (a, b); }
+    HALMO_FILTER_OP D div (D a, D b) noexcept { return _mm512_div_pd (a, b); }
+    HALMO_FILTER_OP D abs (D a) noexcept
+    {
+        return _mm512_castsi512_pd (_mm512_and_si512 (_mm512_set1_epi64 (0x7fffffffffffffffLL), _mm512_castpd_si512 (a)));
+    }
+    HALMO_FILTER_OP D keepBits (D a, std::uint64_t bits) noexcept
+    {
+        return _mm512_castsi512_pd (_mm512_and_si512 (_mm512_castpd_si512 (a), _mm512_set1_epi64 ((long long) bits)));
+    }
+    HALMO_FILTER_OP D setBits (D a, std::uint64_t bits) noexcept
+    {
+        return _mm512_castsi512_pd (_mm512_or_si512 (_mm512_castpd_si512 (a), _mm512_set1_epi64 ((long long) bits)));
+    }
+    HALMO_FILTER_OP DM greater (D a, D b) noexcept { return _mm512_cmp_pd_mask (a, b, _CMP_GT_OQ); }
+    HALMO_FILTER_OP DM less (D a, D b) noexcept { return _mm512_cmp_pd_mask (a, b, _CMP_LT_OQ); }
+    HALMO_FILTER_OP DM atLeast (D a, D b) noexcept { return _mm512_cmp_pd_mask (a, b, _CMP_GE_OQ); }
+    HALMO_FILTER_OP DM atMost (D a, D b) noexcept { return _mm512_cmp_pd_mask (a, b, _CMP_LE_OQ); }
+    HALMO_FILTER_OP D select (DM m, D a, D b) noexcept { return _mm512_mask_blend_pd (m, b, a); }
+    HALMO_FILTER_OP int bits (DM m) noexcept { return (int) m; }
+
     HALMO_FILTER_OP V saturate (V x) noexcept
     {
         return stringmodel::HALMO_FILTER_MATH_NAMESPACE::saturateWith<stringmodel::HALMO_FILTER_MATH_NAMESPACE::SixteenFloats> (x);
@@ -210,12 +306,12 @@ public:
             {
                 case FirstFilterStage::ripple: ripple (call); break;
                 case FirstFilterStage::ladder: ladder (0, call.sampleRate); break;
-                case FirstFilterStage::stateVariable: stateVariable (&SynthVoice::mainFilter, state.mainFilter); break;
+                case FirstFilterStage::stateVariable: stateVariable (&SynthVoice::mainFilter, state.mainFilter, 0); break;
                 case FirstFilterStage::off: break;
             }
 
             if (call.secondStage != SecondFilterStage::off)
-                stateVariable (&SynthVoice::secondFilter, state.secondFilter);
+                stateVariable (&SynthVoice::secondFilter, state.secondFilter, 1);
 
             switch (call.thirdStage)
             {
@@ -259,6 +355,12 @@ private:
         return gather (group, [field] (const SynthVoice& voice) { return voice.*field; });
     }
 
+    // A value of the control step's part: the lanes' row while they hold it, else the voices'.
+    V controlValue (int group, float SynthVoice::*field, const float* row) const noexcept
+    {
+        return state.controlHeld ? load (row, group) : gatherVoice (group, field);
+    }
+
     // The lanes of `group` that run.
     M runningMask (int group) const noexcept { return O::laneMask (running >> (O::width * group)); }
 
@@ -279,8 +381,8 @@ private:
         auto& rs = state.rippleState;
         for (int group = 0; group < groups; ++group)
         {
-            const V velocity = gatherVoice (group, &SynthVoice::velocity);
-            const V cutoff = gatherVoice (group, &SynthVoice::smoothedCutoff);
+            const V velocity = controlValue (group, &SynthVoice::velocity, state.velocity);
+            const V cutoff = controlValue (group, &SynthVoice::smoothedCutoff, state.smoothedCutoff);
             V firstInput = load (rs[firstAllpassInput], group);
             V firstOutput = load (rs[firstAllpassOutput], group);
             V secondInput = load (rs[secondAllpassInput], group);
@@ -318,38 +420,55 @@ private:
     }
 
     // VoiceStateVariableFilter::processSample on each lane: all three outputs, each lane taking the
-    // one its filter's type asks for. `states` holds the filter's first and second state.
-    void stateVariable (VoiceStateVariableFilter SynthVoice::*filter, float (&states)[2][FilterLaneState::lanes]) noexcept
+    // one its filter's type asks for. `states` holds the filter's first and second state; `f` is
+    // the filter's index in the lanes' control rows (0 main, 1 second).
+    void stateVariable (VoiceStateVariableFilter SynthVoice::*filter, float (&states)[2][FilterLaneState::lanes], int f) noexcept
     {
         using Type = VoiceStateVariableFilter::Type;
+        const auto& rows = state.stateVariable[f];
         for (int group = 0; group < groups; ++group)
         {
-            const auto coefficient = [filter] (float VoiceStateVariableFilter::Coefficients::*c)
+            V g, h, r2;
+            M bandPass, highPass;
+            if (state.controlHeld)
             {
-                return [filter, c] (const SynthVoice& voice) { return (voice.*filter).coefficients().*c; };
-            };
-            SynthVoice* const* groupVoices = voices + O::width * group;
-            const auto typeMask = [groupVoices, filter] (Type type)
+                g = load (rows[svG], group);
+                h = load (rows[svH], group);
+                r2 = load (rows[svR2], group);
+                bandPass = O::laneMask (state.bandPassLanes[f] >> (O::width * group));
+                highPass = O::laneMask (state.highPassLanes[f] >> (O::width * group));
+            }
+            else
             {
-                std::uint32_t lanes = 0;
-                for (int i = 0; i < O::width; ++i)
-                    lanes |= (groupVoices[i]->*filter).getType() == type ? 1u << i : 0u;
-                return O::laneMask (lanes);
-            };
-            const V g = gather (group, coefficient (&VoiceStateVariableFilter::Coefficients::g));
-            const V h = gather (group, coefficient (&VoiceStateVariableFilter::Coefficients::h));
-            const V r2 = gather (group, coefficient (&VoiceStateVariableFilter::Coefficients::r2));
+                const auto coefficient = [filter] (float VoiceStateVariableFilter::Coefficients::*c)
+                {
+                    return [filter, c] (const SynthVoice& voice) { return (voice.*filter).coefficients().*c; };
+                };
+                SynthVoice* const* groupVoices = voices + O::width * group;
+                const auto typeMask = [groupVoices, filter] (Type type)
+                {
+                    std::uint32_t lanes = 0;
+                    for (int i = 0; i < O::width; ++i)
+                        lanes |= (groupVoices[i]->*filter).getType() == type ? 1u << i : 0u;
+                    return O::laneMask (lanes);
+                };
+                g = gather (group, coefficient (&VoiceStateVariableFilter::Coefficients::g));
+                h = gather (group, coefficient (&VoiceStateVariableFilter::Coefficients::h));
+                r2 = gather (group, coefficient (&VoiceStateVariableFilter::Coefficients::r2));
+                bandPass = typeMask (Type::bandpass);
+                highPass = typeMask (Type::highpass);
+            }
             const V first = load (states[0], group);
             const V second = load (states[1], group);
 
-            const V highPass = O::mul (h, O::sub (O::sub (x[group], O::mul (first, O::add (g, r2))), second));
-            const V bandPass = O::add (O::mul (highPass, g), first);
-            const V nextFirst = O::add (O::mul (highPass, g), bandPass);
-            const V lowPass = O::add (O::mul (bandPass, g), second);
-            const V nextSecond = O::add (O::mul (bandPass, g), lowPass);
+            const V highPassOut = O::mul (h, O::sub (O::sub (x[group], O::mul (first, O::add (g, r2))), second));
+            const V bandPassOut = O::add (O::mul (highPassOut, g), first);
+            const V nextFirst = O::add (O::mul (highPassOut, g), bandPassOut);
+            const V lowPassOut = O::add (O::mul (bandPassOut, g), second);
+            const V nextSecond = O::add (O::mul (bandPassOut, g), lowPassOut);
 
-            const V out = O::select (typeMask (Type::bandpass), bandPass, lowPass);
-            x[group] = O::select (typeMask (Type::highpass), highPass, out);
+            const V out = O::select (bandPass, bandPassOut, lowPassOut);
+            x[group] = O::select (highPass, highPassOut, out);
 
             store (states[0], group, nextFirst);
             store (states[1], group, nextSecond);
@@ -370,9 +489,9 @@ private:
 
         for (int group = 0; group < groups; ++group)
         {
-            const V smoothedCutoff = gatherVoice (group, &SynthVoice::smoothedCutoff);
+            const V smoothedCutoff = controlValue (group, &SynthVoice::smoothedCutoff, state.smoothedCutoff);
             const V cutoff = use == 0 ? smoothedCutoff : O::mul (O::splat (0.78f), smoothedCutoff);
-            const V resonance = O::mul (resonanceScale, gatherVoice (group, &SynthVoice::smoothedResonance));
+            const V resonance = O::mul (resonanceScale, controlValue (group, &SynthVoice::smoothedResonance, state.smoothedResonance));
             const V fc = clamp (cutoff, 20.0f, 19500.0f);
             const V r = clamp (resonance, 0.01f, 2.0f);
 
@@ -443,7 +562,189 @@ private:
     std::uint32_t running;
     V x[maxGroups];
 };
+
+// The control step's filter part (updateFilterControlStep) for the held lanes that run, O::width
+// side by side, on the lanes' rows: each lane takes its voice's steps in the one-voice form's
+// order, the filters' tangents, reciprocals and divisions included (in double where it works in
+// double), so each comes out bit for bit as the one-voice form leaves it. A filter whose settings
+// have not moved keeps its coefficients, as the one-voice form's; the rare tangent the fast form
+// cannot round with certainty (and any angle outside its range) is the one-voice tangent's.
+template <class O>
+class ControlLanes
+{
+public:
+    using V = typename O::V;
+    using M = typename O::M;
+    using D = typename O::D;
+    using DM = typename O::DM;
+
+    static void step (FilterLaneState& state, SynthVoice* const* voices, int count, const FilterControlLaneValues& in) noexcept
+    {
+        const int groups = (count + O::width - 1) / O::width;
+        for (int group = 0; group < groups; ++group)
+        {
+            const std::uint32_t runningBits = (in.running >> (O::width * group)) & groupLanes;
+            if (runningBits == 0)
+                continue;
+            const M running = O::laneMask (runningBits);
+            SynthVoice* const* groupVoices = voices + O::width * group;
+            const auto read = [groupVoices] (float SynthVoice::*field)
+            { return O::make ([groupVoices, field] (int i) { return groupVoices[i]->*field; }); };
+            const float* thirds = in.thirdEnvelopes + O::width * group;
+            const V third = O::make ([thirds] (int i) { return thirds[i]; });
+            const V filterEnvelope = read (&SynthVoice::filterEnvLevel);
+            const V velocity = load (state.velocity, group);
+            const V toFilter = load (state.velocityToFilter, group);
+
+            V cutoff = O::mul (O::mul (O::splat (in.cutoffBase), load (state.keyFactor, group)),
+                               O::add (O::splat (1.0f), O::mul (O::mul (O::splat (4.0f), filterEnvelope), O::splat (in.envelopeDepth))));
+            cutoff = O::mul (cutoff, O::add (O::splat (1.0f), load (state.cutoffVariation, group)));
+            cutoff = O::mul (cutoff, O::add (O::splat (1.0f), O::mul (O::splat (in.brightTerm), read (&SynthVoice::brightnessFollower))));
+            cutoff = O::select (O::greater (toFilter, O::splat (0.0f)),
+                                O::mul (cutoff, O::add (O::mul (O::mul (O::splat (3.0f), toFilter), velocity), O::splat (1.0f))), cutoff);
+            cutoff = O::mul (cutoff, O::mul (O::add (O::splat (1.0f), O::mul (O::splat (in.aetherVelocity), velocity)),
+                                             O::add (O::add (O::splat (1.0f), O::mul (O::splat (0.06f), third)), O::splat (in.randomTerm))));
+
+            V motion = O::add (O::add (O::splat (in.lfoMotion), O::mul (O::splat (in.driftMotion), read (&SynthVoice::slowDrift))),
+                               O::splat (in.signalMotion));
+            if (in.breathe)
+            {
+                const double phase = in.breathPhase;
+                motion = O::add (motion, O::make ([groupVoices, phase] (int i) { return 0.08f * fastSin (phase + groupVoices[i]->voiceSeed); }));
+            }
+
+            const V target = clamp (O::mul (O::add (O::splat (1.0f), clamp (motion, -0.55f, 0.85f)), cutoff), 20.0f, 20000.0f);
+            const V lastCutoff = load (state.smoothedCutoff, group);
+            const V lastResonance = load (state.smoothedResonance, group);
+            const V smoothedCutoff = clamp (O::add (lastCutoff, O::mul (O::sub (target, lastCutoff), O::splat (0.0065f))), 20.0f, 20000.0f);
+            const V smoothedResonance = clamp (O::add (lastResonance, O::mul (O::sub (O::splat (in.targetResonance), lastResonance), O::splat (0.0065f))),
+                                               0.01f, in.resonanceCeiling);
+            store (state.smoothedCutoff, group, O::select (running, smoothedCutoff, lastCutoff));
+            store (state.smoothedResonance, group, O::select (running, smoothedResonance, lastResonance));
+
+            if (in.bypass)
+                continue;
+            if (in.mainStateVariable)
+                setFilter (state.stateVariable[0], group, runningBits, clamp (smoothedCutoff, 20.0f, in.mainCeiling), smoothedResonance,
+                           in.sampleRate);
+            if (in.secondStage == SecondFilterStage::off)
+                continue;
+            const V secondCutoff = O::mul (O::mul (O::mul (O::add (O::mul (O::splat (in.secondEnvelopeScale), filterEnvelope), O::splat (0.52f)),
+                                                           smoothedCutoff),
+                                                   O::splat (in.secondScale)),
+                                           O::splat (in.lfoFactor));
+            setFilter (state.stateVariable[1], group, runningBits, clamp (secondCutoff, 30.0f, in.secondCeiling),
+                       clamp (O::mul (O::splat (0.86f), smoothedResonance), 0.01f, in.resonanceCeiling), in.sampleRate);
+        }
+
+        // The second filter's type is the stage's.
+        if (! in.bypass && in.secondStage != SecondFilterStage::off)
+        {
+            const std::uint32_t running = in.running;
+            state.bandPassLanes[1] = (state.bandPassLanes[1] & ~running) | (in.secondStage == SecondFilterStage::bandPass ? running : 0u);
+            state.highPassLanes[1] = (state.highPassLanes[1] & ~running) | (in.secondStage == SecondFilterStage::highPass ? running : 0u);
+        }
+    }
+
+private:
+    static constexpr std::uint32_t groupLanes = O::width == 32 ? ~0u : (1u << O::width) - 1u;
+
+    static V load (const float* lanes, int group) noexcept { return O::load (lanes + O::width * group); }
+    static void store (float* lanes, int group, V value) noexcept { O::store (lanes + O::width * group, value); }
+    static V clamp (V x, float low, float high) noexcept { return O::min (O::splat (high), O::max (O::splat (low), x)); }
+
+    // tangentAsFloat's double on half the lanes; the lanes (from `shift` on) whose float it cannot
+    // give go into `fallback`.
+    static D tangent (D x, std::uint32_t& fallback, int shift) noexcept
+    {
+        using namespace quickSinDetail;
+        const DM above = O::greater (x, O::splatDouble (0.78539816339744828));
+        const D y = O::select (above, O::add (O::sub (O::splatDouble (halfPiHigh), x), O::splatDouble (halfPiLow)), x);
+        const D z = O::mul (y, y);
+        const D p = O::sub (O::mul (O::add (O::mul (O::splatDouble (-1.30936939181383777646e4), z), O::splatDouble (1.15351664838587416140e6)), z),
+                            O::splatDouble (1.79565251976484877988e7));
+        D q = O::sub (O::mul (O::add (z, O::splatDouble (1.36812963470692954678e4)), z), O::splatDouble (1.32089234440210967447e6));
+        q = O::sub (O::mul (O::add (O::mul (q, z), O::splatDouble (2.50083801823357915839e7)), z), O::splatDouble (5.38695755929454629881e7));
+        const D numerator = O::mul (y, O::add (q, O::mul (z, p)));
+        const D t = O::div (O::select (above, q, numerator), O::select (above, numerator, q));
+
+        // The distance of the double from the float grid's halfway point, as tangentAsFloat takes
+        // it: its 29 lowest bits put under 2^52 make 2^52 plus that count, exactly.
+        const D fromHalfway = O::sub (O::setBits (O::keepBits (t, (std::uint64_t { 1 } << 29) - 1), 0x4330000000000000ull),
+                                      O::splatDouble (4503599627370496.0 + 268435456.0));
+        const int near = O::bits (O::atMost (O::abs (fromHalfway), O::splatDouble (64.0)));
+        const int inRange = O::bits (O::atLeast (x, O::splatDouble (1.0e-6))) & O::bits (O::less (x, O::splatDouble (1.57)));
+        constexpr int half = (1 << (O::width / 2)) - 1;
+        fallback |= (std::uint32_t) ((near | ~inRange) & half) << shift;
+        return t;
+    }
+
+    // setCutoffAndResonance of the filter whose rows are `rows` for the running lanes whose
+    // settings moved.
+    static void setFilter (float (&rows)[5][FilterLaneState::lanes], int group, std::uint32_t runningBits, V cutoff, V resonance,
+                           double sampleRate) noexcept
+    {
+        const V lastCutoff = load (rows[svCutoff], group);
+        const V lastResonance = load (rows[svResonance], group);
+        const std::uint32_t moving = (std::uint32_t) O::bits (O::either (O::notEqual (cutoff, lastCutoff), O::notEqual (resonance, lastResonance)))
+                                     & runningBits;
+        if (moving == 0)
+            return;
+
+        const D pi = O::splatDouble (juce::MathConstants<double>::pi);
+        const D rate = O::splatDouble (sampleRate);
+        std::uint32_t fallback = 0;
+        const D lower = tangent (O::div (O::mul (pi, O::lowerHalf (cutoff)), rate), fallback, 0);
+        const D upper = tangent (O::div (O::mul (pi, O::upperHalf (cutoff)), rate), fallback, O::width / 2);
+        V g = O::toFloats (lower, upper);
+        if ((fallback &= moving) != 0)
+        {
+            alignas (64) float cutoffs[O::width], gs[O::width];
+            O::store (cutoffs, cutoff);
+            O::store (gs, g);
+            for (int i = 0; fallback != 0; ++i, fallback >>= 1)
+                if ((fallback & 1u) != 0)
+                    gs[i] = tangentAsFloat (juce::MathConstants<double>::pi * cutoffs[i] / sampleRate);
+            g = O::load (gs);
+        }
+
+        // 1 / resonance in float is the double quotient rounded to float: a double carries more
+        // than twice a float's bits, so rounding twice lands where rounding once does.
+        const V r2 = O::div (O::splat (1.0f), resonance);
+        const V r2g = O::mul (r2, g), gg = O::mul (g, g);
+        const D one = O::splatDouble (1.0);
+        const V h = O::toFloats (O::div (one, O::add (O::add (one, O::lowerHalf (r2g)), O::lowerHalf (gg))),
+                                 O::div (one, O::add (O::add (one, O::upperHalf (r2g)), O::upperHalf (gg))));
+
+        const M set = O::laneMask (moving);
+        store (rows[svCutoff], group, O::select (set, cutoff, lastCutoff));
+        store (rows[svResonance], group, O::select (set, resonance, lastResonance));
+        store (rows[svG], group, O::select (set, g, load (rows[svG], group)));
+        store (rows[svH], group, O::select (set, h, load (rows[svH], group)));
+        store (rows[svR2], group, O::select (set, r2, load (rows[svR2], group)));
+    }
+};
 } // namespace
+
+void controlHeldFilterLanes (FilterLaneState& state, SynthVoice* const* voices, int count, const FilterControlLaneValues& values) noexcept
+{
+    count = std::min (count, maxFilterLanes);
+#if HALMO_FILTER_KERNEL_WIDTH >= 16
+    if (count > 8)
+    {
+        ControlLanes<SixteenLanes>::step (state, voices, count, values);
+        return;
+    }
+#endif
+#if HALMO_FILTER_KERNEL_WIDTH >= 8
+    if (count > 4)
+    {
+        ControlLanes<EightLanes>::step (state, voices, count, values);
+        return;
+    }
+#endif
+    ControlLanes<FourLanes>::step (state, voices, count, values);
+}
 
 // `voices` and `sums` hold a multiple of sixteen lanes (the lanes past `count` repeat a voice and
 // are not in `running`); `sums` is 64-byte aligned. A call of few voices takes the narrowest

@@ -22,10 +22,12 @@ namespace engine
 namespace filterAvx2
 {
 void renderHeldFilterLanes (FilterLaneState&, SynthVoice* const*, int, float*, std::uint32_t, const VoiceFilterCallValues&, float) noexcept;
+void controlHeldFilterLanes (FilterLaneState&, SynthVoice* const*, int, const FilterControlLaneValues&) noexcept;
 }
 namespace filterAvx512
 {
 void renderHeldFilterLanes (FilterLaneState&, SynthVoice* const*, int, float*, std::uint32_t, const VoiceFilterCallValues&, float) noexcept;
+void controlHeldFilterLanes (FilterLaneState&, SynthVoice* const*, int, const FilterControlLaneValues&) noexcept;
 }
 
 using namespace filterDetail;
@@ -288,6 +290,20 @@ FilterLaneKernel filterLaneKernelFor (InstructionSet set) noexcept
     return filterSse2::renderHeldFilterLanes;
 }
 
+using FilterControlKernel = void (*) (FilterLaneState&, SynthVoice* const*, int, const FilterControlLaneValues&);
+
+FilterControlKernel filterControlKernelFor (InstructionSet set) noexcept
+{
+    switch (resolveInstructionSet (set))
+    {
+        case InstructionSet::avx512: return filterAvx512::controlHeldFilterLanes;
+        case InstructionSet::avx2: return filterAvx2::controlHeldFilterLanes;
+        case InstructionSet::best:
+        case InstructionSet::sse2: break;
+    }
+    return filterSse2::controlHeldFilterLanes;
+}
+
 // Lane count rounded up to whole registers of the widest form (sixteen lanes).
 constexpr int paddedLanes (int count) noexcept
 {
@@ -355,7 +371,7 @@ void renderDriveAndFilters (SynthVoice* const* voices, float* sums, int count, c
     }
 }
 
-HeldFilterLanes::HeldFilterLanes (InstructionSet set) noexcept : kernel (filterLaneKernelFor (set))
+HeldFilterLanes::HeldFilterLanes (InstructionSet set) noexcept : kernel (filterLaneKernelFor (set)), controlKernel (filterControlKernelFor (set))
 {
 }
 
@@ -364,10 +380,120 @@ void HeldFilterLanes::beginCall (SynthVoice* const* voices, int count) noexcept
     voiceCount = std::clamp (count, 0, maxFilterLanes);
     released = 0;
     open = voiceCount > 0;
+    state.controlHeld = false;
     for (int l = 0; l < paddedLanes (voiceCount); ++l)
     {
         laneVoices[(size_t) l] = voices[std::min (l, voiceCount - 1)];
         gatherFilterLane (state, l, *laneVoices[(size_t) l]);
+    }
+}
+
+bool HeldFilterLanes::holdControl (const VoiceFilterCallValues& call) noexcept
+{
+    if (state.controlHeld || ! open)
+        return state.controlHeld;
+
+    // One sample rate for all: the lanes take each tangent at the same rate.
+    const double rate = laneVoices[0]->mainFilter.getSampleRate();
+    for (int l = 0; l < voiceCount; ++l)
+    {
+        const auto& voice = *laneVoices[(size_t) l];
+        if (voice.mainFilter.getSampleRate() != rate || voice.secondFilter.getSampleRate() != rate)
+            return false;
+    }
+
+    using Type = VoiceStateVariableFilter::Type;
+    for (int f = 0; f < 2; ++f)
+        state.bandPassLanes[f] = state.highPassLanes[f] = 0;
+    for (int l = 0; l < paddedLanes (voiceCount); ++l)
+    {
+        const auto& voice = *laneVoices[(size_t) l];
+        state.smoothedCutoff[l] = voice.smoothedCutoff;
+        state.smoothedResonance[l] = voice.smoothedResonance;
+        state.velocity[l] = voice.velocity;
+        state.velocityToFilter[l] = voice.velocityToFilter;
+        state.cutoffVariation[l] = voice.cutoffVariation;
+        // The key-tracking factor a KeyTrackCache keeps: a voice's note stands still for the call.
+        state.keyFactor[l] = std::pow (2.0f, static_cast<float> (voice.note - 60) * call.keyTrack / 12.0f);
+        const VoiceStateVariableFilter* filters[2] = { &voice.mainFilter, &voice.secondFilter };
+        for (int f = 0; f < 2; ++f)
+        {
+            const auto& filter = *filters[f];
+            const auto c = filter.coefficients();
+            auto& rows = state.stateVariable[f];
+            rows[svCutoff][l] = filter.getCutoffFrequency();
+            rows[svResonance][l] = filter.getResonance();
+            rows[svG][l] = c.g;
+            rows[svH][l] = c.h;
+            rows[svR2][l] = c.r2;
+            state.bandPassLanes[f] |= filter.getType() == Type::bandpass ? 1u << l : 0u;
+            state.highPassLanes[f] |= filter.getType() == Type::highpass ? 1u << l : 0u;
+        }
+    }
+    controlRate = rate;
+    state.controlHeld = true;
+    return true;
+}
+
+int HeldFilterLanes::controlStep (SynthVoice* const* voices, const float* thirdEnvelopes, int count, FilterControlLaneValues values,
+                                  int* others) noexcept
+{
+    // The same walk as render's, which leaves the lanes it passes to render.
+    int otherCount = 0;
+    std::uint32_t running = 0;
+    int lane = 0;
+    for (int j = 0; j < count; ++j)
+    {
+        int found = lane;
+        while (found < voiceCount && laneVoices[(size_t) found] != voices[j])
+            ++found;
+        if (found == voiceCount)
+        {
+            others[otherCount++] = j;
+            continue;
+        }
+        lane = found + 1;
+        if (((released >> found) & 1u) != 0)
+        {
+            others[otherCount++] = j;
+            continue;
+        }
+        running |= 1u << found;
+        laneThirds[found] = thirdEnvelopes[j];
+    }
+    values.running = running;
+    values.thirdEnvelopes = laneThirds;
+    values.sampleRate = controlRate;
+    if (running != 0)
+        controlKernel (state, laneVoices.data(), voiceCount, values);
+    return otherCount;
+}
+
+// Lane `lane`'s state back into its voice; while the lanes hold the control step, its part too.
+// A voice that has ended (and was reset) takes back only its filters' settings, which a reset keeps.
+void HeldFilterLanes::giveBack (int lane) noexcept
+{
+    auto& voice = *laneVoices[(size_t) lane];
+    if (voice.active)
+        scatterFilterLane (state, lane, voice);
+    if (! state.controlHeld)
+        return;
+
+    if (voice.active)
+    {
+        voice.smoothedCutoff = state.smoothedCutoff[lane];
+        voice.smoothedResonance = state.smoothedResonance[lane];
+    }
+    using Type = VoiceStateVariableFilter::Type;
+    VoiceStateVariableFilter* filters[2] = { &voice.mainFilter, &voice.secondFilter };
+    for (int f = 0; f < 2; ++f)
+    {
+        const auto& rows = state.stateVariable[f];
+        const auto l = (size_t) lane;
+        filters[f]->setCutoffAndResonance (rows[svCutoff][l], rows[svResonance][l], { rows[svG][l], rows[svH][l], rows[svR2][l] });
+        filters[f]->setType (((state.bandPassLanes[f] >> lane) & 1u) != 0   ? Type::bandpass
+                             : ((state.highPassLanes[f] >> lane) & 1u) != 0 ? Type::highpass
+                                                                             : Type::lowpass);
     }
 }
 
@@ -376,7 +502,7 @@ void HeldFilterLanes::release (int lane) noexcept
     if (((released >> lane) & 1u) != 0)
         return;
     released |= 1u << lane;
-    scatterFilterLane (state, lane, *laneVoices[(size_t) lane]);
+    giveBack (lane);
 }
 
 void HeldFilterLanes::render (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3) noexcept
@@ -427,9 +553,10 @@ void HeldFilterLanes::endCall() noexcept
     if (! open)
         return;
     for (int l = 0; l < voiceCount; ++l)
-        if (laneVoices[(size_t) l]->active && ((released >> l) & 1u) == 0)
-            scatterFilterLane (state, l, *laneVoices[(size_t) l]);
+        if (((released >> l) & 1u) == 0)
+            giveBack (l);
     open = false;
+    state.controlHeld = false;
     voiceCount = 0;
     released = 0;
 }

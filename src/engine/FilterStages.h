@@ -120,6 +120,44 @@ struct alignas (64) FilterLaneState
     float rippleState[11][lanes];
     float mainFilter[2][lanes];
     float secondFilter[2][lanes];
+
+    // The control step's part while the lanes hold it (HeldFilterLanes::holdControl); otherwise the
+    // voices hold it and the chain reads it from them. Each voice's smoothed cutoff and resonance,
+    // the cutoff, resonance, g, h and r2 of its main [0] and second [1] state-variable filter,
+    // the lanes whose filter is a band-pass or a high-pass (the others are low-passes), and what
+    // the step reads of a voice that stands still for a render call.
+    float smoothedCutoff[lanes], smoothedResonance[lanes];
+    float stateVariable[2][5][lanes];
+    float velocity[lanes], velocityToFilter[lanes], cutoffVariation[lanes], keyFactor[lanes];
+    std::uint32_t bandPassLanes[2], highPassLanes[2];
+    bool controlHeld = false;
+};
+
+// Rows of FilterLaneState::stateVariable[f].
+enum StateVariableRow { svCutoff, svResonance, svG, svH, svR2 };
+
+// What the control step's filter part (updateFilterControlStep) works out once for all of a
+// sample's voices without voice routes, for the lanes that take it side by side; each term is the
+// one-voice form's, in its order.
+struct FilterControlLaneValues
+{
+    std::uint32_t running = 0;      // the lanes to step
+    double sampleRate = 44100.0;    // the state-variable filters' own
+    const float* thirdEnvelopes = nullptr; // each lane's e3s
+    float cutoffBase = 0.0f;        // cutoff macro * cutoff * LFO factor
+    float lfoFactor = 1.0f;
+    float envelopeDepth = 0.0f;
+    float brightTerm = 0.0f;        // (0.18 tone + 0.18 + 0.08 air) * bright
+    float aetherVelocity = 0.0f;    // 0.3 * shaped aether
+    float randomTerm = 0.0f;        // 0.06 r1
+    float lfoMotion = 0.0f, driftMotion = 0.0f, signalMotion = 0.0f; // the motion's terms
+    bool breathe = false;
+    double breathPhase = 0.0;       // 0.52 * drift phase
+    float targetResonance = 0.01f, resonanceCeiling = 2.35f;
+    float mainCeiling = 20000.0f, secondCeiling = 20000.0f; // of limitFilterCutoff
+    float secondEnvelopeScale = 0.0f, secondScale = 0.0f;   // 1.55 bright + 0.75, 0.3 aether + 0.8
+    bool bypass = false, mainStateVariable = false;
+    SecondFilterStage secondStage = SecondFilterStage::off;
 };
 
 // The voice's chain state into lane `lane`, and back.
@@ -140,6 +178,19 @@ public:
 
     bool holding() const noexcept { return open; }
 
+    // From here to the call's end (or a lane's release) the lanes also hold what the control step
+    // moves of their voices: the smoothed cutoff and resonance and the state-variable filters'
+    // settings, which from then on only controlStep sets. Gives false, and holds nothing more,
+    // where the lanes hold no call or their filters differ in sample rate.
+    bool holdControl (const VoiceFilterCallValues& call) noexcept;
+    bool holdingControl() const noexcept { return state.controlHeld; }
+
+    // The control step's filter part for `count` voices (some of the call's, in the call's order,
+    // voices[j] with the third envelope thirdEnvelopes[j]), once holdControl has given true: each
+    // comes out as updateFilterControlStep leaves it. The indices j of the voices the lanes do not
+    // hold go to `others` (their number is returned) for the one-voice form.
+    int controlStep (SynthVoice* const* voices, const float* thirdEnvelopes, int count, FilterControlLaneValues values, int* others) noexcept;
+
     // One sample of `count` voices, which are some of the call's voices in the call's order (the
     // others have ended): each sums[j] is filtered as voices[j]'s chain. A call voice left out
     // while still active gets its state back at once and from then on takes the one-voice form,
@@ -151,14 +202,19 @@ public:
 
 private:
     using Kernel = void (*) (FilterLaneState&, SynthVoice* const*, int, float*, std::uint32_t, const VoiceFilterCallValues&, float);
+    using ControlKernel = void (*) (FilterLaneState&, SynthVoice* const*, int, const FilterControlLaneValues&);
     void release (int lane) noexcept;
+    void giveBack (int lane) noexcept;
 
     Kernel kernel;
+    ControlKernel controlKernel;
     FilterLaneState state;
     std::array<SynthVoice*, maxFilterLanes> laneVoices {}; // past voiceCount: the last voice again
     int voiceCount = 0;
     std::uint32_t released = 0; // bit l: lane l's voice has its state back
     bool open = false;
+    double controlRate = 0.0; // the sample rate of every held filter while the lanes hold the control step
+    alignas (64) float laneThirds[maxFilterLanes] {};
 };
 
 // Saturating four-pole ladder. `use` 0 (first stage) and 1 (third stage) keep their own

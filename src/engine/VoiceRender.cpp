@@ -308,7 +308,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
 
         if (engine::filterControlInLanes (call, i))
             engine::runFilterControlSteps (call, modulation, driftPhase, soundingVoices.data(), soundingSources.data(), soundingCount, voices.data(),
-                                           voiceCaches.data());
+                                           voiceCaches.data(), heldFilterLanes.holding() ? &heldFilterLanes : nullptr);
         drawVoiceNoise (call, soundingVoices, soundingSources, soundingCount);
         sumVoiceLayers (call, modulation, soundingVoices, soundingSources, soundingCount);
         renderStringModels (call, modulation, soundingVoices, soundingSources, soundingCount);

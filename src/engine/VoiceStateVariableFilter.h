@@ -104,6 +104,7 @@ public:
 
     float getCutoffFrequency() const noexcept { return cutoff; }
     float getResonance() const noexcept { return resonance; }
+    double getSampleRate() const noexcept { return sampleRate; }
 
     // Only the sample rate of the spec matters: the filter has one channel.
     void prepare (const juce::dsp::ProcessSpec& spec) noexcept
@@ -139,6 +140,17 @@ public:
         float g, h, r2;
     };
     Coefficients coefficients() const noexcept { return { g, h, r2 }; }
+
+    // Both settings with the coefficients the setters would give them at this sample rate, worked
+    // out elsewhere (the filter lanes of the control step take the same steps side by side).
+    void setCutoffAndResonance (float hz, float newResonance, Coefficients computed) noexcept
+    {
+        cutoff = hz;
+        resonance = newResonance;
+        g = computed.g;
+        h = computed.h;
+        r2 = computed.r2;
+    }
     float& firstState() noexcept { return s1; }
     float& secondState() noexcept { return s2; }
     float firstState() const noexcept { return s1; }
