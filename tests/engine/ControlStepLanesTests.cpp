@@ -2,6 +2,8 @@
 #include "engine/EngineMath.h"
 #include "engine/FilterCutoff.h"
 
+#include "support/SupportedInstructionSets.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -25,13 +27,39 @@ bool sameFilter (const engine::VoiceStateVariableFilter& a, const engine::VoiceS
            && sameBits (ca.g, cb.g) && sameBits (ca.h, cb.h) && sameBits (ca.r2, cb.r2) && a.getType() == b.getType();
 }
 
-std::vector<engine::InstructionSet> supportedSets()
+// Everything else the control step's filter part reads of the settings and the scene, drawn
+// from `unit` in one fixed order so that a test's cases stay the same from run to run.
+template <typename Unit>
+void randomiseControlInputs (PresetRecord& settings, MacroScene& scene, Unit& unit)
 {
-    std::vector<engine::InstructionSet> sets;
-    for (auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
-        if (engine::instructionSetSupported (set))
-            sets.push_back (set);
-    return sets;
+    settings.resonance = 2.0f * unit();
+    settings.filterKeyTrack = unit();
+    settings.filterEnvAmount = 1.5f * unit();
+    settings.env2Amount = unit();
+    settings.env2Rate = unit();
+    settings.internalMotion1 = unit();
+    settings.slowDriftAmount = unit();
+    scene.shapedAether = unit();
+    scene.shapedMotion = unit();
+    scene.shapedTone = unit();
+    scene.shapedAir = unit();
+}
+
+// A sample's modulation as the control step reads it, drawn from `unit`; a resting sample has no
+// LFO or motion signal.
+template <typename Unit>
+engine::FilterControlInputs randomControlStepInputs (bool resting, const MacroScene& scene, Unit& unit)
+{
+    engine::FilterControlInputs in;
+    in.lfo2 = resting ? 0.0f : 2.0f * unit() - 1.0f;
+    in.lfo3 = resting ? 0.0f : 2.0f * unit() - 1.0f;
+    in.random1 = 2.0f * unit() - 1.0f;
+    in.random2 = 2.0f * unit() - 1.0f;
+    in.motionSignal = resting ? 0.0f : 0.3f * unit();
+    in.voiceShapedTone = scene.shapedTone;
+    in.voiceShapedAir = scene.shapedAir;
+    in.driftPhase = 6.0 * unit();
+    return in;
 }
 
 // A sample rate at which the lowest cutoff (20 Hz) has a tangent whose double lies within a few
@@ -73,18 +101,8 @@ TEST (ControlStepLanes, VoicesSteppedSideBySideMatchEachSteppedAlone)
                         settings.filter2Mode = second;
                         settings.filterBypass = first == 3 && second == 3 && breathe;
                         settings.cutoff = 200.0f + 8000.0f * unit();
-                        settings.resonance = 2.0f * unit();
-                        settings.filterKeyTrack = unit();
-                        settings.filterEnvAmount = 1.5f * unit();
-                        settings.env2Amount = unit();
-                        settings.env2Rate = unit();
-                        settings.internalMotion1 = unit();
-                        settings.slowDriftAmount = unit();
                         MacroScene scene;
-                        scene.shapedAether = unit();
-                        scene.shapedMotion = unit();
-                        scene.shapedTone = unit();
-                        scene.shapedAir = unit();
+                        randomiseControlInputs (settings, scene, unit);
                         scene.breathe = breathe;
                         const auto call = engine::makeVoiceFilterCallValues (settings, scene, rate);
 
@@ -114,16 +132,7 @@ TEST (ControlStepLanes, VoicesSteppedSideBySideMatchEachSteppedAlone)
 
                         for (int step = 0; step < 24; ++step)
                         {
-                            engine::FilterControlInputs in;
-                            const bool resting = step % 5 == 0;
-                            in.lfo2 = resting ? 0.0f : 2.0f * unit() - 1.0f;
-                            in.lfo3 = resting ? 0.0f : 2.0f * unit() - 1.0f;
-                            in.random1 = 2.0f * unit() - 1.0f;
-                            in.random2 = 2.0f * unit() - 1.0f;
-                            in.motionSignal = resting ? 0.0f : 0.3f * unit();
-                            in.voiceShapedTone = scene.shapedTone;
-                            in.voiceShapedAir = scene.shapedAir;
-                            in.driftPhase = 6.0 * unit();
+                            const auto in = randomControlStepInputs (step % 5 == 0, scene, unit);
 
                             std::vector<float> thirds;
                             for (int v = 0; v < voiceCount; ++v)
@@ -176,7 +185,7 @@ TEST (ControlStepLanes, HeldLanesStepAndFilterAsEachVoiceAlone)
 
     std::uint32_t noise = 0x7a11u;
     const auto unit = [&noise] { return 0.5f * (engine::nextBipolar (noise) + 1.0f); };
-    for (const auto set : supportedSets())
+    for (const auto set : testsupport::supportedInstructionSets())
         for (const double rate : { 48000.0, boundaryRate })
             for (const int voiceCount : { 1, 5, 11, 16, 21 })
                 for (const auto& chain : chains)
@@ -188,18 +197,8 @@ TEST (ControlStepLanes, HeldLanesStepAndFilterAsEachVoiceAlone)
                     settings.filterBypass = chain.bypass;
                     const bool onFloor = rate != 48000.0;
                     settings.cutoff = onFloor ? 1.0e-3f : 200.0f + 8000.0f * unit();
-                    settings.resonance = 2.0f * unit();
-                    settings.filterKeyTrack = unit();
-                    settings.filterEnvAmount = 1.5f * unit();
-                    settings.env2Amount = unit();
-                    settings.env2Rate = unit();
-                    settings.internalMotion1 = unit();
-                    settings.slowDriftAmount = unit();
                     MacroScene scene;
-                    scene.shapedAether = unit();
-                    scene.shapedMotion = unit();
-                    scene.shapedTone = unit();
-                    scene.shapedAir = unit();
+                    randomiseControlInputs (settings, scene, unit);
                     scene.breathe = chain.breathe;
                     const auto call = engine::makeVoiceFilterCallValues (settings, scene, rate);
 
@@ -240,16 +239,7 @@ TEST (ControlStepLanes, HeldLanesStepAndFilterAsEachVoiceAlone)
                                 held[endingVoice]->reset();
                             }
 
-                            engine::FilterControlInputs in;
-                            const bool resting = i % 10 == 0;
-                            in.lfo2 = resting ? 0.0f : 2.0f * unit() - 1.0f;
-                            in.lfo3 = resting ? 0.0f : 2.0f * unit() - 1.0f;
-                            in.random1 = 2.0f * unit() - 1.0f;
-                            in.random2 = 2.0f * unit() - 1.0f;
-                            in.motionSignal = resting ? 0.0f : 0.3f * unit();
-                            in.voiceShapedTone = scene.shapedTone;
-                            in.voiceShapedAir = scene.shapedAir;
-                            in.driftPhase = 6.0 * unit();
+                            const auto in = randomControlStepInputs (i % 10 == 0, scene, unit);
 
                             std::vector<int> soundingIndex;
                             std::vector<SynthVoice*> sounding;

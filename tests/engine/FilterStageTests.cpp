@@ -1,6 +1,8 @@
 #include "engine/EngineMath.h"
 #include "engine/FilterStages.h"
 
+#include "support/SupportedInstructionSets.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -59,15 +61,6 @@ engine::VoiceFilterCallValues randomChain (int first, int second, int third, Uni
     scene.driveNormalised = unit();
     scene.shapedAether = unit();
     return engine::makeVoiceFilterCallValues (settings, scene, 48000.0);
-}
-
-std::vector<engine::InstructionSet> supportedSets()
-{
-    std::vector<engine::InstructionSet> sets;
-    for (auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
-        if (engine::instructionSetSupported (set))
-            sets.push_back (set);
-    return sets;
 }
 } // namespace
 
@@ -364,7 +357,7 @@ TEST (OutputStepLimit, BoundsEachStepTo014OutsideTheReducedTier)
 TEST (FilterStages, VoicesFilteredSideBySideMatchEachFilteredAlone)
 {
     constexpr int maxVoices = 13;
-    const auto sets = supportedSets();
+    const auto sets = testsupport::supportedInstructionSets();
 
     std::uint32_t settingsNoise = 0x9e3779b9u;
     const auto unit = [&settingsNoise] { return 0.5f * (engine::nextBipolar (settingsNoise) + 1.0f); };
@@ -561,7 +554,7 @@ TEST (FilterStages, HeldLanesMatchEachVoiceFilteredAloneAcrossCalls)
 {
     constexpr int maxCallVoices = 20, callLength = 100;
     constexpr int endingVoice = 3, leftOutVoice = 6;
-    const auto sets = supportedSets();
+    const auto sets = testsupport::supportedInstructionSets();
 
     const auto expectSameState = [] (const SynthVoice& held, const SynthVoice& alone, const char* where)
     {
