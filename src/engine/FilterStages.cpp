@@ -309,6 +309,15 @@ constexpr int paddedLanes (int count) noexcept
 {
     return (count + 15) & ~15;
 }
+
+// The first of lanes `from` .. `count` - 1 that holds `voice`, or `count`. A call passes its voices
+// in the lanes' order, so a walk that starts each search one past the last lane found meets them all.
+int laneAtOrAfter (const std::array<SynthVoice*, maxFilterLanes>& laneVoices, int count, int from, const SynthVoice* voice) noexcept
+{
+    while (from < count && laneVoices[(size_t) from] != voice)
+        ++from;
+    return from;
+}
 } // namespace
 
 void gatherFilterLane (FilterLaneState& state, int lane, const SynthVoice& voice) noexcept
@@ -444,9 +453,7 @@ int HeldFilterLanes::controlStep (SynthVoice* const* voices, const float* thirdE
     int lane = 0;
     for (int j = 0; j < count; ++j)
     {
-        int found = lane;
-        while (found < voiceCount && laneVoices[(size_t) found] != voices[j])
-            ++found;
+        const int found = laneAtOrAfter (laneVoices, voiceCount, lane, voices[j]);
         if (found == voiceCount)
         {
             others[otherCount++] = j;
@@ -516,9 +523,7 @@ void HeldFilterLanes::render (SynthVoice* const* voices, float* sums, int count,
     int lane = 0;
     for (int j = 0; j < count; ++j)
     {
-        int found = lane;
-        while (found < voiceCount && laneVoices[(size_t) found] != voices[j])
-            ++found;
+        const int found = laneAtOrAfter (laneVoices, voiceCount, lane, voices[j]);
         if (found == voiceCount)
         {
             laneOf[(size_t) j] = -1;
