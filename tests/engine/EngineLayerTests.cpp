@@ -122,7 +122,7 @@ TEST (EngineLayers, WeightLanesAndTheirOscillatorTestAreTheScalarFormsBitForBit)
             {
                 auto call = callWith (m1, m2, 0, 1.0f, 1.0f, 1.0f);
                 const engine::EngineLayerWeightLanes lanes { _mm_setr_ps (w[0], w[1], w[2], 1.0f) };
-                EXPECT_EQ (engine::engineLayersReadOscillator (call, lanes), engine::engineLayersReadOscillator (call, { w[0], w[1], w[2] }))
+                EXPECT_EQ (engine::engineLayersReadOscillator (call, lanes), engine::engineLayersReadOscillator (call, engine::EngineLayerWeights { w[0], w[1], w[2] }))
                     << "modes " << m1 << m2 << ", weights " << w[0] << ", " << w[1] << ", " << w[2];
             }
 }
@@ -166,12 +166,12 @@ TEST (EngineLayers, OnlyTheGeneratorsThatAnActiveLayerNeedsRunAndAdvance)
 
 TEST (EngineLayers, OscillatorIsReadOnlyByStringAndHybridLayersWithWeight)
 {
-    EXPECT_FALSE (engine::engineLayersReadOscillator (callWith (1, 2, 1, 1, 1, 1), { 0.3f, 0.3f, 0.4f }));
-    EXPECT_TRUE (engine::engineLayersReadOscillator (callWith (0, 2, 1, 1, 1, 1), { 0.3f, 0.3f, 0.4f }));
-    EXPECT_TRUE (engine::engineLayersReadOscillator (callWith (4, 2, 1, 1, 1, 1), { 1.0e-5f, 0.3f, 0.4f }));
-    EXPECT_TRUE (engine::engineLayersReadOscillator (callWith (1, 0, 1, 1, 1, 1), { 0.3f, 0.3f, 0.4f }));
-    EXPECT_FALSE (engine::engineLayersReadOscillator (callWith (0, 0, 1, 1, 1, 1), { 0.0f, 0.0f, 1.0f }));
-    EXPECT_FALSE (engine::engineLayersReadOscillator (callWith (1, 4, 0, 1, 1, 1), { 0.3f, 0.3f, 0.4f }))
+    EXPECT_FALSE (engine::engineLayersReadOscillator (callWith (1, 2, 1, 1, 1, 1), engine::EngineLayerWeights { 0.3f, 0.3f, 0.4f }));
+    EXPECT_TRUE (engine::engineLayersReadOscillator (callWith (0, 2, 1, 1, 1, 1), engine::EngineLayerWeights { 0.3f, 0.3f, 0.4f }));
+    EXPECT_TRUE (engine::engineLayersReadOscillator (callWith (4, 2, 1, 1, 1, 1), engine::EngineLayerWeights { 1.0e-5f, 0.3f, 0.4f }));
+    EXPECT_TRUE (engine::engineLayersReadOscillator (callWith (1, 0, 1, 1, 1, 1), engine::EngineLayerWeights { 0.3f, 0.3f, 0.4f }));
+    EXPECT_FALSE (engine::engineLayersReadOscillator (callWith (0, 0, 1, 1, 1, 1), engine::EngineLayerWeights { 0.0f, 0.0f, 1.0f }));
+    EXPECT_FALSE (engine::engineLayersReadOscillator (callWith (1, 4, 0, 1, 1, 1), engine::EngineLayerWeights { 0.3f, 0.3f, 0.4f }))
         << "layer 2's Low Modal and layer 3 take no oscillator";
 }
 
