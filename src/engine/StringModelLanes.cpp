@@ -5,6 +5,7 @@
 #include "engine/StringModelSaturation.h"
 #include "engine/StringModelTone.h"
 #include "engine/SynthVoice.h"
+#include "engine/VoiceOffsets.h"
 
 #include <cmath>
 #include <cstddef>
@@ -214,16 +215,7 @@ void blockFromGroups (ModelLaneBlock& b, const ModelLaneGroup* quad) noexcept
         }
     }
 
-    // The offsets stay well within 32 bits, so that an offset plus a ring position does too.
-    constexpr std::ptrdiff_t reach = std::ptrdiff_t { 1 } << 30;
-    const char* const base = reinterpret_cast<const char*> (b.voices[0]);
-    b.gathered = true;
-    for (int i = 0; i < ModelLaneBlock::lanes; ++i)
-    {
-        const std::ptrdiff_t offset = reinterpret_cast<const char*> (b.voices[i]) - base;
-        b.gathered = b.gathered && offset > -reach && offset < reach && offset % (std::ptrdiff_t) sizeof (float) == 0;
-        b.voiceOffset[i] = b.gathered ? static_cast<std::int32_t> (offset) : 0;
-    }
+    b.gathered = engine::measureVoiceOffsets (b.voices, ModelLaneBlock::lanes, b.voiceOffset);
     b.keyed = 0;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/TextureBatch.h"
+#include "engine/VoiceOffsets.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,6 +4,7 @@
 // library's own flags, so no inline function of a shared header is compiled for AVX2 here.
 #include "engine/KernelTarget.h"
 #include "engine/TextureBatch.h"
+#include "engine/VoiceOffsets.h"
 
 #include <algorithm>
 #include <cmath>

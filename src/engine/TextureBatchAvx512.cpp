@@ -6,6 +6,7 @@
 // library's own flags.
 #include "engine/KernelTarget.h"
 #include "engine/TextureBatch.h"
+#include "engine/VoiceOffsets.h"
 
 #include <algorithm>
 #include <cmath>

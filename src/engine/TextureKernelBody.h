@@ -21,6 +21,7 @@
 // units in the last place of a float; the texture values stay within 1e-7 plus 1e-6 of their size.
 
 #include "engine/TextureBatch.h"
+#include "engine/VoiceOffsets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -661,16 +662,8 @@ HALMO_LANES_INLINE UV gatherEachRandomState (const LaneGroup& g) noexcept
 inline void measureVoiceOffsets (LaneGroup& g) noexcept
 {
     alignas (64) std::int32_t offsets[laneCount];
-    const auto first = reinterpret_cast<std::uintptr_t> (g.voices[0]);
-    bool near = true;
-    for (int i = 0; i < laneCount; ++i)
-    {
-        const auto distance = static_cast<std::intptr_t> (reinterpret_cast<std::uintptr_t> (g.voices[(size_t) i]) - first);
-        near = near && distance >= std::numeric_limits<std::int32_t>::min() && distance <= std::numeric_limits<std::int32_t>::max();
-        offsets[i] = near ? static_cast<std::int32_t> (distance) : 0;
-    }
-    g.voiceOffsets = near ? loadInts (offsets) : splatInt (0);
-    g.voicesNear = near;
+    g.voicesNear = engine::measureVoiceOffsets (g.voices.data(), laneCount, offsets);
+    g.voiceOffsets = loadInts (offsets);
 }
 
 // Writes `value` into the field of the voices whose lanes are in `m`.
