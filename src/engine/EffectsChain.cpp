@@ -114,8 +114,7 @@ void QuoraneHalmoAudioProcessor::processEffects (juce::AudioBuffer<float>& buffe
             || glassGlow.glowMix > 0.0001f))
     {
         const auto k = splitCoefficients (static_cast<float> (currentSampleRate));
-        processSplitChannel (left, n, k, splitLowLeft, splitMidLeft);
-        processSplitChannel (right, n, k, splitLowRight, splitMidRight);
+        processSplitChannels (left, right, n, k, splitLowLeft, splitMidLeft, splitLowRight, splitMidRight);
     }
 
     bool modulationStagesRan = false;

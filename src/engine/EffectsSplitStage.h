@@ -17,4 +17,9 @@ SplitCoefficients splitCoefficients (float sampleRate) noexcept;
 
 // One channel in place, carrying its two band states across blocks.
 void processSplitChannel (float* samples, int numSamples, const SplitCoefficients& k, float& low, float& mid) noexcept;
+
+// Both channels of a stereo block in place, each as processSplitChannel takes it: the two
+// channels' band filters, each a chain of dependent steps, go side by side.
+void processSplitChannels (float* left, float* right, int numSamples, const SplitCoefficients& k, float& lowLeft, float& midLeft, float& lowRight,
+                           float& midRight) noexcept;
 } // namespace effects

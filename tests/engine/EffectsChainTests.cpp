@@ -258,6 +258,34 @@ TEST (SplitStage, ConstantInputSettlesOnTheSaturatedLowBand)
     EXPECT_FLOAT_EQ (effects::splitCoefficients (384000.0f).mid, 2100.0f / 384000.0f);
 }
 
+TEST (SplitStage, StereoPassGivesEachChannelsOwnBits)
+{
+    // Both channels side by side against one channel at a time, over blocks that end on and off a
+    // group of four, with the band states carried from block to block.
+    const auto k = effects::splitCoefficients (48000.0f);
+    auto audio = noise (2, 2 * (1 + 3 + 4 + 5 + 512 + 513), 0.8f);
+    auto expected = audio;
+    float lowLeft = 0.1f, midLeft = -0.1f, lowRight = 0.2f, midRight = 0.0f;
+    float expectedStates[4] = { lowLeft, midLeft, lowRight, midRight };
+    int start = 0;
+    for (int round = 0; round < 2; ++round)
+        for (int length : { 1, 3, 4, 5, 512, 513 })
+        {
+            SCOPED_TRACE (testing::Message() << "block of " << length << " at " << start);
+            effects::processSplitChannels (audio.getWritePointer (0, start), audio.getWritePointer (1, start), length, k, lowLeft, midLeft, lowRight,
+                                           midRight);
+            effects::processSplitChannel (expected.getWritePointer (0, start), length, k, expectedStates[0], expectedStates[1]);
+            effects::processSplitChannel (expected.getWritePointer (1, start), length, k, expectedStates[2], expectedStates[3]);
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ (std::memcmp (audio.getReadPointer (ch, start), expected.getReadPointer (ch, start), sizeof (float) * (size_t) length), 0);
+            ASSERT_EQ (lowLeft, expectedStates[0]);
+            ASSERT_EQ (midLeft, expectedStates[1]);
+            ASSERT_EQ (lowRight, expectedStates[2]);
+            ASSERT_EQ (midRight, expectedStates[3]);
+            start += length;
+        }
+}
+
 TEST (SplitStage, RunsOnlyOnStereoBlocksInTheModesThatKeepEveryStage)
 {
     // A chorus still fading keeps the split stage going; with no input the chorus itself does
