@@ -77,27 +77,35 @@ float limitEchoDelay (float samples, float lineMaximum) noexcept
     int hold = echoHoldSamples;
 
     float peak = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
+
+    // The modulation and both lines' delays of a sample. A mono block feeds both lines from its
+    // one channel.
+    struct Frame
+    {
+        float delayLeft, delayRight, xL, xR, yL, yR;
+    };
+    const auto delaysOf = [&] (Frame& f)
     {
         const float s = engine::fastSin (phase) * v.modulationDepth;
         phase += v.modulationStep;
         if (phase >= engine::twoPi)
             phase -= engine::twoPi;
-
-        const float delayLeft = effects::limitEchoDelay (v.leftDelay + s, lineMaximum);
-        const float delayRight = effects::limitEchoDelay (v.rightDelay - 0.73f * s, lineMaximum);
-        echoLineLeft.setDelay (delayLeft);
-        echoLineRight.setDelay (delayRight);
-
-        // A mono block feeds both lines from its one channel.
-        const float xL = left[i];
-        const float xR = right != nullptr ? right[i] : xL;
-        const float yL = echoLineLeft.popSample();
-        const float yR = echoLineRight.popSample();
+        f.delayLeft = effects::limitEchoDelay (v.leftDelay + s, lineMaximum);
+        f.delayRight = effects::limitEchoDelay (v.rightDelay - 0.73f * s, lineMaximum);
+    };
+    // Both lines read, their feedback filtered; returns the arguments of the two saturations.
+    const auto readAndFilter = [&] (Frame& f, int i, float& argLeft, float& argRight)
+    {
+        echoLineLeft.setDelay (f.delayLeft);
+        echoLineRight.setDelay (f.delayRight);
+        f.xL = left[i];
+        f.xR = right != nullptr ? right[i] : f.xL;
+        f.yL = echoLineLeft.popSample();
+        f.yR = echoLineRight.popSample();
 
         // Each line's feedback, partly taken from the other line, high-passed then low-passed.
-        const float cL = v.keep * yL + cross * yR;
-        const float cR = v.keep * yR + cross * yL;
+        const float cL = v.keep * f.yL + cross * f.yR;
+        const float cR = v.keep * f.yR + cross * f.yL;
         lowLeft += (cL - lowLeft) * v.highPassStep;
         bandLeft += ((cL - lowLeft) - bandLeft) * v.lowPassStep;
         lowRight += (cR - lowRight) * v.highPassStep;
@@ -105,11 +113,14 @@ float limitEchoDelay (float samples, float lineMaximum) noexcept
 
         // Ping pong feeds the mono sum into the left line only; with full cross feedback the
         // repeats then alternate between the sides.
-        const float inL = pingPong ? (xL + xR) * 0.5f : xL + row.inputCross * xR;
-        const float inR = pingPong ? 0.0f : xR + row.inputCross * xL;
-        const auto saturated = effects::tanh4 ((v.feedback * bandLeft + inL) * row.drive, (v.feedback * bandRight + inR) * row.drive, 0.0f, 0.0f);
-        const float pushLeft = saturated.a / v.norm;
-        const float pushRight = saturated.b / v.norm;
+        const float inL = pingPong ? (f.xL + f.xR) * 0.5f : f.xL + row.inputCross * f.xR;
+        const float inR = pingPong ? 0.0f : f.xR + row.inputCross * f.xL;
+        argLeft = (v.feedback * bandLeft + inL) * row.drive;
+        argRight = (v.feedback * bandRight + inR) * row.drive;
+    };
+    // The saturated inputs into the lines, and the sample's output.
+    const auto pushAndMix = [&] (const Frame& f, int i, float pushLeft, float pushRight)
+    {
         echoLineLeft.pushSample (pushLeft);
         echoLineRight.pushSample (pushRight);
 
@@ -118,17 +129,64 @@ float limitEchoDelay (float samples, float lineMaximum) noexcept
         if (hold > 0)
             --hold;
         if (std::abs (pushLeft) > effects::silenceThreshold || std::abs (pushRight) > effects::silenceThreshold)
-            hold = static_cast<int> (std::max (delayLeft, delayRight)) + 3; // at least the next whole sample, plus 2
+            hold = static_cast<int> (std::max (f.delayLeft, f.delayRight)) + 3; // at least the next whole sample, plus 2
 
-        const float mid = (yL + yR) * 0.5f;
-        const float side = (yL - yR) * 0.5f * row.width;
+        const float mid = (f.yL + f.yR) * 0.5f;
+        const float side = (f.yL - f.yR) * 0.5f * row.width;
         const float outLeft = (mid + side) * row.outputGain;
         const float outRight = (mid - side) * row.outputGain;
         peak = std::max (peak, std::max (std::abs (outLeft), std::abs (outRight)));
 
-        left[i] = xL + wet * outLeft;
+        left[i] = f.xL + wet * outLeft;
         if (right != nullptr)
-            right[i] = xR + wet * outRight;
+            right[i] = f.xR + wet * outRight;
+    };
+
+    // Four samples at a time while no read of the four reaches a slot that an earlier one of
+    // the four writes, that is with at least 4 whole samples of delay on both lines (a read
+    // `delay` slots ahead of the read position takes the slot written `delay` samples ago and
+    // the one before it). Their reads can then all go first, and their eight saturations share
+    // two registers. Otherwise, and for a block's last few, one sample at a time.
+    const __m128 norm = _mm_set1_ps (v.norm);
+    const auto clearOfWrites = [] (float delay) { return delay >= 4.0f; };
+    int i = 0;
+    Frame frames[4];
+    int framesReady = 0;
+    while (i < numSamples)
+    {
+        const int count = std::min (4, numSamples - i);
+        for (int j = framesReady; j < count; ++j)
+            delaysOf (frames[j]);
+        framesReady = count;
+
+        bool together = count == 4;
+        for (int j = 0; j < count && together; ++j)
+            together = clearOfWrites (frames[j].delayLeft) && clearOfWrites (frames[j].delayRight);
+
+        if (together)
+        {
+            float argsLeft[4], argsRight[4];
+            for (int j = 0; j < 4; ++j)
+                readAndFilter (frames[j], i + j, argsLeft[j], argsRight[j]);
+            alignas (16) float pushesLeft[4], pushesRight[4];
+            _mm_store_ps (pushesLeft, _mm_div_ps (effects::tanh4 (_mm_setr_ps (argsLeft[0], argsLeft[1], argsLeft[2], argsLeft[3])), norm));
+            _mm_store_ps (pushesRight, _mm_div_ps (effects::tanh4 (_mm_setr_ps (argsRight[0], argsRight[1], argsRight[2], argsRight[3])), norm));
+            for (int j = 0; j < 4; ++j)
+                pushAndMix (frames[j], i + j, pushesLeft[j], pushesRight[j]);
+            i += 4;
+            framesReady = 0;
+            continue;
+        }
+
+        // One sample; the modulation of the samples after it is already worked out.
+        float argLeft, argRight;
+        readAndFilter (frames[0], i, argLeft, argRight);
+        const auto saturated = effects::tanh4 (argLeft, argRight, 0.0f, 0.0f);
+        pushAndMix (frames[0], i, saturated.a / v.norm, saturated.b / v.norm);
+        for (int j = 1; j < framesReady; ++j)
+            frames[j - 1] = frames[j];
+        --framesReady;
+        ++i;
     }
 
     echoLowLeft = lowLeft;

@@ -229,3 +229,57 @@ TEST (EchoDelay, LinesReadAndWriteAsTheFrameworksDelayLine)
     }
     EXPECT_EQ (line.getMaximumDelayInSamples(), reference.getMaximumDelayInSamples());
 }
+
+TEST (EchoDelay, FourSamplesAtATimeGiveTheSamplesOfOneAtATime)
+{
+    // A block of three or fewer takes its samples one at a time; longer blocks take four at a time
+    // wherever both lines' delays allow. Blocks of one against blocks of 256: the same output and
+    // state, for delays far above the four-sample limit, around it (low rates, short times, deep
+    // modulation) and for a mono block.
+    struct Case
+    {
+        double rate;
+        int type;
+        float time;
+        int channels;
+    };
+    const Case cases[] = {
+        { 48000.0, effects::delaytype::tape, 0.25f, 2 },  { 48000.0, effects::delaytype::cloud, 0.02f, 2 },
+        { 200.0, effects::delaytype::cloud, 0.02f, 2 },   { 200.0, effects::delaytype::dub, 0.03f, 2 },
+        { 1000.0, effects::delaytype::pingPong, 0.02f, 2 }, { 48000.0, effects::delaytype::diffuse, 0.1f, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, type " << c.type << ", " << c.time << " s, " << c.channels << " channels");
+        EffectsRig one (c.rate, 256), four (c.rate, 256);
+        for (auto* rig : { &one, &four })
+            echoOn (*rig, c.type, c.time, 0.8f, 0.5f);
+
+        constexpr int length = 4096;
+        juce::AudioBuffer<float> expected (c.channels, length);
+        juce::Random random (13);
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < length; ++i)
+                expected.setSample (ch, i, random.nextFloat() - 0.5f);
+        auto actual = expected;
+        const auto run = [&] (EffectsRig& rig, juce::AudioBuffer<float>& audio, int start, int count)
+        {
+            float* right = c.channels == 2 ? audio.getWritePointer (1, start) : nullptr;
+            rig.processor->runEchoDelay (audio.getWritePointer (0, start), right, count, {}, 0.5f, 0.5f);
+        };
+        for (int i = 0; i < length; ++i)
+            run (one, expected, i, 1);
+        for (int start = 0; start < length; start += 256)
+            run (four, actual, start, 256);
+
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (actual.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+        const auto& a = *four.processor;
+        const auto& e = *one.processor;
+        EXPECT_EQ (a.echoLowLeft, e.echoLowLeft);
+        EXPECT_EQ (a.echoBandRight, e.echoBandRight);
+        EXPECT_EQ (a.echoModPhase, e.echoModPhase);
+        EXPECT_EQ (a.echoHoldSamples, e.echoHoldSamples);
+    }
+}
