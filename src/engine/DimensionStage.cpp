@@ -67,7 +67,8 @@ FourTaps dimensionTaps (double phase1, double phase2, float spread, float depth)
         float lowLeft = dimensionLowLeft, lowRight = dimensionLowRight, bandLeft = dimensionBandLeft, bandRight = dimensionBandRight;
         double phase1 = dimensionPhase1, phase2 = dimensionPhase2;
 
-        for (int i = 0; i < numSamples; ++i)
+        float mixes[saturationRunLength];
+        const auto step = [&] (int i, int j, float& argLeft, float& argRight)
         {
             rateSmoothed += (t.rate - rateSmoothed) * k;
             depthSmoothed += (t.depth - depthSmoothed) * k;
@@ -101,17 +102,24 @@ FourTaps dimensionTaps (double phase1, double phase2, float spread, float depth)
 
             const float side = (bandLeft - bandRight) * 0.5f * (1.0f + 1.25f * sp);
             const float mid = (bandLeft + bandRight) * 0.5f * 0.42f;
-            const float m = clampTo (mixSmoothed, 0.0f, 0.62f);
-            const auto saturated = tanh4 (1.08f * (side + mid), 1.08f * (mid - side), 0.0f, 0.0f);
-            left[i] = saturated.a * m + xL * (1.0f - m);
-            right[i] = saturated.b * m + xR * (1.0f - m);
+            mixes[j] = clampTo (mixSmoothed, 0.0f, 0.62f);
+            argLeft = 1.08f * (side + mid);
+            argRight = 1.08f * (mid - side);
 
             const double omega = engine::twoPi * clampTo (static_cast<double> (rateSmoothed), 0.01, 1.2);
             phase2 += static_cast<double> (0.43f + 0.24f * sp) * omega / rate;
             phase1 += omega / rate;
             wrapOnce (phase2, engine::twoPi);
             wrapOnce (phase1, engine::twoPi);
-        }
+        };
+        // The saturated paths replace the mix's share of the dry sample, which the block still holds.
+        const auto finish = [&] (int i, int j, float saturatedLeft, float saturatedRight)
+        {
+            const float m = mixes[j];
+            left[i] = saturatedLeft * m + left[i] * (1.0f - m);
+            right[i] = saturatedRight * m + right[i] * (1.0f - m);
+        };
+        saturateInRuns (numSamples, step, finish);
 
         dimensionWriteIndex = w;
         dimensionRateSmoothed = rateSmoothed;

@@ -2,6 +2,7 @@
 
 #include "engine/EngineMath.h"
 
+#include <algorithm>
 #include <emmintrin.h>
 
 // The effect stages take several tanh and sines per sample that do not depend on one another
@@ -103,5 +104,33 @@ namespace tanhDetail
     alignas (16) float out[4];
     _mm_store_ps (out, refined);
     return { out[0], out[1], out[2], out[3] };
+}
+// A stage whose last step is a saturation of both sides that feeds nothing back: `step (i, j,
+// argLeft, argRight)` runs the stage's sample i (the j-th of its run) up to the two tanh
+// arguments, and `finish (i, j, tanhLeft, tanhRight)` completes it. Runs of up to 16 samples take
+// their saturations four samples of a side per register, which gives each lane tanh4's value.
+// A step must not read what a finish writes for an earlier sample of its run.
+constexpr int saturationRunLength = 16;
+
+template <typename Step, typename Finish>
+[[gnu::always_inline]] inline void saturateInRuns (int numSamples, Step&& step, Finish&& finish) noexcept
+{
+    constexpr int runLength = saturationRunLength;
+    alignas (16) float argsLeft[runLength], argsRight[runLength];
+    for (int start = 0; start < numSamples; start += runLength)
+    {
+        const int count = std::min (runLength, numSamples - start);
+        for (int j = 0; j < count; ++j)
+            step (start + j, j, argsLeft[j], argsRight[j]);
+        for (int j = count; j < ((count + 3) & ~3); ++j)
+            argsLeft[j] = argsRight[j] = 0.0f;
+        for (int j = 0; j < count; j += 4)
+        {
+            _mm_store_ps (argsLeft + j, tanh4 (_mm_load_ps (argsLeft + j)));
+            _mm_store_ps (argsRight + j, tanh4 (_mm_load_ps (argsRight + j)));
+        }
+        for (int j = 0; j < count; ++j)
+            finish (start + j, j, argsLeft[j], argsRight[j]);
+    }
 }
 } // namespace effects

@@ -62,7 +62,8 @@ FourTaps ensembleTaps (double phase1, double phase2, float spread, float depth) 
         float toneLeft = ensembleToneLeft, toneRight = ensembleToneRight;
         double phase1 = ensemblePhase1, phase2 = ensemblePhase2;
 
-        for (int i = 0; i < numSamples; ++i)
+        float mixes[saturationRunLength];
+        const auto step = [&] (int i, int j, float& argLeft, float& argRight)
         {
             rateSmoothed += (t.rate - rateSmoothed) * k;
             depthSmoothed += (t.depth - depthSmoothed) * k;
@@ -92,17 +93,24 @@ FourTaps ensembleTaps (double phase1, double phase2, float spread, float depth) 
             toneLeft += ((mid + side) - toneLeft) * kTone;
             toneRight += ((mid - side) - toneRight) * kTone;
 
-            const float m = clampTo (mixSmoothed, 0.0f, 0.72f);
-            const auto saturated = tanh4 (1.08f * toneLeft, 1.08f * toneRight, 0.0f, 0.0f);
-            left[i] = 0.94f * saturated.a * m + xL * (1.0f - m);
-            right[i] = 0.94f * saturated.b * m + xR * (1.0f - m);
+            mixes[j] = clampTo (mixSmoothed, 0.0f, 0.72f);
+            argLeft = 1.08f * toneLeft;
+            argRight = 1.08f * toneRight;
 
             const double omega = engine::twoPi * clampTo (static_cast<double> (rateSmoothed), 0.01, 1.2);
             phase2 += static_cast<double> (0.61f + 0.22f * s) * omega / rate;
             phase1 += omega / rate;
             wrapOnce (phase2, engine::twoPi);
             wrapOnce (phase1, engine::twoPi);
-        }
+        };
+        // The saturated tone replaces the mix's share of the dry sample, which the block still holds.
+        const auto finish = [&] (int i, int j, float saturatedLeft, float saturatedRight)
+        {
+            const float m = mixes[j];
+            left[i] = 0.94f * saturatedLeft * m + left[i] * (1.0f - m);
+            right[i] = 0.94f * saturatedRight * m + right[i] * (1.0f - m);
+        };
+        saturateInRuns (numSamples, step, finish);
 
         ensembleWriteIndex = w;
         ensembleRateSmoothed = rateSmoothed;

@@ -54,7 +54,8 @@ GlassGlowControls glassGlowTargets (const PresetRecord& settings, const FxOffset
         const float kMotion = onePoleCoefficient (5.0f + 22.0f * t.glassMotion, sr);
         const auto rateAsFloat = static_cast<float> (std::max (sr, 1.0));
 
-        for (int i = 0; i < numSamples; ++i)
+        float norms[saturationRunLength];
+        const auto step = [&] (int i, int j, float& argLeft, float& argRight)
         {
             glassAmountSmoothed += (t.glassAmount - glassAmountSmoothed) * k;
             glassColorSmoothed += (t.glassColor - glassColorSmoothed) * k;
@@ -127,17 +128,22 @@ GlassGlowControls glassGlowTargets (const PresetRecord& settings, const FxOffset
 
             // The dry signal passes through the saturation with both layers.
             const float gm = clampTo (glowMixSmoothed, 0.0f, 0.48f), sm = clampTo (glassMixSmoothed, 0.0f, 0.42f);
-            const float norm = glassGlowNorm (gm, sm);
-            const auto out = tanh4 (1.04f * (glowL * gm + xL + glassL * sm), 1.04f * (glowR * gm + xR + glassR * sm), 0.0f, 0.0f);
-            left[i] = out.a * norm;
-            right[i] = out.b * norm;
+            norms[j] = glassGlowNorm (gm, sm);
+            argLeft = 1.04f * (glowL * gm + xL + glassL * sm);
+            argRight = 1.04f * (glowR * gm + xR + glassR * sm);
 
             const float motionRate = 0.025f + 0.165f * M + 0.045f * Bl;
             glassPhase1 += static_cast<double> (motionRate) * engine::twoPi / rateAsFloat;
             glassPhase2 += static_cast<double> (0.011f + 0.71f * motionRate) * engine::twoPi / rateAsFloat;
             wrapOnce (glassPhase1, engine::twoPi);
             wrapOnce (glassPhase2, engine::twoPi);
-        }
+        };
+        const auto finish = [&] (int i, int j, float saturatedLeft, float saturatedRight)
+        {
+            left[i] = saturatedLeft * norms[j];
+            right[i] = saturatedRight * norms[j];
+        };
+        saturateInRuns (numSamples, step, finish);
     }
 
     // Faded out: the stage idles with its filters, mixes and phases at rest.

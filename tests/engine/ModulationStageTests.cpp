@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 // The chorus, ensemble, dimension and glass and glow stages.
 namespace
@@ -258,4 +261,43 @@ TEST (GlassAndGlow, FadingLayersLeaveTheSaturatedDrySignal)
     EXPECT_EQ (p.glassMixSmoothed, 0.0f);
     EXPECT_EQ (p.glassShimmerLeft, 0.0f);
     EXPECT_DOUBLE_EQ (p.glassPhase2, 0.29 * engine::twoPi / 2.0);
+}
+
+TEST (ModulatedDelayStages, BlockLengthsLeaveTheSamplesAlone)
+{
+    // The stages saturate their output in runs of up to sixteen samples. Blocks of one sample,
+    // of 37 (runs ending within a group of four) and of 256 against each other: the same output,
+    // while every smoothed control glides from rest.
+    using Stage = std::function<void (QuoraneHalmoAudioProcessor&, float*, float*, int)>;
+    const std::pair<const char*, Stage> stages[] = {
+        { "ensemble", [] (auto& p, float* l, float* r, int n) { p.runEnsemble (l, r, n, { 0.6f, 0.8f, 0.7f, 0.9f }, true); } },
+        { "dimension", [] (auto& p, float* l, float* r, int n) { p.runDimension (l, r, n, { 0.5f, 0.7f, 0.6f, 0.8f, 0.4f }, true); } },
+        { "glass and glow",
+          [] (auto& p, float* l, float* r, int n) { p.runGlassAndGlow (l, r, n, { 0.8f, 0.5f, 0.7f, 0.4f, 0.9f, 0.6f, 0.5f, 0.45f }); } },
+    };
+    constexpr int length = 2048;
+    juce::AudioBuffer<float> input (2, length);
+    juce::Random random (21);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            input.setSample (ch, i, random.nextFloat() - 0.5f);
+
+    for (const auto& [name, stage] : stages)
+    {
+        SCOPED_TRACE (name);
+        std::vector<juce::AudioBuffer<float>> outputs;
+        for (const int block : { 1, 37, 256 })
+        {
+            EffectsRig rig (48000.0, 256);
+            rig.processor->glintNoiseState = 0x2545f491u; // the glass layer's noise, seeded alike
+            auto audio = input;
+            for (int start = 0; start < length; start += block)
+                stage (*rig.processor, audio.getWritePointer (0, start), audio.getWritePointer (1, start), std::min (block, length - start));
+            outputs.push_back (audio);
+        }
+        for (size_t k = 1; k < outputs.size(); ++k)
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_EQ (outputs[k].getSample (ch, i), outputs[0].getSample (ch, i)) << "blocks " << k << ", channel " << ch << ", sample " << i;
+    }
 }
