@@ -130,8 +130,27 @@ void QuoraneHalmoAudioProcessor::runLightReverb (float* __restrict left, float* 
 
     reverbEffect.processStereo (sendLeft, sendRight, numSamples);
 
-    // "Plate" saturates its wet signal softly, "Cloud" widens its side.
+    // "Plate" saturates its wet signal softly, four samples of a side per register; "Cloud" widens
+    // its side.
     const int type = clampTo (settings.reverbType, 0, 5);
+    if (type == reverbtype::plate)
+    {
+        const auto plate = [] (__m128 x) { return _mm_mul_ps (_mm_set1_ps (0.94f), tanh4 (_mm_mul_ps (_mm_set1_ps (1.1f), x))); };
+        const int whole = numSamples & ~3;
+        for (float* side : { sendLeft, sendRight })
+        {
+            for (int i = 0; i < whole; i += 4)
+                _mm_storeu_ps (side + i, plate (_mm_loadu_ps (side + i)));
+            if (whole < numSamples)
+            {
+                alignas (16) float rest[4] {};
+                std::copy (side + whole, side + numSamples, rest);
+                _mm_store_ps (rest, plate (_mm_load_ps (rest)));
+                std::copy (rest, rest + (numSamples - whole), side + whole);
+            }
+        }
+    }
+
     float peak = 0.0f;
     for (int i = 0; i < numSamples; ++i)
     {
@@ -142,12 +161,6 @@ void QuoraneHalmoAudioProcessor::runLightReverb (float* __restrict left, float* 
             const float side = (outLeft - outRight) * 0.5f * 1.16f;
             outLeft = mid + side;
             outRight = mid - side;
-        }
-        else if (type == reverbtype::plate)
-        {
-            const auto saturated = tanh4 (1.1f * outLeft, 1.1f * outRight, 0.0f, 0.0f);
-            outLeft = 0.94f * saturated.a;
-            outRight = 0.94f * saturated.b;
         }
         left[i] = (1.0f - wet) * left[i] + wet * outLeft;
         right[i] = (1.0f - wet) * right[i] + wet * outRight;
