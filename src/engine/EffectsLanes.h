@@ -105,6 +105,7 @@ namespace tanhDetail
     _mm_store_ps (out, refined);
     return { out[0], out[1], out[2], out[3] };
 }
+
 // A stage whose last step is a saturation of both sides that feeds nothing back: `step (i, j,
 // argLeft, argRight)` runs the stage's sample i (the j-th of its run) up to the two tanh
 // arguments, and `finish (i, j, tanhLeft, tanhRight)` completes it. Runs of up to 16 samples take
