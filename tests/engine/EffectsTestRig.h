@@ -3,8 +3,12 @@
 #include "core/PluginProcessor.h"
 #include "support/ParameterDefaults.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 // A processor prepared at the parameter defaults, whose chain starts with every stage off in
 // "Full". Tests switch on what they look at in the snapshot and run the chain directly, block by
@@ -49,4 +53,27 @@ inline juce::AudioBuffer<float> impulse (int channels, int length, float value)
 inline float peakOf (const juce::AudioBuffer<float>& audio, int channel, int start, int count)
 {
     return audio.getMagnitude (channel, start, std::min (count, audio.getNumSamples() - start));
+}
+
+// Runs `stage (processor, left, right, count)` over a copy of the stereo `input` once per block
+// length, each time on a rig of its own prepared by `setUp (rig)`, and checks that every block
+// length leaves the samples the first one leaves.
+template <typename SetUp, typename Stage>
+void expectSameSamplesInBlocksOf (std::initializer_list<int> blockLengths, const juce::AudioBuffer<float>& input, SetUp&& setUp, Stage&& stage)
+{
+    const int length = input.getNumSamples();
+    std::vector<juce::AudioBuffer<float>> outputs;
+    for (const int block : blockLengths)
+    {
+        EffectsRig rig (48000.0, 256);
+        setUp (rig);
+        auto audio = input;
+        for (int start = 0; start < length; start += block)
+            stage (*rig.processor, audio.getWritePointer (0, start), audio.getWritePointer (1, start), std::min (block, length - start));
+        outputs.push_back (audio);
+    }
+    for (size_t k = 1; k < outputs.size(); ++k)
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (outputs[k].getSample (ch, i), outputs[0].getSample (ch, i)) << "blocks " << k << ", channel " << ch << ", sample " << i;
 }

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <functional>
 #include <utility>
-#include <vector>
 
 // The chorus, ensemble, dimension and glass and glow stages.
 namespace
@@ -285,19 +284,7 @@ TEST (ModulatedDelayStages, BlockLengthsLeaveTheSamplesAlone)
     for (const auto& [name, stage] : stages)
     {
         SCOPED_TRACE (name);
-        std::vector<juce::AudioBuffer<float>> outputs;
-        for (const int block : { 1, 37, 256 })
-        {
-            EffectsRig rig (48000.0, 256);
-            rig.processor->glintNoiseState = 0x2545f491u; // the glass layer's noise, seeded alike
-            auto audio = input;
-            for (int start = 0; start < length; start += block)
-                stage (*rig.processor, audio.getWritePointer (0, start), audio.getWritePointer (1, start), std::min (block, length - start));
-            outputs.push_back (audio);
-        }
-        for (size_t k = 1; k < outputs.size(); ++k)
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < length; ++i)
-                    ASSERT_EQ (outputs[k].getSample (ch, i), outputs[0].getSample (ch, i)) << "blocks " << k << ", channel " << ch << ", sample " << i;
+        // The glass layer's noise, seeded alike in every rig.
+        expectSameSamplesInBlocksOf ({ 1, 37, 256 }, input, [] (EffectsRig& rig) { rig.processor->glintNoiseState = 0x2545f491u; }, stage);
     }
 }

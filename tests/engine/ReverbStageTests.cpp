@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <vector>
 
 namespace
 {
@@ -213,20 +212,9 @@ TEST (ReverbStage, PlateSaturatesTheSameInBlocksOfAnyLength)
     // "Plate" saturates its wet signal four samples of a side at a time and the last few of a
     // block alone: blocks of one, of 37 and of 256 give the same samples.
     constexpr int length = 4096;
-    std::vector<juce::AudioBuffer<float>> outputs;
-    for (const int block : { 1, 37, 256 })
-    {
-        EffectsRig rig (48000.0, 256);
-        reverbOn (rig, effects::reverbtype::plate, 1.0f, 1.0f);
-        auto audio = burst (2, length, length, 2.0f);
-        const auto& row = reverbTypeRow (effects::reverbtype::plate);
-        for (int start = 0; start < length; start += block)
-            rig.processor->runFullReverb (audio.getWritePointer (0, start), audio.getWritePointer (1, start), std::min (block, length - start), {},
-                                          row, 0, 0.6f, 1.0f);
-        outputs.push_back (audio);
-    }
-    for (size_t k = 1; k < outputs.size(); ++k)
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < length; ++i)
-                ASSERT_EQ (outputs[k].getSample (ch, i), outputs[0].getSample (ch, i)) << "blocks " << k << ", channel " << ch << ", sample " << i;
+    const auto& row = reverbTypeRow (effects::reverbtype::plate);
+    expectSameSamplesInBlocksOf ({ 1, 37, 256 }, burst (2, length, length, 2.0f),
+                                 [] (EffectsRig& rig) { reverbOn (rig, effects::reverbtype::plate, 1.0f, 1.0f); },
+                                 [&row] (QuoraneHalmoAudioProcessor& p, float* left, float* right, int count)
+                                 { p.runFullReverb (left, right, count, {}, row, 0, 0.6f, 1.0f); });
 }
