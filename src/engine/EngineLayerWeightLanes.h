@@ -37,6 +37,36 @@ struct EngineLayerWeightLanes
     return { _mm_div_ps (w, _mm_shuffle_ps (total, total, 0)) };
 }
 
+// The last weights one voice's sample worked out within a render call, with the exact bits of
+// the inputs they came from. The call's mixes are fixed for the call, so equal inputs give equal
+// weights; a voice whose envelopes have settled, while the LFOs and random generators stand
+// still, then skips the divide whose latency the rest of its sample would otherwise wait on.
+struct EngineLayerWeightCache
+{
+    __m128i modulationIn = _mm_setzero_si128(); // lfo1, lfo2, lfo3, third envelope
+    __m128i randomIn = _mm_setzero_si128();     // random1, random2, random3, 0
+    EngineLayerWeightLanes weights { _mm_setzero_ps() };
+    bool valid = false;
+};
+
+[[gnu::always_inline]] inline EngineLayerWeightLanes cachedEngineLayerWeightLanes (const EngineLayerCallValues& call,
+                                                                                  const EngineLayerModulation& mod,
+                                                                                  EngineLayerWeightCache& cache) noexcept
+{
+    // Compared as bits: a not-a-number input or a signed zero is only ever equal to itself.
+    const __m128i modulationIn = _mm_castps_si128 (_mm_setr_ps (mod.lfo1, mod.lfo2, mod.lfo3, mod.thirdEnvelope));
+    const __m128i randomIn = _mm_castps_si128 (_mm_setr_ps (mod.random1, mod.random2, mod.random3, 0.0f));
+    const __m128i same = _mm_and_si128 (_mm_cmpeq_epi32 (modulationIn, cache.modulationIn), _mm_cmpeq_epi32 (randomIn, cache.randomIn));
+    if (cache.valid && _mm_movemask_epi8 (same) == 0xffff)
+        return cache.weights;
+
+    cache.weights = computeEngineLayerWeightLanes (call, mod);
+    cache.modulationIn = modulationIn;
+    cache.randomIn = randomIn;
+    cache.valid = true;
+    return cache.weights;
+}
+
 [[gnu::always_inline]] inline EngineLayerWeights weightsOf (EngineLayerWeightLanes lanes) noexcept
 {
     const __m128 w = lanes.weights;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineLayerWeightLanes.h"
 #include "engine/EngineLayers.h"
 #include "engine/FilterStages.h"
 #include "engine/MacroScene.h"
@@ -132,6 +133,7 @@ struct VoiceCallCache
     engine::UnisonRatioCache unisonRatios;
     engine::KeyTrackCache keyTrack;
     engine::GeneratorSines generatorSines; // the modal and utility sines, rotated from sample to sample
+    engine::EngineLayerWeightCache layerWeights;
 };
 
 // The LFO and random-generator settings as the render uses them; the motion matrix may rewrite

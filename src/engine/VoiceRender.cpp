@@ -521,7 +521,7 @@ bool QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
                                                           thirdSmoothed };
     engine::EngineLayerWeightLanes layerWeights { _mm_setzero_ps() };
     if (! tier.modelAndLayersOff)
-        layerWeights = engine::computeEngineLayerWeightLanes (callSources.layers, layerModulation);
+        layerWeights = engine::cachedEngineLayerWeightLanes (callSources.layers, layerModulation, cache.layerWeights);
 
     float oscillator = 0.0f;
     if (tier.reducedOscillators)

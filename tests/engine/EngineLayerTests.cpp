@@ -114,6 +114,26 @@ TEST (EngineLayers, WeightLanesAndTheirOscillatorTestAreTheScalarFormsBitForBit)
                 }
         }
 
+    // The per-voice cache: whatever sample follows whatever other, repeated or not, with 0 and -0
+    // or a value that is not a number among the inputs, each gets the weights of its own inputs.
+    for (const auto& m : mixes)
+    {
+        auto call = callWith (0, 0, 0, 0.0f, 0.0f, 0.0f);
+        call.mixes = { m[0], m[1], m[2] };
+        engine::EngineLayerWeightCache cache;
+        for (const auto& first : mods)
+            for (const auto& second : mods)
+                for (const auto* mod : { &first, &first, &second, &second })
+                {
+                    const auto expected = engine::weightsOf (engine::computeEngineLayerWeightLanes (call, *mod));
+                    const auto cached = engine::weightsOf (engine::cachedEngineLayerWeightLanes (call, *mod, cache));
+                    for (size_t k = 0; k < 3; ++k)
+                        EXPECT_EQ (bitsOf (cached[k]), bitsOf (expected[k]))
+                            << "layer " << k + 1 << ", mixes " << m[0] << ", " << m[1] << ", " << m[2] << "; lfo " << mod->lfo1 << ", random "
+                            << mod->random3 << ", envelope " << mod->thirdEnvelope;
+                }
+    }
+
     // Weights given outright, exact zeros among them.
     const float given[][3] { { 0.0f, 0.0f, 1.0f }, { 0.0f, 0.5f, 0.5f }, { 1.0e-5f, 0.0f, 0.3f }, { -0.0f, -0.0f, 0.0f }, { nan, 0.0f, 0.0f }, { 0.0f, nan, 0.0f } };
     for (const auto& w : given)
