@@ -185,8 +185,12 @@ void playPassage (benchmark::State& state)
 
 BENCHMARK (playPassage)->ArgName ("sound")->Arg (defaultSound)->Arg (0)->UseManualTime()->Unit (benchmark::kMillisecond);
 
-// The effects chain alone in "Full", on a steady stereo noise: with the stages the default sound
-// switches on (stages 0), or with every stage on (stages 1). Its cost does not grow with voices.
+// The effects chain alone in "Full", on a steady stereo noise: with the stages the sound a new
+// instance opens on switches on (stages 0), or with every stage on and audible (stages 1). A stage
+// switched on with a wet share of 0 costs next to nothing, and the factory sounds keep the shares of
+// the stages they leave off at 0: so stages 1 sets the shares as well. The counter "stages" gives
+// how many of the seven wet stages were sounding when the measurement ended. Its cost does not
+// grow with voices.
 void runEffectsChain (benchmark::State& state)
 {
     const bool everyStage = state.range (0) != 0;
@@ -198,8 +202,10 @@ void runEffectsChain (benchmark::State& state)
     if (everyStage)
     {
         auto& s = processor->settings;
-        s.ensemble = s.dimension = s.delayEnabled = true;
-        s.ensembleAmount = s.dimensionAmount = 0.7f;
+        s.chorus = s.ensemble = s.dimension = s.sparkleGlowEnabled = s.delayEnabled = s.reverb = true;
+        s.chorusAmount = s.ensembleAmount = s.dimensionAmount = s.reverbAmount = 0.7f;
+        s.chorusMix = s.ensembleMix = s.dimensionMix = s.sparkleMix = s.glowMix = s.reverbMix = 0.3f;
+        s.delayMix = 0.2f;
     }
 
     juce::Random random (3);
@@ -229,6 +235,12 @@ void runEffectsChain (benchmark::State& state)
         ++blocks;
     }
 
+    const auto& p = *processor;
+    int sounding = 0;
+    for (const float share : { p.chorusMixSmoothed, p.ensembleMixSmoothed, p.dimensionMixSmoothed, p.glassMixSmoothed, p.glowMixSmoothed,
+                               p.echoLevel, p.reverbLevel })
+        sounding += share > 0.001f ? 1 : 0;
+    state.counters["stages"] = sounding;
     state.counters["realtime_factor"] = total > 0.0 ? static_cast<double> (blocks) * blockSize / sampleRate / total : 0.0;
     state.counters["ns_per_sample"] = blocks > 0 ? total * 1.0e9 / static_cast<double> (blocks * blockSize) : 0.0;
 }

@@ -7,6 +7,7 @@
 #include "engine/FilterStages.h"
 #include "engine/MacroScene.h"
 #include "engine/RenderContext.h"
+#include "engine/ReverbStage.h"
 #include "engine/StringModel.h"
 #include "engine/StringModelLanes.h"
 #include "engine/SynthVoice.h"
@@ -279,7 +280,7 @@ public:
 
     juce::dsp::Chorus<float> chorusEffect;
     juce::dsp::StateVariableTPTFilter<float> noiseFilter;
-    juce::Reverb reverbEffect;
+    effects::StereoReverb reverbEffect;
     // The chain runs the reverb on its wet signal alone: its dry level is 0 from the start.
     juce::Reverb::Parameters reverbParameters { 0.5f, 0.5f, 0.33f, 0.0f, 1.0f, 0.0f };
     juce::AudioBuffer<float> effectScratch;

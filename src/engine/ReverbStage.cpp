@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <xmmintrin.h>
+
 namespace effects
 {
 float fullReverbWet (const PresetRecord& settings, const FxOffsets& offsets, float amount, const ReverbTypeRow& row) noexcept
@@ -33,6 +35,268 @@ LightReverbValues lightReverbValues (const PresetRecord& settings, float amount,
 bool fullReverbFits (double sampleRate) noexcept
 {
     return static_cast<juce::int64> (sampleRate) * 225 / 44100 >= 1;
+}
+
+StereoReverb::StereoReverb()
+{
+    setParameters (Parameters());
+    setSampleRate (44100.0);
+}
+
+void StereoReverb::setParameters (const Parameters& newParameters) noexcept
+{
+    const float wet = newParameters.wetLevel * 3.0f;
+    dryGain.setTargetValue (newParameters.dryLevel * 2.0f);
+    wetGain1.setTargetValue (0.5f * wet * (1.0f + newParameters.width));
+    wetGain2.setTargetValue (0.5f * wet * (1.0f - newParameters.width));
+
+    // Frozen, the lines take no input and keep all they hold, undamped.
+    const bool frozen = newParameters.freezeMode >= 0.5f;
+    gain = frozen ? 0.0f : 0.015f;
+    parameters = newParameters;
+    damping.setTargetValue (frozen ? 0.0f : parameters.damping * 0.4f);
+    feedback.setTargetValue (frozen ? 1.0f : parameters.roomSize * 0.28f + 0.7f);
+}
+
+void StereoReverb::setSampleRate (double sampleRate)
+{
+    // Line lengths at 44.1 kHz; the right side's are 23 samples longer.
+    constexpr int combTunings[numCombs] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
+    constexpr int allPassTunings[numAllPasses] = { 556, 441, 341, 225 };
+    constexpr int stereoSpread = 23;
+    const int rate = static_cast<int> (sampleRate);
+
+    std::array<int, numLines> sizes {};
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        for (int j = 0; j < numCombs; ++j)
+            sizes[(size_t) combLine (channel, j)] = (rate * (combTunings[j] + channel * stereoSpread)) / 44100;
+        for (int j = 0; j < numAllPasses; ++j)
+            sizes[(size_t) allPassLine (channel, j)] = (rate * (allPassTunings[j] + channel * stereoSpread)) / 44100;
+    }
+
+    // A line whose length changes starts again at its first slot; the others keep their positions.
+    int total = 0;
+    for (size_t l = 0; l < sizes.size(); ++l)
+    {
+        if (sizes[l] != lineSize[l])
+            linePosition[l] = 0;
+        lineSize[l] = sizes[l];
+        lineStart[l] = total;
+        total += std::max (0, sizes[l]);
+    }
+    lineStore.assign ((size_t) total, 0.0f);
+    combLast.fill (0.0f);
+
+    for (auto* smoothed : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
+        smoothed->reset (sampleRate, 0.01);
+}
+
+void StereoReverb::reset() noexcept
+{
+    std::fill (lineStore.begin(), lineStore.end(), 0.0f);
+    combLast.fill (0.0f);
+}
+
+namespace
+{
+constexpr int reverbChunk = 256;
+
+// A smoothed gain's values for the next `count` samples; a settled gain gives its target for
+// each, as stepping it would.
+void smoothedRun (juce::SmoothedValue<float>& value, float* const out, const int count) noexcept
+{
+    if (! value.isSmoothing())
+    {
+        std::fill (out, out + count, value.getTargetValue());
+        return;
+    }
+    for (int t = 0; t < count; ++t)
+        out[t] = value.getNextValue();
+}
+
+// The framework's denormal guard: adding and taking away 0.1 flushes tiny values to zero.
+inline float guarded (float x) noexcept
+{
+    x += 0.1f;
+    x -= 0.1f;
+    return x;
+}
+
+inline __m128 guarded (__m128 x) noexcept
+{
+    const __m128 tenth = _mm_set1_ps (0.1f);
+    return _mm_sub_ps (_mm_add_ps (x, tenth), tenth);
+}
+} // namespace
+
+void StereoReverb::processStereo (float* const left, float* const right, const int numSamples) noexcept
+{
+    // Below about 196 Hz the shortest line has no length; the stage does not run the reverb there.
+    if (*std::min_element (lineSize.begin(), lineSize.end()) < 1)
+        return;
+
+    // Within a run no line passes its end, and every line is at least as long as the run: each
+    // slot a run reads was written before the run began. So each line's outputs for the whole
+    // run are the slots ahead of its position, read four samples to a register; only the combs'
+    // damping states form a chain from sample to sample, carried four combs to a register.
+    alignas (16) float input[reverbChunk], damp[reverbChunk], keep[reverbChunk], feedbackLevel[reverbChunk];
+    alignas (16) float outLeft[reverbChunk], outRight[reverbChunk], dry[reverbChunk], wet1[reverbChunk], wet2[reverbChunk];
+
+    alignas (16) std::array<float, 2 * numCombs> last = combLast;
+    const float inputGain = gain;
+    float* const store = lineStore.data();
+    const __m128 half = _mm_set1_ps (0.5f);
+
+    for (int i = 0; i < numSamples;)
+    {
+        int run = std::min (numSamples - i, reverbChunk);
+        std::array<float*, numLines> at;
+        for (size_t l = 0; l < (size_t) numLines; ++l)
+        {
+            run = std::min (run, lineSize[l] - linePosition[l]);
+            at[l] = store + lineStart[l] + linePosition[l];
+        }
+        const int whole = run & ~3;
+
+        float* const blockLeft = left + i;
+        float* const blockRight = right + i;
+        for (int t = 0; t < run; ++t)
+            input[t] = (blockLeft[t] + blockRight[t]) * inputGain;
+        smoothedRun (damping, damp, run);
+        smoothedRun (feedback, feedbackLevel, run);
+        for (int t = 0; t < run; ++t)
+            keep[t] = 1.0f - damp[t];
+
+        // The combs: lines 0-3 and 4-7 of the left, 8-11 and 12-15 of the right, a group of four
+        // per register. Four samples of each line are read, summed into the sides' outputs in comb
+        // order, turned so that a register holds one sample of a group, stepped, turned back and
+        // written.
+        __m128 state[4];
+        for (int g = 0; g < 4; ++g)
+            state[g] = _mm_load_ps (last.data() + 4 * g);
+
+        for (int t = 0; t < whole; t += 4)
+        {
+            __m128 slot[4][4];
+            for (int g = 0; g < 4; ++g)
+                for (int k = 0; k < 4; ++k)
+                    slot[g][k] = _mm_loadu_ps (at[(size_t) (4 * g + k)] + t);
+
+            __m128 sumLeft = _mm_setzero_ps(), sumRight = _mm_setzero_ps();
+            for (int k = 0; k < 8; ++k)
+            {
+                sumLeft = _mm_add_ps (sumLeft, slot[k / 4][k % 4]);
+                sumRight = _mm_add_ps (sumRight, slot[2 + k / 4][k % 4]);
+            }
+            _mm_store_ps (outLeft + t, sumLeft);
+            _mm_store_ps (outRight + t, sumRight);
+
+            for (int g = 0; g < 4; ++g)
+                _MM_TRANSPOSE4_PS (slot[g][0], slot[g][1], slot[g][2], slot[g][3]);
+
+            for (int s = 0; s < 4; ++s)
+            {
+                const __m128 d = _mm_set1_ps (damp[t + s]);
+                const __m128 kept = _mm_set1_ps (keep[t + s]);
+                const __m128 fb = _mm_set1_ps (feedbackLevel[t + s]);
+                const __m128 in = _mm_set1_ps (input[t + s]);
+                for (int g = 0; g < 4; ++g)
+                {
+                    state[g] = guarded (_mm_add_ps (_mm_mul_ps (slot[g][s], kept), _mm_mul_ps (state[g], d)));
+                    slot[g][s] = guarded (_mm_add_ps (in, _mm_mul_ps (state[g], fb)));
+                }
+            }
+
+            for (int g = 0; g < 4; ++g)
+            {
+                _MM_TRANSPOSE4_PS (slot[g][0], slot[g][1], slot[g][2], slot[g][3]);
+                for (int k = 0; k < 4; ++k)
+                    _mm_storeu_ps (at[(size_t) (4 * g + k)] + t, slot[g][k]);
+            }
+        }
+
+        for (int g = 0; g < 4; ++g)
+            _mm_store_ps (last.data() + 4 * g, state[g]);
+
+        for (int t = whole; t < run; ++t)
+        {
+            float sumLeft = 0.0f, sumRight = 0.0f;
+            for (int j = 0; j < numCombs; ++j)
+            {
+                sumLeft += at[(size_t) combLine (0, j)][t];
+                sumRight += at[(size_t) combLine (1, j)][t];
+            }
+            outLeft[t] = sumLeft;
+            outRight[t] = sumRight;
+
+            for (size_t line = 0; line < (size_t) (2 * numCombs); ++line)
+            {
+                float* const slot = at[line] + t;
+                last[line] = guarded ((*slot * keep[t]) + (last[line] * damp[t]));
+                *slot = guarded (input[t] + (last[line] * feedbackLevel[t]));
+            }
+        }
+
+        // The all-passes in series, four samples of each side at a time.
+        std::array<float*, numAllPasses> passLeft, passRight;
+        for (int j = 0; j < numAllPasses; ++j)
+        {
+            passLeft[(size_t) j] = at[(size_t) allPassLine (0, j)];
+            passRight[(size_t) j] = at[(size_t) allPassLine (1, j)];
+        }
+        for (int t = 0; t < whole; t += 4)
+        {
+            __m128 x = _mm_load_ps (outLeft + t), y = _mm_load_ps (outRight + t);
+            for (int j = 0; j < numAllPasses; ++j)
+            {
+                float* const slotLeft = passLeft[(size_t) j] + t;
+                float* const slotRight = passRight[(size_t) j] + t;
+                const __m128 delayedLeft = _mm_loadu_ps (slotLeft), delayedRight = _mm_loadu_ps (slotRight);
+                _mm_storeu_ps (slotLeft, guarded (_mm_add_ps (x, _mm_mul_ps (delayedLeft, half))));
+                _mm_storeu_ps (slotRight, guarded (_mm_add_ps (y, _mm_mul_ps (delayedRight, half))));
+                x = _mm_sub_ps (delayedLeft, x);
+                y = _mm_sub_ps (delayedRight, y);
+            }
+            _mm_store_ps (outLeft + t, x);
+            _mm_store_ps (outRight + t, y);
+        }
+        for (int t = whole; t < run; ++t)
+        {
+            float x = outLeft[t], y = outRight[t];
+            for (int j = 0; j < numAllPasses; ++j)
+            {
+                float* const slotLeft = passLeft[(size_t) j] + t;
+                float* const slotRight = passRight[(size_t) j] + t;
+                const float delayedLeft = *slotLeft, delayedRight = *slotRight;
+                *slotLeft = guarded (x + (delayedLeft * 0.5f));
+                *slotRight = guarded (y + (delayedRight * 0.5f));
+                x = delayedLeft - x;
+                y = delayedRight - y;
+            }
+            outLeft[t] = x;
+            outRight[t] = y;
+        }
+
+        smoothedRun (dryGain, dry, run);
+        smoothedRun (wetGain1, wet1, run);
+        smoothedRun (wetGain2, wet2, run);
+        for (int t = 0; t < run; ++t)
+        {
+            blockLeft[t] = outLeft[t] * wet1[t] + outRight[t] * wet2[t] + blockLeft[t] * dry[t];
+            blockRight[t] = outRight[t] * wet1[t] + outLeft[t] * wet2[t] + blockRight[t] * dry[t];
+        }
+
+        for (size_t l = 0; l < (size_t) numLines; ++l)
+        {
+            linePosition[l] += run;
+            if (linePosition[l] == lineSize[l])
+                linePosition[l] = 0;
+        }
+        i += run;
+    }
+
+    combLast = last;
 }
 
 int fullReverbLatency (const ReverbTypeRow& row, bool withPreDelay, double sampleRate) noexcept
@@ -72,7 +336,7 @@ void QuoraneHalmoAudioProcessor::runLightReverb (float* __restrict left, float* 
     reverbLevel = effects::clamp01 (std::max (inputLevel, v.wet * peak));
 }
 
-// The framework's reverb on a copy of the block, fed in "Full" and "Optimal" through a modulated,
+// The reverb on a copy of the block, fed in "Full" and "Optimal" through a modulated,
 // band-limited pre-delay, then blended in by the wet share.
 [[gnu::noinline]] void QuoraneHalmoAudioProcessor::runFullReverb (float* __restrict left, float* __restrict right, int numSamples, const FxOffsets& offsets,
                                                 const ReverbTypeRow& row, int mode, float wet, float dryPeak)

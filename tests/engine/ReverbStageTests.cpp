@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -65,6 +66,79 @@ TEST (ReverbStage, TypeRowsSetRoomDampingAndWidth)
         EXPECT_FLOAT_EQ (p.width, c.width);
         EXPECT_EQ (p.wetLevel, 1.0f);
         EXPECT_EQ (p.dryLevel, 0.3f);
+    }
+}
+
+TEST (ReverbStage, StereoReverbGivesTheFrameworkReverbsBits)
+{
+    // Against the framework's reverb, sample for sample, through glides of every smoothed gain (a
+    // change of size, damping, levels and width mid-stream), a freeze and its end, a clear and a
+    // new sample rate. Blocks of one sample, of odd lengths and of more than one run of lines make
+    // runs end at lines' ends, within blocks and at their edges, with every remainder of four.
+    using Parameters = juce::Reverb::Parameters; // room, damping, wet, dry, width, freeze
+    const Parameters usual { 0.5f, 0.5f, 0.33f, 0.0f, 1.0f, 0.0f }, wide { 0.9f, 0.1f, 0.7f, 0.2f, 0.4f, 0.0f },
+        dark { 0.2f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f }, frozen { 1.0f, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f };
+    struct Case
+    {
+        double rate, nextRate;
+        int block;
+        Parameters first, second;
+        bool sameOnBothSides;
+    };
+    const Case cases[] = {
+        { 48000.0, 48000.0, 1, usual, wide, false },   { 48000.0, 48000.0, 37, wide, dark, false },
+        { 48000.0, 44100.0, 256, usual, dark, false }, { 48000.0, 48000.0, 512, dark, usual, true },
+        { 44100.0, 44100.0, 256, frozen, usual, false }, { 96000.0, 48000.0, 1000, usual, wide, false },
+        { 22050.0, 22050.0, 333, wide, usual, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, blocks of " << c.block);
+        juce::Reverb reference;
+        effects::StereoReverb reverb;
+        auto p = c.first;
+        const auto both = [&] (auto&& step)
+        {
+            step (reference);
+            step (reverb);
+        };
+        both ([&] (auto& r) { r.setParameters (p); r.setSampleRate (c.rate); });
+
+        const auto changeAt = [] (int start, int end, int at) { return start <= at && at < end; };
+        juce::Random random (11);
+        juce::AudioBuffer<float> expected (2, c.block), actual (2, c.block);
+        for (int start = 0; start < 12000; start += c.block)
+        {
+            const int end = start + c.block;
+            if (changeAt (start, end, 3000))
+            {
+                p = c.second;
+                both ([&] (auto& r) { r.setParameters (p); });
+            }
+            if (changeAt (start, end, 6000) || changeAt (start, end, 7500))
+            {
+                p.freezeMode = p.freezeMode > 0.5f ? 0.0f : 1.0f;
+                both ([&] (auto& r) { r.setParameters (p); });
+            }
+            if (changeAt (start, end, 9000))
+                both ([] (auto& r) { r.reset(); });
+            if (changeAt (start, end, 10500))
+                both ([&] (auto& r) { r.setSampleRate (c.nextRate); });
+
+            for (int i = 0; i < c.block; ++i)
+            {
+                const bool sounds = start + i < 4500 || start + i >= 9500;
+                const float l = sounds ? random.nextFloat() - 0.5f : 0.0f;
+                expected.setSample (0, i, l);
+                expected.setSample (1, i, c.sameOnBothSides ? l : (sounds ? random.nextFloat() - 0.5f : 0.0f));
+            }
+            actual.makeCopyOf (expected);
+            reference.processStereo (expected.getWritePointer (0), expected.getWritePointer (1), c.block);
+            reverb.processStereo (actual.getWritePointer (0), actual.getWritePointer (1), c.block);
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ (std::memcmp (expected.getReadPointer (ch), actual.getReadPointer (ch), sizeof (float) * (size_t) c.block), 0)
+                    << "block at " << start << ", channel " << ch;
+        }
     }
 }
 
