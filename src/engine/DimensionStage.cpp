@@ -26,17 +26,28 @@ DimensionControls dimensionTargets (const PresetRecord& settings, const FxOffset
     return t;
 }
 
-FourTaps dimensionTaps (double phase1, double phase2, float spread, float depth) noexcept
+namespace
+{
+// The four taps in milliseconds, a b c d in lanes 0 .. 3.
+[[gnu::always_inline]] inline __m128 dimensionTapLanes (double phase1, double phase2, float spread, float depth) noexcept
 {
     constexpr double pi = engine::twoPi / 2.0;
     const float swing = 0.35f + 5.8f * depth;
     const double e = static_cast<double> (0.55f + 0.38f * spread) * pi;
     const double q = phase2 + 0.73;
-    const auto sines = fastSin4 (e + phase1, q, e + q, phase1);
-    return { sines.a * swing + 6.2f + 11.5f * spread,
-             sines.b * swing * 0.72f + 12.0f + 13.5f * spread,
-             sines.c * swing * 0.72f + 15.0f + 15.0f * spread,
-             sines.d * swing + 4.8f + 8.8f * spread };
+    const __m128 sines = fastSinLanes (e + phase1, q, e + q, phase1);
+    // Taps b and c swing 0.72 as far; 1.0 leaves a and d as they are.
+    const __m128 swung = _mm_mul_ps (_mm_mul_ps (sines, _mm_set1_ps (swing)), _mm_setr_ps (1.0f, 0.72f, 0.72f, 1.0f));
+    return _mm_add_ps (_mm_add_ps (swung, _mm_setr_ps (6.2f, 12.0f, 15.0f, 4.8f)),
+                       _mm_mul_ps (_mm_setr_ps (11.5f, 13.5f, 15.0f, 8.8f), _mm_set1_ps (spread)));
+}
+} // namespace
+
+FourTaps dimensionTaps (double phase1, double phase2, float spread, float depth) noexcept
+{
+    alignas (16) float taps[4];
+    _mm_store_ps (taps, dimensionTapLanes (phase1, phase2, spread, depth));
+    return { taps[0], taps[1], taps[2], taps[3] };
 }
 } // namespace effects
 
@@ -83,11 +94,11 @@ FourTaps dimensionTaps (double phase1, double phase2, float spread, float depth)
             const float inL = (1.0f - cross) * xL + cross * xR;
             const float inR = (1.0f - cross) * xR + cross * xL;
 
-            const auto taps = dimensionTaps (phase1, phase2, sp, dp);
-            const float a = readRing (ringLeft, length, w, taps.a * 0.001f * rateAsFloat);
-            const float b = readRing (ringLeft, length, w, taps.b * 0.001f * rateAsFloat);
-            const float c = readRing (ringRight, length, w, taps.c * 0.001f * rateAsFloat);
-            const float d = readRing (ringRight, length, w, taps.d * 0.001f * rateAsFloat);
+            // Taps a and b read the left ring, c and d the right one.
+            const __m128 delays = _mm_mul_ps (_mm_mul_ps (dimensionTapLanes (phase1, phase2, sp, dp), _mm_set1_ps (0.001f)), _mm_set1_ps (rateAsFloat));
+            alignas (16) float tap[4];
+            _mm_store_ps (tap, readRingLanes (ringLeft, ringRight, length, w, delays));
+            const float a = tap[0], b = tap[1], c = tap[2], d = tap[3];
             ringLeft[w] = inL;
             ringRight[w] = inR;
             w = w + 1 == length ? 0 : w + 1;

@@ -73,7 +73,7 @@ namespace tanhDetail
 // The oscillators of the stages and their offsets keep every phase within 0 .. 5 pi, where one
 // exact subtraction of no, one or two periods does what the scalar remainder does; any other
 // phase sends all four the scalar way.
-[[gnu::always_inline]] inline FourValues fastSin4 (double a, double b, double c, double d) noexcept
+[[gnu::always_inline]] inline __m128 fastSinLanes (double a, double b, double c, double d) noexcept
 {
     constexpr double period = static_cast<double> (6.2831855f);
     const __m128d halfTurn = _mm_set1_pd (3.141592653589793);
@@ -84,7 +84,7 @@ namespace tanhDetail
     const int inRange = _mm_movemask_pd (_mm_and_pd (_mm_cmpge_pd (low, zero), _mm_cmplt_pd (low, three)))
                         & _mm_movemask_pd (_mm_and_pd (_mm_cmpge_pd (high, zero), _mm_cmplt_pd (high, three)));
     if (inRange != 3)
-        return { engine::fastSin (a), engine::fastSin (b), engine::fastSin (c), engine::fastSin (d) };
+        return _mm_setr_ps (engine::fastSin (a), engine::fastSin (b), engine::fastSin (c), engine::fastSin (d));
 
     // One subtraction of 0, 1 or 2 periods: exact, and what the remainder gives.
     const auto reduce = [&] (__m128d x)
@@ -99,10 +99,13 @@ namespace tanhDetail
     const __m128 x = _mm_sub_ps (r, _mm_set1_ps (3.1415927f));
     const __m128 y = _mm_sub_ps (_mm_mul_ps (_mm_set1_ps (1.2732395f), x),
                                  _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.4052847f), x), _mm_andnot_ps (signBit, x)));
-    const __m128 refined = _mm_add_ps (y, _mm_mul_ps (_mm_set1_ps (0.225f), _mm_sub_ps (_mm_mul_ps (y, _mm_andnot_ps (signBit, y)), y)));
+    return _mm_add_ps (y, _mm_mul_ps (_mm_set1_ps (0.225f), _mm_sub_ps (_mm_mul_ps (y, _mm_andnot_ps (signBit, y)), y)));
+}
 
+[[gnu::always_inline]] inline FourValues fastSin4 (double a, double b, double c, double d) noexcept
+{
     alignas (16) float out[4];
-    _mm_store_ps (out, refined);
+    _mm_store_ps (out, fastSinLanes (a, b, c, d));
     return { out[0], out[1], out[2], out[3] };
 }
 

@@ -25,15 +25,26 @@ EnsembleControls ensembleTargets (const PresetRecord& settings, const FxOffsets&
     return t;
 }
 
-FourTaps ensembleTaps (double phase1, double phase2, float spread, float depth) noexcept
+namespace
+{
+// The four taps in milliseconds, a b c d in lanes 0 .. 3.
+[[gnu::always_inline]] inline __m128 ensembleTapLanes (double phase1, double phase2, float spread, float depth) noexcept
 {
     constexpr double pi = engine::twoPi / 2.0;
     const float modA = 0.8f + 4.2f * depth, baseA = 8.5f + 3.5f * spread;
     const float modB = 1.2f + 6.0f * depth, baseB = 15.0f + 6.0f * spread;
     const double q = phase2 + 1.17;
-    const auto sines = fastSin4 (static_cast<double> (0.42f + 0.46f * spread) * pi + phase1, q,
-                                 static_cast<double> (0.58f + 0.34f * spread) * pi + q, phase1);
-    return { sines.a * modA + baseA, sines.b * modB + baseB, sines.c * modB + baseB, sines.d * modA + baseA };
+    const __m128 sines = fastSinLanes (static_cast<double> (0.42f + 0.46f * spread) * pi + phase1, q,
+                                       static_cast<double> (0.58f + 0.34f * spread) * pi + q, phase1);
+    return _mm_add_ps (_mm_mul_ps (sines, _mm_setr_ps (modA, modB, modB, modA)), _mm_setr_ps (baseA, baseB, baseB, baseA));
+}
+} // namespace
+
+FourTaps ensembleTaps (double phase1, double phase2, float spread, float depth) noexcept
+{
+    alignas (16) float taps[4];
+    _mm_store_ps (taps, ensembleTapLanes (phase1, phase2, spread, depth));
+    return { taps[0], taps[1], taps[2], taps[3] };
 }
 } // namespace effects
 
@@ -77,11 +88,13 @@ FourTaps ensembleTaps (double phase1, double phase2, float spread, float depth) 
             const float inL = (1.0f - cross) * xL + cross * xR;
             const float inR = (1.0f - cross) * xR + cross * xL;
 
-            const auto taps = ensembleTaps (phase1, phase2, s, dd);
-            const float b = readRing (ringLeft, length, w, taps.b * 0.001f * rateAsFloat);
-            const float d = readRing (ringLeft, length, w, taps.d * 0.001f * rateAsFloat);
-            const float a = readRing (ringRight, length, w, taps.a * 0.001f * rateAsFloat);
-            const float c = readRing (ringRight, length, w, taps.c * 0.001f * rateAsFloat);
+            // Taps b and d read the left ring, a and c the right one: lanes b d a c.
+            const __m128 taps = ensembleTapLanes (phase1, phase2, s, dd);
+            const __m128 delays = _mm_mul_ps (_mm_mul_ps (_mm_shuffle_ps (taps, taps, _MM_SHUFFLE (2, 0, 3, 1)), _mm_set1_ps (0.001f)),
+                                              _mm_set1_ps (rateAsFloat));
+            alignas (16) float tap[4];
+            _mm_store_ps (tap, readRingLanes (ringLeft, ringRight, length, w, delays));
+            const float b = tap[0], d = tap[1], a = tap[2], c = tap[3];
             ringLeft[w] = inL;
             ringRight[w] = inR;
             w = w + 1 == length ? 0 : w + 1;

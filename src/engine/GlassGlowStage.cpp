@@ -8,6 +8,7 @@
 #include "engine/OnePole.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace effects
 {
@@ -54,96 +55,214 @@ GlassGlowControls glassGlowTargets (const PresetRecord& settings, const FxOffset
         const float kMotion = onePoleCoefficient (5.0f + 22.0f * t.glassMotion, sr);
         const auto rateAsFloat = static_cast<float> (std::max (sr, 1.0));
 
-        float norms[saturationRunLength];
-        const auto step = [&] (int i, int j, float& argLeft, float& argRight)
+        // The state lives in locals for the block, so that the stores to the block never make the
+        // loops reload it.
+        float amountSmoothed = glassAmountSmoothed, colorSmoothed = glassColorSmoothed, motionSmoothed = glassMotionSmoothed;
+        float glassMix = glassMixSmoothed, warmAmountSmoothed = glowAmountSmoothed, warmthSmoothed = glowWarmthSmoothed;
+        float bloomSmoothed = glowBloomSmoothed, glowMix = glowMixSmoothed;
+        float lowLeft = glowLowLeft, lowRight = glowLowRight, bandLeft = glowBandLeft, bandRight = glowBandRight;
+        float colorLeft = glassColorLowLeft, colorRight = glassColorLowRight;
+        float bloomLeft = glowBloomLeft, bloomRight = glowBloomRight, shimmerLeft = glassShimmerLeft, shimmerRight = glassShimmerRight;
+        float slowLeft = glassSlowLeft, slowRight = glassSlowRight;
+        std::uint32_t noiseState = glintNoiseState;
+        double phase1 = glassPhase1, phase2 = glassPhase2;
+
+        // A run of samples goes in three passes. The first steps the controls and the input
+        // filters, which never read the stage's own output, up to the four saturations of each
+        // sample; the four saturations, the output gains, the phase steps and the motion sines
+        // of the whole run then go four samples to a register; the last pass steps the filters
+        // behind the saturations. Each lane takes the one-sample form's operations in its order.
+        constexpr int runLength = saturationRunLength;
+        alignas (16) float glowArgL[runLength], glowArgR[runLength], glassArgL[runLength], glassArgR[runLength];
+        alignas (16) float highLeft[runLength], highRight[runLength], gms[runLength], sms[runLength], norms[runLength];
+        alignas (16) float glassAmounts[runLength], colors[runLength], motions[runLength], glowAmounts[runLength], blooms[runLength];
+        alignas (16) float sines1[runLength], sines2[runLength], argsLeft[runLength], argsRight[runLength];
+        alignas (16) double steps1[runLength], steps2[runLength], phases1[runLength], phases2[runLength];
+        bool glowRunsAt[runLength], glassRunsAt[runLength];
+
+        for (int start = 0; start < numSamples; start += runLength)
         {
-            glassAmountSmoothed += (t.glassAmount - glassAmountSmoothed) * k;
-            glassColorSmoothed += (t.glassColor - glassColorSmoothed) * k;
-            glassMotionSmoothed += (t.glassMotion - glassMotionSmoothed) * k;
-            glassMixSmoothed += (t.glassMix - glassMixSmoothed) * k;
-            glowAmountSmoothed += (t.glowAmount - glowAmountSmoothed) * k;
-            glowWarmthSmoothed += (t.glowWarmth - glowWarmthSmoothed) * k;
-            glowBloomSmoothed += (t.glowBloom - glowBloomSmoothed) * k;
-            glowMixSmoothed += (t.glowMix - glowMixSmoothed) * k;
+            const int count = std::min (runLength, numSamples - start);
+            const int padded = (count + 3) & ~3;
+            const float* __restrict inLeft = left + start;
+            const float* __restrict inRight = right + start;
 
-            const float gA = clamp01 (glassAmountSmoothed), C = clamp01 (glassColorSmoothed), M = clamp01 (glassMotionSmoothed);
-            const float wA = clamp01 (glowAmountSmoothed), W = clamp01 (glowWarmthSmoothed), Bl = clamp01 (glowBloomSmoothed);
-            const float xL = left[i], xR = right[i];
+            for (int j = 0; j < count; ++j)
+            {
+                amountSmoothed += (t.glassAmount - amountSmoothed) * k;
+                colorSmoothed += (t.glassColor - colorSmoothed) * k;
+                motionSmoothed += (t.glassMotion - motionSmoothed) * k;
+                glassMix += (t.glassMix - glassMix) * k;
+                warmAmountSmoothed += (t.glowAmount - warmAmountSmoothed) * k;
+                warmthSmoothed += (t.glowWarmth - warmthSmoothed) * k;
+                bloomSmoothed += (t.glowBloom - bloomSmoothed) * k;
+                glowMix += (t.glowMix - glowMix) * k;
 
-            // Glow: the low band and a bloom band, saturated, then a slow follower of the result.
-            // Glass: the top band with a trace of noise (opposite on the two sides), saturated,
+                const float gA = clamp01 (amountSmoothed), C = clamp01 (colorSmoothed), M = clamp01 (motionSmoothed);
+                const float wA = clamp01 (warmAmountSmoothed), W = clamp01 (warmthSmoothed), Bl = clamp01 (bloomSmoothed);
+                glassAmounts[j] = gA;
+                colors[j] = C;
+                motions[j] = M;
+                glowAmounts[j] = wA;
+                blooms[j] = Bl;
+                const float xL = inLeft[j], xR = inRight[j];
+
+                // Glow: the low band and a bloom band, to be saturated. Glass: the top band with a
+                // trace of noise (opposite on the two sides), to be saturated.
+                const bool glowRuns = glowMix > 0.00001f || wA > 0.00001f;
+                const bool glassRuns = glassMix > 0.00001f || gA > 0.00001f;
+                glowRunsAt[j] = glowRuns;
+                glassRunsAt[j] = glassRuns;
+                float gL = 0.0f, gR = 0.0f, sL = 0.0f, sR = 0.0f;
+                if (glowRuns)
+                {
+                    const float lowGain = 0.72f + 0.62f * W, bandGain = 0.34f + 0.42f * Bl, drive = 1.05f + 0.62f * wA + 0.32f * W;
+                    lowLeft += (xL - lowLeft) * kWarm;
+                    bandLeft += (xL - bandLeft) * kBloom;
+                    lowRight += (xR - lowRight) * kWarm;
+                    bandRight += (xR - bandRight) * kBloom;
+                    gL = ((bandLeft - 0.45f * lowLeft) * bandGain + lowGain * lowLeft) * drive;
+                    gR = ((bandRight - 0.45f * lowRight) * bandGain + lowGain * lowRight) * drive;
+                }
+                if (glassRuns)
+                {
+                    colorLeft += (xL - colorLeft) * kColorLow;
+                    colorRight += (xR - colorRight) * kColorLow;
+                    const float hL = xL - colorLeft, hR = xR - colorRight;
+                    highLeft[j] = hL;
+                    highRight[j] = hR;
+                    const float noise = engine::nextBipolar (noiseState) * gA * gA * 0.0022f;
+                    const float drive = 1.18f + 1.26f * gA + 0.44f * C;
+                    sL = (hL + noise) * drive;
+                    sR = (hR - noise) * drive;
+                }
+                glowArgL[j] = gL;
+                glowArgR[j] = gR;
+                glassArgL[j] = sL;
+                glassArgR[j] = sR;
+
+                gms[j] = clampTo (glowMix, 0.0f, 0.48f);
+                sms[j] = clampTo (glassMix, 0.0f, 0.42f);
+                const float motionRate = 0.025f + 0.165f * M + 0.045f * Bl;
+                steps1[j] = static_cast<double> (motionRate) * engine::twoPi;
+                steps2[j] = static_cast<double> (0.011f + 0.71f * motionRate) * engine::twoPi;
+            }
+            for (int j = count; j < padded; ++j)
+            {
+                glowArgL[j] = glowArgR[j] = glassArgL[j] = glassArgR[j] = gms[j] = sms[j] = 0.0f;
+                steps1[j] = steps2[j] = 0.0;
+            }
+
+            // The output gain of glassGlowNorm, and the saturations.
+            const __m128 one = _mm_set1_ps (1.0f);
+            for (int j = 0; j < padded; j += 4)
+            {
+                const __m128 gain = _mm_add_ps (_mm_add_ps (one, _mm_mul_ps (_mm_set1_ps (0.26f), _mm_load_ps (gms + j))),
+                                                _mm_mul_ps (_mm_set1_ps (0.18f), _mm_load_ps (sms + j)));
+                _mm_store_ps (norms + j, _mm_div_ps (one, gain));
+                _mm_store_ps (glowArgL + j, tanh4 (_mm_load_ps (glowArgL + j)));
+                _mm_store_ps (glowArgR + j, tanh4 (_mm_load_ps (glowArgR + j)));
+                _mm_store_ps (glassArgL + j, tanh4 (_mm_load_ps (glassArgL + j)));
+                _mm_store_ps (glassArgR + j, tanh4 (_mm_load_ps (glassArgR + j)));
+            }
+
+            // The motion phases step by rate x 2 pi / sample rate; each sample's sines take the
+            // phases before its step.
+            const __m128d rateWide = _mm_set1_pd (static_cast<double> (rateAsFloat));
+            for (int j = 0; j < padded; j += 2)
+            {
+                _mm_store_pd (steps1 + j, _mm_div_pd (_mm_load_pd (steps1 + j), rateWide));
+                _mm_store_pd (steps2 + j, _mm_div_pd (_mm_load_pd (steps2 + j), rateWide));
+            }
+            for (int j = 0; j < count; ++j)
+            {
+                phases1[j] = phase1;
+                phases2[j] = phase2;
+                phase1 += steps1[j];
+                phase2 += steps2[j];
+                wrapOnce (phase1, engine::twoPi);
+                wrapOnce (phase2, engine::twoPi);
+            }
+            for (int j = count; j < padded; ++j)
+                phases1[j] = phases2[j] = 0.0;
+            for (int j = 0; j < padded; j += 4)
+            {
+                const auto a = fastSin4 (phases1[j], phases1[j + 1], phases1[j + 2], phases1[j + 3]);
+                const auto b = fastSin4 (phases2[j], phases2[j + 1], phases2[j + 2], phases2[j + 3]);
+                sines1[j] = a.a, sines1[j + 1] = a.b, sines1[j + 2] = a.c, sines1[j + 3] = a.d;
+                sines2[j] = b.a, sines2[j + 1] = b.b, sines2[j + 2] = b.c, sines2[j + 3] = b.d;
+            }
+
+            // Glow: a slow follower of the saturated bands. Glass: the saturated top band
             // shimmering with the motion oscillators; each side subtracts the other's slow
-            // follower. The four saturations of a sample go together.
-            const bool glowRuns = glowMixSmoothed > 0.00001f || wA > 0.00001f;
-            const bool glassRuns = glassMixSmoothed > 0.00001f || gA > 0.00001f;
-            float glowArgL = 0.0f, glowArgR = 0.0f, glassArgL = 0.0f, glassArgR = 0.0f, hL = 0.0f, hR = 0.0f;
-            if (glowRuns)
+            // follower. The dry signal passes through the output saturation with both layers.
+            for (int j = 0; j < count; ++j)
             {
-                const float lowGain = 0.72f + 0.62f * W, bandGain = 0.34f + 0.42f * Bl, drive = 1.05f + 0.62f * wA + 0.32f * W;
-                glowLowLeft += (xL - glowLowLeft) * kWarm;
-                glowBandLeft += (xL - glowBandLeft) * kBloom;
-                glowLowRight += (xR - glowLowRight) * kWarm;
-                glowBandRight += (xR - glowBandRight) * kBloom;
-                glowArgL = ((glowBandLeft - 0.45f * glowLowLeft) * bandGain + lowGain * glowLowLeft) * drive;
-                glowArgR = ((glowBandRight - 0.45f * glowLowRight) * bandGain + lowGain * glowLowRight) * drive;
+                const float wA = glowAmounts[j], Bl = blooms[j], gA = glassAmounts[j], C = colors[j], M = motions[j];
+                float glowL = 0.0f, glowR = 0.0f;
+                if (glowRunsAt[j])
+                {
+                    const float level = 0.62f + 0.22f * wA;
+                    const float gLeft = glowArgL[j] * level, gRight = glowArgR[j] * level;
+                    bloomLeft += (gLeft - bloomLeft) * kBloomSlow;
+                    bloomRight += (gRight - bloomRight) * kBloomSlow;
+                    glowL = (0.38f + 0.34f * Bl) * bloomLeft + (0.64f - 0.18f * Bl) * gLeft;
+                    glowR = (0.38f + 0.34f * Bl) * bloomRight + (0.64f - 0.18f * Bl) * gRight;
+                }
+
+                float glassL = 0.0f, glassR = 0.0f;
+                if (glassRunsAt[j])
+                {
+                    const float lfoA = 0.62f + 0.38f * sines1[j];
+                    const float lfoB = 0.62f + 0.38f * sines2[j];
+                    shimmerLeft += ((glassArgL[j] - 0.18f * highLeft[j]) * (0.54f + 0.34f * lfoA * M) - shimmerLeft) * kColorHigh;
+                    shimmerRight += ((glassArgR[j] - 0.18f * highRight[j]) * (0.54f + 0.34f * lfoB * M) - shimmerRight) * kColorHigh;
+                    slowLeft += (shimmerLeft - slowLeft) * kMotion;
+                    slowRight += (shimmerRight - slowRight) * kMotion;
+                    const float presence = 0.58f + 0.22f * C, level = 0.42f + 0.36f * gA;
+                    glassL = (presence * shimmerLeft - 0.32f * M * slowRight) * level;
+                    glassR = (presence * shimmerRight - 0.32f * M * slowLeft) * level;
+                }
+
+                const float gm = gms[j], sm = sms[j];
+                argsLeft[j] = 1.04f * (glowL * gm + inLeft[j] + glassL * sm);
+                argsRight[j] = 1.04f * (glowR * gm + inRight[j] + glassR * sm);
             }
-            if (glassRuns)
+            for (int j = count; j < padded; ++j)
+                argsLeft[j] = argsRight[j] = 0.0f;
+            for (int j = 0; j < padded; j += 4)
             {
-                glassColorLowLeft += (xL - glassColorLowLeft) * kColorLow;
-                glassColorLowRight += (xR - glassColorLowRight) * kColorLow;
-                hL = xL - glassColorLowLeft;
-                hR = xR - glassColorLowRight;
-                const float noise = engine::nextBipolar (glintNoiseState) * gA * gA * 0.0022f;
-                const float drive = 1.18f + 1.26f * gA + 0.44f * C;
-                glassArgL = (hL + noise) * drive;
-                glassArgR = (hR - noise) * drive;
+                const __m128 norm = _mm_load_ps (norms + j);
+                _mm_store_ps (argsLeft + j, _mm_mul_ps (tanh4 (_mm_load_ps (argsLeft + j)), norm));
+                _mm_store_ps (argsRight + j, _mm_mul_ps (tanh4 (_mm_load_ps (argsRight + j)), norm));
             }
-            const auto saturated = tanh4 (glowArgL, glowArgR, glassArgL, glassArgR);
+            std::copy (argsLeft, argsLeft + count, left + start);
+            std::copy (argsRight, argsRight + count, right + start);
+        }
 
-            float glowL = 0.0f, glowR = 0.0f;
-            if (glowRuns)
-            {
-                const float level = 0.62f + 0.22f * wA;
-                const float gLeft = saturated.a * level, gRight = saturated.b * level;
-                glowBloomLeft += (gLeft - glowBloomLeft) * kBloomSlow;
-                glowBloomRight += (gRight - glowBloomRight) * kBloomSlow;
-                glowL = (0.38f + 0.34f * Bl) * glowBloomLeft + (0.64f - 0.18f * Bl) * gLeft;
-                glowR = (0.38f + 0.34f * Bl) * glowBloomRight + (0.64f - 0.18f * Bl) * gRight;
-            }
-
-            float glassL = 0.0f, glassR = 0.0f;
-            if (glassRuns)
-            {
-                const auto sines = fastSin4 (glassPhase1, glassPhase2, 0.0, 0.0);
-                const float lfoA = 0.62f + 0.38f * sines.a;
-                const float lfoB = 0.62f + 0.38f * sines.b;
-                glassShimmerLeft += ((saturated.c - 0.18f * hL) * (0.54f + 0.34f * lfoA * M) - glassShimmerLeft) * kColorHigh;
-                glassShimmerRight += ((saturated.d - 0.18f * hR) * (0.54f + 0.34f * lfoB * M) - glassShimmerRight) * kColorHigh;
-                glassSlowLeft += (glassShimmerLeft - glassSlowLeft) * kMotion;
-                glassSlowRight += (glassShimmerRight - glassSlowRight) * kMotion;
-                const float presence = 0.58f + 0.22f * C, level = 0.42f + 0.36f * gA;
-                glassL = (presence * glassShimmerLeft - 0.32f * M * glassSlowRight) * level;
-                glassR = (presence * glassShimmerRight - 0.32f * M * glassSlowLeft) * level;
-            }
-
-            // The dry signal passes through the saturation with both layers.
-            const float gm = clampTo (glowMixSmoothed, 0.0f, 0.48f), sm = clampTo (glassMixSmoothed, 0.0f, 0.42f);
-            norms[j] = glassGlowNorm (gm, sm);
-            argLeft = 1.04f * (glowL * gm + xL + glassL * sm);
-            argRight = 1.04f * (glowR * gm + xR + glassR * sm);
-
-            const float motionRate = 0.025f + 0.165f * M + 0.045f * Bl;
-            glassPhase1 += static_cast<double> (motionRate) * engine::twoPi / rateAsFloat;
-            glassPhase2 += static_cast<double> (0.011f + 0.71f * motionRate) * engine::twoPi / rateAsFloat;
-            wrapOnce (glassPhase1, engine::twoPi);
-            wrapOnce (glassPhase2, engine::twoPi);
-        };
-        const auto finish = [&] (int i, int j, float saturatedLeft, float saturatedRight)
-        {
-            left[i] = saturatedLeft * norms[j];
-            right[i] = saturatedRight * norms[j];
-        };
-        saturateInRuns (numSamples, step, finish);
+        glassAmountSmoothed = amountSmoothed;
+        glassColorSmoothed = colorSmoothed;
+        glassMotionSmoothed = motionSmoothed;
+        glassMixSmoothed = glassMix;
+        glowAmountSmoothed = warmAmountSmoothed;
+        glowWarmthSmoothed = warmthSmoothed;
+        glowBloomSmoothed = bloomSmoothed;
+        glowMixSmoothed = glowMix;
+        glowLowLeft = lowLeft;
+        glowLowRight = lowRight;
+        glowBandLeft = bandLeft;
+        glowBandRight = bandRight;
+        glassColorLowLeft = colorLeft;
+        glassColorLowRight = colorRight;
+        glowBloomLeft = bloomLeft;
+        glowBloomRight = bloomRight;
+        glassShimmerLeft = shimmerLeft;
+        glassShimmerRight = shimmerRight;
+        glassSlowLeft = slowLeft;
+        glassSlowRight = slowRight;
+        glintNoiseState = noiseState;
+        glassPhase1 = phase1;
+        glassPhase2 = phase2;
     }
 
     // Faded out: the stage idles with its filters, mixes and phases at rest.

@@ -2,6 +2,8 @@
 
 #include "engine/EffectsFrame.h"
 
+#include <emmintrin.h>
+
 // What the ensemble and the dimension stage share: four delay taps per sample, read from a pair
 // of rings that the stage writes once per sample.
 namespace effects
@@ -24,6 +26,32 @@ struct FourTaps
     const int i0 = std::min (static_cast<int> (position), length - 1);
     const int i1 = i0 + 1 == length ? 0 : i0 + 1;
     return ring[i0] + (ring[i1] - ring[i0]) * (position - static_cast<float> (i0));
+}
+
+// readRing of four delays at once, bit for bit: lanes 0 and 1 read `first`, lanes 2 and 3
+// `second`, both rings `length` long with the same write index.
+[[gnu::always_inline]] inline __m128 readRingLanes (const float* first, const float* second, int length, int writeIndex, __m128 delays) noexcept
+{
+    // max and min with the limits second take a NaN delay to the low limit, as clampTo does.
+    const __m128 limited = _mm_min_ps (_mm_max_ps (delays, _mm_set1_ps (1.0f)), _mm_set1_ps (static_cast<float> (length - 2)));
+    __m128 position = _mm_sub_ps (_mm_set1_ps (static_cast<float> (writeIndex)), limited);
+    const __m128 behind = _mm_cmplt_ps (position, _mm_setzero_ps());
+    position = _mm_or_ps (_mm_and_ps (behind, _mm_add_ps (position, _mm_set1_ps (static_cast<float> (length)))), _mm_andnot_ps (behind, position));
+
+    const __m128i last = _mm_set1_epi32 (length - 1);
+    __m128i i0 = _mm_cvttps_epi32 (position);
+    const __m128i beyond = _mm_cmpgt_epi32 (i0, last);
+    i0 = _mm_or_si128 (_mm_and_si128 (beyond, last), _mm_andnot_si128 (beyond, i0));
+    const __m128i next = _mm_add_epi32 (i0, _mm_set1_epi32 (1));
+    const __m128i i1 = _mm_andnot_si128 (_mm_cmpeq_epi32 (next, _mm_set1_epi32 (length)), next);
+    const __m128 fraction = _mm_sub_ps (position, _mm_cvtepi32_ps (i0));
+
+    alignas (16) int at[4], after[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (at), i0);
+    _mm_store_si128 (reinterpret_cast<__m128i*> (after), i1);
+    const __m128 v0 = _mm_setr_ps (first[at[0]], first[at[1]], second[at[2]], second[at[3]]);
+    const __m128 v1 = _mm_setr_ps (first[after[0]], first[after[1]], second[after[2]], second[after[3]]);
+    return _mm_add_ps (v0, _mm_mul_ps (_mm_sub_ps (v1, v0), fraction));
 }
 
 // A phase that reaches a full turn loses one.

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <utility>
 
 // The chorus, ensemble, dimension and glass and glow stages.
@@ -129,6 +132,31 @@ TEST (ModulatedDelayStages, TapsSwingWhereTheirRingsReach)
 
     EXPECT_FLOAT_EQ (effects::readRing (std::vector<float> { 1, 2, 3, 4, 5, 6, 7, 8 }.data(), 8, 2, -3.0f), 2.0f); // one sample back
     EXPECT_FLOAT_EQ (effects::readRing (std::vector<float> { 1, 2, 3, 4, 5, 6, 7, 8 }.data(), 8, 2, 2.5f), 4.5f);  // wraps
+}
+
+TEST (ModulatedDelayStages, FourRingReadsAreTheSingleReadsBitForBit)
+{
+    // Delays inside the ring, at and beyond both limits, wrapping behind the write index, and
+    // not numbers at all, from every write index; lanes 0 and 1 read the first ring, 2 and 3 the second.
+    const std::vector<float> first { 0.3f, -1.7f, 2.9f, 4.1f, -0.6f, 5.5f, 7.25f, -3.0f };
+    const std::vector<float> second { 9.0f, 0.125f, -2.5f, 6.75f, 1.1f, -4.4f, 3.3f, 8.8f };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float delays[] = { -3.0f, 0.0f, 0.5f, 1.0f, 1.37f, 2.5f, 4.999f, 5.75f, 6.0f, 6.5f, 100.0f, inf, -inf, nan };
+    const auto bits = [] (float x) { std::uint32_t u; std::memcpy (&u, &x, sizeof (u)); return u; };
+    for (int w = 0; w < 8; ++w)
+        for (const float d : delays)
+        {
+            SCOPED_TRACE (testing::Message() << "write index " << w << ", delay " << d);
+            // Each delay in a different lane on each pass, next to the others.
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                alignas (16) float in[4] = { 2.25f, 0.75f, 5.5f, 1.5f }, out[4];
+                in[lane] = d;
+                _mm_store_ps (out, effects::readRingLanes (first.data(), second.data(), 8, w, _mm_load_ps (in)));
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_EQ (bits (out[k]), bits (effects::readRing ((k < 2 ? first : second).data(), 8, w, in[k]))) << k;
+            }
+        }
 }
 
 TEST (ModulatedDelayStages, DimensionAtFullDepthStaysNearItsInputLevel)
@@ -264,15 +292,27 @@ TEST (GlassAndGlow, FadingLayersLeaveTheSaturatedDrySignal)
 
 TEST (ModulatedDelayStages, BlockLengthsLeaveTheSamplesAlone)
 {
-    // The stages saturate their output in runs of up to sixteen samples. Blocks of one sample,
-    // of 37 (runs ending within a group of four) and of 256 against each other: the same output,
-    // while every smoothed control glides from rest.
+    // The stages work in runs of up to sixteen samples. Blocks of one sample, of 37 (runs ending
+    // within a group of four) and of 256 against each other: the same output, while every
+    // smoothed control glides from rest, and while one glass and glow layer fades out within a
+    // run and the other plays on.
     using Stage = std::function<void (QuoraneHalmoAudioProcessor&, float*, float*, int)>;
-    const std::pair<const char*, Stage> stages[] = {
-        { "ensemble", [] (auto& p, float* l, float* r, int n) { p.runEnsemble (l, r, n, { 0.6f, 0.8f, 0.7f, 0.9f }, true); } },
-        { "dimension", [] (auto& p, float* l, float* r, int n) { p.runDimension (l, r, n, { 0.5f, 0.7f, 0.6f, 0.8f, 0.4f }, true); } },
-        { "glass and glow",
-          [] (auto& p, float* l, float* r, int n) { p.runGlassAndGlow (l, r, n, { 0.8f, 0.5f, 0.7f, 0.4f, 0.9f, 0.6f, 0.5f, 0.45f }); } },
+    const auto glassAndGlow = [] (effects::GlassGlowControls t)
+    { return Stage ([t] (auto& p, float* l, float* r, int n) { p.runGlassAndGlow (l, r, n, t); }); };
+    struct Case
+    {
+        const char* name;
+        Stage stage;
+        std::function<void (QuoraneHalmoAudioProcessor&)> setUp;
+    };
+    const Case cases[] = {
+        { "ensemble", [] (auto& p, float* l, float* r, int n) { p.runEnsemble (l, r, n, { 0.6f, 0.8f, 0.7f, 0.9f }, true); }, {} },
+        { "dimension", [] (auto& p, float* l, float* r, int n) { p.runDimension (l, r, n, { 0.5f, 0.7f, 0.6f, 0.8f, 0.4f }, true); }, {} },
+        { "glass and glow", glassAndGlow ({ 0.8f, 0.5f, 0.7f, 0.4f, 0.9f, 0.6f, 0.5f, 0.45f }), {} },
+        { "glass fading out", glassAndGlow ({ 0.0f, 0.5f, 0.7f, 0.0f, 0.9f, 0.6f, 0.5f, 0.45f }),
+          [] (auto& p) { p.glassMixSmoothed = 0.0003f, p.glassAmountSmoothed = 0.0004f; } },
+        { "glow fading out", glassAndGlow ({ 0.8f, 0.5f, 0.7f, 0.4f, 0.0f, 0.6f, 0.5f, 0.0f }),
+          [] (auto& p) { p.glowMixSmoothed = 0.0002f, p.glowAmountSmoothed = 0.0003f; } },
     };
     constexpr int length = 2048;
     juce::AudioBuffer<float> input (2, length);
@@ -281,10 +321,15 @@ TEST (ModulatedDelayStages, BlockLengthsLeaveTheSamplesAlone)
         for (int i = 0; i < length; ++i)
             input.setSample (ch, i, random.nextFloat() - 0.5f);
 
-    for (const auto& [name, stage] : stages)
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (name);
-        // The glass layer's noise, seeded alike in every rig.
-        expectSameSamplesInBlocksOf ({ 1, 37, 256 }, input, [] (EffectsRig& rig) { rig.processor->glintNoiseState = 0x2545f491u; }, stage);
+        SCOPED_TRACE (c.name);
+        const auto setUp = [&c] (EffectsRig& rig)
+        {
+            rig.processor->glintNoiseState = 0x2545f491u; // the glass layer's noise, seeded alike in every rig
+            if (c.setUp)
+                c.setUp (*rig.processor);
+        };
+        expectSameSamplesInBlocksOf ({ 1, 37, 256 }, input, setUp, c.stage);
     }
 }
