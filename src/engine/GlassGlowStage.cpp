@@ -187,10 +187,8 @@ GlassGlowControls glassGlowTargets (const PresetRecord& settings, const FxOffset
                 phases1[j] = phases2[j] = 0.0;
             for (int j = 0; j < padded; j += 4)
             {
-                const auto a = fastSin4 (phases1[j], phases1[j + 1], phases1[j + 2], phases1[j + 3]);
-                const auto b = fastSin4 (phases2[j], phases2[j + 1], phases2[j + 2], phases2[j + 3]);
-                sines1[j] = a.a, sines1[j + 1] = a.b, sines1[j + 2] = a.c, sines1[j + 3] = a.d;
-                sines2[j] = b.a, sines2[j + 1] = b.b, sines2[j + 2] = b.c, sines2[j + 3] = b.d;
+                _mm_store_ps (sines1 + j, fastSinLanes (phases1[j], phases1[j + 1], phases1[j + 2], phases1[j + 3]));
+                _mm_store_ps (sines2 + j, fastSinLanes (phases2[j], phases2[j + 1], phases2[j + 2], phases2[j + 3]));
             }
 
             // Glow: a slow follower of the saturated bands. Glass: the saturated top band
