@@ -78,59 +78,107 @@ FourTaps dimensionTaps (double phase1, double phase2, float spread, float depth)
         float lowLeft = dimensionLowLeft, lowRight = dimensionLowRight, bandLeft = dimensionBandLeft, bandRight = dimensionBandRight;
         double phase1 = dimensionPhase1, phase2 = dimensionPhase2;
 
-        float mixes[saturationRunLength];
-        const auto step = [&] (int i, int j, float& argLeft, float& argRight)
-        {
-            rateSmoothed += (t.rate - rateSmoothed) * k;
-            depthSmoothed += (t.depth - depthSmoothed) * k;
-            spreadSmoothed += (t.spread - spreadSmoothed) * k;
-            toneSmoothed += (t.tone - toneSmoothed) * k;
-            mixSmoothed += (t.mix - mixSmoothed) * k;
-            const float sp = clamp01 (spreadSmoothed);
-            const float dp = clamp01 (depthSmoothed);
+        // A run of samples goes in passes, as the ensemble's do: the smoothed controls, the
+        // cross-fed inputs and the oscillator steps; the steps' divisions two to a register; the
+        // phases; the taps, each sample reading its rings before it writes them (tap D may be as
+        // short as one sample); the band filters; and the saturations and the mix four samples to
+        // a register. Each sample takes the one-sample form's operations in its order.
+        constexpr int runLength = saturationRunLength;
+        alignas (16) float inLefts[runLength], inRights[runLength], spreads[runLength], depths[runLength], mixes[runLength];
+        alignas (16) float dryLeft[runLength], dryRight[runLength], taps[4 * runLength], argsLeft[runLength], argsRight[runLength];
+        alignas (16) double steps1[runLength], steps2[runLength], phases1[runLength], phases2[runLength];
+        const __m128d rateWide = _mm_set1_pd (rate);
 
-            const float xL = left[i], xR = right[i];
-            const float cross = 0.01f + 0.055f * sp;
-            const float inL = (1.0f - cross) * xL + cross * xR;
-            const float inR = (1.0f - cross) * xR + cross * xL;
+        for (int start = 0; start < numSamples; start += runLength)
+        {
+            const int count = std::min (runLength, numSamples - start);
+            const int padded = (count + 3) & ~3;
+            float* __restrict outLeft = left + start;
+            float* __restrict outRight = right + start;
+
+            for (int j = 0; j < count; ++j)
+            {
+                rateSmoothed += (t.rate - rateSmoothed) * k;
+                depthSmoothed += (t.depth - depthSmoothed) * k;
+                spreadSmoothed += (t.spread - spreadSmoothed) * k;
+                toneSmoothed += (t.tone - toneSmoothed) * k;
+                mixSmoothed += (t.mix - mixSmoothed) * k;
+                const float sp = clamp01 (spreadSmoothed);
+                spreads[j] = sp;
+                depths[j] = clamp01 (depthSmoothed);
+
+                const float xL = outLeft[j], xR = outRight[j];
+                dryLeft[j] = xL;
+                dryRight[j] = xR;
+                const float cross = 0.01f + 0.055f * sp;
+                inLefts[j] = (1.0f - cross) * xL + cross * xR;
+                inRights[j] = (1.0f - cross) * xR + cross * xL;
+                mixes[j] = clampTo (mixSmoothed, 0.0f, 0.62f);
+
+                const double omega = engine::twoPi * clampTo (static_cast<double> (rateSmoothed), 0.01, 1.2);
+                steps1[j] = omega;
+                steps2[j] = static_cast<double> (0.43f + 0.24f * sp) * omega;
+            }
+            for (int j = count; j < padded; ++j)
+            {
+                steps1[j] = steps2[j] = 0.0;
+                mixes[j] = dryLeft[j] = dryRight[j] = argsLeft[j] = argsRight[j] = 0.0f;
+            }
+            for (int j = 0; j < padded; j += 2)
+            {
+                _mm_store_pd (steps1 + j, _mm_div_pd (_mm_load_pd (steps1 + j), rateWide));
+                _mm_store_pd (steps2 + j, _mm_div_pd (_mm_load_pd (steps2 + j), rateWide));
+            }
+            // Each sample's taps take the phases before its step.
+            for (int j = 0; j < count; ++j)
+            {
+                phases1[j] = phase1;
+                phases2[j] = phase2;
+                phase2 += steps2[j];
+                phase1 += steps1[j];
+                wrapOnce (phase2, engine::twoPi);
+                wrapOnce (phase1, engine::twoPi);
+            }
 
             // Taps a and b read the left ring, c and d the right one.
-            const __m128 delays = _mm_mul_ps (_mm_mul_ps (dimensionTapLanes (phase1, phase2, sp, dp), _mm_set1_ps (0.001f)), _mm_set1_ps (rateAsFloat));
-            alignas (16) float tap[4];
-            _mm_store_ps (tap, readRingLanes (ringLeft, ringRight, length, w, delays));
-            const float a = tap[0], b = tap[1], c = tap[2], d = tap[3];
-            ringLeft[w] = inL;
-            ringRight[w] = inR;
-            w = w + 1 == length ? 0 : w + 1;
+            for (int j = 0; j < count; ++j)
+            {
+                const __m128 delays = _mm_mul_ps (_mm_mul_ps (dimensionTapLanes (phases1[j], phases2[j], spreads[j], depths[j]), _mm_set1_ps (0.001f)),
+                                                  _mm_set1_ps (rateAsFloat));
+                _mm_store_ps (taps + 4 * j, readRingLanes (ringLeft, ringRight, length, w, delays));
+                ringLeft[w] = inLefts[j];
+                ringRight[w] = inRights[j];
+                w = w + 1 == length ? 0 : w + 1;
+            }
 
             // Each wet path mixes one tap of each ring, then is high-passed and low-passed.
-            const float pathA = 0.38f * b + 0.62f * d;
-            const float pathB = 0.38f * c + 0.62f * a;
-            lowLeft += (pathA - lowLeft) * kLow;
-            bandLeft += ((pathA - lowLeft) - bandLeft) * kTone;
-            lowRight += (pathB - lowRight) * kLow;
-            bandRight += ((pathB - lowRight) - bandRight) * kTone;
+            for (int j = 0; j < count; ++j)
+            {
+                const float a = taps[4 * j], b = taps[4 * j + 1], c = taps[4 * j + 2], d = taps[4 * j + 3];
+                const float pathA = 0.38f * b + 0.62f * d;
+                const float pathB = 0.38f * c + 0.62f * a;
+                lowLeft += (pathA - lowLeft) * kLow;
+                bandLeft += ((pathA - lowLeft) - bandLeft) * kTone;
+                lowRight += (pathB - lowRight) * kLow;
+                bandRight += ((pathB - lowRight) - bandRight) * kTone;
 
-            const float side = (bandLeft - bandRight) * 0.5f * (1.0f + 1.25f * sp);
-            const float mid = (bandLeft + bandRight) * 0.5f * 0.42f;
-            mixes[j] = clampTo (mixSmoothed, 0.0f, 0.62f);
-            argLeft = 1.08f * (side + mid);
-            argRight = 1.08f * (mid - side);
+                const float side = (bandLeft - bandRight) * 0.5f * (1.0f + 1.25f * spreads[j]);
+                const float mid = (bandLeft + bandRight) * 0.5f * 0.42f;
+                argsLeft[j] = 1.08f * (side + mid);
+                argsRight[j] = 1.08f * (mid - side);
+            }
 
-            const double omega = engine::twoPi * clampTo (static_cast<double> (rateSmoothed), 0.01, 1.2);
-            phase2 += static_cast<double> (0.43f + 0.24f * sp) * omega / rate;
-            phase1 += omega / rate;
-            wrapOnce (phase2, engine::twoPi);
-            wrapOnce (phase1, engine::twoPi);
-        };
-        // The saturated paths replace the mix's share of the dry sample, which the block still holds.
-        const auto finish = [&] (int i, int j, float saturatedLeft, float saturatedRight)
-        {
-            const float m = mixes[j];
-            left[i] = saturatedLeft * m + left[i] * (1.0f - m);
-            right[i] = saturatedRight * m + right[i] * (1.0f - m);
-        };
-        saturateInRuns (numSamples, step, finish);
+            // The saturated paths replace the mix's share of the dry sample.
+            for (int j = 0; j < padded; j += 4)
+            {
+                const __m128 m = _mm_load_ps (mixes + j);
+                const __m128 keep = _mm_sub_ps (_mm_set1_ps (1.0f), m);
+                _mm_store_ps (argsLeft + j, _mm_add_ps (_mm_mul_ps (tanh4 (_mm_load_ps (argsLeft + j)), m), _mm_mul_ps (_mm_load_ps (dryLeft + j), keep)));
+                _mm_store_ps (argsRight + j, _mm_add_ps (_mm_mul_ps (tanh4 (_mm_load_ps (argsRight + j)), m), _mm_mul_ps (_mm_load_ps (dryRight + j), keep)));
+            }
+            std::copy (argsLeft, argsLeft + count, outLeft);
+            std::copy (argsRight, argsRight + count, outRight);
+        }
 
         dimensionWriteIndex = w;
         dimensionRateSmoothed = rateSmoothed;

@@ -73,57 +73,108 @@ FourTaps ensembleTaps (double phase1, double phase2, float spread, float depth) 
         float toneLeft = ensembleToneLeft, toneRight = ensembleToneRight;
         double phase1 = ensemblePhase1, phase2 = ensemblePhase2;
 
-        float mixes[saturationRunLength];
-        const auto step = [&] (int i, int j, float& argLeft, float& argRight)
+        // A run of samples goes in passes, each short enough to keep its chains in registers:
+        // the smoothed controls, the cross-fed inputs and the oscillator steps, which never read
+        // the stage's own output; the steps' divisions two to a register; the phases; the taps,
+        // each sample reading its rings before it writes them; the tone filters; and the
+        // saturations and the mix four samples to a register. Each sample takes the one-sample
+        // form's operations in its order.
+        constexpr int runLength = saturationRunLength;
+        alignas (16) float inLefts[runLength], inRights[runLength], spreads[runLength], depths[runLength], mixes[runLength];
+        alignas (16) float dryLeft[runLength], dryRight[runLength], taps[4 * runLength], argsLeft[runLength], argsRight[runLength];
+        alignas (16) double steps1[runLength], steps2[runLength], phases1[runLength], phases2[runLength];
+        const __m128d rateWide = _mm_set1_pd (rate);
+
+        for (int start = 0; start < numSamples; start += runLength)
         {
-            rateSmoothed += (t.rate - rateSmoothed) * k;
-            depthSmoothed += (t.depth - depthSmoothed) * k;
-            spreadSmoothed += (t.spread - spreadSmoothed) * k;
-            mixSmoothed += (t.mix - mixSmoothed) * k;
-            const float s = clamp01 (spreadSmoothed);
-            const float dd = clamp01 (depthSmoothed);
+            const int count = std::min (runLength, numSamples - start);
+            const int padded = (count + 3) & ~3;
+            float* __restrict outLeft = left + start;
+            float* __restrict outRight = right + start;
 
-            const float xL = left[i], xR = right[i];
-            const float cross = 0.025f + 0.075f * s;
-            const float inL = (1.0f - cross) * xL + cross * xR;
-            const float inR = (1.0f - cross) * xR + cross * xL;
+            for (int j = 0; j < count; ++j)
+            {
+                rateSmoothed += (t.rate - rateSmoothed) * k;
+                depthSmoothed += (t.depth - depthSmoothed) * k;
+                spreadSmoothed += (t.spread - spreadSmoothed) * k;
+                mixSmoothed += (t.mix - mixSmoothed) * k;
+                const float s = clamp01 (spreadSmoothed);
+                spreads[j] = s;
+                depths[j] = clamp01 (depthSmoothed);
 
-            // Taps b and d read the left ring, a and c the right one: lanes b d a c.
-            const __m128 taps = ensembleTapLanes (phase1, phase2, s, dd);
-            const __m128 delays = _mm_mul_ps (_mm_mul_ps (_mm_shuffle_ps (taps, taps, _MM_SHUFFLE (2, 0, 3, 1)), _mm_set1_ps (0.001f)),
-                                              _mm_set1_ps (rateAsFloat));
-            alignas (16) float tap[4];
-            _mm_store_ps (tap, readRingLanes (ringLeft, ringRight, length, w, delays));
-            const float b = tap[0], d = tap[1], a = tap[2], c = tap[3];
-            ringLeft[w] = inL;
-            ringRight[w] = inR;
-            w = w + 1 == length ? 0 : w + 1;
+                const float xL = outLeft[j], xR = outRight[j];
+                dryLeft[j] = xL;
+                dryRight[j] = xR;
+                const float cross = 0.025f + 0.075f * s;
+                inLefts[j] = (1.0f - cross) * xL + cross * xR;
+                inRights[j] = (1.0f - cross) * xR + cross * xL;
+                mixes[j] = clampTo (mixSmoothed, 0.0f, 0.72f);
 
-            const float wetL = 0.42f * b + 0.58f * d;
-            const float wetR = 0.42f * c + 0.58f * a;
-            const float mid = (wetL + wetR) * 0.5f;
-            const float side = (wetL - wetR) * 0.5f * (1.0f + 0.72f * s);
-            toneLeft += ((mid + side) - toneLeft) * kTone;
-            toneRight += ((mid - side) - toneRight) * kTone;
+                const double omega = engine::twoPi * clampTo (static_cast<double> (rateSmoothed), 0.01, 1.2);
+                steps1[j] = omega;
+                steps2[j] = static_cast<double> (0.61f + 0.22f * s) * omega;
+            }
+            for (int j = count; j < padded; ++j)
+            {
+                steps1[j] = steps2[j] = 0.0;
+                mixes[j] = dryLeft[j] = dryRight[j] = argsLeft[j] = argsRight[j] = 0.0f;
+            }
+            for (int j = 0; j < padded; j += 2)
+            {
+                _mm_store_pd (steps1 + j, _mm_div_pd (_mm_load_pd (steps1 + j), rateWide));
+                _mm_store_pd (steps2 + j, _mm_div_pd (_mm_load_pd (steps2 + j), rateWide));
+            }
+            // Each sample's taps take the phases before its step.
+            for (int j = 0; j < count; ++j)
+            {
+                phases1[j] = phase1;
+                phases2[j] = phase2;
+                phase2 += steps2[j];
+                phase1 += steps1[j];
+                wrapOnce (phase2, engine::twoPi);
+                wrapOnce (phase1, engine::twoPi);
+            }
 
-            mixes[j] = clampTo (mixSmoothed, 0.0f, 0.72f);
-            argLeft = 1.08f * toneLeft;
-            argRight = 1.08f * toneRight;
+            // Taps b and d read the left ring, a and c the right one: lanes b d a c. A short tap
+            // may reach what an earlier sample of the run wrote, so the writes go sample by sample.
+            for (int j = 0; j < count; ++j)
+            {
+                const __m128 abcd = ensembleTapLanes (phases1[j], phases2[j], spreads[j], depths[j]);
+                const __m128 delays = _mm_mul_ps (_mm_mul_ps (_mm_shuffle_ps (abcd, abcd, _MM_SHUFFLE (2, 0, 3, 1)), _mm_set1_ps (0.001f)),
+                                                  _mm_set1_ps (rateAsFloat));
+                _mm_store_ps (taps + 4 * j, readRingLanes (ringLeft, ringRight, length, w, delays));
+                ringLeft[w] = inLefts[j];
+                ringRight[w] = inRights[j];
+                w = w + 1 == length ? 0 : w + 1;
+            }
 
-            const double omega = engine::twoPi * clampTo (static_cast<double> (rateSmoothed), 0.01, 1.2);
-            phase2 += static_cast<double> (0.61f + 0.22f * s) * omega / rate;
-            phase1 += omega / rate;
-            wrapOnce (phase2, engine::twoPi);
-            wrapOnce (phase1, engine::twoPi);
-        };
-        // The saturated tone replaces the mix's share of the dry sample, which the block still holds.
-        const auto finish = [&] (int i, int j, float saturatedLeft, float saturatedRight)
-        {
-            const float m = mixes[j];
-            left[i] = 0.94f * saturatedLeft * m + left[i] * (1.0f - m);
-            right[i] = 0.94f * saturatedRight * m + right[i] * (1.0f - m);
-        };
-        saturateInRuns (numSamples, step, finish);
+            for (int j = 0; j < count; ++j)
+            {
+                const float b = taps[4 * j], d = taps[4 * j + 1], a = taps[4 * j + 2], c = taps[4 * j + 3];
+                const float wetL = 0.42f * b + 0.58f * d;
+                const float wetR = 0.42f * c + 0.58f * a;
+                const float mid = (wetL + wetR) * 0.5f;
+                const float side = (wetL - wetR) * 0.5f * (1.0f + 0.72f * spreads[j]);
+                toneLeft += ((mid + side) - toneLeft) * kTone;
+                toneRight += ((mid - side) - toneRight) * kTone;
+                argsLeft[j] = 1.08f * toneLeft;
+                argsRight[j] = 1.08f * toneRight;
+            }
+
+            // The saturated tone replaces the mix's share of the dry sample.
+            const __m128 one = _mm_set1_ps (1.0f), wetGain = _mm_set1_ps (0.94f);
+            for (int j = 0; j < padded; j += 4)
+            {
+                const __m128 m = _mm_load_ps (mixes + j);
+                const __m128 keep = _mm_sub_ps (one, m);
+                _mm_store_ps (argsLeft + j, _mm_add_ps (_mm_mul_ps (_mm_mul_ps (wetGain, tanh4 (_mm_load_ps (argsLeft + j))), m),
+                                                        _mm_mul_ps (_mm_load_ps (dryLeft + j), keep)));
+                _mm_store_ps (argsRight + j, _mm_add_ps (_mm_mul_ps (_mm_mul_ps (wetGain, tanh4 (_mm_load_ps (argsRight + j))), m),
+                                                         _mm_mul_ps (_mm_load_ps (dryRight + j), keep)));
+            }
+            std::copy (argsLeft, argsLeft + count, outLeft);
+            std::copy (argsRight, argsRight + count, outRight);
+        }
 
         ensembleWriteIndex = w;
         ensembleRateSmoothed = rateSmoothed;
