@@ -4,6 +4,8 @@
 #include "engine/RenderContext.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 // What every stage of the effects chain shares: the levels below which a signal counts as
 // silent, the clamps, the block's stage amounts and the scrub of non-finite input.
@@ -43,6 +45,18 @@ enum Target : int
 constexpr float settled (float state) noexcept
 {
     return state > -1.0e-20f && state < 1.0e-20f ? 0.0f : state;
+}
+
+// True when the smoothing step `value += (target - value) * k` gives back the very bits of
+// `value` (a signed zero included): every later step then does too, so the value holds for as
+// long as the target and the coefficient do.
+inline bool heldAt (float value, float target, float k) noexcept
+{
+    const float next = value + (target - value) * k;
+    std::uint32_t before, after;
+    std::memcpy (&before, &value, sizeof (before));
+    std::memcpy (&after, &next, sizeof (after));
+    return before == after;
 }
 
 // A setting moved by its route offset: clamp01 (setting + weight x offset).

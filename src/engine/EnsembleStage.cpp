@@ -85,6 +85,33 @@ FourTaps ensembleTaps (double phase1, double phase2, float spread, float depth) 
         alignas (16) double steps1[runLength], steps2[runLength], phases1[runLength], phases2[runLength];
         const __m128d rateWide = _mm_set1_pd (rate);
 
+        // Controls that have reached their targets hold for the whole block: their per-sample
+        // values, the cross feed and the oscillator steps are then worked out once.
+        const bool held = heldAt (rateSmoothed, t.rate, k) && heldAt (depthSmoothed, t.depth, k)
+                          && heldAt (spreadSmoothed, t.spread, k) && heldAt (mixSmoothed, t.mix, k);
+        const float heldSpread = clamp01 (spreadSmoothed), heldDepth = clamp01 (depthSmoothed);
+        const float heldCross = 0.025f + 0.075f * heldSpread;
+        const float heldMix = clampTo (mixSmoothed, 0.0f, 0.72f);
+        const double heldOmega = engine::twoPi * clampTo (static_cast<double> (rateSmoothed), 0.01, 1.2);
+        const double heldStep1 = heldOmega / rate;
+        const double heldStep2 = static_cast<double> (0.61f + 0.22f * heldSpread) * heldOmega / rate;
+
+        // Taps b and d read the left ring, a and c the right one: lanes b d a c. A short tap
+        // may reach what an earlier sample of the run wrote, so the writes go sample by sample.
+        const auto tapsAndRings = [&] (int count, auto spreadAt, auto depthAt)
+        {
+            for (int j = 0; j < count; ++j)
+            {
+                const __m128 abcd = ensembleTapLanes (phases1[j], phases2[j], spreadAt (j), depthAt (j));
+                const __m128 delays = _mm_mul_ps (_mm_mul_ps (_mm_shuffle_ps (abcd, abcd, _MM_SHUFFLE (2, 0, 3, 1)), _mm_set1_ps (0.001f)),
+                                                  _mm_set1_ps (rateAsFloat));
+                _mm_store_ps (taps + 4 * j, readRingLanes (ringLeft, ringRight, length, w, delays));
+                ringLeft[w] = inLefts[j];
+                ringRight[w] = inRights[j];
+                w = w + 1 == length ? 0 : w + 1;
+            }
+        };
+
         for (int start = 0; start < numSamples; start += runLength)
         {
             const int count = std::min (runLength, numSamples - start);
@@ -92,60 +119,78 @@ FourTaps ensembleTaps (double phase1, double phase2, float spread, float depth) 
             float* __restrict outLeft = left + start;
             float* __restrict outRight = right + start;
 
-            for (int j = 0; j < count; ++j)
+            if (held)
             {
-                rateSmoothed += (t.rate - rateSmoothed) * k;
-                depthSmoothed += (t.depth - depthSmoothed) * k;
-                spreadSmoothed += (t.spread - spreadSmoothed) * k;
-                mixSmoothed += (t.mix - mixSmoothed) * k;
-                const float s = clamp01 (spreadSmoothed);
-                spreads[j] = s;
-                depths[j] = clamp01 (depthSmoothed);
+                std::copy (outLeft, outLeft + count, dryLeft);
+                std::copy (outRight, outRight + count, dryRight);
+                for (int j = count; j < padded; ++j)
+                    dryLeft[j] = dryRight[j] = argsLeft[j] = argsRight[j] = 0.0f;
+                const __m128 cross = _mm_set1_ps (heldCross), keep = _mm_set1_ps (1.0f - heldCross);
+                for (int j = 0; j < padded; j += 4)
+                {
+                    const __m128 xL = _mm_load_ps (dryLeft + j), xR = _mm_load_ps (dryRight + j);
+                    _mm_store_ps (inLefts + j, _mm_add_ps (_mm_mul_ps (keep, xL), _mm_mul_ps (cross, xR)));
+                    _mm_store_ps (inRights + j, _mm_add_ps (_mm_mul_ps (keep, xR), _mm_mul_ps (cross, xL)));
+                    _mm_store_ps (mixes + j, _mm_set1_ps (heldMix));
+                    _mm_store_ps (spreads + j, _mm_set1_ps (heldSpread));
+                }
+                // Each sample's taps take the phases before its step.
+                for (int j = 0; j < count; ++j)
+                {
+                    phases1[j] = phase1;
+                    phases2[j] = phase2;
+                    phase2 += heldStep2;
+                    phase1 += heldStep1;
+                    wrapOnce (phase2, engine::twoPi);
+                    wrapOnce (phase1, engine::twoPi);
+                }
+                tapsAndRings (count, [heldSpread] (int) { return heldSpread; }, [heldDepth] (int) { return heldDepth; });
+            }
+            else
+            {
+                for (int j = 0; j < count; ++j)
+                {
+                    rateSmoothed += (t.rate - rateSmoothed) * k;
+                    depthSmoothed += (t.depth - depthSmoothed) * k;
+                    spreadSmoothed += (t.spread - spreadSmoothed) * k;
+                    mixSmoothed += (t.mix - mixSmoothed) * k;
+                    const float s = clamp01 (spreadSmoothed);
+                    spreads[j] = s;
+                    depths[j] = clamp01 (depthSmoothed);
 
-                const float xL = outLeft[j], xR = outRight[j];
-                dryLeft[j] = xL;
-                dryRight[j] = xR;
-                const float cross = 0.025f + 0.075f * s;
-                inLefts[j] = (1.0f - cross) * xL + cross * xR;
-                inRights[j] = (1.0f - cross) * xR + cross * xL;
-                mixes[j] = clampTo (mixSmoothed, 0.0f, 0.72f);
+                    const float xL = outLeft[j], xR = outRight[j];
+                    dryLeft[j] = xL;
+                    dryRight[j] = xR;
+                    const float cross = 0.025f + 0.075f * s;
+                    inLefts[j] = (1.0f - cross) * xL + cross * xR;
+                    inRights[j] = (1.0f - cross) * xR + cross * xL;
+                    mixes[j] = clampTo (mixSmoothed, 0.0f, 0.72f);
 
-                const double omega = engine::twoPi * clampTo (static_cast<double> (rateSmoothed), 0.01, 1.2);
-                steps1[j] = omega;
-                steps2[j] = static_cast<double> (0.61f + 0.22f * s) * omega;
-            }
-            for (int j = count; j < padded; ++j)
-            {
-                steps1[j] = steps2[j] = 0.0;
-                mixes[j] = dryLeft[j] = dryRight[j] = argsLeft[j] = argsRight[j] = 0.0f;
-            }
-            for (int j = 0; j < padded; j += 2)
-            {
-                _mm_store_pd (steps1 + j, _mm_div_pd (_mm_load_pd (steps1 + j), rateWide));
-                _mm_store_pd (steps2 + j, _mm_div_pd (_mm_load_pd (steps2 + j), rateWide));
-            }
-            // Each sample's taps take the phases before its step.
-            for (int j = 0; j < count; ++j)
-            {
-                phases1[j] = phase1;
-                phases2[j] = phase2;
-                phase2 += steps2[j];
-                phase1 += steps1[j];
-                wrapOnce (phase2, engine::twoPi);
-                wrapOnce (phase1, engine::twoPi);
-            }
-
-            // Taps b and d read the left ring, a and c the right one: lanes b d a c. A short tap
-            // may reach what an earlier sample of the run wrote, so the writes go sample by sample.
-            for (int j = 0; j < count; ++j)
-            {
-                const __m128 abcd = ensembleTapLanes (phases1[j], phases2[j], spreads[j], depths[j]);
-                const __m128 delays = _mm_mul_ps (_mm_mul_ps (_mm_shuffle_ps (abcd, abcd, _MM_SHUFFLE (2, 0, 3, 1)), _mm_set1_ps (0.001f)),
-                                                  _mm_set1_ps (rateAsFloat));
-                _mm_store_ps (taps + 4 * j, readRingLanes (ringLeft, ringRight, length, w, delays));
-                ringLeft[w] = inLefts[j];
-                ringRight[w] = inRights[j];
-                w = w + 1 == length ? 0 : w + 1;
+                    const double omega = engine::twoPi * clampTo (static_cast<double> (rateSmoothed), 0.01, 1.2);
+                    steps1[j] = omega;
+                    steps2[j] = static_cast<double> (0.61f + 0.22f * s) * omega;
+                }
+                for (int j = count; j < padded; ++j)
+                {
+                    steps1[j] = steps2[j] = 0.0;
+                    mixes[j] = dryLeft[j] = dryRight[j] = argsLeft[j] = argsRight[j] = 0.0f;
+                }
+                for (int j = 0; j < padded; j += 2)
+                {
+                    _mm_store_pd (steps1 + j, _mm_div_pd (_mm_load_pd (steps1 + j), rateWide));
+                    _mm_store_pd (steps2 + j, _mm_div_pd (_mm_load_pd (steps2 + j), rateWide));
+                }
+                // Each sample's taps take the phases before its step.
+                for (int j = 0; j < count; ++j)
+                {
+                    phases1[j] = phase1;
+                    phases2[j] = phase2;
+                    phase2 += steps2[j];
+                    phase1 += steps1[j];
+                    wrapOnce (phase2, engine::twoPi);
+                    wrapOnce (phase1, engine::twoPi);
+                }
+                tapsAndRings (count, [&] (int j) { return spreads[j]; }, [&] (int j) { return depths[j]; });
             }
 
             for (int j = 0; j < count; ++j)

@@ -294,20 +294,43 @@ TEST (ModulatedDelayStages, BlockLengthsLeaveTheSamplesAlone)
 {
     // The stages work in runs of up to sixteen samples. Blocks of one sample, of 37 (runs ending
     // within a group of four) and of 256 against each other: the same output, while every
-    // smoothed control glides from rest, and while one glass and glow layer fades out within a
-    // run and the other plays on.
+    // smoothed control glides from rest, while one glass and glow layer fades out within a
+    // run and the other plays on, while the dimension's shortest tap reads what the same run
+    // wrote, and while the delay stages' controls come to hold (from then on a block works them
+    // out once, so the three block lengths switch over at different samples).
     using Stage = std::function<void (QuoraneHalmoAudioProcessor&, float*, float*, int)>;
     const auto glassAndGlow = [] (effects::GlassGlowControls t)
     { return Stage ([t] (auto& p, float* l, float* r, int n) { p.runGlassAndGlow (l, r, n, t); }); };
+    const auto ensemble = [] (effects::EnsembleControls t)
+    { return Stage ([t] (auto& p, float* l, float* r, int n) { p.runEnsemble (l, r, n, t, true); }); };
+    const auto dimension = [] (effects::DimensionControls t)
+    { return Stage ([t] (auto& p, float* l, float* r, int n) { p.runDimension (l, r, n, t, true); }); };
     struct Case
     {
         const char* name;
         Stage stage;
         std::function<void (QuoraneHalmoAudioProcessor&)> setUp;
     };
+    // Started 0.0001 above their targets, the controls come to hold after some hundreds of
+    // samples (checked below).
+    constexpr float off = 0.0001f;
     const Case cases[] = {
-        { "ensemble", [] (auto& p, float* l, float* r, int n) { p.runEnsemble (l, r, n, { 0.6f, 0.8f, 0.7f, 0.9f }, true); }, {} },
-        { "dimension", [] (auto& p, float* l, float* r, int n) { p.runDimension (l, r, n, { 0.5f, 0.7f, 0.6f, 0.8f, 0.4f }, true); }, {} },
+        { "ensemble", ensemble ({ 0.6f, 0.8f, 0.7f, 0.9f }), {} },
+        { "dimension", dimension ({ 0.5f, 0.7f, 0.6f, 0.8f, 0.4f }), {} },
+        { "dimension at its shortest tap", dimension ({ 0.5f, 0.7f, 1.0f, 0.0f, 0.4f }),
+          [] (auto& p) { p.dimensionDepthSmoothed = 1.0f, p.dimensionPhase1 = 0.75 * engine::twoPi + 0.6; } },
+        { "ensemble coming to hold", ensemble ({ 0.6f, 0.8f, 0.7f, 0.9f }),
+          [] (auto& p)
+          {
+              p.ensembleMixSmoothed = 0.6f + off, p.ensembleRateSmoothed = 0.8f + off;
+              p.ensembleDepthSmoothed = 0.7f + off, p.ensembleSpreadSmoothed = 0.9f + off;
+          } },
+        { "dimension coming to hold", dimension ({ 0.5f, 0.7f, 0.6f, 0.8f, 0.4f }),
+          [] (auto& p)
+          {
+              p.dimensionMixSmoothed = 0.5f + off, p.dimensionRateSmoothed = 0.7f + off, p.dimensionDepthSmoothed = 0.6f + off;
+              p.dimensionSpreadSmoothed = 0.8f + off, p.dimensionToneSmoothed = 0.4f + off;
+          } },
         { "glass and glow", glassAndGlow ({ 0.8f, 0.5f, 0.7f, 0.4f, 0.9f, 0.6f, 0.5f, 0.45f }), {} },
         { "glass fading out", glassAndGlow ({ 0.0f, 0.5f, 0.7f, 0.0f, 0.9f, 0.6f, 0.5f, 0.45f }),
           [] (auto& p) { p.glassMixSmoothed = 0.0003f, p.glassAmountSmoothed = 0.0004f; } },
@@ -321,6 +344,21 @@ TEST (ModulatedDelayStages, BlockLengthsLeaveTheSamplesAlone)
         for (int i = 0; i < length; ++i)
             input.setSample (ch, i, random.nextFloat() - 0.5f);
 
+    const auto stepsToHold = [] (float value, float target, float hz)
+    {
+        const float k = engine::onePoleCoefficient (hz, 48000.0);
+        int steps = 0;
+        for (; ! effects::heldAt (value, target, k) && steps < length; ++steps)
+            value += (target - value) * k;
+        return steps;
+    };
+    for (const float target : { 0.6f, 0.8f, 0.7f, 0.9f })
+        EXPECT_TRUE (stepsToHold (target + off, target, 18.0f) > 256 && stepsToHold (target + off, target, 18.0f) < length) << target;
+    for (const float target : { 0.5f, 0.7f, 0.6f, 0.8f, 0.4f })
+        EXPECT_TRUE (stepsToHold (target + off, target, 22.0f) > 256 && stepsToHold (target + off, target, 22.0f) < length) << target;
+    // The shortest tap starts below one sample and lengthens through the run length.
+    EXPECT_LT (effects::dimensionTaps (0.75 * engine::twoPi + 0.6, 0.0, 0.0f, 1.0f).d * 48.0f, 1.0f);
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -332,4 +370,23 @@ TEST (ModulatedDelayStages, BlockLengthsLeaveTheSamplesAlone)
         };
         expectSameSamplesInBlocksOf ({ 1, 37, 256 }, input, setUp, c.stage);
     }
+}
+
+TEST (ModulatedDelayStages, ControlsHoldOnlyWhereTheSmoothingStepKeepsEveryBit)
+{
+    struct Case
+    {
+        const char* name;
+        float value, target, k;
+        bool held;
+    };
+    const Case cases[] = {
+        { "at the target", 0.5f, 0.5f, 0.01f, true },
+        { "gliding", 0.5f, 0.6f, 0.01f, false },
+        { "a step below half a unit in the last place", 1.0f, std::nextafter (1.0f, 2.0f), 0.01f, true },
+        { "negative zero turning positive", -0.0f, 0.0f, 0.01f, false },
+        { "a target of not a number", 0.5f, std::numeric_limits<float>::quiet_NaN(), 0.01f, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (effects::heldAt (c.value, c.target, c.k), c.held) << c.name;
 }
