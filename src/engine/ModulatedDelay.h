@@ -46,11 +46,26 @@ struct FourTaps
     const __m128i i1 = _mm_andnot_si128 (_mm_cmpeq_epi32 (next, _mm_set1_epi32 (length)), next);
     const __m128 fraction = _mm_sub_ps (position, _mm_cvtepi32_ps (i0));
 
-    alignas (16) int at[4], after[4];
+    alignas (16) int at[4];
     _mm_store_si128 (reinterpret_cast<__m128i*> (at), i0);
-    _mm_store_si128 (reinterpret_cast<__m128i*> (after), i1);
-    const __m128 v0 = _mm_setr_ps (first[at[0]], first[at[1]], second[at[2]], second[at[3]]);
-    const __m128 v1 = _mm_setr_ps (first[after[0]], first[after[1]], second[after[2]], second[after[3]]);
+    __m128 v0, v1;
+    if (_mm_movemask_ps (_mm_castsi128_ps (_mm_cmpeq_epi32 (i0, last))) == 0)
+    {
+        // No lane on a ring's last slot: each lane's two neighbours come with one load.
+        const auto pair = [] (const float* ring, int index)
+        { return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (ring + index))); };
+        const __m128 ab = _mm_unpacklo_ps (pair (first, at[0]), pair (first, at[1]));
+        const __m128 cd = _mm_unpacklo_ps (pair (second, at[2]), pair (second, at[3]));
+        v0 = _mm_movelh_ps (ab, cd);
+        v1 = _mm_movehl_ps (cd, ab);
+    }
+    else
+    {
+        alignas (16) int after[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (after), i1);
+        v0 = _mm_setr_ps (first[at[0]], first[at[1]], second[at[2]], second[at[3]]);
+        v1 = _mm_setr_ps (first[after[0]], first[after[1]], second[after[2]], second[after[3]]);
+    }
     return _mm_add_ps (v0, _mm_mul_ps (_mm_sub_ps (v1, v0), fraction));
 }
 
