@@ -57,12 +57,15 @@ inline float peakOf (const juce::AudioBuffer<float>& audio, int channel, int sta
 
 // Runs `stage (processor, left, right, count)` over a copy of the stereo `input` once per block
 // length, each time on a rig of its own prepared by `setUp (rig)`, and checks that every block
-// length leaves the samples the first one leaves.
+// length leaves the samples the first one leaves, and the same `state (processor)` at the end
+// (state that drifts by a few units in the last place may not yet show in the samples).
 template <typename SetUp, typename Stage>
-void expectSameSamplesInBlocksOf (std::initializer_list<int> blockLengths, const juce::AudioBuffer<float>& input, SetUp&& setUp, Stage&& stage)
+void expectSameSamplesInBlocksOf (std::initializer_list<int> blockLengths, const juce::AudioBuffer<float>& input, SetUp&& setUp, Stage&& stage,
+                                  std::vector<double> (*state) (const QuoraneHalmoAudioProcessor&) = nullptr)
 {
     const int length = input.getNumSamples();
     std::vector<juce::AudioBuffer<float>> outputs;
+    std::vector<std::vector<double>> states;
     for (const int block : blockLengths)
     {
         EffectsRig rig (48000.0, 256);
@@ -71,7 +74,12 @@ void expectSameSamplesInBlocksOf (std::initializer_list<int> blockLengths, const
         for (int start = 0; start < length; start += block)
             stage (*rig.processor, audio.getWritePointer (0, start), audio.getWritePointer (1, start), std::min (block, length - start));
         outputs.push_back (audio);
+        if (state != nullptr)
+            states.push_back (state (*rig.processor));
     }
+    for (size_t k = 1; k < states.size(); ++k)
+        for (size_t v = 0; v < states[0].size(); ++v)
+            EXPECT_EQ (states[k][v], states[0][v]) << "blocks " << k << ", state value " << v;
     for (size_t k = 1; k < outputs.size(); ++k)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < length; ++i)

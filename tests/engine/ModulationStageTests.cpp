@@ -368,7 +368,12 @@ TEST (ModulatedDelayStages, BlockLengthsLeaveTheSamplesAlone)
             if (c.setUp)
                 c.setUp (*rig.processor);
         };
-        expectSameSamplesInBlocksOf ({ 1, 37, 256 }, input, setUp, c.stage);
+        expectSameSamplesInBlocksOf ({ 1, 37, 256 }, input, setUp, c.stage, [] (const QuoraneHalmoAudioProcessor& p) -> std::vector<double>
+        {
+            return { p.ensemblePhase1, p.ensemblePhase2, p.ensembleRateSmoothed, p.ensembleMixSmoothed, p.ensembleToneLeft,
+                     p.dimensionPhase1, p.dimensionPhase2, p.dimensionRateSmoothed, p.dimensionMixSmoothed, p.dimensionBandLeft,
+                     p.glassPhase1, p.glassPhase2, p.glassMixSmoothed, p.glowMixSmoothed, p.glassShimmerLeft };
+        });
     }
 }
 
