@@ -209,6 +209,8 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
             if (start == 300 && c.starting >= 0)
             {
                 scatterVoice (plain[(size_t) c.starting], random, 220.0);
+                if (c.steady)
+                    plain[(size_t) c.starting].slowDrift = 0.0f; // the render zeroes a joining voice's drift
                 for (auto& form : sideBySide)
                     form[(size_t) c.starting] = plain[(size_t) c.starting];
             }
