@@ -608,6 +608,8 @@ struct LaneGroup
     int samplesToReseed = 0;
     // The modulation-off switch: every voice of the call reads a slow drift of 0 in every sample.
     bool driftStill = false;
+    // Whether the engine layers touch the table and sub phases within the call (TexturePhaseSharing).
+    bool tableShared = true, subShared = true;
     // While steady no voice's pitch moves, so the phase steps that only the pitches, the voice
     // scenes (held too) and the motion signal set are worked out once for a motion signal and kept
     // while it holds, each by the very steps a sample takes.
@@ -935,7 +937,7 @@ public:
         brightnessFollower = gatherEach (g, &SynthVoice::brightnessFollower);
         // The engine layers step the table phase and the voice noise draws from the random state
         // between two texture samples: both come in afresh whenever the textures move them.
-        if (call.table)
+        if (call.table && g.tableShared)
             g.tablePhase = gatherEach (g, &SynthVoice::tablePhase);
         if (drawsRandom (call))
             g.randomState = gatherEachRandomState (g);
@@ -1014,11 +1016,11 @@ public:
         const int m = bits (live);
         if (call.aura)
             scatter (g, m, &SynthVoice::sinePhase, g.sinePhase);
-        if (call.table)
+        if (call.table && g.tableShared)
             scatter (g, m, &SynthVoice::tablePhase, g.tablePhase);
         if (call.texturePhase)
             scatter (g, m, &SynthVoice::texturePhase, g.texturePhase);
-        if (call.sub)
+        if (call.sub && g.subShared)
             scatter (g, m, &SynthVoice::subPhase, g.subPhase);
         if (drawsRandom (call))
         {
@@ -1562,7 +1564,7 @@ public:
     static constexpr int maxGroups = (SideBySideTextures::maxGroups * textureLanes + laneCount - 1) / laneCount;
 
     void beginCall (SynthVoice* const* voices, int count, const TextureCallValues& callValues, const MacroScene& scene, bool voiceScenesVary,
-                    bool modulationOff) noexcept
+                    bool modulationOff, TexturePhaseSharing sharing) noexcept
     {
         call = &callValues;
         callScene = &scene;
@@ -1623,6 +1625,8 @@ public:
             g.steady = steady;
             g.samplesToReseed = 0;
             g.driftStill = modulationOff;
+            g.tableShared = sharing.tablePhase;
+            g.subShared = sharing.subPhase;
             g.steadySteps.valid = false;
             if (steady)
                 g.steadySteps.pitch = gatherDouble (g, &SynthVoice::currentPitch);
@@ -1699,6 +1703,9 @@ public:
                     stillActive |= 1 << i;
 
             scatter (g, stillActive, &SynthVoice::subPhase, g.subPhase);
+            // A shared table phase went back every sample, and the engine layers may have stepped it since.
+            if (call->table && ! g.tableShared)
+                scatter (g, stillActive, &SynthVoice::tablePhase, g.tablePhase);
             scatter (g, stillActive, &SynthVoice::shimmerPhase, g.shimmerPhase);
             scatter (g, stillActive, &SynthVoice::texturePhase, g.texturePhase);
             scatter (g, stillActive, &SynthVoice::auraPhaseA, g.auraPhaseA);
@@ -1747,9 +1754,9 @@ void destroyBatch (void* batch) noexcept
 }
 
 void beginCall (void* batch, SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene, bool scenesVary,
-                bool modulationOff) noexcept
+                bool modulationOff, TexturePhaseSharing sharing) noexcept
 {
-    static_cast<Batch*> (batch)->beginCall (voices, count, call, callScene, scenesVary, modulationOff);
+    static_cast<Batch*> (batch)->beginCall (voices, count, call, callScene, scenesVary, modulationOff, sharing);
 }
 
 void render (void* batch, const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept
