@@ -108,7 +108,8 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
         for (int c = 0; c < callVoiceCount; ++c)
             textureVoices[(size_t) c] = &p.voices[(size_t) callVoices[(size_t) c]];
         p.sideBySideTextures.beginCall (textureVoices.data(), callVoiceCount, call.sources.textures, call.scene, ! call.voiceRoutes.empty(),
-                                        call.modulationOff);
+                                        call.modulationOff,
+                                        engine::texturePhaseSharing (call.sources.layers, ! call.tier.modelAndLayersOff));
     }
     if (! call.tier.reducedOscillators)
     {

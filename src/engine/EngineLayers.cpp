@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace engine
 {
@@ -109,6 +110,44 @@ double utilityStep (const SynthVoice& voice, const EngineLayerCallValues& call, 
     return factor * voice.currentPitch * twoPi * call.timeStep;
 }
 
+// Both pairs' steps as modalSteps and utilityStep give them for a voice whose generators all run:
+// (modal 1, modal 2) and (modal 3, utility). Out of line: only a voice whose pitch or modulation
+// moved since its last sample comes here.
+[[gnu::noinline]] void fillGeneratorSteps (const SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod,
+                                           GeneratorStepCache& cache) noexcept
+{
+    const auto steps = modalSteps (voice, call, mod);
+    cache.modal = _mm_set_pd (steps.second, steps.first);
+    cache.thirdAndUtility = _mm_set_pd (utilityStep (voice, call, mod), steps.third);
+}
+
+template <typename Bits, typename Value>
+[[gnu::always_inline]] inline Bits bitsOf (Value value) noexcept
+{
+    static_assert (sizeof (Bits) == sizeof (Value));
+    Bits bits;
+    std::memcpy (&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The cache's steps, taken afresh where any input's bits differ from the ones they came from (a
+// glide, a jump, a pitch that is not a number, a moving LFO or walk): the very values the fresh
+// products give.
+[[gnu::always_inline]] inline void cachedGeneratorSteps (const SynthVoice& voice, const EngineLayerCallValues& call,
+                                                         const EngineLayerModulation& mod, GeneratorStepCache& cache) noexcept
+{
+    const auto pitch = bitsOf<std::uint64_t> (voice.currentPitch);
+    const auto lfo3AndWalk1 = std::uint64_t { bitsOf<std::uint32_t> (mod.lfo3) } | std::uint64_t { bitsOf<std::uint32_t> (voice.walk1) } << 32;
+    const auto walk2 = bitsOf<std::uint32_t> (voice.walk2);
+    if (cache.valid && ((pitch ^ cache.pitch) | (lfo3AndWalk1 ^ cache.lfo3AndWalk1) | std::uint64_t { walk2 ^ cache.walk2 }) == 0)
+        return;
+    fillGeneratorSteps (voice, call, mod, cache);
+    cache.pitch = pitch;
+    cache.lfo3AndWalk1 = lfo3AndWalk1;
+    cache.walk2 = walk2;
+    cache.valid = true;
+}
+
 // The generators' phases before and after one sample and the steps between them, in the pairs
 // the sines are taken in: (modal 1, modal 2) and (modal 3, utility). A generator that does not run
 // keeps its phase and reads a step of 0. Held in registers from the voice's fields to the voice's
@@ -144,24 +183,34 @@ struct GeneratorPhases
 }
 
 // Moves the phases of the generators that run. The third partial rests in the reduced tier.
+// With `stepCache` the steps come from it; a generator that does not run reads a step of 0 all the same.
 GeneratorPhases advanceGeneratorPhases (SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod,
-                                        bool modal, bool utility) noexcept
+                                        bool modal, bool utility, GeneratorStepCache* stepCache) noexcept
 {
     GeneratorPhases p;
     p.before[0] = _mm_set_pd (voice.modalPhase2, voice.modalPhase1);
     p.before[1] = _mm_set_pd (voice.utilityPhase, voice.modalPhase3);
 
-    double third = 0.0, utilityPhaseStep = 0.0;
-    p.step[0] = _mm_setzero_pd();
-    if (modal)
+    if (stepCache != nullptr)
     {
-        const auto steps = modalSteps (voice, call, mod);
-        p.step[0] = _mm_set_pd (steps.second, steps.first);
-        third = steps.third;
+        cachedGeneratorSteps (voice, call, mod, *stepCache);
+        p.step[0] = _mm_and_pd (stepCache->modal, laneMask (modal, modal));
+        p.step[1] = _mm_and_pd (stepCache->thirdAndUtility, laneMask (modal, utility));
     }
-    if (utility)
-        utilityPhaseStep = utilityStep (voice, call, mod);
-    p.step[1] = _mm_set_pd (utilityPhaseStep, third);
+    else
+    {
+        double third = 0.0, utilityPhaseStep = 0.0;
+        p.step[0] = _mm_setzero_pd();
+        if (modal)
+        {
+            const auto steps = modalSteps (voice, call, mod);
+            p.step[0] = _mm_set_pd (steps.second, steps.first);
+            third = steps.third;
+        }
+        if (utility)
+            utilityPhaseStep = utilityStep (voice, call, mod);
+        p.step[1] = _mm_set_pd (utilityPhaseStep, third);
+    }
 
     p.after[0] = advancedPhases (p.before[0], p.step[0], laneMask (modal, modal));
     p.after[1] = advancedPhases (p.before[1], p.step[1], laneMask (modal && ! call.reducedModal, utility));
@@ -260,7 +309,7 @@ ModalAndUtility renderModalAndUtility (SynthVoice& voice, const EngineLayerCallV
     if (! modal && ! utility)
         return {};
 
-    const auto p = advanceGeneratorPhases (voice, call, mod, modal, utility);
+    const auto p = advanceGeneratorPhases (voice, call, mod, modal, utility, sines != nullptr ? &sines->steps : nullptr);
 
     ModalAndUtility out;
     if (modal)

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <array>
+#include <cstdint>
 #include <emmintrin.h>
 #include <limits>
 
@@ -106,11 +107,27 @@ struct RotatingSinePair
     int rotations = rotationsBeforeReseed; // a new pair starts from the series
 };
 
+// The modal and utility phase steps one voice's last sample took, as the pairs the sines are
+// taken in, with the exact bits of the inputs they came from: the pitch, LFO 3 and the voice's
+// two walks. The rest comes from the render call the cache belongs to. While a voice holds its
+// pitch and the modulation stands still (always so under the modulation-off switch), every sample
+// takes the same steps, and the products that form them are taken once.
+struct GeneratorStepCache
+{
+    std::uint64_t pitch = 0;        // bits of the voice's pitch
+    std::uint64_t lfo3AndWalk1 = 0; // bits of LFO 3 (low half) and walk 1 (high half)
+    std::uint32_t walk2 = 0;        // bits of walk 2
+    bool valid = false;
+    __m128d modal = _mm_setzero_pd();           // modal 1, modal 2
+    __m128d thirdAndUtility = _mm_setzero_pd(); // modal 3 (0 in the reduced tier), utility
+};
+
 // One voice's rotating sines within one render call: the first two modal partials, and the third
-// partial with the utility sine.
+// partial with the utility sine; and the steps they turn by.
 struct GeneratorSines
 {
     RotatingSinePair modal, thirdAndUtility;
+    GeneratorStepCache steps;
 };
 
 // The three weighted layer outputs E1, E2, E3 of one voice sample; `oscillator` is the banks' o.

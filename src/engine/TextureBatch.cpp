@@ -64,9 +64,9 @@ SideBySideTextures::SideBySideTextures (InstructionSet set)
 }
 
 void SideBySideTextures::beginCall (SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene,
-                                    bool scenesVary, bool modulationOff) noexcept
+                                    bool scenesVary, bool modulationOff, TexturePhaseSharing sharing) noexcept
 {
-    kernel->beginCall (batch.get(), voices, count, call, callScene, scenesVary, modulationOff);
+    kernel->beginCall (batch.get(), voices, count, call, callScene, scenesVary, modulationOff, sharing);
 }
 
 void SideBySideTextures::render (const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept

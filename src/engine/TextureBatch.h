@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineLayers.h"
 #include "engine/InstructionSets.h"
 #include "engine/Lanes.h"
 #include "engine/TextureLayers.h"
@@ -28,6 +29,29 @@ using WavetableQuads = std::array<std::array<WavetableQuad, wavetableSize>, wave
 // Built once, on first use: the texture lanes fetch it when they are made, before any audio.
 const WavetableQuads& staticWavetableQuads() noexcept;
 
+// Which texture phases the engine layers also touch within a call: they step the table phase of
+// the voices whose table generator runs and read the sub phase in one layer mode. A phase they
+// touch goes to and from the voices every sample; one they leave alone stays in the lanes until
+// the call's end.
+struct TexturePhaseSharing
+{
+    bool tablePhase = true, subPhase = true;
+};
+
+// The sharing of a call whose engine layers run (`layersRun`) with `layers`: the table phase
+// wherever some pattern of active layers runs the table generator, the sub phase in the second
+// layer's sub mode.
+inline TexturePhaseSharing texturePhaseSharing (const EngineLayerCallValues& layers, bool layersRun) noexcept
+{
+    TexturePhaseSharing sharing { false, false };
+    if (! layersRun)
+        return sharing;
+    for (const auto& needs : layers.needs)
+        sharing.tablePhase = sharing.tablePhase || needs.table;
+    sharing.subPhase = layers.modes[1] == 4;
+    return sharing;
+}
+
 // What one voice brings to its texture sample besides its own state.
 struct TextureVoiceInput
 {
@@ -45,7 +69,7 @@ struct TextureKernel
     void* (*createBatch)();
     void (*destroyBatch) (void* batch) noexcept;
     void (*beginCall) (void* batch, SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene,
-                       bool scenesVary, bool modulationOff) noexcept;
+                       bool scenesVary, bool modulationOff, TexturePhaseSharing sharing) noexcept;
     void (*render) (void* batch, const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept;
     void (*endCall) (void* batch) noexcept;
 };
@@ -70,9 +94,10 @@ public:
     // At the entry of a render call that runs the textures: `voices` are the call's voices in
     // order. With `scenesVary` (voice routes exist) every sample brings each voice's scene and
     // offsets; without, every voice reads the call's scene and no offsets for the whole call.
-    // `modulationOff` says that the motion signal and the voices' slow drift read 0 all call long.
+    // `modulationOff` says that the motion signal and the voices' slow drift read 0 all call long;
+    // `sharing` which phases other stages touch between two samples.
     void beginCall (SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene, bool scenesVary,
-                    bool modulationOff) noexcept;
+                    bool modulationOff, TexturePhaseSharing sharing = {}) noexcept;
 
     // One sample: for each call voice i with `sounding[i]`, its T into textures[i].
     void render (const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept;

@@ -606,6 +606,19 @@ struct LaneGroup
     // seeded anew from the phase every reseedInterval samples and wherever their phase wraps.
     bool steady = false;
     int samplesToReseed = 0;
+    // The modulation-off switch: every voice of the call reads a slow drift of 0 in every sample.
+    bool driftStill = false;
+    // Whether the engine layers touch the table and sub phases within the call (TexturePhaseSharing).
+    bool tableShared = true, subShared = true;
+    // While steady no voice's pitch moves, so the phase steps that only the pitches, the voice
+    // scenes (held too) and the motion signal set are worked out once for a motion signal and kept
+    // while it holds, each by the very steps a sample takes.
+    struct SteadySteps
+    {
+        DV pitch, pitchStep, sub, shimmer, table, tableDelta, harmonicFrequency, harmonic, noise;
+        float motionSignal;
+        bool valid;
+    } steadySteps {};
     Rotor auraWobble;                                              // of the slow phase auraPhaseB
     SingleRotor glowSway, tableSway, harmonicSwayA, harmonicSwayB; // of the slow phase too
     SingleRotor airFlutter, breathSway;                            // of the texture phase
@@ -908,13 +921,23 @@ public:
             reseed = g.samplesToReseed == 0;
             g.samplesToReseed = (reseed ? SideBySideTextures::reseedInterval : g.samplesToReseed) - 1;
         }
-        pitch = gatherEach (g, &SynthVoice::currentPitch);
-        slowDrift = gatherEach (g, &SynthVoice::slowDrift);
+        slowDrift = g.driftStill ? splat (0.0f) : gatherEach (g, &SynthVoice::slowDrift);
+        if (g.steady)
+        {
+            auto& kept = g.steadySteps;
+            pitch = kept.pitch;
+            if (! kept.valid || std::memcmp (&kept.motionSignal, &x, sizeof (float)) != 0)
+                keepSteadySteps();
+        }
+        else
+        {
+            pitch = gatherEach (g, &SynthVoice::currentPitch);
+        }
         filterFollower = gatherEach (g, &SynthVoice::filterFollower);
         brightnessFollower = gatherEach (g, &SynthVoice::brightnessFollower);
         // The engine layers step the table phase and the voice noise draws from the random state
         // between two texture samples: both come in afresh whenever the textures move them.
-        if (call.table)
+        if (call.table && g.tableShared)
             g.tablePhase = gatherEach (g, &SynthVoice::tablePhase);
         if (drawsRandom (call))
             g.randomState = gatherEachRandomState (g);
@@ -922,12 +945,13 @@ public:
 
     FV render (FV amp) noexcept
     {
-        const DV pitchStep = pitch * call.radiansPerHz;
+        const auto& kept = g.steadySteps;
+        const DV pitchStep = g.steady ? kept.pitchStep : pitchStepOf();
         if (call.sub)
-            advance (g.subPhase, 0.5 * pitchStep, live);
+            advance (g.subPhase, g.steady ? kept.sub : subStepOf (pitchStep), live);
         if (call.shimmer)
         {
-            const DV step = g.shimmerFactor * pitchStep * static_cast<double> (1.0f + 0.006f * x);
+            const DV step = g.steady ? kept.shimmer : shimmerStepOf (pitchStep);
             const MV wrapped = advance (g.shimmerPhase, step, live);
             if (g.steady)
             {
@@ -992,11 +1016,11 @@ public:
         const int m = bits (live);
         if (call.aura)
             scatter (g, m, &SynthVoice::sinePhase, g.sinePhase);
-        if (call.table)
+        if (call.table && g.tableShared)
             scatter (g, m, &SynthVoice::tablePhase, g.tablePhase);
         if (call.texturePhase)
             scatter (g, m, &SynthVoice::texturePhase, g.texturePhase);
-        if (call.sub)
+        if (call.sub && g.subShared)
             scatter (g, m, &SynthVoice::subPhase, g.subPhase);
         if (drawsRandom (call))
         {
@@ -1017,6 +1041,53 @@ public:
     }
 
 private:
+    // The phase steps of a sample, from the pitches, the slow drift and the motion signal.
+    HALMO_LANES_INLINE DV pitchStepOf() const noexcept { return pitch * call.radiansPerHz; }
+    HALMO_LANES_INLINE DV subStepOf (DV pitchStep) const noexcept { return 0.5 * pitchStep; }
+    HALMO_LANES_INLINE DV shimmerStepOf (DV pitchStep) const noexcept
+    {
+        return g.shimmerFactor * pitchStep * static_cast<double> (1.0f + 0.006f * x);
+    }
+    HALMO_LANES_INLINE DV tableStepOf (DV pitchStep) const noexcept
+    {
+        return g.tablePitchFactor * pitchStep * (0.003f * call.slowDriftAmount * slowDrift + 0.006f * x + 1.0f);
+    }
+    HALMO_LANES_INLINE DV tableDeltaOf (DV pitchStep) const noexcept { return g.tableDeltaFactor * pitchStep; }
+    HALMO_LANES_INLINE DV harmonicFrequencyOf() const noexcept { return g.harmonicPitchFactor * pitch; }
+    HALMO_LANES_INLINE DV harmonicStepOf (DV frequency) const noexcept
+    {
+        return (0.003f * call.slowDriftAmount * slowDrift + 0.005f * x + 1.0f) * frequency * call.radiansPerHz;
+    }
+    HALMO_LANES_INLINE DV noiseStepOf() const noexcept
+    {
+        return (0.72f * g.motion + 0.18f + 0.36f * call.internalMotion2 + 0.08f * x) * call.radiansPerHz;
+    }
+
+    // The steps of the layers the call runs, kept for this sample's motion signal.
+    void keepSteadySteps() noexcept
+    {
+        auto& kept = g.steadySteps;
+        kept.pitchStep = pitchStepOf();
+        if (call.sub)
+            kept.sub = subStepOf (kept.pitchStep);
+        if (call.shimmer)
+            kept.shimmer = shimmerStepOf (kept.pitchStep);
+        if (call.table)
+        {
+            kept.table = tableStepOf (kept.pitchStep);
+            kept.tableDelta = tableDeltaOf (kept.pitchStep);
+        }
+        if (call.harmonic)
+        {
+            kept.harmonicFrequency = harmonicFrequencyOf();
+            kept.harmonic = harmonicStepOf (kept.harmonicFrequency);
+        }
+        if (call.noise)
+            kept.noise = noiseStepOf();
+        kept.motionSignal = x;
+        kept.valid = true;
+    }
+
     // Brings a rotor to this sample's angle: seeded from the angle on a reseeding sample, else turned
     // where its phase stepped and seeded anew where that phase wrapped. The angle and its step come
     // as functions that give them: most samples only turn the rotor and need neither.
@@ -1092,7 +1163,7 @@ private:
         const FV ratio1 = character.ratio1Base + character.ratio1Slope * shape;
         const FV ratio2 = character.ratio2Base + character.ratio2Slope * shape;
 
-        const DV pitchStep = pitch * call.radiansPerHz;
+        const DV pitchStep = g.steady ? g.steadySteps.pitchStep : pitchStepOf();
         advance (g.sinePhase, pitchStep * ratio1, on);
         advance (g.auraPhaseA, pitchStep * ratio2, on);
 
@@ -1112,7 +1183,7 @@ private:
         if (! any (on))
             return splat (0.0f);
 
-        advance (g.glowPhase, pitch * call.radiansPerHz, on);
+        advance (g.glowPhase, g.steady ? g.steadySteps.pitchStep : pitchStepOf(), on);
         const FV theta = toFloat (g.glowPhase);
 
         const FV mm = clamp ((0.45f * call.slowDriftAmount + 0.55f) * slowDrift + 0.85f * gm, -1.0f, 1.0f);
@@ -1187,9 +1258,8 @@ private:
         if (! any (on))
             return splat (0.0f);
 
-        const DV pitchStep = pitch * call.radiansPerHz;
-        advance (g.tablePhase, g.tablePitchFactor * pitchStep * (0.003f * call.slowDriftAmount * slowDrift + 0.006f * x + 1.0f),
-                 on);
+        const DV pitchStep = g.steady ? g.steadySteps.pitchStep : pitchStepOf();
+        advance (g.tablePhase, g.steady ? g.steadySteps.table : tableStepOf (pitchStep), on);
 
         const FV swaySine = g.steady ? sineOf (g.tableSway)
                                      : sinSingle (1.5f * g.seed + (0.45f * call.internalMotion2 + 0.7f) * g.auraPhaseB);
@@ -1203,7 +1273,7 @@ private:
         if (any (spreadOn))
         {
             const FV o = clamp01 (0.08f * x + e);
-            const DV delta = g.tableDeltaFactor * pitchStep;
+            const DV delta = g.steady ? g.steadySteps.tableDelta : tableDeltaOf (pitchStep);
             const FV spread = wavetableRead (tables, g.tablePhase - delta, o) + wavetableRead (tables, g.tablePhase + delta, o);
             f = select (spreadOn, f + ((spread + f) / 3.0f - f) * spreadAmount, f);
         }
@@ -1218,8 +1288,8 @@ private:
         if (! any (on))
             return splat (0.0f);
 
-        const DV frequency = g.harmonicPitchFactor * pitch;
-        const DV step = (0.003f * call.slowDriftAmount * slowDrift + 0.005f * x + 1.0f) * frequency * call.radiansPerHz;
+        const DV frequency = g.steady ? g.steadySteps.harmonicFrequency : harmonicFrequencyOf();
+        const DV step = g.steady ? g.steadySteps.harmonic : harmonicStepOf (frequency);
         const MV wrapped = advance (g.harmonicPhase, step, on);
         const DV e = g.harmonicPhase;
         if (g.steady)
@@ -1437,7 +1507,6 @@ private:
 
     FV noiseTexture() noexcept
     {
-        const FV a = g.motion;
         const MV on = live && g.noiseOn;
         if (! any (on))
             return splat (0.0f);
@@ -1447,7 +1516,7 @@ private:
         q[2] = select (on, q[2] + g.noiseFirstPole * (z - q[2]), q[2]);
         q[3] = select (on, q[3] + g.noiseSecondPole * (z - q[2] - q[3]), q[3]);
 
-        const DV step = (0.72f * a + 0.18f + 0.36f * call.internalMotion2 + 0.08f * x) * call.radiansPerHz;
+        const DV step = g.steady ? g.steadySteps.noise : noiseStepOf();
         const MV wrapped = advance (g.noiseTexturePhase, step, on);
         if (g.steady)
             follow (g.noiseSway, on, wrapped, [&] { return 2.4f * g.seed + g.noiseTexturePhase; }, [&] { return step; });
@@ -1495,7 +1564,7 @@ public:
     static constexpr int maxGroups = (SideBySideTextures::maxGroups * textureLanes + laneCount - 1) / laneCount;
 
     void beginCall (SynthVoice* const* voices, int count, const TextureCallValues& callValues, const MacroScene& scene, bool voiceScenesVary,
-                    bool modulationOff) noexcept
+                    bool modulationOff, TexturePhaseSharing sharing) noexcept
     {
         call = &callValues;
         callScene = &scene;
@@ -1555,6 +1624,12 @@ public:
             g.harmonicPartials.valid = false; // it points into the call's values
             g.steady = steady;
             g.samplesToReseed = 0;
+            g.driftStill = modulationOff;
+            g.tableShared = sharing.tablePhase;
+            g.subShared = sharing.subPhase;
+            g.steadySteps.valid = false;
+            if (steady)
+                g.steadySteps.pitch = gatherDouble (g, &SynthVoice::currentPitch);
         }
     }
 
@@ -1628,6 +1703,9 @@ public:
                     stillActive |= 1 << i;
 
             scatter (g, stillActive, &SynthVoice::subPhase, g.subPhase);
+            // A shared table phase went back every sample, and the engine layers may have stepped it since.
+            if (call->table && ! g.tableShared)
+                scatter (g, stillActive, &SynthVoice::tablePhase, g.tablePhase);
             scatter (g, stillActive, &SynthVoice::shimmerPhase, g.shimmerPhase);
             scatter (g, stillActive, &SynthVoice::texturePhase, g.texturePhase);
             scatter (g, stillActive, &SynthVoice::auraPhaseA, g.auraPhaseA);
@@ -1676,9 +1754,9 @@ void destroyBatch (void* batch) noexcept
 }
 
 void beginCall (void* batch, SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene, bool scenesVary,
-                bool modulationOff) noexcept
+                bool modulationOff, TexturePhaseSharing sharing) noexcept
 {
-    static_cast<Batch*> (batch)->beginCall (voices, count, call, callScene, scenesVary, modulationOff);
+    static_cast<Batch*> (batch)->beginCall (voices, count, call, callScene, scenesVary, modulationOff, sharing);
 }
 
 void render (void* batch, const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept

@@ -261,7 +261,8 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         for (int c = 0; c < callVoiceCount; ++c)
             textureVoices[(size_t) c] = &voices[(size_t) callVoices[(size_t) c]];
         sideBySideTextures.beginCall (textureVoices.data(), callVoiceCount, call.sources.textures, call.scene, ! call.voiceRoutes.empty(),
-                                       call.modulationOff);
+                                       call.modulationOff,
+                                       engine::texturePhaseSharing (call.sources.layers, ! call.tier.modelAndLayersOff));
     }
     if (! call.tier.reducedOscillators)
     {

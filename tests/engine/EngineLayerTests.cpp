@@ -395,6 +395,70 @@ TEST (EngineLayers, RotatedSinesFollowTheSeriesWithinFloatRounding)
     }
 }
 
+// A voice's modal and utility steps are taken once and kept with the bits of the pitch, LFO 3 and
+// walks they came from. Against the form that takes them afresh each sample, through a run of
+// inputs that each hold for a few samples: steady, a jump and a jump back to a pitch the cache
+// held before, a pitch that is not a number and one that is infinite, signed zeros, a moving LFO 3
+// and walks, and generators resting and running again. Every phase must be the same bit for bit
+// after every sample, in both tiers of the modal generator.
+TEST (EngineLayers, StepsKeptForTheirInputsAreTheFreshStepsBitForBit)
+{
+    const double notANumber = std::numeric_limits<double>::quiet_NaN(), infinite = std::numeric_limits<double>::infinity();
+    struct Step
+    {
+        double pitch;
+        float lfo3, walk1, walk2;
+        bool firstLayerOnly; // the modal and utility generators rest
+    };
+    const Step steps[] {
+        { 220.0, 0.0f, 0.0f, 0.0f, false },      { 330.0, 0.0f, 0.0f, 0.0f, false },       { 220.0, 0.0f, 0.0f, 0.0f, false },
+        { 220.0, 0.0f, 0.0f, 0.0f, true },       { 220.0, 0.0f, 0.0f, 0.0f, false },       { 220.000001, 0.0f, 0.0f, 0.0f, false },
+        { notANumber, 0.0f, 0.0f, 0.0f, false }, { 220.0, 0.0f, 0.0f, 0.0f, false },       { infinite, 0.0f, 0.0f, 0.0f, false },
+        { 220.0, -0.0f, 0.0f, -0.0f, false },    { 220.0, 0.3f, 0.0f, 0.0f, false },       { 220.0, 0.3f, 0.2f, 0.0f, false },
+        { 220.0, 0.3f, 0.2f, -0.4f, false },     { 220.0, 0.0f, 0.0f, -0.4f, false },      { -0.0, 0.0f, 0.0f, 0.0f, false },
+        { 0.0, 0.0f, 0.0f, 0.0f, false },        { 61000.0, 0.0f, 0.0f, 0.0f, false },     { 220.0, 0.0f, 0.0f, 0.0f, false },
+    };
+    const auto sameBits = [] (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+
+    for (const bool reducedModal : { false, true })
+    {
+        PresetRecord settings;
+        settings.engine1Mode = 1;
+        settings.engine2Mode = 2; // modal and utility
+        settings.engine3Mode = 3;
+        MacroScene scene;
+        scene.shapedTone = 0.63f;
+        const auto call = engine::makeEngineLayerCallValues (settings, scene, 0.3f, reducedModal, 1.0 / 48000.0);
+
+        auto fresh = std::make_unique<SynthVoice>();
+        auto kept = std::make_unique<SynthVoice> (*fresh);
+        engine::GeneratorSines sines;
+        for (size_t n = 0; n < std::size (steps); ++n)
+        {
+            const auto& step = steps[n];
+            if (n > 0 && ! std::isfinite (steps[n - 1].pitch))
+                for (auto* voice : { fresh.get(), kept.get() }) // phases that are not numbers start again
+                    voice->modalPhase1 = voice->modalPhase2 = voice->modalPhase3 = voice->utilityPhase = 0.5;
+            fresh->currentPitch = kept->currentPitch = step.pitch;
+            fresh->walk1 = kept->walk1 = step.walk1;
+            fresh->walk2 = kept->walk2 = step.walk2;
+            engine::EngineLayerModulation mod;
+            mod.lfo3 = step.lfo3;
+            const auto weights = step.firstLayerOnly ? engine::EngineLayerWeights { 1.0f, 0.0f, 0.0f } : engine::EngineLayerWeights { 0.3f, 0.4f, 0.3f };
+            for (int i = 0; i < 3; ++i)
+            {
+                engine::renderEngineLayers (*fresh, 0.0f, call, weights, mod);
+                engine::renderEngineLayers (*kept, 0.0f, call, weights, mod, sines);
+                const auto label = ::testing::Message() << "input " << n << ", sample " << i << (reducedModal ? ", reduced" : "");
+                ASSERT_TRUE (sameBits (kept->modalPhase1, fresh->modalPhase1)) << label;
+                ASSERT_TRUE (sameBits (kept->modalPhase2, fresh->modalPhase2)) << label;
+                ASSERT_TRUE (sameBits (kept->modalPhase3, fresh->modalPhase3)) << label;
+                ASSERT_TRUE (sameBits (kept->utilityPhase, fresh->utilityPhase)) << label;
+            }
+        }
+    }
+}
+
 // The render loop takes each voice's layer parts in its sources and the table generator and the
 // layers' sum for all sounding voices afterwards, four side by side. Against the one-voice form
 // with the same rotating sines, for every count of voices (groups of four and a short last one),

@@ -184,11 +184,19 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
         if (c.character == 3 && c.steady)
             plain[4].targetPitch = plain[4].currentPitch * 1.5; // the call turns no rotors
 
-        // One set of voices per form of the kernel the processor runs, SSE2 first.
-        std::vector<engine::InstructionSet> sets;
+        // One set of voices per form of the kernel the processor runs, SSE2 first, each once with the
+        // table and sub phases going out to the voices every sample (as when the engine layers touch
+        // them) and once with them kept in the lanes until the call's end.
+        struct Form
+        {
+            engine::InstructionSet set;
+            engine::TexturePhaseSharing sharing;
+        };
+        std::vector<Form> sets;
         for (auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
             if (engine::instructionSetSupported (set))
-                sets.push_back (set);
+                for (bool shared : { true, false })
+                    sets.push_back ({ set, { shared, shared } });
         const int forms = (int) sets.size();
         std::vector<std::vector<SynthVoice>> sideBySide ((size_t) forms, plain);
 
@@ -202,13 +210,15 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
 
         // Calls of 150 samples over the voices active at their start, as the render makes them.
         std::vector<std::unique_ptr<engine::SideBySideTextures>> textures;
-        for (auto set : sets)
-            textures.push_back (std::make_unique<engine::SideBySideTextures> (set));
+        for (const auto& form : sets)
+            textures.push_back (std::make_unique<engine::SideBySideTextures> (form.set));
         for (int start = 0; start < 600; start += 150)
         {
             if (start == 300 && c.starting >= 0)
             {
                 scatterVoice (plain[(size_t) c.starting], random, 220.0);
+                if (c.steady)
+                    plain[(size_t) c.starting].slowDrift = 0.0f; // the render zeroes a joining voice's drift
                 for (auto& form : sideBySide)
                     form[(size_t) c.starting] = plain[(size_t) c.starting];
             }
@@ -223,7 +233,7 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
             {
                 for (int v : callVoices)
                     voices[k].push_back (&sideBySide[k][(size_t) v]);
-                textures[k]->beginCall (voices[k].data(), callCount, call, callScene, c.ownScenes, c.steady);
+                textures[k]->beginCall (voices[k].data(), callCount, call, callScene, c.ownScenes, c.steady, sets[k].sharing);
             }
 
             for (int sample = start; sample < start + 150; ++sample)
