@@ -66,7 +66,8 @@ SideBySideTextures::SideBySideTextures (InstructionSet set)
 void SideBySideTextures::beginCall (SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene,
                                     bool scenesVary, bool modulationOff, TexturePhaseSharing sharing) noexcept
 {
-    kernel->beginCall (batch.get(), voices, count, call, callScene, scenesVary, modulationOff, sharing);
+    kernel->beginCall (batch.get(), voices, count, call, callScene, scenesVary, modulationOff, sharing, texturePhaseRow.data());
+    open = true;
 }
 
 void SideBySideTextures::render (const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept
@@ -77,5 +78,6 @@ void SideBySideTextures::render (const bool* sounding, const TextureVoiceInput* 
 void SideBySideTextures::endCall() noexcept
 {
     kernel->endCall (batch.get());
+    open = false;
 }
 } // namespace engine

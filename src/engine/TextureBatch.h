@@ -29,13 +29,14 @@ using WavetableQuads = std::array<std::array<WavetableQuad, wavetableSize>, wave
 // Built once, on first use: the texture lanes fetch it when they are made, before any audio.
 const WavetableQuads& staticWavetableQuads() noexcept;
 
-// Which texture phases the engine layers also touch within a call: they step the table phase of
-// the voices whose table generator runs and read the sub phase in one layer mode. A phase they
-// touch goes to and from the voices every sample; one they leave alone stays in the lanes until
-// the call's end.
+// Which texture phases other stages touch within a call: the engine layers step the table phase
+// of the voices whose table generator runs and read the sub phase in one layer mode, and the
+// output steps read the texture phase (the held output lanes from the textures' own row, the
+// one-voice form from the voices). A phase they touch goes to and from the voices every sample;
+// one they leave alone stays in the lanes until the call's end.
 struct TexturePhaseSharing
 {
-    bool tablePhase = true, subPhase = true;
+    bool tablePhase = true, subPhase = true, texturePhase = true;
 };
 
 // The sharing of a call whose engine layers run (`layersRun`) with `layers`: the table phase
@@ -43,7 +44,7 @@ struct TexturePhaseSharing
 // layer's sub mode.
 inline TexturePhaseSharing texturePhaseSharing (const EngineLayerCallValues& layers, bool layersRun) noexcept
 {
-    TexturePhaseSharing sharing { false, false };
+    TexturePhaseSharing sharing { false, false, true };
     if (! layersRun)
         return sharing;
     for (const auto& needs : layers.needs)
@@ -69,7 +70,7 @@ struct TextureKernel
     void* (*createBatch)();
     void (*destroyBatch) (void* batch) noexcept;
     void (*beginCall) (void* batch, SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene,
-                       bool scenesVary, bool modulationOff, TexturePhaseSharing sharing) noexcept;
+                       bool scenesVary, bool modulationOff, TexturePhaseSharing sharing, double* texturePhases) noexcept;
     void (*render) (void* batch, const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept;
     void (*endCall) (void* batch) noexcept;
 };
@@ -85,6 +86,7 @@ class SideBySideTextures
 public:
     // A call holds up to maxGroups x textureLanes voices.
     static constexpr int maxGroups = 8;
+    static constexpr int maxVoices = maxGroups * textureLanes;
 
     static constexpr int reseedInterval = 32;
 
@@ -105,8 +107,16 @@ public:
     // At the end of the call: the lanes' state back into the voices still active.
     void endCall() noexcept;
 
+    // While a call is open: its voices' texture phases by call index, as they stand after the
+    // last sample (all maxVoices entries readable, 64-byte aligned; past the call's voices they
+    // hold no voice's phase). The voices' own fields follow only where the sharing asked for
+    // them. Null outside a call.
+    const double* texturePhases() const noexcept { return open ? texturePhaseRow.data() : nullptr; }
+
 private:
     const TextureKernel* kernel;
     std::unique_ptr<void, void (*) (void*) noexcept> batch;
+    alignas (64) std::array<double, maxVoices> texturePhaseRow {};
+    bool open = false;
 };
 } // namespace engine

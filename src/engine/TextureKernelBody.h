@@ -608,8 +608,10 @@ struct LaneGroup
     int samplesToReseed = 0;
     // The modulation-off switch: every voice of the call reads a slow drift of 0 in every sample.
     bool driftStill = false;
-    // Whether the engine layers touch the table and sub phases within the call (TexturePhaseSharing).
-    bool tableShared = true, subShared = true;
+    // Whether other stages touch the table, sub and texture phases within the call (TexturePhaseSharing).
+    bool tableShared = true, subShared = true, textureShared = true;
+    // The group's entries of the call's texture phase row, which follows the lanes every sample.
+    double* texturePhaseRow = nullptr;
     // While steady no voice's pitch moves, so the phase steps that only the pitches, the voice
     // scenes (held too) and the motion signal set are worked out once for a motion signal and kept
     // while it holds, each by the very steps a sample takes.
@@ -1019,7 +1021,11 @@ public:
         if (call.table && g.tableShared)
             scatter (g, m, &SynthVoice::tablePhase, g.tablePhase);
         if (call.texturePhase)
-            scatter (g, m, &SynthVoice::texturePhase, g.texturePhase);
+        {
+            store (g.texturePhaseRow, g.texturePhase);
+            if (g.textureShared)
+                scatter (g, m, &SynthVoice::texturePhase, g.texturePhase);
+        }
         if (call.sub && g.subShared)
             scatter (g, m, &SynthVoice::subPhase, g.subPhase);
         if (drawsRandom (call))
@@ -1562,9 +1568,10 @@ class Batch
 {
 public:
     static constexpr int maxGroups = (SideBySideTextures::maxGroups * textureLanes + laneCount - 1) / laneCount;
+    static_assert (maxGroups * laneCount <= SideBySideTextures::maxVoices, "the texture phase row holds every group's lanes");
 
     void beginCall (SynthVoice* const* voices, int count, const TextureCallValues& callValues, const MacroScene& scene, bool voiceScenesVary,
-                    bool modulationOff, TexturePhaseSharing sharing) noexcept
+                    bool modulationOff, TexturePhaseSharing sharing, double* texturePhases) noexcept
     {
         call = &callValues;
         callScene = &scene;
@@ -1627,10 +1634,15 @@ public:
             g.driftStill = modulationOff;
             g.tableShared = sharing.tablePhase;
             g.subShared = sharing.subPhase;
+            g.textureShared = sharing.texturePhase;
+            g.texturePhaseRow = texturePhases + n * laneCount;
+            store (g.texturePhaseRow, g.texturePhase);
             g.steadySteps.valid = false;
             if (steady)
                 g.steadySteps.pitch = gatherDouble (g, &SynthVoice::currentPitch);
         }
+        // Past the groups the row holds no voice, but stays a number for whoever reads it whole.
+        std::fill (texturePhases + groupCount * laneCount, texturePhases + SideBySideTextures::maxVoices, 0.0);
     }
 
     void render (const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept
@@ -1754,9 +1766,9 @@ void destroyBatch (void* batch) noexcept
 }
 
 void beginCall (void* batch, SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene, bool scenesVary,
-                bool modulationOff, TexturePhaseSharing sharing) noexcept
+                bool modulationOff, TexturePhaseSharing sharing, double* texturePhases) noexcept
 {
-    static_cast<Batch*> (batch)->beginCall (voices, count, call, callScene, scenesVary, modulationOff, sharing);
+    static_cast<Batch*> (batch)->beginCall (voices, count, call, callScene, scenesVary, modulationOff, sharing, texturePhases);
 }
 
 void render (void* batch, const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept

@@ -31,12 +31,15 @@ struct VoiceOutputCallValues
 };
 
 // What one sample shares: the breathing tremolo's phase, 0.61 times the drift phase (the pan
-// wobble's share of it), and the motion signal.
+// wobble's share of it), the motion signal, and where the texture layers hold the call's texture
+// phases in lanes, their row (entry l lane l's, maxOutputLanes entries, 64-byte aligned); without
+// it each lane reads its voice's own.
 struct VoiceOutputSampleValues
 {
     double breathePhase = 0.0;
     double panDrift = 0.0;
     float motion = 0.0f;
+    const double* texturePhases = nullptr;
 };
 
 // The output steps' state of a call's voices, lane-major: entry [l] belongs to lane l's voice,

@@ -137,7 +137,8 @@ HALMO_LANES_INLINE void renderGroup (VoiceOutputLaneState& s, SynthVoice* const*
     const F texture = L::loadUnaligned (textures + first);
     const F level = L::load (s.level + first);
 
-    const auto texturePhase = L::doubles ([voices, first] (int i) { return voices[first + i]->texturePhase; });
+    const auto texturePhase = sample.texturePhases != nullptr ? L::load (sample.texturePhases + first)
+                                                              : L::doubles ([voices, first] (int i) { return voices[first + i]->texturePhase; });
     const F wobble = 1.0f + fastSinOf<L> (L::load (s.seed + first) + texturePhase) * call.wobbleAmount;
     const F fadeIn = clamp01 (L::load (s.fadeIn + first) + call.fadeInStep);
 

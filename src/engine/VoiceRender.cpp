@@ -252,22 +252,26 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
             holdStringModelLanes (callVoices.data(), callVoiceCount);
     }
 
+    if (! call.tier.reducedOscillators)
+    {
+        holdFilterLanes (callVoices.data(), callVoiceCount);
+        holdOutputLanes (call, callVoices.data(), callVoiceCount);
+    }
+
     // The texture layers keep the call's voices in lanes (four, eight or sixteen side by side, as the
-    // processor allows) from here to the end.
+    // processor allows) from here to the end. The held output lanes take the texture phases from
+    // the textures' row, in the same call order, so the voices' own fields wait for the call's end.
+    static_assert (engine::SideBySideTextures::maxVoices >= engine::maxOutputLanes);
     const bool texturesRun = ! call.tier.reducedOscillators;
     if (texturesRun)
     {
         std::array<SynthVoice*, numVoices> textureVoices {};
         for (int c = 0; c < callVoiceCount; ++c)
             textureVoices[(size_t) c] = &voices[(size_t) callVoices[(size_t) c]];
+        auto sharing = engine::texturePhaseSharing (call.sources.layers, ! call.tier.modelAndLayersOff);
+        sharing.texturePhase = ! heldOutputLanes.holding();
         sideBySideTextures.beginCall (textureVoices.data(), callVoiceCount, call.sources.textures, call.scene, ! call.voiceRoutes.empty(),
-                                       call.modulationOff,
-                                       engine::texturePhaseSharing (call.sources.layers, ! call.tier.modelAndLayersOff));
-    }
-    if (! call.tier.reducedOscillators)
-    {
-        holdFilterLanes (callVoices.data(), callVoiceCount);
-        holdOutputLanes (call, callVoices.data(), callVoiceCount);
+                                       call.modulationOff, sharing);
     }
     std::array<int, numVoices> soundingCallIndex {};
     std::array<engine::TextureVoiceInput, numVoices> textureInputs;
@@ -398,7 +402,8 @@ void QuoraneHalmoAudioProcessor::finishAndMixVoices (const RenderCall& call, con
         std::uint32_t finishingLanes = 0;
         for (int j = 0; j < count; ++j)
             finishingLanes |= 1u << soundingCallIndex[finishing[j]];
-        heldOutputLanes.render (finishingLanes, textures, { breatheTremoloPhase, 0.61 * driftPhase, modulation.motion }, left, right);
+        heldOutputLanes.render (finishingLanes, textures,
+                                { breatheTremoloPhase, 0.61 * driftPhase, modulation.motion, sideBySideTextures.texturePhases() }, left, right);
         // Each voice's age after its output: neither reads the other.
         for (int j = 0; j < count; ++j)
             finishVoiceAge (*soundingVoices[(size_t) finishing[j]], call);

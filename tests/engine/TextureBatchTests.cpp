@@ -185,8 +185,9 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
             plain[4].targetPitch = plain[4].currentPitch * 1.5; // the call turns no rotors
 
         // One set of voices per form of the kernel the processor runs, SSE2 first, each once with the
-        // table and sub phases going out to the voices every sample (as when the engine layers touch
-        // them) and once with them kept in the lanes until the call's end.
+        // table, sub and texture phases going out to the voices every sample (as when the engine
+        // layers and the one-voice output steps read them) and once with them kept in the lanes
+        // until the call's end.
         struct Form
         {
             engine::InstructionSet set;
@@ -196,7 +197,7 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
         for (auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
             if (engine::instructionSetSupported (set))
                 for (bool shared : { true, false })
-                    sets.push_back ({ set, { shared, shared } });
+                    sets.push_back ({ set, { shared, shared, shared } });
         const int forms = (int) sets.size();
         std::vector<std::vector<SynthVoice>> sideBySide ((size_t) forms, plain);
 
@@ -264,6 +265,21 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
                 for (size_t k = 0; k < rendered.size(); ++k)
                     textures[k]->render (sounding, inputs.data(), ms, rendered[k].data());
 
+                // The texture phases, in each form's row every sample, and in its voices too where
+                // they go out every sample.
+                for (size_t k = 0; k < textures.size(); ++k)
+                    for (int i = 0; i < callCount; ++i)
+                    {
+                        const auto v = (size_t) callVoices[(size_t) i];
+                        if (! plain[v].active)
+                            continue;
+                        ASSERT_TRUE (sameBits (textures[k]->texturePhases()[i], plain[v].texturePhase))
+                            << c.what << ", form " << k << ", voice " << v << ", sample " << sample;
+                        if (sets[k].sharing.texturePhase)
+                            ASSERT_TRUE (sameBits (sideBySide[k][v].texturePhase, plain[v].texturePhase))
+                                << c.what << ", form " << k << ", voice " << v << ", sample " << sample;
+                    }
+
                 for (int i = 0; i < callCount; ++i)
                     if (sounding[i])
                     {
@@ -276,7 +292,10 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
                     }
             }
             for (auto& form : textures)
+            {
                 form->endCall();
+                ASSERT_EQ (form->texturePhases(), nullptr) << c.what;
+            }
 
             for (size_t k = 0; k < sideBySide.size(); ++k)
                 for (int v = 0; v < c.voices; ++v)

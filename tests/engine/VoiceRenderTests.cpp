@@ -350,6 +350,8 @@ TEST (VoiceRender, VoicesFinishedSideBySideMatchEachFinishedAlone)
 // four, eight and sixteen lanes or leave some empty (32 takes two sixteen-lane registers). Over a
 // few samples one voice ends by its age step, one ends as if in its level follower, a steal carry
 // dies away, and every other case breathes and brings voice routes (scenes of its own per voice).
+// In every other pair of cases the texture layers hold the call's texture phases, as in a render,
+// and the voices' own fields lag behind: the lanes must read the textures' row.
 TEST (VoiceRender, OutputLanesHeldForACallMatchEachVoiceFinishedAlone)
 {
     using Processor = QuoraneHalmoAudioProcessor;
@@ -364,7 +366,8 @@ TEST (VoiceRender, OutputLanesHeldForACallMatchEachVoiceFinishedAlone)
             continue;
         for (const int count : { 1, 3, 4, 5, 8, 11, 16, 19, 32 })
         {
-            const bool varied = (caseIndex++ & 1) != 0;
+            const bool varied = (caseIndex & 1) != 0, fromRow = (caseIndex & 2) != 0;
+            ++caseIndex;
             auto& p = *processor;
             for (auto& voice : p.voices)
                 voice.reset();
@@ -447,8 +450,20 @@ TEST (VoiceRender, OutputLanesHeldForACallMatchEachVoiceFinishedAlone)
                 }
                 Processor::mixVoiceOutputs (outs, pans, sides, n, false, expectedLeft, expectedRight);
 
+                if (fromRow)
+                {
+                    std::array<SynthVoice*, Processor::numVoices> callOrder {};
+                    for (int v = 0; v < count; ++v)
+                        callOrder[(size_t) v] = &p.voices[(size_t) v];
+                    p.sideBySideTextures.beginCall (callOrder.data(), count, call.sources.textures, call.scene, false, call.modulationOff, {});
+                    for (int v = 0; v < count; ++v)
+                        if (p.voices[(size_t) v].active)
+                            p.voices[(size_t) v].texturePhase = -100.0;
+                }
                 float left = 0.0f, right = 0.0f;
                 p.finishAndMixVoices (call, modulation, together, sources, finishing.data(), n, callIndex.data(), textures.data(), left, right);
+                if (fromRow)
+                    p.sideBySideTextures.endCall(); // the row's phases back into the voices
                 ASSERT_EQ (left, expectedLeft) << "set " << (int) set << ", " << count << " voices, sample " << i;
                 ASSERT_EQ (right, expectedRight) << "set " << (int) set << ", " << count << " voices, sample " << i;
             }
