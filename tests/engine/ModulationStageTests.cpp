@@ -296,7 +296,7 @@ TEST (ModulatedDelayStages, BlockLengthsLeaveTheSamplesAlone)
     // within a group of four) and of 256 against each other: the same output, while every
     // smoothed control glides from rest, while one glass and glow layer fades out within a
     // run and the other plays on, while the dimension's shortest tap reads what the same run
-    // wrote, and while the delay stages' controls come to hold (from then on a block works them
+    // wrote, and while the stages' controls come to hold (from then on a block works them
     // out once, so the three block lengths switch over at different samples).
     using Stage = std::function<void (QuoraneHalmoAudioProcessor&, float*, float*, int)>;
     const auto glassAndGlow = [] (effects::GlassGlowControls t)
@@ -336,6 +336,21 @@ TEST (ModulatedDelayStages, BlockLengthsLeaveTheSamplesAlone)
           [] (auto& p) { p.glassMixSmoothed = 0.0003f, p.glassAmountSmoothed = 0.0004f; } },
         { "glow fading out", glassAndGlow ({ 0.8f, 0.5f, 0.7f, 0.4f, 0.0f, 0.6f, 0.5f, 0.0f }),
           [] (auto& p) { p.glowMixSmoothed = 0.0002f, p.glowAmountSmoothed = 0.0003f; } },
+        { "glass and glow coming to hold", glassAndGlow ({ 0.8f, 0.5f, 0.7f, 0.4f, 0.9f, 0.6f, 0.5f, 0.45f }),
+          [] (auto& p)
+          {
+              p.glassAmountSmoothed = 0.8f + off, p.glassColorSmoothed = 0.5f + off, p.glassMotionSmoothed = 0.7f + off;
+              p.glassMixSmoothed = 0.4f + off, p.glowAmountSmoothed = 0.9f + off, p.glowWarmthSmoothed = 0.6f + off;
+              p.glowBloomSmoothed = 0.5f + off, p.glowMixSmoothed = 0.45f + off;
+          } },
+        // Glass silent and held at rest while the glow comes to hold.
+        { "glow alone coming to hold", glassAndGlow ({ 0.0f, 0.5f, 0.7f, 0.0f, 0.9f, 0.6f, 0.5f, 0.45f }),
+          [] (auto& p)
+          {
+              p.glassAmountSmoothed = p.glassMixSmoothed = 0.0f, p.glassColorSmoothed = 0.5f, p.glassMotionSmoothed = 0.7f;
+              p.glowAmountSmoothed = 0.9f + off, p.glowWarmthSmoothed = 0.6f + off, p.glowBloomSmoothed = 0.5f + off;
+              p.glowMixSmoothed = 0.45f + off;
+          } },
     };
     constexpr int length = 2048;
     juce::AudioBuffer<float> input (2, length);
@@ -352,7 +367,7 @@ TEST (ModulatedDelayStages, BlockLengthsLeaveTheSamplesAlone)
             value += (target - value) * k;
         return steps;
     };
-    for (const float target : { 0.6f, 0.8f, 0.7f, 0.9f })
+    for (const float target : { 0.6f, 0.8f, 0.7f, 0.9f, 0.5f, 0.4f, 0.45f })
         EXPECT_TRUE (stepsToHold (target + off, target, 18.0f) > 256 && stepsToHold (target + off, target, 18.0f) < length) << target;
     for (const float target : { 0.5f, 0.7f, 0.6f, 0.8f, 0.4f })
         EXPECT_TRUE (stepsToHold (target + off, target, 22.0f) > 256 && stepsToHold (target + off, target, 22.0f) < length) << target;
