@@ -87,7 +87,6 @@ FourTaps dimensionTaps (double phase1, double phase2, float spread, float depth)
         alignas (16) float inLefts[runLength], inRights[runLength], spreads[runLength], depths[runLength], mixes[runLength];
         alignas (16) float dryLeft[runLength], dryRight[runLength], taps[4 * runLength], argsLeft[runLength], argsRight[runLength];
         alignas (16) double steps1[runLength], steps2[runLength], phases1[runLength], phases2[runLength];
-        const __m128d rateWide = _mm_set1_pd (rate);
 
         // Controls that have reached their targets hold for the whole block: their per-sample
         // values, the cross feed and the oscillator steps are then worked out once.
@@ -138,15 +137,8 @@ FourTaps dimensionTaps (double phase1, double phase2, float spread, float depth)
                     _mm_store_ps (spreads + j, _mm_set1_ps (heldSpread));
                 }
                 // Each sample's taps take the phases before its step.
-                for (int j = 0; j < count; ++j)
-                {
-                    phases1[j] = phase1;
-                    phases2[j] = phase2;
-                    phase2 += heldStep2;
-                    phase1 += heldStep1;
-                    wrapOnce (phase2, engine::twoPi);
-                    wrapOnce (phase1, engine::twoPi);
-                }
+                phasesBeforeSteps (count, phase1, phase2, [heldStep1] (int) { return heldStep1; }, [heldStep2] (int) { return heldStep2; },
+                                   phases1, phases2);
                 tapsAndRings (count, [heldSpread] (int) { return heldSpread; }, [heldDepth] (int) { return heldDepth; });
             }
             else
@@ -179,21 +171,10 @@ FourTaps dimensionTaps (double phase1, double phase2, float spread, float depth)
                     steps1[j] = steps2[j] = 0.0;
                     mixes[j] = dryLeft[j] = dryRight[j] = argsLeft[j] = argsRight[j] = 0.0f;
                 }
-                for (int j = 0; j < padded; j += 2)
-                {
-                    _mm_store_pd (steps1 + j, _mm_div_pd (_mm_load_pd (steps1 + j), rateWide));
-                    _mm_store_pd (steps2 + j, _mm_div_pd (_mm_load_pd (steps2 + j), rateWide));
-                }
+                divideStepsByRate (steps1, steps2, padded, rate);
                 // Each sample's taps take the phases before its step.
-                for (int j = 0; j < count; ++j)
-                {
-                    phases1[j] = phase1;
-                    phases2[j] = phase2;
-                    phase2 += steps2[j];
-                    phase1 += steps1[j];
-                    wrapOnce (phase2, engine::twoPi);
-                    wrapOnce (phase1, engine::twoPi);
-                }
+                phasesBeforeSteps (count, phase1, phase2, [&] (int j) { return steps1[j]; }, [&] (int j) { return steps2[j]; }, phases1,
+                                   phases2);
                 tapsAndRings (count, [&] (int j) { return spreads[j]; }, [&] (int j) { return depths[j]; });
             }
 

@@ -223,15 +223,8 @@ struct GlassGlowShape
                 saturateBands (padded);
 
                 // Each sample's sines take the phases before its step.
-                for (int j = 0; j < count; ++j)
-                {
-                    phases1[j] = phase1;
-                    phases2[j] = phase2;
-                    phase1 += heldStep1;
-                    phase2 += heldStep2;
-                    wrapOnce (phase1, engine::twoPi);
-                    wrapOnce (phase2, engine::twoPi);
-                }
+                phasesBeforeSteps (count, phase1, phase2, [heldStep1] (int) { return heldStep1; }, [heldStep2] (int) { return heldStep2; },
+                                   phases1, phases2);
             }
             else
             {
@@ -274,21 +267,9 @@ struct GlassGlowShape
 
                 // The motion phases step by rate x 2 pi / sample rate; each sample's sines take
                 // the phases before its step.
-                const __m128d rateWide = _mm_set1_pd (static_cast<double> (rateAsFloat));
-                for (int j = 0; j < padded; j += 2)
-                {
-                    _mm_store_pd (steps1 + j, _mm_div_pd (_mm_load_pd (steps1 + j), rateWide));
-                    _mm_store_pd (steps2 + j, _mm_div_pd (_mm_load_pd (steps2 + j), rateWide));
-                }
-                for (int j = 0; j < count; ++j)
-                {
-                    phases1[j] = phase1;
-                    phases2[j] = phase2;
-                    phase1 += steps1[j];
-                    phase2 += steps2[j];
-                    wrapOnce (phase1, engine::twoPi);
-                    wrapOnce (phase2, engine::twoPi);
-                }
+                divideStepsByRate (steps1, steps2, padded, static_cast<double> (rateAsFloat));
+                phasesBeforeSteps (count, phase1, phase2, [&] (int j) { return steps1[j]; }, [&] (int j) { return steps2[j]; }, phases1,
+                                   phases2);
             }
             for (int j = count; j < padded; ++j)
                 phases1[j] = phases2[j] = 0.0;

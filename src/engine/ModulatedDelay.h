@@ -75,4 +75,33 @@ inline void wrapOnce (double& phase, double fullTurn) noexcept
     if (phase >= fullTurn)
         phase -= fullTurn;
 }
+
+// A run's phase steps, each of the first `padded` (even) entries of both rows divided by `rate`,
+// two to a register: the very quotients of one division at a time.
+inline void divideStepsByRate (double* steps1, double* steps2, int padded, double rate) noexcept
+{
+    const __m128d rateWide = _mm_set1_pd (rate);
+    for (int j = 0; j < padded; j += 2)
+    {
+        _mm_store_pd (steps1 + j, _mm_div_pd (_mm_load_pd (steps1 + j), rateWide));
+        _mm_store_pd (steps2 + j, _mm_div_pd (_mm_load_pd (steps2 + j), rateWide));
+    }
+}
+
+// Two oscillator phases through a run of `count` samples: entry j of each row takes the phase
+// before sample j's step (step1At (j), step2At (j)), after which the phase steps and wraps once.
+template <typename Step1, typename Step2>
+inline void phasesBeforeSteps (int count, double& phase1, double& phase2, Step1 step1At, Step2 step2At, double* phases1,
+                               double* phases2) noexcept
+{
+    for (int j = 0; j < count; ++j)
+    {
+        phases1[j] = phase1;
+        phases2[j] = phase2;
+        phase1 += step1At (j);
+        phase2 += step2At (j);
+        wrapOnce (phase1, engine::twoPi);
+        wrapOnce (phase2, engine::twoPi);
+    }
+}
 } // namespace effects
