@@ -1,0 +1,81 @@
+// Renders a fixed, deterministic workload through the engine for a profile-guided build: every
+// performance mode held, the default sound and each factory sound held in Full mode (each with the
+// effects it switches on), and a played passage with voice stealing and tails. The work is a fixed
+// number of blocks, never a time, so two builds of the same sources train the same paths; only the
+// few branches that hang on the random generators' clock seeds count a little differently.
+// scripts/build-profiled.sh runs it in the instrumented tree.
+
+#include "BenchSupport.h"
+
+#include <unistd.h>
+
+namespace
+{
+using namespace bench;
+
+constexpr int blockSize = 256;
+
+void holdNotes (int mode, int sound, int blocks)
+{
+    auto processor = makeProcessor (sound);
+    setPerformanceMode (*processor, mode);
+    processor->prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    startHeldNotes (*processor, mode, block);
+    for (int b = 0; b < blocks; ++b)
+        processor->processBlock (block, midi);
+    processor->releaseResources();
+}
+
+// Chords of four every 11 blocks, each held for 19, past the voice limit, then two seconds of tails.
+void playPassage (int sound)
+{
+    auto processor = makeProcessor (sound);
+    setPerformanceMode (*processor, 0);
+    processor->prepareToPlay (sampleRate, blockSize);
+    constexpr int chords = 20, chordBlocks = 11, holdBlocks = 19;
+    constexpr int passageBlocks = chords * chordBlocks + static_cast<int> (2.0 * sampleRate / blockSize);
+    const int chordNotes[] = { 0, 4, 7, 11 };
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < passageBlocks; ++b)
+    {
+        midi.clear();
+        for (int c = 0; c < chords; ++c)
+        {
+            const int root = 36 + (c * 5) % 31;
+            for (int n = 0; n < 4; ++n)
+            {
+                if (b == c * chordBlocks)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, root + chordNotes[n], 0.5f + 0.1f * (float) n), 17 * n);
+                if (b == c * chordBlocks + holdBlocks)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, root + chordNotes[n]), 31 * n);
+            }
+        }
+        processor->processBlock (block, midi);
+    }
+    processor->releaseResources();
+}
+} // namespace
+
+int main()
+{
+    // The processor reads and creates its preset folder under HOME: keep the user's untouched.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("halmo-training-" + juce::String (static_cast<int> (getpid())));
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        for (int mode = 0; mode < 4; ++mode)
+            holdNotes (mode, firstSound, 400);
+        holdNotes (0, defaultSound, 400);
+        for (int sound = 0; sound < 50; ++sound)
+            holdNotes (0, sound, 100);
+        playPassage (defaultSound);
+        playPassage (0);
+    }
+    home.deleteRecursively();
+    return 0;
+}
