@@ -51,4 +51,36 @@ inline void startHeldNotes (QuoraneHalmoAudioProcessor& processor, int mode, juc
         midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * i, 0.8f), 0);
     processor.processBlock (block, midi);
 }
+
+// A played passage at blocks of 256: twenty chords of four notes, a new one every 11 blocks
+// (59 ms), each held for 19 blocks (101 ms), so that notes start while others ring and the voice
+// limit is passed; the blocks after the last chord's are its tails.
+struct PlayedPassage
+{
+    static constexpr int blockSize = 256, chords = 20, chordBlocks = 11, holdBlocks = 19;
+
+    // Every block of the chords, then `tailSeconds` of tails.
+    static constexpr int blocksWithTails (double tailSeconds)
+    {
+        return chords * chordBlocks + static_cast<int> (tailSeconds * sampleRate / blockSize);
+    }
+
+    // The note-ons and note-offs of block `b`, in place of what `midi` held.
+    static void midiOfBlock (int b, juce::MidiBuffer& midi)
+    {
+        constexpr int chordNotes[] = { 0, 4, 7, 11 };
+        midi.clear();
+        for (int c = 0; c < chords; ++c)
+        {
+            const int root = 36 + (c * 5) % 31;
+            for (int n = 0; n < 4; ++n)
+            {
+                if (b == c * chordBlocks)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, root + chordNotes[n], 0.5f + 0.1f * (float) n), 17 * n);
+                if (b == c * chordBlocks + holdBlocks)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, root + chordNotes[n]), 31 * n);
+            }
+        }
+    }
+};
 } // namespace bench

@@ -28,31 +28,17 @@ void holdNotes (int mode, int sound, int blocks)
     processor->releaseResources();
 }
 
-// Chords of four every 11 blocks, each held for 19, past the voice limit, then two seconds of tails.
+// The benchmarks' played passage, with two seconds of tails.
 void playPassage (int sound)
 {
     auto processor = makeProcessor (sound);
     setPerformanceMode (*processor, 0);
-    processor->prepareToPlay (sampleRate, blockSize);
-    constexpr int chords = 20, chordBlocks = 11, holdBlocks = 19;
-    constexpr int passageBlocks = chords * chordBlocks + static_cast<int> (2.0 * sampleRate / blockSize);
-    const int chordNotes[] = { 0, 4, 7, 11 };
-    juce::AudioBuffer<float> block (2, blockSize);
+    processor->prepareToPlay (sampleRate, PlayedPassage::blockSize);
+    juce::AudioBuffer<float> block (2, PlayedPassage::blockSize);
     juce::MidiBuffer midi;
-    for (int b = 0; b < passageBlocks; ++b)
+    for (int b = 0; b < PlayedPassage::blocksWithTails (2.0); ++b)
     {
-        midi.clear();
-        for (int c = 0; c < chords; ++c)
-        {
-            const int root = 36 + (c * 5) % 31;
-            for (int n = 0; n < 4; ++n)
-            {
-                if (b == c * chordBlocks)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, root + chordNotes[n], 0.5f + 0.1f * (float) n), 17 * n);
-                if (b == c * chordBlocks + holdBlocks)
-                    midi.addEvent (juce::MidiMessage::noteOff (1, root + chordNotes[n]), 31 * n);
-            }
-        }
+        PlayedPassage::midiOfBlock (b, midi);
         processor->processBlock (block, midi);
     }
     processor->releaseResources();

@@ -126,16 +126,11 @@ BENCHMARK (renderFactorySound)->ArgName ("sound")->DenseRange (0, 49)->UseManual
 // is the factory sound, or defaultSound for every parameter at its default.
 void playPassage (benchmark::State& state)
 {
-    constexpr int blockSize = 256;
+    constexpr int blockSize = PlayedPassage::blockSize;
     const auto sound = static_cast<int> (state.range (0));
     auto processor = makeProcessor (sound);
     setPerformanceMode (*processor, 0);
-
-    // Twenty chords of four notes, a new one every 11 blocks (59 ms), each held for 19 blocks
-    // (101 ms), then 3 s of tails.
-    constexpr int chords = 20, chordBlocks = 11, holdBlocks = 19;
-    constexpr int passageBlocks = chords * chordBlocks + static_cast<int> (3.0 * sampleRate / blockSize);
-    const int chordNotes[] = { 0, 4, 7, 11 };
+    constexpr int passageBlocks = PlayedPassage::blocksWithTails (3.0);
 
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
@@ -151,18 +146,7 @@ void playPassage (benchmark::State& state)
         double passage = 0.0;
         for (int b = 0; b < passageBlocks; ++b)
         {
-            midi.clear();
-            for (int c = 0; c < chords; ++c)
-            {
-                const int root = 36 + (c * 5) % 31;
-                for (int n = 0; n < 4; ++n)
-                {
-                    if (b == c * chordBlocks)
-                        midi.addEvent (juce::MidiMessage::noteOn (1, root + chordNotes[n], 0.5f + 0.1f * (float) n), 17 * n);
-                    if (b == c * chordBlocks + holdBlocks)
-                        midi.addEvent (juce::MidiMessage::noteOff (1, root + chordNotes[n]), 31 * n);
-                }
-            }
+            PlayedPassage::midiOfBlock (b, midi);
 
             const double start = threadSeconds();
             processor->processBlock (block, midi);
