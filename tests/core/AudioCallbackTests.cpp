@@ -7,6 +7,10 @@
 
 namespace
 {
+namespace audiocallbacktests
+{
+namespace
+{
 // The engine calls of processBlock as text, in order. Notes, releases and render stretches are
 // always logged; the frame of the block (reset, settings, effects, publishing) only on request.
 struct CallLog : EngineCallObserver
@@ -363,3 +367,5 @@ TEST (AllocationCounter, SeesOperatorNewAndTheHeapBlocksOfJuce)
     EXPECT_EQ (fromNew, 1);
     EXPECT_GE (fromJuce, 1);
 }
+} // namespace audiocallbacktests
+} // namespace

@@ -4,6 +4,10 @@
 
 namespace
 {
+namespace hoststatetests
+{
+namespace
+{
 juce::MemoryBlock stateBlockFromXml (const juce::String& xmlText)
 {
     juce::MemoryBlock block;
@@ -285,3 +289,5 @@ TEST (HostState, AStateThatRepeatsAnAttributeIsRefused)
         EXPECT_FALSE (processor.isEngineResetRequested()) << what;
     }
 }
+} // namespace hoststatetests
+} // namespace

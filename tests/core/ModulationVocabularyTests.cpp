@@ -7,6 +7,10 @@
 #include <limits>
 #include <set>
 
+namespace
+{
+namespace modulationvocabularytests
+{
 TEST (ModulationVocabulary, SourcesAndTargetsAreTheDesignedTables)
 {
     const auto sources = getMatrixSourceNames();
@@ -93,3 +97,5 @@ TEST (ModulationVocabulary, RouteIdsNameTheRouteParameters)
     EXPECT_EQ (&getMatrixRouteIds (12), &getMatrixRouteIds (11));
     EXPECT_EQ (&getMatrixRouteIds (1000), &getMatrixRouteIds (11));
 }
+} // namespace modulationvocabularytests
+} // namespace

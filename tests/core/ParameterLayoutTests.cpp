@@ -7,6 +7,10 @@
 
 namespace
 {
+namespace parameterlayouttests
+{
+namespace
+{
 enum class Kind
 {
     linear,
@@ -443,3 +447,5 @@ TEST (ParameterLayout, OutputDefaultIsUnityGainOnTheThousandthGrid)
     output->setValueNotifyingHost (output->getDefaultValue());
     EXPECT_EQ (processor.parameters.getRawParameterValue ("output")->load(), outputUnityLevel);
 }
+} // namespace parameterlayouttests
+} // namespace

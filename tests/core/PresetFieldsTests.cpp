@@ -6,6 +6,10 @@
 
 namespace
 {
+namespace presetfieldstests
+{
+namespace
+{
 // Each stored value, written as the record's member: the macro turns the member's own name into
 // the ID it must be found under, so a table entry pointing at the wrong field shows up here.
 #define NUMBER(member) { #member, [] (const PresetField& f, PresetRecord& r) { return f.holdsNumber() && &f.numberIn (r) == &r.member; } },
@@ -307,3 +311,5 @@ TEST (PresetFields, CoverEveryParameterButTheGlobalSettingsWithMatchingKinds)
     EXPECT_EQ (tableIds, layoutIds);
     EXPECT_EQ (tableIds.size(), 239u);
 }
+} // namespace presetfieldstests
+} // namespace

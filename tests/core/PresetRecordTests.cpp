@@ -4,6 +4,10 @@
 
 #include <map>
 
+namespace
+{
+namespace presetrecordtests
+{
 TEST (PresetRecord, DefaultIsResonantOriginAtTheParameterDefaultsButSeven)
 {
     const PresetRecord record;
@@ -113,3 +117,5 @@ TEST (PresetRecord, MovingTakesTheStringsAndCopiesTheSound)
     expectSameSound (destination, original);
     expectSameSound (source, original);
 }
+} // namespace presetrecordtests
+} // namespace

@@ -6,6 +6,10 @@
 
 namespace
 {
+namespace processorlifecycletests
+{
+namespace
+{
 using BusesLayout = juce::AudioProcessor::BusesLayout;
 
 BusesLayout layoutWithOutput (const juce::AudioChannelSet& output, const juce::AudioChannelSet& input = {})
@@ -129,3 +133,5 @@ TEST (ProcessorLifecycle, ProcessesOnlyBetweenPrepareAndRelease)
     EXPECT_DOUBLE_EQ (processor.getCurrentSampleRate(), 44100.0);
     processFilledBlock();
 }
+} // namespace processorlifecycletests
+} // namespace

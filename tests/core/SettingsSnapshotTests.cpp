@@ -7,6 +7,10 @@
 
 namespace
 {
+namespace settingssnapshottests
+{
+namespace
+{
 void setNormalised (QuoraneHalmoAudioProcessor& processor, const juce::String& id, float normalised)
 {
     auto* parameter = processor.parameters.getParameter (id);
@@ -236,3 +240,5 @@ TEST (ParameterWrites, UnknownIdsChangeNothingAndSendNothing)
     EXPECT_TRUE (host.events.isEmpty()) << host.events.joinIntoString (", ");
     EXPECT_EQ (processor.parameters.getRawParameterValue ("cutoff")->load(), cutoffBefore);
 }
+} // namespace settingssnapshottests
+} // namespace

@@ -6,6 +6,10 @@
 
 namespace
 {
+namespace aboutoverlaytests
+{
+namespace
+{
 using editortest::brightestPixel;
 using editortest::brightness;
 using editortest::Editor;
@@ -128,3 +132,5 @@ TEST_F (AboutOverlay, PaintsADimLayerAndTheCard)
     // Between the lines and the Close button only the card's dark fill.
     EXPECT_LT (brightness (brightestPixel (open, { 399, 425, 382, 20 })), 90);
 }
+} // namespace aboutoverlaytests
+} // namespace

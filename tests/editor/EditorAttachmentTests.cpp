@@ -9,6 +9,10 @@
 
 namespace
 {
+namespace editorattachmenttests
+{
+namespace
+{
 using editortest::Editor;
 using editortest::ParameterEvents;
 using EditorAttachments = editortest::EditorFixture;
@@ -154,3 +158,5 @@ TEST (OutputLevelText, ShowsDecibelsToATenthWithoutANegativeZero)
     for (const auto& [value, text] : cases)
         EXPECT_EQ (Editor::outputLevelText (value), text) << value;
 }
+} // namespace editorattachmenttests
+} // namespace

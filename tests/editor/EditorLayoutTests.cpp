@@ -10,6 +10,10 @@
 
 namespace
 {
+namespace editorlayouttests
+{
+namespace
+{
 using editortest::Editor;
 using EditorLayout = editortest::EditorFixture;
 
@@ -140,3 +144,5 @@ TEST_F (EditorLayout, ScalesAndCentresTheDesignSpaceIntoAnyWindowSize)
         EXPECT_EQ (corner->getBounds(), juce::Rectangle<int> (c.width - 18, c.height - 18, 18, 18));
     }
 }
+} // namespace editorlayouttests
+} // namespace

@@ -11,6 +11,10 @@
 
 namespace
 {
+namespace editorlifecycletests
+{
+namespace
+{
 using editortest::Editor;
 
 // Plays notes through the processor's audio callback on a thread of its own until stopped, as a
@@ -182,3 +186,5 @@ TEST (EditorLifecycle, OpensAndClosesWhileAudioRendersAndParametersMove)
     const auto errorText = errors.finish();
     EXPECT_FALSE (errorText.contains ("JUCE Assertion failure")) << errorText;
 }
+} // namespace editorlifecycletests
+} // namespace

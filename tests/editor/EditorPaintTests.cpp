@@ -4,6 +4,10 @@
 
 namespace
 {
+namespace editorpainttests
+{
+namespace
+{
 using editortest::brightestPixel;
 using editortest::brightness;
 using editortest::pixel;
@@ -128,3 +132,5 @@ TEST_F (EditorPaint, AwayFromTheMainViewOnlyTheBackgroundIsPainted)
     for (const auto& p : { outlineLeftEdge, insideOutline, levelBarStart, juce::Point<float> (240.0f, 608.0f) })
         EXPECT_TRUE (isBackground (pixel (image, p.x, p.y))) << p.toString();
 }
+} // namespace editorpainttests
+} // namespace

@@ -8,6 +8,10 @@
 
 namespace
 {
+namespace editorshelltests
+{
+namespace
+{
 using editortest::Editor;
 using EditorShell = editortest::EditorFixture;
 } // namespace
@@ -165,3 +169,5 @@ TEST_F (EditorShell, LabelsShowTheirTextAndLetClicksThroughToTheKnobsBelow)
         }
     }
 }
+} // namespace editorshelltests
+} // namespace

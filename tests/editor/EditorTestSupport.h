@@ -4,6 +4,7 @@
 // loop run for a while, user mouse gestures delivered straight to a component, pixel checks,
 // snapshots and screenshots.
 
+#include "editor/PageKnob.h"
 #include "editor/PluginEditor.h"
 #include "support/ParameterDefaults.h"
 
@@ -216,6 +217,12 @@ inline juce::Component* frontChild (juce::Component& parent)
             return child;
     return nullptr;
 }
+
+// A page knob's labels as the knob lays them out: the caption is its second child, the value its third.
+inline juce::Label& captionLabelOf (Editor::PageKnob& knob) { return dynamic_cast<juce::Label&> (*knob.getChildComponent (1)); }
+inline juce::Label& valueLabelOf (Editor::PageKnob& knob) { return dynamic_cast<juce::Label&> (*knob.getChildComponent (2)); }
+inline juce::String captionOf (Editor::PageKnob& knob) { return captionLabelOf (knob).getText(); }
+inline juce::String valueTextOf (Editor::PageKnob& knob) { return valueLabelOf (knob).getText(); }
 
 // Screenshots go to the build folder for people to look at.
 inline void writeScreenshot (const juce::Image& image, const juce::String& fileName)

@@ -10,13 +10,17 @@
 
 namespace
 {
+namespace enginepagetests
+{
+namespace
+{
 using editortest::Editor;
 using editortest::ParameterEvents;
 using Page = Editor::EnginePage;
 using PageKnob = Editor::PageKnob;
 
-juce::String captionOf (PageKnob& knob) { return dynamic_cast<juce::Label&> (*knob.getChildComponent (1)).getText(); }
-juce::String valueTextOf (PageKnob& knob) { return dynamic_cast<juce::Label&> (*knob.getChildComponent (2)).getText(); }
+using editortest::captionOf;
+using editortest::valueTextOf;
 
 const juce::Rectangle<int> hidden;
 
@@ -617,3 +621,5 @@ TEST_F (EnginePageTest, SmallSizesLayOutAndPaintWithoutNegativeSizes)
     const auto image = pagePicture (page, 1.0f);
     EXPECT_NE (image.getPixelAt (30, 60), juce::Colour (0xFF140F0Cu));
 }
+} // namespace enginepagetests
+} // namespace

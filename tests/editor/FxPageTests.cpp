@@ -6,6 +6,10 @@
 
 namespace
 {
+namespace fxpagetests
+{
+namespace
+{
 using editortest::brightestPixel;
 using editortest::brightness;
 using editortest::Editor;
@@ -47,8 +51,8 @@ const char* const toggleParameters[FxPage::numCards] = { "chorus", "ensemble", "
 
 constexpr int reverbTypeKnob = 19;
 
-juce::Label& captionOf (Editor::PageKnob& knob) { return dynamic_cast<juce::Label&> (*knob.getChildComponent (1)); }
-juce::Label& valueLabelOf (Editor::PageKnob& knob) { return dynamic_cast<juce::Label&> (*knob.getChildComponent (2)); }
+using editortest::captionOf;
+using editortest::valueLabelOf;
 
 void setParameter (juce::AudioProcessorValueTreeState& tree, const char* id, float value)
 {
@@ -183,7 +187,7 @@ TEST_F (FxPageInEditor, KnobsAndTogglesAreBoundToTheirParameters)
     for (int i = 0; i < FxPage::numKnobs; ++i)
     {
         auto& knob = *page.knobs[static_cast<size_t> (i)];
-        EXPECT_EQ (captionOf (knob).getText(), knobCases[i].caption) << knobCases[i].parameterId;
+        EXPECT_EQ (captionOf (knob), knobCases[i].caption) << knobCases[i].parameterId;
         EXPECT_EQ (valueLabelOf (knob).getText(), knobCases[i].textAtDefault) << knobCases[i].parameterId;
     }
 
@@ -327,3 +331,5 @@ TEST_F (FxPageInEditor, PaintsTitledCardsAndDimsTheCostlyStagesInTheCheaperModes
     EXPECT_LT (reverbUltra, reverbFull * 0.8);
     EXPECT_GT (reverbUltra, chorusUltra + 60);
 }
+} // namespace fxpagetests
+} // namespace

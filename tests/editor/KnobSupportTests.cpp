@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+namespace
+{
+namespace knobsupporttests
+{
 TEST (ModulationRing, IgnoresChangesBelowHalfAThousandthAndClampsToOne)
 {
     struct Step
@@ -54,3 +58,5 @@ TEST (TransparentRotarySlider, DrawsNothingOfItsOwn)
     EXPECT_EQ (slider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
     EXPECT_EQ (slider.getTextBoxPosition(), juce::Slider::NoTextBox);
 }
+} // namespace knobsupporttests
+} // namespace

@@ -9,6 +9,10 @@
 
 namespace
 {
+namespace lfopagetests
+{
+namespace
+{
 using editortest::Editor;
 using LfoPage = Editor::LfoPage;
 using PageKnob = Editor::PageKnob;
@@ -28,8 +32,8 @@ struct LfoPageTest : editortest::EditorFixture
 };
 
 // The knob's children in the order it adds them: slider, caption, value text.
-juce::String captionOf (PageKnob& knob) { return dynamic_cast<juce::Label&> (*knob.getChildComponent (1)).getText(); }
-juce::String valueTextOf (PageKnob& knob) { return dynamic_cast<juce::Label&> (*knob.getChildComponent (2)).getText(); }
+using editortest::captionOf;
+using editortest::valueTextOf;
 
 Settings settings (int shape, float phase, float smooth, float bend, float bias, float depth)
 {
@@ -631,3 +635,5 @@ TEST_F (LfoPageTest, Screenshot)
 
     editortest::writeScreenshot (pagePicture (page, 3.0, 2.0f).getClippedImage ({ 640, 110, 510, 200 }), "motion-page-lfo1-preview.png");
 }
+} // namespace lfopagetests
+} // namespace

@@ -6,6 +6,10 @@
 
 namespace
 {
+namespace lookandfeeltests
+{
+namespace
+{
 using editortest::brightestPixel;
 using editortest::brightness;
 using editortest::pixel;
@@ -200,3 +204,5 @@ TEST (ComboLook, TintsOnlyFilledStarItemsAsFavourites)
         EXPECT_GT (warmth (brightestPixel (drawMenuItem (text, true, false), textArea)), 60);
     }
 }
+} // namespace lookandfeeltests
+} // namespace

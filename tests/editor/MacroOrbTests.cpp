@@ -9,6 +9,10 @@
 
 namespace
 {
+namespace macroorbtests
+{
+namespace
+{
 using editortest::brightestPixel;
 using editortest::brightness;
 using editortest::pixel;
@@ -346,3 +350,5 @@ TEST_F (MainViewWidgets, ShowTheRealOrbsAndKnobs)
     EXPECT_GT (warmth (pixel (image, left.x, left.y)), 80);
     EXPECT_LT (warmth (pixel (image, right.x, right.y)), 40);
 }
+} // namespace macroorbtests
+} // namespace

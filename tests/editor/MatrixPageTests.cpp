@@ -6,6 +6,10 @@
 
 namespace
 {
+namespace matrixpagetests
+{
+namespace
+{
 using editortest::brightness;
 using editortest::Editor;
 using editortest::ParameterEvents;
@@ -14,7 +18,7 @@ using editortest::warmth;
 using MatrixPage = Editor::MatrixPage;
 using MatrixPageInEditor = editortest::EditorFixture;
 
-juce::Label& valueLabelOf (Editor::PageKnob& knob) { return dynamic_cast<juce::Label&> (*knob.getChildComponent (2)); }
+using editortest::valueLabelOf;
 
 juce::String routeId (int route, const char* part) { return "matrix" + juce::String (route + 1) + part; }
 
@@ -353,3 +357,5 @@ TEST_F (MatrixPageInEditor, PaintsSoundingRowsInTheirAccentAndSilentOnesDark)
     const auto washed = juce::Colour (0xFF140F0Cu).overlaidWith (juce::Colour (0x14000000u));
     EXPECT_NEAR (brightness (pixel (image, 590.0f, 300.0f)), brightness (washed), 3);
 }
+} // namespace matrixpagetests
+} // namespace

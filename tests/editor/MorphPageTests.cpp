@@ -13,6 +13,10 @@
 
 namespace
 {
+namespace morphpagetests
+{
+namespace
+{
 using editortest::Editor;
 using Page = Editor::MorphPage;
 using Rect = juce::Rectangle<int>;
@@ -674,3 +678,5 @@ TEST_F (MorphPageFixture, TooSmallAPageDrawsItsCardsButNoPictures)
     EXPECT_EQ (section, Rect (18, 18, 31, 46));
     EXPECT_NE (editortest::pixel (image, 30.0f, 40.0f), editortest::pixel (image, 5.0f, 5.0f)) << "the card is drawn";
 }
+} // namespace morphpagetests
+} // namespace

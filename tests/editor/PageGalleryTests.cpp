@@ -4,6 +4,10 @@
 
 namespace
 {
+namespace pagegallerytests
+{
+namespace
+{
 using editortest::Editor;
 
 constexpr const char* viewNames[Editor::numTabs] = { "main", "exciter", "body", "string", "motion", "fx", "matrix", "presets" };
@@ -54,3 +58,5 @@ TEST (PageGallery, OpensOnEveryViewFiftyTimesAndPicturesEach)
         editortest::runMessageLoop (2);
     }
 }
+} // namespace pagegallerytests
+} // namespace

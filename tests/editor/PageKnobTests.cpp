@@ -8,6 +8,10 @@
 
 namespace
 {
+namespace pageknobtests
+{
+namespace
+{
 using editortest::brightness;
 using editortest::pixel;
 using editortest::sameImage;
@@ -17,8 +21,8 @@ using PageKnob = QuoraneHalmoAudioProcessorEditor::PageKnob;
 const juce::Colour blueAccent (0xFF3080F0u);
 
 // The knob's children in the order it adds them: slider, caption, value text.
-juce::Label& captionOf (PageKnob& knob) { return dynamic_cast<juce::Label&> (*knob.getChildComponent (1)); }
-juce::Label& valueLabelOf (PageKnob& knob) { return dynamic_cast<juce::Label&> (*knob.getChildComponent (2)); }
+using editortest::captionLabelOf;
+using editortest::valueLabelOf;
 
 // A knob large enough to sample its drawing: the slider gets (2, 18, 196, 195), so the knob's
 // square is 188 px across, centred at (100, 115.5), and its track runs at radius 0.37 x 188.
@@ -82,7 +86,7 @@ TEST (PageKnob, ShowsItsValueAtOnceAndFollowsItsBindingInTheParameterUnits)
     PageKnob percent ("Mix", blueAccent, PageKnob::percent), other ("Mix", blueAccent, 14);
     EXPECT_EQ (valueLabelOf (percent).getText(), "50%");
     EXPECT_EQ (valueLabelOf (other).getText(), "0.50");
-    EXPECT_EQ (captionOf (percent).getText(), "Mix");
+    EXPECT_EQ (captionLabelOf (percent).getText(), "Mix");
 
     QuoraneHalmoAudioProcessor processor;
     editortest::setParametersToDefaults (processor);
@@ -152,7 +156,7 @@ TEST (PageKnob, LaysOutCaptionKnobAndValueTextInEveryLayout)
         if (c.square)
             knob.setSquareLayout();
 
-        EXPECT_EQ (captionOf (knob).getBounds(), c.caption);
+        EXPECT_EQ (captionLabelOf (knob).getBounds(), c.caption);
         EXPECT_EQ (knob.slider.getBounds(), c.slider);
         EXPECT_EQ (valueLabelOf (knob).getBounds(), c.valueText);
     }
@@ -338,3 +342,5 @@ TEST (PageKnobPaint, ScreenshotOfEveryLayoutAndState)
         EXPECT_GT (brightness (pixel (image, centre.x, centre.y + 12.0f)), brightness (juce::Colour (0xFF140F0Cu)));
     }
 }
+} // namespace pageknobtests
+} // namespace

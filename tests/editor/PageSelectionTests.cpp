@@ -7,6 +7,10 @@
 
 namespace
 {
+namespace pageselectiontests
+{
+namespace
+{
 using editortest::Editor;
 using PageSelection = editortest::EditorFixture;
 
@@ -121,3 +125,5 @@ TEST_F (PageSelection, TimerSetsTheMainViewsRingsBackToRestOnlyOnTheMainView)
     expectRings (0.3f);
     EXPECT_TRUE (e.modeButtons[0].getToggleState());
 }
+} // namespace pageselectiontests
+} // namespace

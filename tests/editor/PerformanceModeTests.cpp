@@ -7,6 +7,10 @@
 
 namespace
 {
+namespace performancemodetests
+{
+namespace
+{
 using editortest::ParameterEvents;
 using editortest::TreeHolder;
 
@@ -220,3 +224,5 @@ TEST_F (PerformanceModeInEditor, AModeSetFromOutsideShowsAfterOneTimerTickWithou
         expectMainViewShowsMode (*editor, automated);
     }
 }
+} // namespace performancemodetests
+} // namespace

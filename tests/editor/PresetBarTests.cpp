@@ -8,6 +8,10 @@
 
 namespace
 {
+namespace presetbartests
+{
+namespace
+{
 using editortest::Editor;
 
 const juce::String filledStar = juce::String::charToString (static_cast<juce::juce_wchar> (0x2605));
@@ -427,4 +431,6 @@ TEST_F (PresetBarTest, RefusedLoadsChangeNothing)
         before.check();
     }
 }
+} // namespace
+} // namespace presetbartests
 } // namespace

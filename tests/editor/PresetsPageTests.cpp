@@ -9,6 +9,10 @@
 
 namespace
 {
+namespace presetspagetests
+{
+namespace
+{
 using editortest::Editor;
 using editortest::ParameterEvents;
 using Page = Editor::PresetsPage;
@@ -476,3 +480,5 @@ TEST_F (PresetsPageTest, PageOnScreenFollowsASelectionAndIsPictured)
 
     editor->removeFromDesktop();
 }
+} // namespace presetspagetests
+} // namespace

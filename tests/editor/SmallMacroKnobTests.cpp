@@ -6,6 +6,10 @@
 
 namespace
 {
+namespace smallmacroknobtests
+{
+namespace
+{
 using editortest::brightness;
 using editortest::pixel;
 using editortest::sameImage;
@@ -219,3 +223,5 @@ TEST (SmallMacroKnobPaint, ScreenshotOfValuesAndRings)
         EXPECT_GT (brightness (editortest::brightestPixel (image, caption)), 450);
     }
 }
+} // namespace smallmacroknobtests
+} // namespace

@@ -8,6 +8,10 @@
 
 namespace
 {
+namespace visioncoretests
+{
+namespace
+{
 using editortest::brightness;
 using editortest::Editor;
 using editortest::pixel;
@@ -404,3 +408,5 @@ TEST (VisionCorePalette, ShiftingColourMovesFromP1TowardsP2AndP3WithinBounds)
     for (const auto& c : cases)
         EXPECT_EQ (visioncore::shiftingColour (palette, c.a, c.b, c.base), c.expected) << c.a << ", " << c.b << ", " << c.base;
 }
+} // namespace visioncoretests
+} // namespace

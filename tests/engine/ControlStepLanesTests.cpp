@@ -15,6 +15,10 @@
 
 namespace
 {
+namespace controlsteplanestests
+{
+namespace
+{
 bool sameBits (float a, float b)
 {
     return std::memcmp (&a, &b, sizeof (float)) == 0;
@@ -323,3 +327,5 @@ TEST (ControlStepLanes, FloatReciprocalIsTheDoubleOneRounded)
         mismatches += sameBits (1.0f / r, static_cast<float> (1.0 / static_cast<double> (r))) ? 0 : 1;
     EXPECT_EQ (mismatches, 0);
 }
+} // namespace controlsteplanestests
+} // namespace

@@ -10,6 +10,10 @@
 
 namespace
 {
+namespace echodelaytests
+{
+namespace
+{
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 
 FxOffsets offsetsWith (int target, float value)
@@ -283,3 +287,5 @@ TEST (EchoDelay, FourSamplesAtATimeGiveTheSamplesOfOneAtATime)
         EXPECT_EQ (a.echoHoldSamples, e.echoHoldSamples);
     }
 }
+} // namespace echodelaytests
+} // namespace

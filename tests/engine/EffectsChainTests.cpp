@@ -16,6 +16,10 @@
 
 namespace
 {
+namespace effectschaintests
+{
+namespace
+{
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 
 FxOffsets offsetsWith (int target, float value)
@@ -343,3 +347,5 @@ TEST (EffectsFrame, AllocatesNothingWithEveryStageInAnyMode)
             EXPECT_EQ (allocationsIn (sound), 0);
         }
 }
+} // namespace effectschaintests
+} // namespace

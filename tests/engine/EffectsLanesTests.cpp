@@ -8,6 +8,10 @@
 #include <cstring>
 #include <limits>
 
+namespace
+{
+namespace effectslanestests
+{
 TEST (EffectsLanes, FourTanhFollowTanhClosely)
 {
     // Across both branches and the saturated ends, in every lane, to within a few units in the
@@ -56,3 +60,5 @@ TEST (EffectsLanes, FourSinesAreTheScalarSinesBitForBit)
             ASSERT_TRUE (same (lanes[lane], engine::fastSin (phases[lane]))) << phases[lane];
     }
 }
+} // namespace effectslanestests
+} // namespace

@@ -15,6 +15,10 @@
 
 namespace
 {
+namespace enginelayertests
+{
+namespace
+{
 engine::EngineLayerCallValues callWith (int m1, int m2, int m3, float mix1, float mix2, float mix3)
 {
     PresetRecord settings;
@@ -555,3 +559,5 @@ TEST (EngineLayers, SumsOfVoicesSideBySideEqualTheOneVoiceForm)
         }
     }
 }
+} // namespace enginelayertests
+} // namespace

@@ -8,6 +8,10 @@
 #include <limits>
 #include <vector>
 
+namespace
+{
+namespace enginemathtests
+{
 TEST (FastSin, StaysWithinItsErrorOfTheTrueSineAtAnyPhase)
 {
     double worst = 0.0;
@@ -117,3 +121,5 @@ TEST (PhaseHelpers, FloorExactIsTheLibrarysFloorBitForBit)
         ASSERT_TRUE (sameBits (engine::floorExact (x), std::floor (x))) << x;
     EXPECT_TRUE (std::isnan (engine::floorExact (std::numeric_limits<double>::quiet_NaN())));
 }
+} // namespace enginemathtests
+} // namespace

@@ -4,6 +4,10 @@
 
 namespace
 {
+namespace enginesettingstests
+{
+namespace
+{
 using FilterType = juce::dsp::StateVariableTPTFilterType;
 
 std::unique_ptr<QuoraneHalmoAudioProcessor> preparedProcessor (double sampleRate)
@@ -165,3 +169,5 @@ TEST (EngineRelease, DropsTheUnisonCapUntilTheNextPrepare)
     EXPECT_EQ (processor->effectScratch.getNumSamples(), 256);
     EXPECT_EQ (processor->effectScratch.getNumChannels(), 2);
 }
+} // namespace enginesettingstests
+} // namespace

@@ -13,6 +13,10 @@
 
 namespace
 {
+namespace filterstagetests
+{
+namespace
+{
 std::unique_ptr<SynthVoice> preparedVoice (double sampleRate)
 {
     auto voice = std::make_unique<SynthVoice>();
@@ -656,3 +660,5 @@ TEST (FilterStages, HeldLanesMatchEachVoiceFilteredAloneAcrossCalls)
         }
     }
 }
+} // namespace filterstagetests
+} // namespace

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+namespace
+{
+namespace lanestests
+{
 // The lane sines against quickSin: the sine and cosine of one folding, and the single-precision sines.
 namespace
 {
@@ -116,3 +120,5 @@ TEST (Lanes, SinesOfFloatAnglesFoldedInFloat)
     }
     EXPECT_LT (worst, 3.0e-7);
 }
+} // namespace lanestests
+} // namespace

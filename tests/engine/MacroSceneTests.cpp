@@ -7,6 +7,10 @@
 
 namespace
 {
+namespace macroscenetests
+{
+namespace
+{
 // The parameter defaults, "morphMode" 3 ("Hybrid").
 MacroSceneInputs defaultInputs()
 {
@@ -215,3 +219,5 @@ TEST (ProcessorMacroScene, ReadsTheThirteenLiveValuesFromTheTree)
     EXPECT_NEAR (scene.shapedWarmth, 1.18f * 0.08f + 0.24f, 1e-6f) << "Wood at full strength, from the snapshot's body type";
     EXPECT_TRUE (scene.infinite);
 }
+} // namespace macroscenetests
+} // namespace

@@ -9,6 +9,10 @@
 #include <limits>
 #include <memory>
 
+namespace
+{
+namespace modulationmatrixtests
+{
 // The modulation matrix at its rates, and the editor's preview of it.
 namespace
 {
@@ -322,3 +326,5 @@ TEST (ModulationPreview, ReadsTheTreeAndTheDisplay)
     p.setParameterValue ("warmth", 1.0f);
     EXPECT_EQ (p.getModulatedDisplayOffset ("reverbMix"), -0.85f);
 }
+} // namespace modulationmatrixtests
+} // namespace

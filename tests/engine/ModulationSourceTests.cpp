@@ -5,6 +5,10 @@
 #include <cmath>
 #include <random>
 
+namespace
+{
+namespace modulationsourcetests
+{
 // The LFO and random-generator arithmetic on its own: waveforms, bend and bias, smoothing and the
 // random walks' pace and range.
 namespace
@@ -116,3 +120,5 @@ TEST (RandomWalk, DrawsOnTheSampleItComesCloseAndStaysInRange)
         EXPECT_LE (std::abs (value), 1.0f);
     }
 }
+} // namespace modulationsourcetests
+} // namespace

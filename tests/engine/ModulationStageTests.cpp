@@ -16,6 +16,10 @@
 #include <limits>
 #include <utility>
 
+namespace
+{
+namespace modulationstagetests
+{
 // The chorus, ensemble, dimension and glass and glow stages.
 namespace
 {
@@ -410,3 +414,5 @@ TEST (ModulatedDelayStages, ControlsHoldOnlyWhereTheSmoothingStepKeepsEveryBit)
     for (const auto& c : cases)
         EXPECT_EQ (effects::heldAt (c.value, c.target, c.k), c.held) << c.name;
 }
+} // namespace modulationstagetests
+} // namespace

@@ -8,6 +8,10 @@
 
 namespace
 {
+namespace noteallocationtests
+{
+namespace
+{
 struct ModeCase
 {
     int mode;
@@ -356,3 +360,5 @@ TEST (NoteOnVoiceSettings, AmountsFiltersAndUnisonPhases)
     EXPECT_EQ (saver->voices[0].unisonPhases[0][0], 0.0);
     EXPECT_EQ (saver->voices[0].unisonPhases[0][1], twin->voices[0].unisonPhases[0][1]);
 }
+} // namespace noteallocationtests
+} // namespace

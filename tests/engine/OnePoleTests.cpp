@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+namespace
+{
+namespace onepoletests
+{
 TEST (OnePoleCoefficient, FollowsItsCornerWithinItsLimits)
 {
     const auto expected = [] (double corner, double rate) { return static_cast<float> (1.0 - std::exp (-engine::twoPi * corner / rate)); };
@@ -26,3 +30,5 @@ TEST (OnePoleCoefficient, FollowsItsCornerWithinItsLimits)
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (engine::onePoleCoefficient (c.frequency, c.rate), c.coefficient) << c.frequency << " Hz at " << c.rate;
 }
+} // namespace onepoletests
+} // namespace

@@ -13,6 +13,10 @@
 
 namespace
 {
+namespace oscillatorbanktests
+{
+namespace
+{
 constexpr double sampleRate = 48000.0;
 
 // A processor at 48 kHz whose settings the test then sets directly.
@@ -373,3 +377,5 @@ TEST (UnisonBank, AdvancingOddCountsAndHugeStepsMatchesRendering)
         EXPECT_EQ (rendered->unisonPhases, advanced->unisonPhases) << "count " << count;
     }
 }
+} // namespace oscillatorbanktests
+} // namespace

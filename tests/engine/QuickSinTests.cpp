@@ -7,6 +7,10 @@
 #include <limits>
 #include <vector>
 
+namespace
+{
+namespace quicksintests
+{
 TEST (QuickSin, AgreesWithTheLibraryToFarBelowFloatResolution)
 {
     // Phases as the oscillators see them (0..2 pi and small multiples), negative ones, both sides
@@ -69,3 +73,5 @@ TEST (QuickSin, PairsGiveEachPhasesSineBitForBit)
         }
     }
 }
+} // namespace quicksintests
+} // namespace

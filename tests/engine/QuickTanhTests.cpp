@@ -11,6 +11,10 @@
 
 namespace
 {
+namespace quicktanhtests
+{
+namespace
+{
 std::int32_t bitsOf (float value)
 {
     std::int32_t bits = 0;
@@ -88,3 +92,5 @@ TEST (QuickTanh, FourLanesGiveTheScalarResultInEveryLane)
     check (nan, 0.5f, inf, -inf);
     check (20.0f, -20.0f, 1.0e30f, std::numeric_limits<float>::denorm_min());
 }
+} // namespace quicktanhtests
+} // namespace

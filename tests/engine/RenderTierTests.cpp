@@ -4,6 +4,10 @@
 
 namespace
 {
+namespace rendertiertests
+{
+namespace
+{
 struct TierCase
 {
     int mode, voices;
@@ -69,3 +73,5 @@ TEST (RenderTier, UnisonCapLimitsTheSettingInFullMode)
     EXPECT_EQ (renderUnisonCap (full, 40, 1), 16);
     EXPECT_EQ (renderUnisonCap (chooseRenderTier (1, 1), 1, 1), 1);
 }
+} // namespace rendertiertests
+} // namespace

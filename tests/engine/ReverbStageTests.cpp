@@ -10,6 +10,10 @@
 
 namespace
 {
+namespace reverbstagetests
+{
+namespace
+{
 void reverbOn (EffectsRig& rig, int type, float amount, float mix)
 {
     auto& s = rig.settings();
@@ -292,3 +296,5 @@ TEST (ReverbStage, PlateSaturatesTheSameInBlocksOfAnyLength)
                                  [&row] (QuoraneHalmoAudioProcessor& p, float* left, float* right, int count)
                                  { p.runFullReverb (left, right, count, {}, row, 0, 0.6f, 1.0f); });
 }
+} // namespace reverbstagetests
+} // namespace

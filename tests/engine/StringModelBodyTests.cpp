@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+namespace
+{
+namespace stringmodelbodytests
+{
 using namespace stringmodel;
 
 TEST (StringModelBody, BaseFrequencyAndFirstModeOfTheWorkedExample)
@@ -69,3 +73,5 @@ TEST (StringModelBody, BodyTypeBeyondTheChoicesTakesTheNearestType)
     const BodyShape negative = bodyFor (-2);
     EXPECT_EQ (std::memcmp (&wood, &negative, sizeof (BodyShape)), 0);
 }
+} // namespace stringmodelbodytests
+} // namespace

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <limits>
 
+namespace
+{
+namespace stringmodelexcitertests
+{
 using namespace stringmodel;
 
 TEST (StringModelExciter, DecayEnvelopeStartsAtOneAndDiesAtTheStrikesRate)
@@ -135,3 +139,5 @@ TEST (StringModelExciter, ToneSineIsTheRoundedSineWithinOneFloatUnitOfTheLibrary
     EXPECT_TRUE (std::isnan (toneSine (std::numeric_limits<float>::quiet_NaN())));
     EXPECT_TRUE (std::isnan (toneSine (std::numeric_limits<float>::infinity())));
 }
+} // namespace stringmodelexcitertests
+} // namespace

@@ -11,6 +11,10 @@
 #include <memory>
 #include <vector>
 
+namespace
+{
+namespace stringmodellanestests
+{
 using namespace stringmodel;
 
 // The lanes take each voice's steps in the one-voice order with the same float and double
@@ -457,3 +461,5 @@ TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
         }
     }
 }
+} // namespace stringmodellanestests
+} // namespace

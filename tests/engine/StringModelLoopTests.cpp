@@ -6,6 +6,10 @@
 #include <limits>
 #include <vector>
 
+namespace
+{
+namespace stringmodellooptests
+{
 using namespace stringmodel;
 
 TEST (StringModelLoop, DelayLengthIsTheRoundedPeriodWithinItsLimits)
@@ -137,3 +141,5 @@ TEST (StringModelLoop, RenderedPeriodIsTheDelayLengthPlusTheLoopFiltersDelay)
         EXPECT_LE (period, length + (1.0 - filterRate) / filterRate + 0.25);
     }
 }
+} // namespace stringmodellooptests
+} // namespace

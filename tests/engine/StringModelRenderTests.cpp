@@ -13,6 +13,10 @@
  #include <xmmintrin.h>
 #endif
 
+namespace
+{
+namespace stringmodelrendertests
+{
 using namespace stringmodel;
 
 namespace
@@ -380,3 +384,5 @@ TEST_P (StringModelSweep, NoSubnormalsAfterALongSilence)
 
 INSTANTIATE_TEST_SUITE_P (SampleRates, StringModelSweep, testing::Values (44100.0, 48000.0, 96000.0, 192000.0),
                           [] (const testing::TestParamInfo<double>& info) { return std::to_string (static_cast<int> (info.param)); });
+} // namespace stringmodelrendertests
+} // namespace

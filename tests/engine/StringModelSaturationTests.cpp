@@ -16,6 +16,10 @@
 
 namespace
 {
+namespace stringmodelsaturationtests
+{
+namespace
+{
 bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
 
 // Distance in units in the last place between two finite floats of one sign.
@@ -216,3 +220,5 @@ TEST (StringModelSaturation, ModelRenderStaysWithinBoundOfTheFormerDoubleForm)
     RecordProperty ("worstDifference", std::to_string (worst));
     EXPECT_LE (worst, 5.0e-5f);
 }
+} // namespace stringmodelsaturationtests
+} // namespace

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <limits>
 
+namespace
+{
+namespace stringmodeltypestests
+{
 using namespace stringmodel;
 
 namespace
@@ -128,3 +132,5 @@ TEST (StringModelParameters, OffsetPositionsFollowTheTargetNumbers)
     EXPECT_EQ (modelParameterFields[ModelParameter::stringDamping], &PresetRecord::halmoStringDamping);
     EXPECT_EQ (modelParameterFields[ModelParameter::stringOvertone], &PresetRecord::halmoStringOvertone);
 }
+} // namespace stringmodeltypestests
+} // namespace

@@ -9,6 +9,10 @@
 
 namespace
 {
+namespace synthvoicetests
+{
+namespace
+{
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 constexpr juce::int64 seed = 0x5eed1234abcdLL;
 constexpr double sampleRate = 48000.0;
@@ -246,3 +250,5 @@ TEST (SynthVoiceReset, EveryFieldReturnsToItsIdleValue)
     EXPECT_EQ (voice->mainFilter.getCutoffFrequency(), 1234.0f);
     EXPECT_EQ (voice->mainFilter.processSample (0, 0.0f), 0.0f) << "filter state cleared";
 }
+} // namespace synthvoicetests
+} // namespace

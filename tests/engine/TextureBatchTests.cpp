@@ -7,6 +7,10 @@
 #include <memory>
 #include <vector>
 
+namespace
+{
+namespace texturebatchtests
+{
 // The texture layers of a call's voices side by side against renderTextures, the plain form, one
 // voice at a time: every state field the layers move matches bit for bit; the texture values and
 // the smoothed sum agree to within float rounding. The lanes work out what only sounds in single
@@ -309,3 +313,5 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
         }
     }
 }
+} // namespace texturebatchtests
+} // namespace

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <memory>
 
+namespace
+{
+namespace texturelayertests
+{
 // The texture layers and the global LFOs and random generators as the render runs them.
 namespace
 {
@@ -282,3 +286,5 @@ TEST (GlobalModulation, EveryGeneratorRunningIsDeterministicBoundedAndAllocatesN
         EXPECT_GT (peak, 0.01f) << rate;
     }
 }
+} // namespace texturelayertests
+} // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+namespace voicedisplaytests
+{
 TEST (VoiceDisplay, StartsWithEveryVoiceInactive)
 {
     QuoraneHalmoAudioProcessor processor;
@@ -142,3 +146,5 @@ TEST (VoiceDisplay, FollowsNotesThroughReleaseStealAndEnd)
         EXPECT_EQ (record.note, -1);
     }
 }
+} // namespace voicedisplaytests
+} // namespace

@@ -9,6 +9,10 @@
 
 namespace
 {
+namespace voicenoisetests
+{
+namespace
+{
 engine::NoiseCallValues noiseWith (float white, float pink, float colour = 0.5f, float coefficient = 1.0f)
 {
     PresetRecord settings;
@@ -171,3 +175,5 @@ TEST_F (VoiceNoise, ASamplesDrawsComeVoiceByVoiceWithNoiseBeforeBreath)
                 EXPECT_EQ (white != 12345u + (std::uint32_t) count, draws) << where;
             }
 }
+} // namespace voicenoisetests
+} // namespace

@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+namespace
+{
+namespace voicerendertests
+{
 // The render loop on its own: voices are put into a sounding state by hand, so these tests need
 // neither the note-on path nor a particular sound source.
 namespace
@@ -474,3 +478,5 @@ TEST (VoiceRender, OutputLanesHeldForACallMatchEachVoiceFinishedAlone)
         }
     }
 }
+} // namespace voicerendertests
+} // namespace

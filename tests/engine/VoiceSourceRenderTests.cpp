@@ -8,6 +8,10 @@
 #include <functional>
 #include <memory>
 
+namespace
+{
+namespace voicesourcerendertests
+{
 // The oscillator banks, engine layers, noise and filters as the render loop runs them: which tier
 // hears which source, and what the banks play where they sound alone.
 namespace
@@ -188,3 +192,5 @@ TEST (VoiceSources, BanksPlayingAloneSoundTheirPitchAndDetune)
         EXPECT_NEAR (halmo::analysis::strongestFrequency (left, count, sampleRate, 0.98 * second, 1.02 * second), second, 5.0e-4 * second);
     }
 }
+} // namespace voicesourcerendertests
+} // namespace

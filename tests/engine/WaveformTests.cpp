@@ -8,6 +8,10 @@
 
 namespace
 {
+namespace waveformtests
+{
+namespace
+{
 constexpr double pi = 3.141592653589793;
 
 double tableAngle (double index)
@@ -134,3 +138,5 @@ TEST (Wavetable, ReadIsTheMorphOfTwoSeparateTableReadsBitForBit)
             ASSERT_EQ (engine::wavetableRead (theta, position), expected) << theta << ", " << position;
         }
 }
+} // namespace waveformtests
+} // namespace

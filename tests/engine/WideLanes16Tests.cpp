@@ -18,6 +18,10 @@ HALMO_KERNEL_TARGET_AVX512
 
 namespace
 {
+namespace widelanes16tests
+{
+namespace
+{
 using namespace engine::wide16;
 
 void sinCos16 (const double* x, double* sine, double* cosine)
@@ -135,3 +139,5 @@ TEST (WideLanes16, EachQuarterGivesTheFourLaneBits)
         }
     }
 }
+} // namespace widelanes16tests
+} // namespace

@@ -2,6 +2,10 @@
 
 namespace
 {
+namespace bundleidentitytests
+{
+namespace
+{
 constexpr std::uint32_t fourCharCode (const char (&code)[5])
 {
     return (std::uint32_t (std::uint8_t (code[0])) << 24) | (std::uint32_t (std::uint8_t (code[1])) << 16)
@@ -101,3 +105,5 @@ TEST_F (BundleTest, StateSavedByOneInstanceRestoresIntoAnother)
     destination->getStateInformation (restored);
     EXPECT_EQ (restored, saved);
 }
+} // namespace bundleidentitytests
+} // namespace

@@ -2,6 +2,10 @@
 
 namespace
 {
+namespace bundleparametertests
+{
+namespace
+{
 // The parameters a host offers for automation, in the order it lists them.
 std::vector<juce::AudioProcessorParameter*> automatableParameters (juce::AudioPluginInstance& instance)
 {
@@ -132,3 +136,5 @@ TEST_F (BundleTest, HostTurnsAChoiceTextIntoItsValue)
     ASSERT_NE (source, nullptr);
     EXPECT_NEAR (source->getValueForText ("Macro Glow"), 1.0, 1.0e-6);
 }
+} // namespace bundleparametertests
+} // namespace

@@ -4,6 +4,10 @@
 
 namespace
 {
+namespace bundleprocessingtests
+{
+namespace
+{
 bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -47,3 +51,5 @@ TEST_F (BundleTest, EveryBlockSizeRateAndLayoutGivesFiniteOutput)
         }
     }
 }
+} // namespace bundleprocessingtests
+} // namespace

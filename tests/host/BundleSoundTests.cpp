@@ -4,6 +4,10 @@
 #include <cfloat>
 #include <cmath>
 
+namespace
+{
+namespace bundlesoundtests
+{
 // What a host hears from the built bundle: pitches, silence, releases, resets, voice limits and
 // the bounds of the output.
 namespace
@@ -385,3 +389,5 @@ TEST_F (BundleTest, OutputStaysBoundedAtEveryRateAndBlockSize)
         expectBounded (renderAt (*instance, phrase, 0.2, sampleRate, 333), sampleRate);
     }
 }
+} // namespace bundlesoundtests
+} // namespace

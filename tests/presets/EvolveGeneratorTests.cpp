@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <vector>
 
+namespace
+{
+namespace evolvegeneratortests
+{
 using namespace patchgen;
 using generatortests::sameRecord;
 using generatortests::spreadSeed;
@@ -242,3 +246,5 @@ TEST (EvolveGenerator, StepsAreBoundedAndReproducible)
     }
     EXPECT_GT (recentred, 20);
 }
+} // namespace evolvegeneratortests
+} // namespace

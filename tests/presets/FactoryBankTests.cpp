@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+namespace
+{
+namespace factorybanktests
+{
 using namespace factorybank;
 using generatortests::sameRecord;
 
@@ -352,3 +356,5 @@ TEST (FactoryBank, EverySoundPlaysAHeldNoteAndReleasesIt)
         EXPECT_LT (tailPeak, 0.1f * heldPeak) << "held peak " << heldPeak;
     }
 }
+} // namespace factorybanktests
+} // namespace

@@ -7,6 +7,10 @@
 
 #include <set>
 
+namespace
+{
+namespace inspiregeneratortests
+{
 using namespace patchgen;
 using generatortests::sameRecord;
 using generatortests::spreadSeed;
@@ -95,3 +99,5 @@ TEST (InspireGenerator, SeedsFromTheClockDifferWithinOneMillisecond)
     EXPECT_GE (low, before & 0xffffffffLL);
     EXPECT_LE (low, after & 0xffffffffLL);
 }
+} // namespace inspiregeneratortests
+} // namespace

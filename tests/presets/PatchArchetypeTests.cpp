@@ -8,6 +8,10 @@
 #include <array>
 #include <vector>
 
+namespace
+{
+namespace patcharchetypetests
+{
 using namespace patchgen;
 using generatortests::drawsSince;
 using generatortests::spreadSeed;
@@ -188,3 +192,5 @@ TEST (PatchArchetypes, DrawnValuesKeepTheTemplateRangesAndBlends)
         }
     }
 }
+} // namespace patcharchetypetests
+} // namespace

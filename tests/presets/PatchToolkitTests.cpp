@@ -9,6 +9,10 @@
 #include <set>
 #include <vector>
 
+namespace
+{
+namespace patchtoolkittests
+{
 using namespace patchgen;
 using generatortests::drawsSince;
 using generatortests::spreadSeed;
@@ -356,3 +360,5 @@ TEST (PatchToolkit, SafetyClampLimitsGeneratedSounds)
     EXPECT_EQ (clamped.lfo2Depth, plain.lfo2Depth);
     EXPECT_EQ (clamped.aether, plain.aether);
 }
+} // namespace patchtoolkittests
+} // namespace

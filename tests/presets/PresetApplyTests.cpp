@@ -8,6 +8,10 @@
 
 namespace
 {
+namespace presetapplytests
+{
+namespace
+{
 float rawValue (QuoraneHalmoAudioProcessor& processor, const char* id)
 {
     return processor.parameters.getRawParameterValue (id)->load();
@@ -241,3 +245,5 @@ TEST (PresetCapture, ReturnsTheAppliedSoundWithOrWithoutABlockInBetween)
     expectSameValues (processor.settings, sound);
     processor.releaseResources();
 }
+} // namespace presetapplytests
+} // namespace

@@ -12,6 +12,10 @@
 
 namespace
 {
+namespace presetfilefuzztests
+{
+namespace
+{
 // Pieces that steer a parser into its corners: number texts without a finite float, character
 // references beyond Unicode or to nothing, markup in the wrong place, broken UTF-8.
 const std::vector<std::string> tokens {
@@ -114,3 +118,5 @@ TEST (PresetFileFuzz, DamagedTextsAreRefusedOrReadAsUsableSounds)
     // Enough of the damaged texts still parse for the checks above to mean something.
     EXPECT_GT (accepted, iterations / 8);
 }
+} // namespace presetfilefuzztests
+} // namespace

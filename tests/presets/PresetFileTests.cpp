@@ -9,6 +9,10 @@
 
 namespace
 {
+namespace presetfiletests
+{
+namespace
+{
 constexpr auto floatMax = std::numeric_limits<float>::max();
 constexpr auto int64Max = std::numeric_limits<juce::int64>::max();
 constexpr auto int64Min = std::numeric_limits<juce::int64>::min();
@@ -237,3 +241,5 @@ TEST (PresetFile, RefusesTextsThatAreNotPresets)
     for (const auto& c : cases)
         EXPECT_EQ (readPresetText (c.text, c.rootTag).has_value(), c.accepted) << c.what;
 }
+} // namespace presetfiletests
+} // namespace

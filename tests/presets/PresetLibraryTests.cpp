@@ -7,6 +7,10 @@
 
 namespace
 {
+namespace presetlibrarytests
+{
+namespace
+{
 float parameterValue (QuoraneHalmoAudioProcessor& processor, const juce::String& id)
 {
     return processor.parameters.getRawParameterValue (id)->load();
@@ -330,3 +334,5 @@ TEST (Favourites, FailedWriteKeepsTheOldFile)
     EXPECT_TRUE (processor.isCurrentPresetFavourite());
     EXPECT_EQ (home.presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
+} // namespace presetlibrarytests
+} // namespace

@@ -8,6 +8,10 @@
 
 #include <cmath>
 
+namespace
+{
+namespace soundgeneratortests
+{
 using generatortests::sameRecord;
 using generatortests::spreadSeed;
 
@@ -140,3 +144,5 @@ TEST (SoundGenerators, GeneratedSoundsRenderFiniteAndBounded)
         play (processor.createEvolvedPreset (random), false);
     }
 }
+} // namespace soundgeneratortests
+} // namespace

@@ -7,6 +7,10 @@
 #include <array>
 #include <vector>
 
+namespace
+{
+namespace texturederivationtests
+{
 using namespace patchgen;
 using generatortests::drawsSince;
 using generatortests::sameRecord;
@@ -172,3 +176,5 @@ TEST (TextureDerivation, ResultsStayInRangeAndIgnoreEverythingButTheMacros)
     for (const auto& value : drawnValues)
         EXPECT_EQ (plain.*value.field, other.*value.field);
 }
+} // namespace texturederivationtests
+} // namespace

@@ -10,6 +10,10 @@
 
 namespace
 {
+namespace userpresetfiletests
+{
+namespace
+{
 PresetRecord namedSound (const juce::String& name, const juce::String& category, juce::int64 seed)
 {
     PresetRecord record;
@@ -282,3 +286,5 @@ TEST (UserPresets, SuggestedFileForANameStaysInThePresetFolder)
         EXPECT_EQ (file.getFileName(), fileName) << name;
     }
 }
+} // namespace userpresetfiletests
+} // namespace

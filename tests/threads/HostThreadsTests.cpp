@@ -15,6 +15,10 @@
 
 namespace
 {
+namespace hostthreadstests
+{
+namespace
+{
 constexpr int blockSize = 256;
 constexpr juce::int64 firstRequestedSeed = 1000;
 
@@ -134,3 +138,5 @@ TEST (HostThreads, CallbackRendersWhileTheHostAutomatesSavesAndRestores)
     processor.processBlock (buffer, midi);
     EXPECT_EQ (processor.settings.seed, firstRequestedSeed + messageRounds);
 }
+} // namespace hostthreadstests
+} // namespace

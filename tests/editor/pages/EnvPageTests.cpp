@@ -9,6 +9,10 @@
 
 namespace
 {
+namespace envpagetests
+{
+namespace
+{
 using editortest::brightness;
 using editortest::ParameterEvents;
 using editortest::pixel;
@@ -45,8 +49,8 @@ struct EnvPageTest : editortest::EditorFixture
     }
 };
 
-juce::String captionOf (PageKnob& knob) { return dynamic_cast<juce::Label&> (*knob.getChildComponent (1)).getText(); }
-juce::String valueTextOf (PageKnob& knob) { return dynamic_cast<juce::Label&> (*knob.getChildComponent (2)).getText(); }
+using editortest::captionOf;
+using editortest::valueTextOf;
 
 struct KnobExpectation
 {
@@ -406,3 +410,5 @@ TEST_F (EnvPageTest, Screenshot)
     editortest::writeScreenshot (editortest::paintOnBackground (page, 1.0f).getClippedImage ({ 0, 0, 1180, 360 }),
                                  "string-page-extremes.png");
 }
+} // namespace envpagetests
+} // namespace

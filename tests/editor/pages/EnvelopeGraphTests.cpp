@@ -7,6 +7,10 @@
 
 namespace
 {
+namespace envelopegraphtests
+{
+namespace
+{
 using editortest::ParameterEvents;
 using Graph = QuoraneHalmoAudioProcessorEditor::EnvelopeGraph;
 using Point = juce::Point<float>;
@@ -484,3 +488,5 @@ TEST_F (AmpGraph, Screenshot)
     EXPECT_GT (haloAt (g.sustainEndPoint, -9.5f), haloAt (g.decayP3, -9.5f) + 5);
     clearVoices (processor);
 }
+} // namespace envelopegraphtests
+} // namespace
