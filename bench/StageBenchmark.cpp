@@ -158,6 +158,12 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
         p.renderStringModels (call, modulation, soundingVoices, soundingSources, soundingCount);
         clock.lap (modelStage);
 
+        const bool filtersFirst = call.tier.mode != RenderTier::full;
+        if (filtersFirst && ! call.tier.reducedOscillators)
+            p.filterVoiceSums (call, modulation, soundingVoices, soundingSources, soundingCount);
+        if (filtersFirst)
+            clock.lap (filtersStage);
+
         std::array<int, numVoices> finishing;
         std::array<bool, numVoices> texturing {};
         int finishingCount = 0;
@@ -183,9 +189,10 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
             p.sideBySideTextures.render (texturing.data(), textureInputs.data(), modulation.motion, textures.data());
         clock.lap (texturesStage);
 
-        if (! call.tier.reducedOscillators)
+        if (! filtersFirst && ! call.tier.reducedOscillators)
             p.filterVoiceSums (call, modulation, soundingVoices, soundingSources, soundingCount);
-        clock.lap (filtersStage);
+        if (! filtersFirst)
+            clock.lap (filtersStage);
 
         for (; ending != 0; ending &= ending - 1)
             soundingVoices[(size_t) __builtin_ctz (ending)]->reset();

@@ -321,10 +321,16 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         // The rest of each voice's chain in passes, each in voice order: the level follower with
         // the end test, the texture layers of the voices still sounding (side by side), the drive
         // and filters, and the output. Neither the level followers nor the textures read what the
-        // model's sum or the filters give, and the filters read nothing they write, so the textures
-        // go ahead of the filters: the processor works on them while the model's last results are
-        // still on their way. A voice that ends at its follower is reset only after the filters,
-        // where it was reset before, as its filter state is the filters' to write until then.
+        // model's sum or the filters give, and the filters read nothing they write, so the filters
+        // may go before or after the textures. In Full mode they go after: the processor works on
+        // the textures while the model's last results are still on their way. In the
+        // saver tiers they go before, where the textures overlap the filters' own chain instead
+        // (each order measured the faster in its tiers). A voice that ends at its follower is
+        // reset after the filters and the textures, which read nothing of it.
+        const bool filtersFirst = call.tier.mode != RenderTier::full;
+        if (filtersFirst && ! call.tier.reducedOscillators)
+            filterVoiceSums (call, modulation, soundingVoices, soundingSources, soundingCount);
+
         std::array<int, numVoices> finishing;
         std::array<bool, numVoices> texturing {};
         int finishingCount = 0;
@@ -349,7 +355,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         if (texturesRun)
             sideBySideTextures.render (texturing.data(), textureInputs.data(), modulation.motion, textures.data());
 
-        if (! call.tier.reducedOscillators)
+        if (! filtersFirst && ! call.tier.reducedOscillators)
             filterVoiceSums (call, modulation, soundingVoices, soundingSources, soundingCount);
 
         for (; ending != 0; ending &= ending - 1)
