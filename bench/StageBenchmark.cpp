@@ -1,6 +1,6 @@
 // Where a block's time goes: Full mode with every voice held, rendered stage by stage, with the
 // nanoseconds per voice-sample of each stage (the per-sample modulation, the voices' sources, the
-// string model, drive and filters, the level followers, the texture layers, the voices' outputs
+// string model, the level followers, the texture layers, drive and filters, the voices' outputs
 // with the master stage, the render call's entry and exit, and the effects chain).
 //
 //   build/bench/halmo_benchmarks --benchmark_filter=renderStages
@@ -158,24 +158,29 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
         p.renderStringModels (call, modulation, soundingVoices, soundingSources, soundingCount);
         clock.lap (modelStage);
 
-        if (! call.tier.reducedOscillators)
+        const bool filtersFirst = call.tier.mode != RenderTier::full;
+        if (filtersFirst && ! call.tier.reducedOscillators)
             p.filterVoiceSums (call, modulation, soundingVoices, soundingSources, soundingCount);
-        clock.lap (filtersStage);
+        if (filtersFirst)
+            clock.lap (filtersStage);
 
         std::array<int, numVoices> finishing;
         std::array<bool, numVoices> texturing {};
         int finishingCount = 0;
+        std::uint32_t ending = 0;
         for (int k = 0; k < soundingCount; ++k)
         {
             const auto& sources = soundingSources[(size_t) k];
             if (! p.followVoiceLevel (*soundingVoices[(size_t) k], call, sources, anyVoiceAudible))
+            {
+                ending |= 1u << k;
                 continue;
+            }
             finishing[(size_t) finishingCount++] = k;
             const auto c = (size_t) soundingCallIndex[(size_t) k];
             const auto& offsets = *sources.offsets;
             texturing[c] = true;
             textureInputs[c] = { sources.voiceScene, { offsets.aura, offsets.glow, offsets.air, offsets.textureNormaliser }, sources.ampEnvelope };
-            p.holdOutputInputs ((int) c, *soundingVoices[(size_t) k], sources, call);
         }
         clock.lap (levelStage);
 
@@ -184,6 +189,18 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
             p.sideBySideTextures.render (texturing.data(), textureInputs.data(), modulation.motion, textures.data());
         clock.lap (texturesStage);
 
+        if (! filtersFirst && ! call.tier.reducedOscillators)
+            p.filterVoiceSums (call, modulation, soundingVoices, soundingSources, soundingCount);
+        if (! filtersFirst)
+            clock.lap (filtersStage);
+
+        for (; ending != 0; ending &= ending - 1)
+            soundingVoices[(size_t) __builtin_ctz (ending)]->reset();
+        for (int j = 0; j < finishingCount; ++j)
+        {
+            const auto k = (size_t) finishing[(size_t) j];
+            p.holdOutputInputs (soundingCallIndex[k], *soundingVoices[k], soundingSources[k], call);
+        }
         p.finishAndMixVoices (call, modulation, soundingVoices, soundingSources, finishing.data(), finishingCount, soundingCallIndex.data(),
                               textures.data(), left, right);
 

@@ -318,31 +318,53 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         sumVoiceLayers (call, modulation, soundingVoices, soundingSources, soundingCount);
         renderStringModels (call, modulation, soundingVoices, soundingSources, soundingCount);
 
-        if (! call.tier.reducedOscillators)
+        // The rest of each voice's chain in passes, each in voice order: the level follower with
+        // the end test, the texture layers of the voices still sounding (side by side), the drive
+        // and filters, and the output. Neither the level followers nor the textures read what the
+        // model's sum or the filters give, and the filters read nothing they write, so the filters
+        // may go before or after the textures. In Full mode they go after: the processor works on
+        // the textures while the model's last results are still on their way. In the
+        // saver tiers they go before, where the textures overlap the filters' own chain instead
+        // (each order measured the faster in its tiers). A voice that ends at its follower is
+        // reset after the filters and the textures, which read nothing of it.
+        const bool filtersFirst = call.tier.mode != RenderTier::full;
+        if (filtersFirst && ! call.tier.reducedOscillators)
             filterVoiceSums (call, modulation, soundingVoices, soundingSources, soundingCount);
 
-        // The rest of each voice's chain in three passes, each in voice order: the level follower
-        // with the end test, the texture layers of the voices still sounding (side by side), and
-        // the output. A voice's passes touch only that voice, so the split changes nothing.
         std::array<int, numVoices> finishing;
         std::array<bool, numVoices> texturing {};
         int finishingCount = 0;
+        std::uint32_t ending = 0; // bit k: sounding voice k ends at its level follower
+        static_assert (numVoices <= 32);
         for (int k = 0; k < soundingCount; ++k)
         {
             const auto& sources = soundingSources[(size_t) k];
             if (! followVoiceLevel (*soundingVoices[(size_t) k], call, sources, anyVoiceAudible))
+            {
+                ending |= 1u << k;
                 continue;
+            }
             finishing[(size_t) finishingCount++] = k;
             const auto c = (size_t) soundingCallIndex[(size_t) k];
             const auto& offsets = *sources.offsets;
             texturing[c] = true;
             textureInputs[c] = { sources.voiceScene, { offsets.aura, offsets.glow, offsets.air, offsets.textureNormaliser }, sources.ampEnvelope };
-            holdOutputInputs ((int) c, *soundingVoices[(size_t) k], sources, call);
         }
 
         std::array<float, numVoices> textures {};
         if (texturesRun)
             sideBySideTextures.render (texturing.data(), textureInputs.data(), modulation.motion, textures.data());
+
+        if (! filtersFirst && ! call.tier.reducedOscillators)
+            filterVoiceSums (call, modulation, soundingVoices, soundingSources, soundingCount);
+
+        for (; ending != 0; ending &= ending - 1)
+            soundingVoices[(size_t) __builtin_ctz (ending)]->reset();
+        for (int j = 0; j < finishingCount; ++j)
+        {
+            const auto k = (size_t) finishing[(size_t) j];
+            holdOutputInputs (soundingCallIndex[k], *soundingVoices[k], soundingSources[k], call);
+        }
 
         finishAndMixVoices (call, modulation, soundingVoices, soundingSources, finishing.data(), finishingCount, soundingCallIndex.data(),
                             textures.data(), left, right);
@@ -636,6 +658,8 @@ void QuoraneHalmoAudioProcessor::filterVoiceSums (const RenderCall& call, const 
         soundingSources[(size_t) k].sum = sums[(size_t) k];
 }
 
+// The voice's level moves towards its target; false when the voice ends here. The caller resets
+// an ending voice once the sample's filters are through with it.
 bool QuoraneHalmoAudioProcessor::followVoiceLevel (SynthVoice& voice, const RenderCall& call, const VoiceSourceSample& sources,
                                                    bool& anyVoiceAudible)
 {
@@ -645,13 +669,7 @@ bool QuoraneHalmoAudioProcessor::followVoiceLevel (SynthVoice& voice, const Rend
     voice.level = clamp01 (voice.level + (levelTarget - voice.level) * levelCoefficient);
     if (voice.level > 8e-4f || voice.ampEnvelope.isActive())
         anyVoiceAudible = true;
-
-    if (endsAfterLevelFollower (voice, call.tier, amp))
-    {
-        voice.reset();
-        return false;
-    }
-    return true;
+    return ! endsAfterLevelFollower (voice, call.tier, amp);
 }
 
 // The rest of a voice's chain with its three sines of the sample already taken (each only where
