@@ -127,20 +127,26 @@ HALMO_LANES_INLINE IV shiftLeft8 (IV x) noexcept { return _mm512_slli_epi32 (x, 
 HALMO_LANES_INLINE IV addInts (IV a, IV b) noexcept { return _mm512_add_epi32 (a, b); }
 HALMO_LANES_INLINE void storeInts (std::int32_t* x, IV a) noexcept { _mm512_store_si512 (x, a); }
 
-// The value quads of lanes i, i + 4, i + 8 and i + 12, one to each 128-bit block.
-HALMO_LANES_INLINE __m512 quadRow (const float* values, const std::int32_t* at, int i) noexcept
+// The four values at byte offset `bytes` lane i from `values` (a quad's index times 16) for each
+// lane, as four rows of lanes (value 0, 1, 2 and 3). The offsets go through memory and each lane's
+// comes back by one plain load: taken out of the register instead (as the compiler does with
+// offsets it sees stored) a lane costs three or four instructions more, and the sixteen-lane
+// gather instructions cost more still.
+HALMO_LANES_INLINE void fetchQuadsAt (const float* values, IV bytes, FV& v0, FV& v1, FV& v2, FV& v3) noexcept
 {
-    __m512 r = _mm512_castps128_ps512 (_mm_load_ps (values + 4 * at[i]));
-    r = _mm512_insertf32x4 (r, _mm_load_ps (values + 4 * at[i + 4]), 1);
-    r = _mm512_insertf32x4 (r, _mm_load_ps (values + 4 * at[i + 8]), 2);
-    return _mm512_insertf32x4 (r, _mm_load_ps (values + 4 * at[i + 12]), 3);
-}
-
-// The four values at quads + 4 at[i] for each lane, as four rows of lanes (value 0, 1, 2 and 3).
-HALMO_LANES_INLINE void fetchQuads (const float* values, const std::int32_t* at, FV& v0, FV& v1, FV& v2, FV& v3) noexcept
-{
-    // Each 128-bit block of the four rows turned on its side.
-    const __m512 r0 = quadRow (values, at, 0), r1 = quadRow (values, at, 1), r2 = quadRow (values, at, 2), r3 = quadRow (values, at, 3);
+    alignas (64) std::int32_t at[laneCount];
+    _mm512_store_si512 (at, bytes);
+    asm ("" : "+m" (at)); // the loads below read the stored offsets, not the register
+    const char* const base = reinterpret_cast<const char*> (values);
+    const auto quadAt = [base, &at] (int i) { return _mm_load_ps (reinterpret_cast<const float*> (base + at[i])); };
+    const auto row = [&quadAt] (int i)
+    {
+        __m512 r = _mm512_castps128_ps512 (quadAt (i));
+        r = _mm512_insertf32x4 (r, quadAt (i + 4), 1);
+        r = _mm512_insertf32x4 (r, quadAt (i + 8), 2);
+        return _mm512_insertf32x4 (r, quadAt (i + 12), 3);
+    };
+    const __m512 r0 = row (0), r1 = row (1), r2 = row (2), r3 = row (3);
     const __m512 t0 = _mm512_unpacklo_ps (r0, r1), t1 = _mm512_unpacklo_ps (r2, r3);
     const __m512 t2 = _mm512_unpackhi_ps (r0, r1), t3 = _mm512_unpackhi_ps (r2, r3);
     v0.v = _mm512_castpd_ps (_mm512_unpacklo_pd (_mm512_castps_pd (t0), _mm512_castps_pd (t1)));
@@ -509,10 +515,16 @@ HALMO_LANES_INLINE FV wavetableReadCycles (const WavetableQuads& quads, DV cycle
     const IV index = maxOf (minOf (truncateToInts (x), splatInt (wavetableSize - 1)), zero);
 
     static_assert (wavetableSize == 256, "table offsets are shifted by 8");
+    FV lowHere, lowNext, highHere, highNext;
+#if defined(HALMO_TEXTURE_KERNEL_WIDE) && HALMO_TEXTURE_KERNEL_WIDE == 16
+    static_assert (sizeof (WavetableQuad) == 16, "a quad is 16 bytes");
+    const IV quadIndex = addInts (shiftLeft8 (table), index);
+    fetchQuadsAt (quads.front().front().value, _mm512_slli_epi32 (quadIndex, 4), lowHere, lowNext, highHere, highNext);
+#else
     alignas (64) std::int32_t at[laneCount];
     storeInts (at, addInts (shiftLeft8 (table), index));
-    FV lowHere, lowNext, highHere, highNext;
     fetchQuads (quads.front().front().value, at, lowHere, lowNext, highHere, highNext);
+#endif
 
     const FV step = toFloat (x - doublesOfInts (index));
     const FV low = lowHere + (lowNext - lowHere) * step;

@@ -278,17 +278,21 @@ struct SinCos
     D16 sine, cosine;
 };
 
-HALMO_LANES_COLD SinCos sinCosByQuarters (D16 x) noexcept
+// The rare paths below (a lane out of the common range) take their lanes in registers and give
+// their results through arrays of the caller's: a group of lanes passed or returned by value goes
+// through memory, and the inlined caller would then keep its lanes in memory on the common path
+// too, a few wide stores for every call.
+HALMO_LANES_COLD void sinCosByQuarters (__m512d lo, __m512d hi, double* sine, double* cosine) noexcept
 {
-    alignas (64) double in[16], sine[16], cosine[16];
-    store (in, x);
+    alignas (64) double in[16];
+    _mm512_store_pd (in, lo);
+    _mm512_store_pd (in + 8, hi);
     for (int q = 0; q < 16; q += 4)
     {
         const lanes::SinCos part = lanes::sinCos (lanes::load (in + q));
         lanes::store (sine + q, part.sine);
         lanes::store (cosine + q, part.cosine);
     }
-    return { load (sine), load (cosine) };
 }
 
 HALMO_LANES_INLINE SinCos sinCos (D16 x) noexcept
@@ -301,7 +305,9 @@ HALMO_LANES_INLINE SinCos sinCos (D16 x) noexcept
         return result;
     }
     // A far lane: the four-lane form on every quarter, which takes quickSin lane by lane where it must.
-    return sinCosByQuarters (x);
+    alignas (64) double sine[16], cosine[16];
+    sinCosByQuarters (x.lo, x.hi, sine, cosine);
+    return { load (sine), load (cosine) };
 }
 
 // sin x and cos x of each lane in single precision, as lanes::sinCosSingle and lanes::sinCosFloat
@@ -336,32 +342,40 @@ HALMO_LANES_INLINE SinCosSingle sinCosSeriesSingle (__m512 r, __m512i quarterInd
              { detail16::negateWhere (cosineNegative, _mm512_mask_blend_ps (odd, cosine, sine)) } };
 }
 
-template <typename Scalar, typename Wide>
-HALMO_LANES_COLD SinCosSingle sinCosSingleByQuarters (Wide x) noexcept
+HALMO_LANES_COLD void sinCosSingleByQuarters (__m512d lo, __m512d hi, float* sine, float* cosine) noexcept
 {
-    alignas (64) Scalar in[16];
-    alignas (64) float sine[16], cosine[16];
-    store (in, x);
+    alignas (64) double in[16];
+    _mm512_store_pd (in, lo);
+    _mm512_store_pd (in + 8, hi);
     for (int q = 0; q < 16; q += 4)
     {
-        const lanes::SinCosSingle part = [&]
-        {
-            if constexpr (std::is_same_v<Scalar, double>)
-                return lanes::sinCosSingle (lanes::load (in + q));
-            else
-                return lanes::sinCosFloat (lanes::load (in + q));
-        }();
+        const lanes::SinCosSingle part = lanes::sinCosSingle (lanes::load (in + q));
         lanes::store (sine + q, part.sine);
         lanes::store (cosine + q, part.cosine);
     }
-    return { load (sine), load (cosine) };
+}
+
+HALMO_LANES_COLD void sinCosFloatByQuarters (__m512 x, float* sine, float* cosine) noexcept
+{
+    alignas (64) float in[16];
+    _mm512_store_ps (in, x);
+    for (int q = 0; q < 16; q += 4)
+    {
+        const lanes::SinCosSingle part = lanes::sinCosFloat (lanes::load (in + q));
+        lanes::store (sine + q, part.sine);
+        lanes::store (cosine + q, part.cosine);
+    }
 }
 
 HALMO_LANES_INLINE SinCosSingle sinCosSingle (D16 x) noexcept
 {
     // The four-lane form falls back to double for all four of a quarter when one lane is far.
     if ((sine16::inside (x.lo) & sine16::inside (x.hi)) != 0xFF)
-        return sinCosSingleByQuarters<double> (x);
+    {
+        alignas (64) float sine[16], cosine[16];
+        sinCosSingleByQuarters (x.lo, x.hi, sine, cosine);
+        return { load (sine), load (cosine) };
+    }
 
     __m256i quarterLo, quarterHi;
     const __m512d rLo = sine16::foldQuarter (x.lo, quarterLo), rHi = sine16::foldQuarter (x.hi, quarterHi);
@@ -373,7 +387,11 @@ HALMO_LANES_INLINE SinCosSingle sinCosFloat (F16 x) noexcept
 {
     // Each quarter with a lane at 8192 or beyond takes the double form, as four lanes do.
     if (_mm512_cmp_ps_mask (_mm512_abs_ps (x.v), _mm512_set1_ps (8192.0f), _CMP_LT_OQ) != 0xFFFF)
-        return sinCosSingleByQuarters<float> (x);
+    {
+        alignas (64) float sine[16], cosine[16];
+        sinCosFloatByQuarters (x.v, sine, cosine);
+        return { load (sine), load (cosine) };
+    }
     const __m512i quarterIndex = _mm512_cvtps_epi32 (_mm512_mul_ps (x.v, _mm512_set1_ps (0.63661977f)));
     const __m512 quarter = _mm512_cvtepi32_ps (quarterIndex);
     __m512 r = _mm512_sub_ps (x.v, _mm512_mul_ps (quarter, _mm512_set1_ps (1.5703125f)));
@@ -384,13 +402,12 @@ HALMO_LANES_INLINE SinCosSingle sinCosFloat (F16 x) noexcept
 
 HALMO_LANES_INLINE F16 sinSingle (D16 x) noexcept { return sinCosSingle (x).sine; }
 
-HALMO_LANES_COLD D16 wrapPhaseLaneByLane (D16 phase) noexcept
+HALMO_LANES_COLD void wrapPhaseLaneByLane (__m512d lo, __m512d hi, double* wrapped) noexcept
 {
-    alignas (64) double p[16];
-    store (p, phase);
-    for (double& x : p)
-        engine::wrapPhase (x);
-    return load (p);
+    _mm512_store_pd (wrapped, lo);
+    _mm512_store_pd (wrapped + 8, hi);
+    for (int i = 0; i < 16; ++i)
+        engine::wrapPhase (wrapped[i]);
 }
 
 // wrapPhase on every lane.
@@ -401,7 +418,11 @@ HALMO_LANES_INLINE D16 wrapPhase (D16 phase) noexcept
     const D16 wrapped { _mm512_sub_pd (phase.lo, _mm512_maskz_mov_pd (overLo, cycle)), _mm512_sub_pd (phase.hi, _mm512_maskz_mov_pd (overHi, cycle)) };
     // A step beyond a whole cycle (a partial above the sample rate) wraps fully, as the scalar form does.
     if ((_mm512_cmp_pd_mask (wrapped.lo, cycle, _CMP_GE_OQ) | _mm512_cmp_pd_mask (wrapped.hi, cycle, _CMP_GE_OQ)) != 0)
-        return wrapPhaseLaneByLane (phase);
+    {
+        alignas (64) double fully[16];
+        wrapPhaseLaneByLane (phase.lo, phase.hi, fully);
+        return load (fully);
+    }
     return wrapped;
 }
 
