@@ -116,6 +116,8 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
         p.holdFilterLanes (callVoices.data(), callVoiceCount);
         p.holdOutputLanes (call, callVoices.data(), callVoiceCount);
     }
+    const auto controlValues = engine::controlCallValues (call);
+    p.holdVoiceControl (call, callVoices.data(), callVoiceCount);
     std::array<int, numVoices> soundingCallIndex {};
     std::array<engine::TextureVoiceInput, numVoices> textureInputs;
     float* const* channels = output.getArrayOfWritePointers();
@@ -136,16 +138,25 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
         clock.lap (modulationStage);
 
         int soundingCount = 0;
+        const bool held = p.heldVoiceControl.holding();
+        const std::uint32_t soundingLanes = held ? p.heldVoiceControl.stepControl() : 0;
         for (int c = 0; c < callVoiceCount; ++c)
         {
             const auto v = (size_t) callVoices[(size_t) c];
             auto& voice = p.voices[v];
-            if (voice.active
-                && p.renderVoiceSources (voice, voiceCaches[v], call, modulation, p.voiceRouting[v], i, soundingSources[(size_t) soundingCount]))
+            engine::VoiceControlSample control;
+            if (held ? ((soundingLanes >> c) & 1u) == 0 : ! voice.active)
+                continue;
+            if (held)
+                control = p.heldVoiceControl.sample (c);
+            else if (! engine::stepVoiceControl (voice, controlValues, control))
             {
-                soundingCallIndex[(size_t) soundingCount] = c;
-                soundingVoices[(size_t) soundingCount++] = &voice;
+                voice.reset();
+                continue;
             }
+            p.renderVoiceSources (voice, voiceCaches[v], call, modulation, p.voiceRouting[v], i, control, soundingSources[(size_t) soundingCount]);
+            soundingCallIndex[(size_t) soundingCount] = c;
+            soundingVoices[(size_t) soundingCount++] = &voice;
         }
         if (engine::filterControlInLanes (call, i))
             engine::runFilterControlSteps (call, modulation, p.driftPhase, soundingVoices.data(), soundingSources.data(), soundingCount,
@@ -168,10 +179,12 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
         std::array<bool, numVoices> texturing {};
         int finishingCount = 0;
         std::uint32_t ending = 0;
+        const std::uint32_t endingLanes = held ? p.heldVoiceControl.followLevels (anyVoiceAudible) : 0;
         for (int k = 0; k < soundingCount; ++k)
         {
             const auto& sources = soundingSources[(size_t) k];
-            if (! p.followVoiceLevel (*soundingVoices[(size_t) k], call, sources, anyVoiceAudible))
+            if (held ? ((endingLanes >> soundingCallIndex[(size_t) k]) & 1u) != 0
+                     : ! engine::followVoiceLevel (*soundingVoices[(size_t) k], controlValues, sources.ampEnvelope, anyVoiceAudible))
             {
                 ending |= 1u << k;
                 continue;
@@ -223,6 +236,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
         p.sideBySideTextures.endCall();
     p.heldFilterLanes.endCall();
     p.heldOutputLanes.endCall();
+    p.heldVoiceControl.endCall();
     p.finishStringModelCall();
     clock.lap (callStage);
 }

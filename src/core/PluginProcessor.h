@@ -12,6 +12,7 @@
 #include "engine/StringModelLanes.h"
 #include "engine/SynthVoice.h"
 #include "engine/TextureBatch.h"
+#include "engine/VoiceControlLanes.h"
 #include "engine/VoiceOutputLanes.h"
 #include "engine/VoiceDisplay.h"
 
@@ -409,10 +410,16 @@ public:
                          const VoiceModOffsets& offsets, const MacroScene& voiceScene, float filterEnvelope, float thirdEnvelope);
 
     // Pieces of the loop itself: the call's entry values and one voice's sample in two halves,
-    // its sources (false when the voice ends before they sound) and the rest of its chain.
+    // its sources (from its control values of the sample, once the voice is known to sound on)
+    // and the rest of its chain.
     RenderCall beginRenderCall (int activeVoices);
-    bool renderVoiceSources (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call, const SampleModulation& modulation,
-                             VoiceRoutingScratch& routing, int sampleIndex, VoiceSourceSample& sources);
+    void renderVoiceSources (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call, const SampleModulation& modulation,
+                             VoiceRoutingScratch& routing, int sampleIndex, const engine::VoiceControlSample& control,
+                             VoiceSourceSample& sources);
+    // The followers, envelopes and levels of a render call's voices, held side by side for the
+    // call while no voice routes exist (holdVoiceControl, at the call's start).
+    void holdVoiceControl (const RenderCall& call, const int* callVoiceIndices, int count);
+    engine::HeldVoiceControl heldVoiceControl;
     // After every voice's sources: the sounding voices' noise and breath draws, in voice order
     // (VoiceRender.cpp). The draws chain through the shared noise states, which this pass keeps in
     // registers from one voice to the next.
@@ -428,10 +435,9 @@ public:
     // Between the halves, outside the reduced tier: the drive and filters of the sounding voices' sums.
     void filterVoiceSums (const RenderCall& call, const SampleModulation& modulation, const std::array<SynthVoice*, numVoices>& soundingVoices,
                           std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount);
-    // The second half in three passes: the level follower with the end test (false when the voice
-    // ends there), the texture layers of the voices still sounding (sideBySideTextures), and the
+    // The second half in three passes: the level follower with the end test
+    // (engine::followVoiceLevel or the held lanes), the texture layers of the voices still sounding (sideBySideTextures), and the
     // rest of the chain with the voice's texture value T.
-    bool followVoiceLevel (SynthVoice& voice, const RenderCall& call, const VoiceSourceSample& sources, bool& anyVoiceAudible);
     engine::SideBySideTextures sideBySideTextures;
     // It leaves the voice's output sample, pan position and side signal in `out`, `pan` and
     // `side`; mixVoiceOutputs adds them to the sample.

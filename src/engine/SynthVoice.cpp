@@ -15,7 +15,7 @@ float nextBipolarDraw (juce::Random& random) noexcept { return random.nextFloat(
 
 double nextPhaseDraw (juce::Random& random) noexcept { return random.nextDouble() * twoPi; }
 
-void applyAndRestart (juce::ADSR& envelope, double sampleRate, const juce::ADSR::Parameters& parameters)
+void applyAndRestart (engine::VoiceEnvelope& envelope, double sampleRate, const juce::ADSR::Parameters& parameters)
 {
     envelope.setSampleRate (sampleRate);
     envelope.setParameters (parameters);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PresetRecord.h"
+#include "engine/VoiceEnvelope.h"
 #include "engine/VoiceStateVariableFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -107,11 +108,11 @@ struct SynthVoice
     std::array<float, 4> modeY1 {};
     std::array<float, 4> modeY2 {};
 
-    juce::ADSR ampEnvelope;
+    engine::VoiceEnvelope ampEnvelope;
     juce::ADSR::Parameters ampEnvelopeParams { 0.1f, 0.1f, 1.0f, 0.1f };
-    juce::ADSR filterEnvelope;
+    engine::VoiceEnvelope filterEnvelope;
     juce::ADSR::Parameters filterEnvelopeParams { 0.1f, 0.1f, 1.0f, 0.1f };
-    juce::ADSR resonanceEnvelope;
+    engine::VoiceEnvelope resonanceEnvelope;
     juce::ADSR::Parameters resonanceEnvelopeParams { 0.1f, 0.1f, 1.0f, 0.1f };
 
     engine::VoiceStateVariableFilter mainFilter;

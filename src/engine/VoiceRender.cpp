@@ -6,6 +6,7 @@
 #include "engine/EngineMath.h"
 #include "engine/Lanes.h"
 #include "engine/QuickSin.h"
+#include "engine/VoiceControlLanes.h"
 #include "engine/VoiceNoise.h"
 
 #include <algorithm>
@@ -21,32 +22,6 @@ float clamp01 (float value) noexcept { return juce::jlimit (0.0f, 1.0f, value); 
 float timeCoefficient (double rate, double seconds, float lowest) noexcept
 {
     return juce::jlimit (lowest, 1.0f, static_cast<float> (1.0 / (rate * seconds)));
-}
-
-// Voice ends. The first test runs before the level follower moves (on last sample's level), the
-// second after it; the saver tiers end voices earlier and also by release age.
-bool endsBeforeLevelFollower (const SynthVoice& voice, const RenderTier& tier, float amp, float filter) noexcept
-{
-    const auto& limits = tier.end;
-    if (! voice.ampEnvelope.isActive() && ! voice.filterEnvelope.isActive() && voice.level < limits.level)
-        return true;
-
-    const bool letGo = voice.released && ! voice.held;
-    if (letGo && voice.level < limits.level && amp < limits.envelope && std::max (limits.envelope, 3.5e-4f) > filter)
-        return true;
-
-    return tier.mode != RenderTier::full && letGo && voice.releaseAge > limits.releaseAge
-           && amp < (tier.crowdedOptimal ? 0.03f : limits.envelope)
-           && voice.level < (tier.crowdedOptimal ? 0.026f : limits.level);
-}
-
-bool endsAfterLevelFollower (const SynthVoice& voice, const RenderTier& tier, float amp) noexcept
-{
-    const auto& limits = tier.end;
-    if (! voice.held && voice.level < limits.laterLevel && amp < limits.laterEnvelope)
-        return true;
-
-    return tier.isSaver() && voice.released && voice.releaseAge > limits.laterReleaseAge;
 }
 
 // Offsets are limited to -1..1 before use; several stages share the derived combinations.
@@ -276,6 +251,9 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     std::array<int, numVoices> soundingCallIndex {};
     std::array<engine::TextureVoiceInput, numVoices> textureInputs;
 
+    const auto controlValues = engine::controlCallValues (call);
+    holdVoiceControl (call, callVoices.data(), callVoiceCount);
+
     float* const* channels = output.getArrayOfWritePointers();
 
     for (int i = 0; i < numSamples; ++i)
@@ -300,15 +278,31 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         // dependent steps each, then follow one another closely enough for the processor to
         // overlap them.
         int soundingCount = 0;
+        const std::uint32_t soundingLanes = heldVoiceControl.holding() ? heldVoiceControl.stepControl() : 0;
         for (int c = 0; c < callVoiceCount; ++c)
         {
             const auto v = (size_t) callVoices[(size_t) c];
             auto& voice = voices[v];
-            if (voice.active && renderVoiceSources (voice, voiceCaches[v], call, modulation, voiceRouting[v], i, soundingSources[(size_t) soundingCount]))
+            engine::VoiceControlSample control;
+            if (heldVoiceControl.holding())
             {
-                soundingCallIndex[(size_t) soundingCount] = c;
-                soundingVoices[(size_t) soundingCount++] = &voice;
+                if (((soundingLanes >> c) & 1u) == 0)
+                    continue;
+                control = heldVoiceControl.sample (c);
             }
+            else
+            {
+                if (! voice.active)
+                    continue;
+                if (! engine::stepVoiceControl (voice, controlValues, control))
+                {
+                    voice.reset();
+                    continue;
+                }
+            }
+            renderVoiceSources (voice, voiceCaches[v], call, modulation, voiceRouting[v], i, control, soundingSources[(size_t) soundingCount]);
+            soundingCallIndex[(size_t) soundingCount] = c;
+            soundingVoices[(size_t) soundingCount++] = &voice;
         }
 
         if (engine::filterControlInLanes (call, i))
@@ -336,10 +330,14 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         int finishingCount = 0;
         std::uint32_t ending = 0; // bit k: sounding voice k ends at its level follower
         static_assert (numVoices <= 32);
+        const std::uint32_t endingLanes = heldVoiceControl.holding() ? heldVoiceControl.followLevels (anyVoiceAudible) : 0;
         for (int k = 0; k < soundingCount; ++k)
         {
             const auto& sources = soundingSources[(size_t) k];
-            if (! followVoiceLevel (*soundingVoices[(size_t) k], call, sources, anyVoiceAudible))
+            const bool ends = heldVoiceControl.holding()
+                                  ? ((endingLanes >> soundingCallIndex[(size_t) k]) & 1u) != 0
+                                  : ! engine::followVoiceLevel (*soundingVoices[(size_t) k], controlValues, sources.ampEnvelope, anyVoiceAudible);
+            if (ends)
             {
                 ending |= 1u << k;
                 continue;
@@ -388,6 +386,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         sideBySideTextures.endCall();
     heldFilterLanes.endCall();
     heldOutputLanes.endCall();
+    heldVoiceControl.endCall();
     finishStringModelCall();
 }
 
@@ -440,6 +439,19 @@ void QuoraneHalmoAudioProcessor::finishAndMixVoices (const RenderCall& call, con
     mixVoiceOutputs (mixOuts, mixPans, mixSides, count, call.tier.mode == RenderTier::ultraSaver, left, right);
 }
 
+void QuoraneHalmoAudioProcessor::holdVoiceControl (const RenderCall& call, const int* callVoiceIndices, int count)
+{
+    // With voice routes the routed offsets may reach the voices' fields within the sample, and
+    // every voice takes the one-voice steps.
+    if (! call.voiceRoutes.empty())
+        return;
+    std::array<SynthVoice*, numVoices> laneVoices {};
+    count = std::min (count, numVoices);
+    for (int c = 0; c < count; ++c)
+        laneVoices[(size_t) c] = &voices[(size_t) callVoiceIndices[c]];
+    heldVoiceControl.beginCall (laneVoices.data(), count, engine::controlCallValues (call));
+}
+
 void QuoraneHalmoAudioProcessor::holdFilterLanes (const int* callVoiceIndices, int count)
 {
     std::array<SynthVoice*, numVoices> laneVoices {};
@@ -449,9 +461,9 @@ void QuoraneHalmoAudioProcessor::holdFilterLanes (const int* callVoiceIndices, i
     heldFilterLanes.beginCall (laneVoices.data(), count);
 }
 
-bool QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call,
+void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call,
                                                      const SampleModulation& modulation, VoiceRoutingScratch& routing, int sampleIndex,
-                                                     VoiceSourceSample& sources)
+                                                     const engine::VoiceControlSample& control, VoiceSourceSample& sources)
 {
     const auto& tier = call.tier;
 
@@ -482,32 +494,8 @@ bool QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
         voice.slowDrift += call.slowDriftWalkRate * (voice.slowDriftTarget - voice.slowDrift);
     }
 
-    if (voice.held)
-    {
-        voice.brightnessFollower += (1.0f - voice.brightnessFollower) * call.riseBrightness;
-        voice.filterFollower += (1.0f - voice.filterFollower) * call.riseFilter;
-    }
-    else
-    {
-        voice.brightnessFollower += (0.0f - voice.brightnessFollower) * call.fallBrightness;
-        voice.filterFollower += (0.0f - voice.filterFollower) * call.fallFilter;
-    }
-
-    const float amp = voice.ampEnvelope.getNextSample();
-    const float filter = voice.filterEnvelope.getNextSample();
-    const float third = voice.resonanceEnvelope.getNextSample();
-    voice.ampEnvLevel = amp;
-    voice.filterEnvLevel = filter;
-    voice.env3Level = third;
-
-    if (endsBeforeLevelFollower (voice, tier, amp, filter))
-    {
-        voice.reset();
-        return false;
-    }
-
-    voice.env3Smoothed += (third - voice.env3Smoothed) * (third >= voice.env3Smoothed ? 0.0036f : 0.0018f);
-    const float thirdSmoothed = clamp01 (voice.env3Smoothed);
+    // The followers and envelopes have stepped (stepVoiceControl, or the call's held lanes).
+    const float amp = control.amp, filter = control.filter, thirdSmoothed = control.thirdSmoothed;
 
     if (! call.modulationOff)
     {
@@ -600,7 +588,6 @@ bool QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
     sources.ampEnvelope = amp;
     sources.offsets = offsets;
     sources.voiceScene = voiceScene;
-    return true;
 }
 
 void QuoraneHalmoAudioProcessor::drawVoiceNoise (const RenderCall& call, const std::array<SynthVoice*, numVoices>& soundingVoices,
@@ -656,20 +643,6 @@ void QuoraneHalmoAudioProcessor::filterVoiceSums (const RenderCall& call, const 
 
     for (int k = 0; k < soundingCount; ++k)
         soundingSources[(size_t) k].sum = sums[(size_t) k];
-}
-
-// The voice's level moves towards its target; false when the voice ends here. The caller resets
-// an ending voice once the sample's filters are through with it.
-bool QuoraneHalmoAudioProcessor::followVoiceLevel (SynthVoice& voice, const RenderCall& call, const VoiceSourceSample& sources,
-                                                   bool& anyVoiceAudible)
-{
-    const float amp = sources.ampEnvelope;
-    const float levelTarget = (voice.velocityToAmp * voice.velocity + 1.0f - voice.velocityToAmp) * amp;
-    const float levelCoefficient = levelTarget > voice.level ? call.levelAttackCoefficient : call.levelReleaseCoefficient;
-    voice.level = clamp01 (voice.level + (levelTarget - voice.level) * levelCoefficient);
-    if (voice.level > 8e-4f || voice.ampEnvelope.isActive())
-        anyVoiceAudible = true;
-    return ! endsAfterLevelFollower (voice, call.tier, amp);
 }
 
 // The rest of a voice's chain with its three sines of the sample already taken (each only where
