@@ -111,6 +111,8 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
                                         call.modulationOff,
                                         engine::texturePhaseSharing (call.sources.layers, ! call.tier.modelAndLayersOff));
     }
+    if (! call.tier.modelAndLayersOff && ! call.sources.layers.reducedModal)
+        p.holdGeneratorLanes (callVoices.data(), callVoiceCount, voiceCaches);
     if (! call.tier.reducedOscillators)
     {
         p.holdFilterLanes (callVoices.data(), callVoiceCount);
@@ -147,6 +149,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
                 soundingVoices[(size_t) soundingCount++] = &voice;
             }
         }
+        p.renderHeldGenerators (call, soundingCallIndex, soundingSources, soundingCount);
         if (engine::filterControlInLanes (call, i))
             engine::runFilterControlSteps (call, modulation, p.driftPhase, soundingVoices.data(), soundingSources.data(), soundingCount,
                                            p.voices.data(), voiceCaches.data(), p.heldFilterLanes.holding() ? &p.heldFilterLanes : nullptr);
@@ -223,6 +226,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
         p.sideBySideTextures.endCall();
     p.heldFilterLanes.endCall();
     p.heldOutputLanes.endCall();
+    p.heldGeneratorLanes.endCall();
     p.finishStringModelCall();
     clock.lap (callStage);
 }
