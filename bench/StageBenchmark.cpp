@@ -111,6 +111,8 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
                                         call.modulationOff,
                                         engine::texturePhaseSharing (call.sources.layers, ! call.tier.modelAndLayersOff));
     }
+    if (! call.tier.modelAndLayersOff && ! call.sources.layers.reducedModal)
+        p.holdGeneratorLanes (callVoices.data(), callVoiceCount, voiceCaches);
     if (! call.tier.reducedOscillators)
     {
         p.holdFilterLanes (callVoices.data(), callVoiceCount);
@@ -158,6 +160,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
             soundingCallIndex[(size_t) soundingCount] = c;
             soundingVoices[(size_t) soundingCount++] = &voice;
         }
+        p.renderHeldGenerators (call, soundingCallIndex, soundingSources, soundingCount);
         if (engine::filterControlInLanes (call, i))
             engine::runFilterControlSteps (call, modulation, p.driftPhase, soundingVoices.data(), soundingSources.data(), soundingCount,
                                            p.voices.data(), voiceCaches.data(), p.heldFilterLanes.holding() ? &p.heldFilterLanes : nullptr);
@@ -237,6 +240,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
     p.heldFilterLanes.endCall();
     p.heldOutputLanes.endCall();
     p.heldVoiceControl.endCall();
+    p.heldGeneratorLanes.endCall();
     p.finishStringModelCall();
     clock.lap (callStage);
 }

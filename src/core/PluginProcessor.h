@@ -5,6 +5,7 @@
 #include "core/PresetRecord.h"
 #include "engine/EchoDelay.h"
 #include "engine/FilterStages.h"
+#include "engine/GeneratorLanes.h"
 #include "engine/MacroScene.h"
 #include "engine/RenderContext.h"
 #include "engine/ReverbStage.h"
@@ -363,6 +364,19 @@ public:
     // call's end, filterVoiceSums runs the call's voices in the held lanes.
     void holdFilterLanes (const int* callVoiceIndices, int count);
     engine::HeldFilterLanes heldFilterLanes;
+
+    //==========================================================================================
+    // Engine: the modal and utility generators of a render call's voices held in lanes for the
+    // whole call, outside the layers-off and reduced modal tiers (src/engine/VoiceRender.cpp,
+    // src/engine/EngineLayers.cpp).
+    // From holdGeneratorLanes to the call's end the voices' sources leave those two generators to
+    // renderHeldGenerators, which runs all the sounding voices' together once every voice's sources
+    // are done; nothing in between reads them.
+    // Each held voice's cache learns its lane.
+    void holdGeneratorLanes (const int* callVoiceIndices, int count, std::array<VoiceCallCache, numVoices>& caches);
+    void renderHeldGenerators (const RenderCall& call, const std::array<int, numVoices>& soundingCallIndex,
+                               std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount);
+    engine::HeldGeneratorLanes heldGeneratorLanes;
 
     //==========================================================================================
     // Engine: oscillator banks, layers, noise and filters (src/engine/UnisonBank.cpp,

@@ -1,5 +1,6 @@
 #include "engine/EngineLayers.h"
 #include "engine/EngineLayerWeightLanes.h"
+#include "engine/GeneratorLanes.h"
 
 #include "engine/EngineMath.h"
 #include "engine/Lanes.h"
@@ -577,5 +578,194 @@ EngineLayerOutputs renderEngineLayers (SynthVoice& voice, float oscillator, cons
                                        GeneratorSines& sines) noexcept
 {
     return renderLayers (voice, oscillator, call, weights, mod, &sines);
+}
+
+void HeldGeneratorLanes::beginCall (SynthVoice* const* voices, int count) noexcept
+{
+    voiceCount = std::min (count, maxGeneratorLanes);
+    auto& s = state;
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    for (int c = 0; c < maxGeneratorLanes; ++c)
+    {
+        // Past the call's voices the lanes never run; they hold plain values all the same.
+        const SynthVoice* voice = c < voiceCount ? voices[c] : nullptr;
+        laneVoices[(size_t) c] = c < voiceCount ? voices[c] : nullptr;
+        const double phases[4] = { voice != nullptr ? voice->modalPhase1 : 0.0, voice != nullptr ? voice->modalPhase2 : 0.0,
+                                   voice != nullptr ? voice->modalPhase3 : 0.0, voice != nullptr ? voice->utilityPhase : 0.0 };
+        for (int k = 0; k < GeneratorLaneState::columns; ++k)
+        {
+            // As a new RotatingSinePair: nothing to rotate on from, so the first sample seeds it.
+            s.phase[k][c] = phases[k];
+            s.step[k][c] = 0.0;
+            s.pairPhase[k][c] = none;
+            s.pairStep[k][c] = none;
+            s.sine[k][c] = s.cosine[k][c] = s.stepSine[k][c] = s.stepCosine[k][c] = 0.0;
+        }
+        s.rotations[0][c] = s.rotations[1][c] = RotatingSinePair::rotationsBeforeReseed;
+        steps[(size_t) c] = {};
+    }
+    pendingModal = pendingUtility = 0;
+    open = true;
+}
+
+namespace
+{
+RotatingSinePair pairFromLanes (const GeneratorLaneState& s, int pair, int c) noexcept
+{
+    const int a = 2 * pair, b = a + 1;
+    RotatingSinePair p;
+    p.phase = _mm_set_pd (s.pairPhase[b][c], s.pairPhase[a][c]);
+    p.step = _mm_set_pd (s.pairStep[b][c], s.pairStep[a][c]);
+    p.sine = _mm_set_pd (s.sine[b][c], s.sine[a][c]);
+    p.cosine = _mm_set_pd (s.cosine[b][c], s.cosine[a][c]);
+    p.stepSine = _mm_set_pd (s.stepSine[b][c], s.stepSine[a][c]);
+    p.stepCosine = _mm_set_pd (s.stepCosine[b][c], s.stepCosine[a][c]);
+    p.rotations = static_cast<int> (s.rotations[pair][c]);
+    return p;
+}
+
+void pairToLanes (const RotatingSinePair& p, GeneratorLaneState& s, int pair, int c) noexcept
+{
+    const int a = 2 * pair, b = a + 1;
+    const auto put = [c, a, b] (__m128d v, GeneratorLaneState::Column* columns)
+    {
+        columns[a][c] = low (v);
+        columns[b][c] = high (v);
+    };
+    put (p.phase, s.pairPhase);
+    put (p.step, s.pairStep);
+    put (p.sine, s.sine);
+    put (p.cosine, s.cosine);
+    put (p.stepSine, s.stepSine);
+    put (p.stepCosine, s.stepCosine);
+    s.rotations[pair][c] = p.rotations;
+}
+
+// The outputs of lane c where a pair reseeds or the utility sine comes from the series: the
+// one-voice form's steps from the phases and steps the kernel left.
+[[gnu::noinline]] void finishLaneOnItsOwn (GeneratorLaneState& s, int c, bool modal, bool utility, const EngineLayerCallValues& call) noexcept
+{
+    const double utilityAfter = s.phase[3][c];
+    if (! modal)
+    {
+        s.modal[c] = 0.0f;
+        s.utility[c] = utilityOutput (sinf64 (utilityAfter), call);
+        return;
+    }
+
+    double sines[4] {};
+    const bool rotated[2] = { ((s.rotatedFirst >> c) & 1) != 0, ((s.rotatedSecond >> c) & 1) != 0 };
+    const int pairs = call.reducedModal ? 1 : 2;
+    for (int pair = 0; pair < pairs; ++pair)
+    {
+        const int a = 2 * pair, b = a + 1;
+        if (rotated[pair])
+        {
+            sines[a] = s.sine[a][c];
+            sines[b] = s.sine[b][c];
+            continue;
+        }
+        auto p = pairFromLanes (s, pair, c);
+        // The steps the phases moved by: the utility's is 0 where it does not run.
+        const __m128d step = _mm_set_pd (b == 3 && ! utility ? 0.0 : s.step[b][c], s.step[a][c]);
+        const __m128d after = _mm_set_pd (s.phase[b][c], s.phase[a][c]);
+        const bool sameStep = _mm_movemask_pd (_mm_cmpeq_pd (step, p.step)) == 3;
+        const __m128d fresh = reseededSines (p, step, after, sameStep);
+        pairToLanes (p, s, pair, c);
+        sines[a] = low (fresh);
+        sines[b] = high (fresh);
+    }
+    if (call.reducedModal && utility)
+        sines[3] = quickSin (utilityAfter);
+
+    s.modal[c] = modalOutput (static_cast<float> (sines[0]), static_cast<float> (sines[1]), static_cast<float> (sines[2]), call);
+    s.utility[c] = utility ? utilityOutput (static_cast<float> (sines[3]), call) : 0.0f;
+}
+} // namespace
+
+EngineLayerParts HeldGeneratorLanes::voiceParts (int lane, const SynthVoice& voice, float oscillator, const EngineLayerCallValues& call,
+                                                 EngineLayerWeightLanes weights, const EngineLayerModulation& mod) noexcept
+{
+    const int activeLayers = _mm_movemask_ps (_mm_cmpgt_ps (weights.weights, _mm_set1_ps (activeWeight))) & 7;
+    const auto needs = call.needs[(size_t) activeLayers];
+    EngineLayerParts parts;
+    parts.oscillator = oscillator;
+    if (call.modes[1] == 4)
+        parts.sub = sinf64 (voice.subPhase);
+    parts.weights = weightsOf (weights);
+    parts.table = needs.table;
+    parts.modalRuns = needs.modal;
+    parts.utilityRuns = needs.utility;
+    if (! needs.modal && ! needs.utility)
+        return parts;
+
+    pendingModal |= (needs.modal ? 1u : 0u) << lane;
+    pendingUtility |= (needs.utility ? 1u : 0u) << lane;
+    // The step cache of the one-voice form, its steps copied into the lanes when taken afresh.
+    auto& cache = steps[(size_t) lane];
+    const auto pitch = bitsOf<std::uint64_t> (voice.currentPitch);
+    const auto lfo3AndWalk1 = std::uint64_t { bitsOf<std::uint32_t> (mod.lfo3) } | std::uint64_t { bitsOf<std::uint32_t> (voice.walk1) } << 32;
+    const auto walk2 = bitsOf<std::uint32_t> (voice.walk2);
+    if (! cache.valid || ((pitch ^ cache.pitch) | (lfo3AndWalk1 ^ cache.lfo3AndWalk1) | std::uint64_t { walk2 ^ cache.walk2 }) != 0)
+        takeSteps (lane, voice, call, mod);
+    return parts;
+}
+
+void HeldGeneratorLanes::takeSteps (int lane, const SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
+{
+    auto& cache = steps[(size_t) lane];
+    cachedGeneratorSteps (voice, call, mod, cache);
+    state.step[0][lane] = low (cache.modal);
+    state.step[1][lane] = high (cache.modal);
+    state.step[2][lane] = low (cache.thirdAndUtility);
+    state.step[3][lane] = high (cache.thirdAndUtility);
+}
+
+void HeldGeneratorLanes::render (const int* callLanes, EngineLayerParts* const* parts, int count, const EngineLayerCallValues& call) noexcept
+{
+    auto& s = state;
+    const std::uint32_t modalRuns = pendingModal, utilityRuns = pendingUtility;
+    pendingModal = pendingUtility = 0;
+    s.modalRuns = modalRuns;
+    s.utilityRuns = utilityRuns;
+    s.reducedModal = call.reducedModal;
+    s.modalLevel = call.modalLevel;
+    s.utilityLevel = call.utilityLevel;
+
+    if ((modalRuns | utilityRuns) != 0)
+    {
+        kernel (s, voiceCount);
+        for (std::uint32_t rest = s.oneVoice; rest != 0; rest &= rest - 1)
+        {
+            const int c = __builtin_ctz (rest);
+            finishLaneOnItsOwn (s, c, ((modalRuns >> c) & 1) != 0, ((utilityRuns >> c) & 1) != 0, call);
+        }
+    }
+
+    for (int j = 0; j < count; ++j)
+    {
+        const int c = callLanes[j];
+        auto& p = *parts[j];
+        const bool runs = p.modalRuns || p.utilityRuns;
+        p.modal = runs ? s.modal[c] : 0.0f;
+        p.utility = runs ? s.utility[c] : 0.0f;
+    }
+}
+
+void HeldGeneratorLanes::endCall() noexcept
+{
+    if (! open)
+        return;
+    for (int c = 0; c < voiceCount; ++c)
+    {
+        auto& voice = *laneVoices[(size_t) c];
+        if (! voice.active)
+            continue;
+        voice.modalPhase1 = state.phase[0][c];
+        voice.modalPhase2 = state.phase[1][c];
+        voice.modalPhase3 = state.phase[2][c];
+        voice.utilityPhase = state.phase[3][c];
+    }
+    open = false;
 }
 } // namespace engine

@@ -143,6 +143,7 @@ struct EngineLayerParts
     float oscillator = 0.0f, modal = 0.0f, utility = 0.0f, sub = 0.0f;
     EngineLayerWeights weights {};
     bool table = false;
+    bool modalRuns = false, utilityRuns = false; // the generators that run, where held lanes take them
 };
 
 // The parts of one voice's layer sample, with the modal and utility sines rotated through `sines`

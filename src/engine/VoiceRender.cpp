@@ -227,6 +227,10 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
             holdStringModelLanes (callVoices.data(), callVoiceCount);
     }
 
+    // The reduced modal tier takes its utility sine from the series in every sample, which the
+    // lanes would leave to the one-voice steps lane by lane: it keeps the one-voice form.
+    if (! call.tier.modelAndLayersOff && ! call.sources.layers.reducedModal)
+        holdGeneratorLanes (callVoices.data(), callVoiceCount, voiceCaches);
     if (! call.tier.reducedOscillators)
     {
         holdFilterLanes (callVoices.data(), callVoiceCount);
@@ -305,6 +309,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
             soundingVoices[(size_t) soundingCount++] = &voice;
         }
 
+        renderHeldGenerators (call, soundingCallIndex, soundingSources, soundingCount);
         if (engine::filterControlInLanes (call, i))
             engine::runFilterControlSteps (call, modulation, driftPhase, soundingVoices.data(), soundingSources.data(), soundingCount, voices.data(),
                                            voiceCaches.data(), heldFilterLanes.holding() ? &heldFilterLanes : nullptr);
@@ -387,7 +392,32 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     heldFilterLanes.endCall();
     heldOutputLanes.endCall();
     heldVoiceControl.endCall();
+    heldGeneratorLanes.endCall();
     finishStringModelCall();
+}
+
+void QuoraneHalmoAudioProcessor::holdGeneratorLanes (const int* callVoiceIndices, int count, std::array<VoiceCallCache, numVoices>& caches)
+{
+    std::array<SynthVoice*, numVoices> laneVoices {};
+    count = std::min (count, numVoices);
+    for (int c = 0; c < count; ++c)
+    {
+        const auto v = (size_t) callVoiceIndices[c];
+        laneVoices[(size_t) c] = &voices[v];
+        caches[v].generatorLane = c;
+    }
+    heldGeneratorLanes.beginCall (laneVoices.data(), count);
+}
+
+void QuoraneHalmoAudioProcessor::renderHeldGenerators (const RenderCall& call, const std::array<int, numVoices>& soundingCallIndex,
+                                                       std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount)
+{
+    if (! heldGeneratorLanes.holding())
+        return;
+    std::array<engine::EngineLayerParts*, numVoices> parts;
+    for (int k = 0; k < soundingCount; ++k)
+        parts[(size_t) k] = &soundingSources[(size_t) k].layerParts;
+    heldGeneratorLanes.render (soundingCallIndex.data(), parts.data(), soundingCount, call.sources.layers);
 }
 
 void QuoraneHalmoAudioProcessor::holdOutputLanes (const RenderCall& call, const int* callVoiceIndices, int count)
@@ -561,8 +591,12 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
     {
         // Field by field: the parts are in registers here, and a copy of the whole record would go
         // through the stack, whose wide reloads of narrow stores stall.
-        const auto parts = engine::renderEngineLayerParts (voice, oscillator, callSources.layers, layerWeights, layerModulation,
-                                                           cache.generatorSines);
+        // Held generator lanes take the modal and utility generators once every voice's sources are done.
+        const auto parts = heldGeneratorLanes.holding()
+                               ? heldGeneratorLanes.voiceParts (cache.generatorLane, voice, oscillator, callSources.layers, layerWeights,
+                                                                layerModulation)
+                               : engine::renderEngineLayerParts (voice, oscillator, callSources.layers, layerWeights, layerModulation,
+                                                                 cache.generatorSines);
         auto& layerParts = sources.layerParts;
         layerParts.oscillator = parts.oscillator;
         layerParts.modal = parts.modal;
@@ -572,6 +606,8 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
         layerParts.weights[1] = parts.weights[1];
         layerParts.weights[2] = parts.weights[2];
         layerParts.table = parts.table;
+        layerParts.modalRuns = parts.modalRuns;
+        layerParts.utilityRuns = parts.utilityRuns;
     }
 
     // The model itself runs after every voice's sources (renderStringModels), which completes the sum.
