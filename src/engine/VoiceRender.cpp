@@ -73,6 +73,19 @@ static_assert (std::is_same_v<decltype (VoiceRoutingScratch::modelOffsets), Quor
 
 const VoiceModOffsets noVoiceOffsets {};
 
+constexpr int maxVoices = QuoraneHalmoAudioProcessor::numVoices;
+
+// The call's voices in call order, as every set of held lanes takes them; `count` is limited to
+// the voices there are.
+std::array<SynthVoice*, maxVoices> callVoicePointers (std::array<SynthVoice, maxVoices>& voices, const int* callVoiceIndices, int& count) noexcept
+{
+    std::array<SynthVoice*, maxVoices> laneVoices {};
+    count = std::min (count, maxVoices);
+    for (int c = 0; c < count; ++c)
+        laneVoices[(size_t) c] = &voices[(size_t) callVoiceIndices[c]];
+    return laneVoices;
+}
+
 // The last step of a voice's sample: a voice whose envelopes have ended and whose level has died
 // away ends here, the others grow older.
 void finishVoiceAge (SynthVoice& voice, const RenderCall& call)
@@ -101,7 +114,6 @@ void QuoraneHalmoAudioProcessor::mixVoiceOutputs (const float* outs, const float
         return;
     }
 
-    constexpr int maxVoices = QuoraneHalmoAudioProcessor::numVoices;
     alignas (16) float toLeft[maxVoices], toRight[maxVoices];
     const __m128 one = _mm_set1_ps (1.0f), half = _mm_set1_ps (0.5f), gain = _mm_set1_ps (1.15f);
     for (int j = 0; j < count; j += 4)
@@ -398,14 +410,9 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
 
 void QuoraneHalmoAudioProcessor::holdGeneratorLanes (const int* callVoiceIndices, int count, std::array<VoiceCallCache, numVoices>& caches)
 {
-    std::array<SynthVoice*, numVoices> laneVoices {};
-    count = std::min (count, numVoices);
+    const auto laneVoices = callVoicePointers (voices, callVoiceIndices, count);
     for (int c = 0; c < count; ++c)
-    {
-        const auto v = (size_t) callVoiceIndices[c];
-        laneVoices[(size_t) c] = &voices[v];
-        caches[v].generatorLane = c;
-    }
+        caches[(size_t) callVoiceIndices[c]].generatorLane = c;
     heldGeneratorLanes.beginCall (laneVoices.data(), count);
 }
 
@@ -422,10 +429,7 @@ void QuoraneHalmoAudioProcessor::renderHeldGenerators (const RenderCall& call, c
 
 void QuoraneHalmoAudioProcessor::holdOutputLanes (const RenderCall& call, const int* callVoiceIndices, int count)
 {
-    std::array<SynthVoice*, numVoices> laneVoices {};
-    count = std::min (count, numVoices);
-    for (int c = 0; c < count; ++c)
-        laneVoices[(size_t) c] = &voices[(size_t) callVoiceIndices[c]];
+    const auto laneVoices = callVoicePointers (voices, callVoiceIndices, count);
 
     engine::VoiceOutputCallValues values;
     values.wobbleAmount = call.wobbleAmount;
@@ -475,19 +479,13 @@ void QuoraneHalmoAudioProcessor::holdVoiceControl (const RenderCall& call, const
     // every voice takes the one-voice steps.
     if (! call.voiceRoutes.empty())
         return;
-    std::array<SynthVoice*, numVoices> laneVoices {};
-    count = std::min (count, numVoices);
-    for (int c = 0; c < count; ++c)
-        laneVoices[(size_t) c] = &voices[(size_t) callVoiceIndices[c]];
+    const auto laneVoices = callVoicePointers (voices, callVoiceIndices, count);
     heldVoiceControl.beginCall (laneVoices.data(), count, engine::controlCallValues (call));
 }
 
 void QuoraneHalmoAudioProcessor::holdFilterLanes (const int* callVoiceIndices, int count)
 {
-    std::array<SynthVoice*, numVoices> laneVoices {};
-    count = std::min (count, numVoices);
-    for (int c = 0; c < count; ++c)
-        laneVoices[(size_t) c] = &voices[(size_t) callVoiceIndices[c]];
+    const auto laneVoices = callVoicePointers (voices, callVoiceIndices, count);
     heldFilterLanes.beginCall (laneVoices.data(), count);
 }
 

@@ -93,6 +93,19 @@ const Case cases[] {
     { "voices skip samples", { 1, 2, 3 }, false, still,
       [] (int k, int i) { return VoiceSample { steadyPitch (k), 0.0f, 0.0f, { 0.3f, 0.4f, 0.3f }, (i + k) % 7 != 0 }; } },
 };
+
+// The layers' call values for a case's modes and tier.
+engine::EngineLayerCallValues layerCallOf (const Case& c, float shapedBody)
+{
+    PresetRecord settings;
+    settings.engine1Mode = c.modes[0];
+    settings.engine2Mode = c.modes[1];
+    settings.engine3Mode = c.modes[2];
+    MacroScene scene;
+    scene.shapedTone = 0.63f;
+    scene.shapedBody = shapedBody;
+    return engine::makeEngineLayerCallValues (settings, scene, 0.3f, c.reducedModal, 1.0 / 48000.0);
+}
 } // namespace
 
 // The held lanes against the one-voice form with its rotating sines, for every instruction set the
@@ -106,14 +119,7 @@ TEST (GeneratorLanes, HeldLanesGiveTheOneVoiceFormBitForBit)
             continue;
         for (const auto& c : cases)
         {
-            PresetRecord settings;
-            settings.engine1Mode = c.modes[0];
-            settings.engine2Mode = c.modes[1];
-            settings.engine3Mode = c.modes[2];
-            MacroScene scene;
-            scene.shapedTone = 0.63f;
-            scene.shapedBody = 0.4f;
-            const auto call = engine::makeEngineLayerCallValues (settings, scene, 0.3f, c.reducedModal, 1.0 / 48000.0);
+            const auto call = layerCallOf (c, 0.4f);
 
             for (const int count : { 1, 5, 16, 21 })
             {
@@ -205,13 +211,7 @@ TEST (GeneratorLanes, KernelKeepsThePairsOfTheOneVoiceForm)
         const auto kernel = engine::generatorLaneKernelFor (set);
         for (const auto& c : cases)
         {
-            PresetRecord settings;
-            settings.engine1Mode = c.modes[0];
-            settings.engine2Mode = c.modes[1];
-            settings.engine3Mode = c.modes[2];
-            MacroScene scene;
-            scene.shapedTone = 0.63f;
-            const auto call = engine::makeEngineLayerCallValues (settings, scene, 0.3f, c.reducedModal, 1.0 / 48000.0);
+            const auto call = layerCallOf (c, 0.0f);
             constexpr int count = 20;
 
             std::vector<std::unique_ptr<SynthVoice>> voices;
