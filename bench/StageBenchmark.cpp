@@ -163,7 +163,8 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
         p.renderHeldGenerators (call, soundingCallIndex, soundingSources, soundingCount);
         if (engine::filterControlInLanes (call, i))
             engine::runFilterControlSteps (call, modulation, p.driftPhase, soundingVoices.data(), soundingSources.data(), soundingCount,
-                                           p.voices.data(), voiceCaches.data(), p.heldFilterLanes.holding() ? &p.heldFilterLanes : nullptr);
+                                           p.voices.data(), voiceCaches.data(), p.heldFilterLanes.holding() ? &p.heldFilterLanes : nullptr,
+                                           soundingCallIndex.data());
         p.drawVoiceNoise (call, soundingVoices, soundingSources, soundingCount);
         p.sumVoiceLayers (call, modulation, soundingVoices, soundingSources, soundingCount);
         clock.voiceSamples += soundingCount;
@@ -174,7 +175,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
 
         const bool filtersFirst = call.tier.mode != RenderTier::full;
         if (filtersFirst && ! call.tier.reducedOscillators)
-            p.filterVoiceSums (call, modulation, soundingVoices, soundingSources, soundingCount);
+            p.filterVoiceSums (call, modulation, soundingVoices, soundingSources, soundingCallIndex, soundingCount);
         if (filtersFirst)
             clock.lap (filtersStage);
 
@@ -206,7 +207,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
         clock.lap (texturesStage);
 
         if (! filtersFirst && ! call.tier.reducedOscillators)
-            p.filterVoiceSums (call, modulation, soundingVoices, soundingSources, soundingCount);
+            p.filterVoiceSums (call, modulation, soundingVoices, soundingSources, soundingCallIndex, soundingCount);
         if (! filtersFirst)
             clock.lap (filtersStage);
 

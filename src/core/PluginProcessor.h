@@ -447,8 +447,12 @@ public:
     // voice routes exist, and kept here so that no render call has to set the room aside again.
     std::array<VoiceRoutingScratch, numVoices> voiceRouting;
     // Between the halves, outside the reduced tier: the drive and filters of the sounding voices' sums.
+    // Sounding voice k is the call's voice soundingCallIndex[k]. While the filter lanes hold the call,
+    // the filtered sums go straight to the held output lanes (where those hold too, else back
+    // into soundingSources).
     void filterVoiceSums (const RenderCall& call, const SampleModulation& modulation, const std::array<SynthVoice*, numVoices>& soundingVoices,
-                          std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount);
+                          std::array<VoiceSourceSample, numVoices>& soundingSources, const std::array<int, numVoices>& soundingCallIndex,
+                          int soundingCount);
     // The second half in three passes: the level follower with the end test
     // (engine::followVoiceLevel or the held lanes), the texture layers of the voices still sounding (sideBySideTextures), and the
     // rest of the chain with the voice's texture value T.
@@ -483,7 +487,15 @@ public:
     {
         if (! heldOutputLanes.holding())
             return;
-        heldOutputLanes.setInputs (callIndex, sources.sum, voice.level, voice.slowDrift);
+        // Held filter lanes leave the filtered sum in the output lanes (filterVoiceSums), held
+        // voice control lanes give their levels' row (finishAndMixVoices), and without modulation
+        // every voice's slow drift stays at 0 for the whole call.
+        if (! heldFilterLanes.holding())
+            heldOutputLanes.setSum (callIndex, sources.sum);
+        if (! heldVoiceControl.holding())
+            heldOutputLanes.setLevel (callIndex, voice.level);
+        if (! call.modulationOff)
+            heldOutputLanes.setSlowDrift (callIndex, voice.slowDrift);
         if (! call.voiceRoutes.empty())
             heldOutputLanes.setShape (callIndex, sources.offsets->width, sources.voiceScene->shapedWidth, sources.voiceScene->shapedMotion);
     }

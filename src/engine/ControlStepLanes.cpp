@@ -201,7 +201,7 @@ FilterControlLaneValues filterControlLaneValues (const VoiceFilterCallValues& ca
 
 void runFilterControlSteps (const RenderCall& call, const SampleModulation& modulation, double driftPhase, SynthVoice* const* soundingVoices,
                             const VoiceSourceSample* soundingSources, int soundingCount, const SynthVoice* firstVoice,
-                            VoiceCallCache* voiceCaches, HeldFilterLanes* held) noexcept
+                            VoiceCallCache* voiceCaches, HeldFilterLanes* held, const int* soundingCallIndex) noexcept
 {
     // What runControlStep gives updateFilterControlStep without voice routes: no offsets and the
     // call scene's tone and air.
@@ -234,6 +234,28 @@ void runFilterControlSteps (const RenderCall& call, const SampleModulation& modu
     constexpr int most = FilterSettings::voices;
     const bool inLanes = held != nullptr && held->holdControl (call.sources.filters);
     const FilterControlLaneValues laneValues = inLanes ? filterControlLaneValues (call.sources.filters, shared) : FilterControlLaneValues {};
+    if (inLanes && soundingCallIndex != nullptr && soundingCount <= maxFilterLanes)
+    {
+        static_assert (FilterSettings::voices == maxFilterLanes);
+        alignas (64) float laneThirds[maxFilterLanes] {};
+        std::uint32_t sounding = 0;
+        for (int k = 0; k < soundingCount; ++k)
+        {
+            const int c = soundingCallIndex[k];
+            laneThirds[c] = soundingSources[k].modelThirdEnvelope;
+            sounding |= 1u << c;
+        }
+        if (const std::uint32_t alone = held->controlStepLanes (sounding, laneThirds, laneValues); alone != 0)
+        {
+            int others[most];
+            int otherCount = 0;
+            for (int k = 0; k < soundingCount; ++k)
+                if (((alone >> soundingCallIndex[k]) & 1u) != 0)
+                    others[otherCount++] = k;
+            stepAlone (others, otherCount);
+        }
+        return;
+    }
     for (int start = 0; start < soundingCount; start += most)
     {
         const int chunk = std::min (most, soundingCount - start);

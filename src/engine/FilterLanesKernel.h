@@ -274,7 +274,7 @@ struct SixteenLanes
 // state-variable coefficients and types, the velocity) is read from the voices. Every lane takes
 // its own voice's steps in the plain form's order, with O::saturate in place of chainTanh, so each
 // voice comes out bit for bit as the plain chain (the one-voice renderDriveAndFilters) gives it.
-// Lanes outside `running` are worked on too (their sums are 0 and their voices are only read), but
+// Lanes outside `running` are worked on too (from a sum of 0, their voices only read), but
 // their ladder caches stand still.
 template <class O>
 class FilterLanes
@@ -286,8 +286,9 @@ public:
     FilterLanes (FilterLaneState& laneState, SynthVoice* const* laneVoices, int laneCount, float* laneSums, std::uint32_t runningLanes) noexcept
         : state (laneState), voices (laneVoices), sums (laneSums), groups ((laneCount + O::width - 1) / O::width), running (runningLanes)
     {
+        // Lanes that do not run start from 0 whatever their entries hold.
         for (int group = 0; group < groups; ++group)
-            x[group] = load (sums, group);
+            x[group] = O::select (runningMask (group), load (sums, group), O::splat (0.0f));
     }
 
     void render (const VoiceFilterCallValues& call, float lfo3) noexcept

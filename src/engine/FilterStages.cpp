@@ -476,6 +476,17 @@ int HeldFilterLanes::controlStep (SynthVoice* const* voices, const float* thirdE
     return otherCount;
 }
 
+std::uint32_t HeldFilterLanes::controlStepLanes (std::uint32_t sounding, const float* laneThirdEnvelopes, FilterControlLaneValues values) noexcept
+{
+    sounding &= voiceCount == 32 ? ~0u : (1u << voiceCount) - 1u;
+    values.running = sounding & ~released;
+    values.thirdEnvelopes = laneThirdEnvelopes;
+    values.sampleRate = controlRate;
+    if (values.running != 0)
+        controlKernel (state, laneVoices.data(), voiceCount, values);
+    return sounding & released;
+}
+
 // Lane `lane`'s state back into its voice; while the lanes hold the control step, its part too.
 // A voice that has ended (and was reset) takes back only its filters' settings, which a reset keeps.
 void HeldFilterLanes::giveBack (int lane) noexcept
@@ -551,6 +562,30 @@ void HeldFilterLanes::render (SynthVoice* const* voices, float* sums, int count,
 
     for (int j = 0; j < count; ++j)
         sums[j] = laneOf[(size_t) j] >= 0 ? laneSums[laneOf[(size_t) j]] : renderDriveAndFilters (*voices[j], sums[j], call, lfo3);
+}
+
+void HeldFilterLanes::renderLanes (std::uint32_t sounding, float* laneSums, const VoiceFilterCallValues& call, float lfo3) noexcept
+{
+    const std::uint32_t callLanes = voiceCount == 32 ? ~0u : (1u << voiceCount) - 1u;
+    sounding &= callLanes;
+    for (auto m = callLanes & ~sounding & ~released; m != 0; m &= m - 1)
+        if (laneVoices[(size_t) __builtin_ctz (m)]->active)
+            release (__builtin_ctz (m));
+
+    // Lanes that gave their state back keep their sums out of the kernel's way.
+    const std::uint32_t alone = sounding & released;
+    float aloneSums[maxFilterLanes];
+    for (auto m = alone; m != 0; m &= m - 1)
+        aloneSums[__builtin_ctz (m)] = laneSums[__builtin_ctz (m)];
+
+    if (const std::uint32_t running = sounding & ~released; running != 0)
+        kernel (state, laneVoices.data(), voiceCount, laneSums, running, call, lfo3);
+
+    for (auto m = alone; m != 0; m &= m - 1)
+    {
+        const int l = __builtin_ctz (m);
+        laneSums[l] = renderDriveAndFilters (*laneVoices[(size_t) l], aloneSums[l], call, lfo3);
+    }
 }
 
 void HeldFilterLanes::endCall() noexcept

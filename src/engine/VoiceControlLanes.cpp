@@ -121,6 +121,7 @@ void HeldVoiceControl::beginCall (SynthVoice* const* callVoices, int count, cons
     sounding = letGo = released = 0;
     followersSteady = envelopesSteady = smoothedSteady = levelSteady = false;
     const int padded = (laneCount + 3) & ~3;
+    std::fill (level.begin() + padded, level.end(), 0.0f);
     for (int l = 0; l < padded; ++l)
     {
         const auto i = (size_t) l;

@@ -84,6 +84,12 @@ public:
 
     void endCall() noexcept;
 
+    // Each lane's level as its follower left it this sample (entry l lane l's, maxLanes entries,
+    // 64-byte aligned; 0 past the call's voices), which is the sounding voices' own level.
+    const float* levels() const noexcept { return level.data(); }
+    // The lanes whose amp or filter envelope is not idle: their voices do not end with the sample.
+    std::uint32_t envelopesActive() const noexcept { return lanes[0].active | lanes[1].active; }
+
 private:
     using Row = std::array<float, maxLanes>;
     struct alignas (16) EnvelopeLanes
@@ -114,7 +120,8 @@ private:
     alignas (16) Row brightness, brightnessTarget, brightnessRate;
     alignas (16) Row filterFollower, filterTarget, filterRate;
     alignas (16) Row smoothed, thirdSmoothed;
-    alignas (16) Row level, levelGain;
+    alignas (64) Row level;
+    alignas (16) Row levelGain;
     alignas (16) std::array<std::uint32_t, maxLanes> notHeld;
     alignas (16) std::array<Row, envelopes> output;
     std::array<EnvelopeLanes, envelopes> lanes;

@@ -40,6 +40,9 @@ struct VoiceOutputSampleValues
     double panDrift = 0.0;
     float motion = 0.0f;
     const double* texturePhases = nullptr;
+    // Where the voices' control lanes hold the call's levels, their row (entry l lane l's,
+    // maxOutputLanes entries, 64-byte aligned); without it each lane reads what setInputs put in.
+    const float* levels = nullptr;
 };
 
 // The output steps' state of a call's voices, lane-major: entry [l] belongs to lane l's voice,
@@ -94,13 +97,21 @@ public:
 
     bool holding() const noexcept { return open; }
 
-    // A sample's inputs of the call's voice `lane`, before render.
+    // A sample's inputs of the call's voice `lane`, before render. Each stays until it is set
+    // again; the slow drift starts the call at 0.
     void setInputs (int lane, float sum, float level, float slowDrift) noexcept
     {
         state.sum[lane] = sum;
         state.level[lane] = level;
         state.slowDrift[lane] = slowDrift;
     }
+    void setSum (int lane, float sum) noexcept { state.sum[lane] = sum; }
+    void setLevel (int lane, float level) noexcept { state.level[lane] = level; }
+    void setSlowDrift (int lane, float slowDrift) noexcept { state.slowDrift[lane] = slowDrift; }
+    // The lanes' filtered voice samples of the sample (entry l lane l's, maxOutputLanes entries,
+    // 64-byte aligned): the held filter lanes, which number the call's voices as these lanes do,
+    // filter them in place here, so they reach render without a copy.
+    float* sums() noexcept { return state.sum; }
     // Under voice routes: the voice's width offset and its scene's shaped width and motion (the
     // call's own otherwise, put in at beginCall).
     void setShape (int lane, float widthOffset, float shapedWidth, float shapedMotion) noexcept

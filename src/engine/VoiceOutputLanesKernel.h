@@ -135,7 +135,7 @@ HALMO_LANES_INLINE void renderGroup (VoiceOutputLaneState& s, SynthVoice* const*
     using F = typename L::F;
     const F voiceSample = L::load (s.sum + first);
     const F texture = L::loadUnaligned (textures + first);
-    const F level = L::load (s.level + first);
+    const F level = L::load ((sample.levels != nullptr ? sample.levels : s.level) + first);
 
     const auto texturePhase = sample.texturePhases != nullptr ? L::load (sample.texturePhases + first)
                                                               : L::doubles ([voices, first] (int i) { return voices[first + i]->texturePhase; });

@@ -86,6 +86,14 @@ std::array<SynthVoice*, maxVoices> callVoicePointers (std::array<SynthVoice, max
     return laneVoices;
 }
 
+// A voice that sounds on grows one sample older.
+void ageVoice (SynthVoice& voice, const RenderCall& call) noexcept
+{
+    voice.age += call.dt;
+    if (voice.released)
+        voice.releaseAge += call.dt;
+}
+
 // The last step of a voice's sample: a voice whose envelopes have ended and whose level has died
 // away ends here, the others grow older.
 void finishVoiceAge (SynthVoice& voice, const RenderCall& call)
@@ -95,10 +103,7 @@ void finishVoiceAge (SynthVoice& voice, const RenderCall& call)
         voice.reset();
         return;
     }
-
-    voice.age += call.dt;
-    if (voice.released)
-        voice.releaseAge += call.dt;
+    ageVoice (voice, call);
 }
 } // namespace
 
@@ -324,7 +329,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         renderHeldGenerators (call, soundingCallIndex, soundingSources, soundingCount);
         if (engine::filterControlInLanes (call, i))
             engine::runFilterControlSteps (call, modulation, driftPhase, soundingVoices.data(), soundingSources.data(), soundingCount, voices.data(),
-                                           voiceCaches.data(), heldFilterLanes.holding() ? &heldFilterLanes : nullptr);
+                                           voiceCaches.data(), heldFilterLanes.holding() ? &heldFilterLanes : nullptr, soundingCallIndex.data());
         drawVoiceNoise (call, soundingVoices, soundingSources, soundingCount);
         sumVoiceLayers (call, modulation, soundingVoices, soundingSources, soundingCount);
         renderStringModels (call, modulation, soundingVoices, soundingSources, soundingCount);
@@ -340,7 +345,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         // reset after the filters and the textures, which read nothing of it.
         const bool filtersFirst = call.tier.mode != RenderTier::full;
         if (filtersFirst && ! call.tier.reducedOscillators)
-            filterVoiceSums (call, modulation, soundingVoices, soundingSources, soundingCount);
+            filterVoiceSums (call, modulation, soundingVoices, soundingSources, soundingCallIndex, soundingCount);
 
         std::array<int, numVoices> finishing;
         std::array<bool, numVoices> texturing {};
@@ -371,7 +376,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
             sideBySideTextures.render (texturing.data(), textureInputs.data(), modulation.motion, textures.data());
 
         if (! filtersFirst && ! call.tier.reducedOscillators)
-            filterVoiceSums (call, modulation, soundingVoices, soundingSources, soundingCount);
+            filterVoiceSums (call, modulation, soundingVoices, soundingSources, soundingCallIndex, soundingCount);
 
         for (; ending != 0; ending &= ending - 1)
             soundingVoices[(size_t) __builtin_ctz (ending)]->reset();
@@ -457,11 +462,22 @@ void QuoraneHalmoAudioProcessor::finishAndMixVoices (const RenderCall& call, con
         std::uint32_t finishingLanes = 0;
         for (int j = 0; j < count; ++j)
             finishingLanes |= 1u << soundingCallIndex[finishing[j]];
+        const bool controlHeld = heldVoiceControl.holding();
         heldOutputLanes.render (finishingLanes, textures,
-                                { breatheTremoloPhase, 0.61 * driftPhase, modulation.motion, sideBySideTextures.texturePhases() }, left, right);
-        // Each voice's age after its output: neither reads the other.
+                                { breatheTremoloPhase, 0.61 * driftPhase, modulation.motion, sideBySideTextures.texturePhases(),
+                                  controlHeld ? heldVoiceControl.levels() : nullptr },
+                                left, right);
+        // Each voice's age after its output: neither reads the other. A voice whose envelopes the
+        // control lanes know to be running only ages, without a look at its envelopes.
+        const std::uint32_t running = controlHeld ? heldVoiceControl.envelopesActive() : 0;
         for (int j = 0; j < count; ++j)
-            finishVoiceAge (*soundingVoices[(size_t) finishing[j]], call);
+        {
+            const auto k = (size_t) finishing[j];
+            if (((running >> soundingCallIndex[k]) & 1u) != 0)
+                ageVoice (*soundingVoices[k], call);
+            else
+                finishVoiceAge (*soundingVoices[k], call);
+        }
         return;
     }
 
@@ -664,16 +680,35 @@ void QuoraneHalmoAudioProcessor::sumVoiceLayers (const RenderCall& call, const S
 
 void QuoraneHalmoAudioProcessor::filterVoiceSums (const RenderCall& call, const SampleModulation& modulation,
                                                   const std::array<SynthVoice*, numVoices>& soundingVoices,
-                                                  std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount)
+                                                  std::array<VoiceSourceSample, numVoices>& soundingSources,
+                                                  const std::array<int, numVoices>& soundingCallIndex, int soundingCount)
 {
+    static_assert (engine::maxFilterLanes == engine::maxOutputLanes && numVoices <= engine::maxFilterLanes);
+    if (heldFilterLanes.holding())
+    {
+        // The filter and output lanes both take the call's voices in call order, so lane c is the
+        // call's voice c in each and the sums need no mapping between them.
+        const bool toOutputs = heldOutputLanes.holding();
+        alignas (64) float ownSums[engine::maxFilterLanes];
+        float* const laneSums = toOutputs ? heldOutputLanes.sums() : ownSums;
+        std::uint32_t sounding = 0;
+        for (int k = 0; k < soundingCount; ++k)
+        {
+            const auto c = soundingCallIndex[(size_t) k];
+            laneSums[c] = soundingSources[(size_t) k].sum;
+            sounding |= 1u << c;
+        }
+        heldFilterLanes.renderLanes (sounding, laneSums, call.sources.filters, modulation.lfo3);
+        if (! toOutputs)
+            for (int k = 0; k < soundingCount; ++k)
+                soundingSources[(size_t) k].sum = laneSums[soundingCallIndex[(size_t) k]];
+        return;
+    }
+
     std::array<float, numVoices> sums;
     for (int k = 0; k < soundingCount; ++k)
         sums[(size_t) k] = soundingSources[(size_t) k].sum;
-
-    if (heldFilterLanes.holding())
-        heldFilterLanes.render (soundingVoices.data(), sums.data(), soundingCount, call.sources.filters, modulation.lfo3);
-    else
-        engine::renderDriveAndFilters (soundingVoices.data(), sums.data(), soundingCount, call.sources.filters, modulation.lfo3);
+    engine::renderDriveAndFilters (soundingVoices.data(), sums.data(), soundingCount, call.sources.filters, modulation.lfo3);
 
     for (int k = 0; k < soundingCount; ++k)
         soundingSources[(size_t) k].sum = sums[(size_t) k];

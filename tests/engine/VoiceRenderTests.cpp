@@ -370,7 +370,7 @@ TEST (VoiceRender, OutputLanesHeldForACallMatchEachVoiceFinishedAlone)
             continue;
         for (const int count : { 1, 3, 4, 5, 8, 11, 16, 19, 32 })
         {
-            const bool varied = (caseIndex & 1) != 0, fromRow = (caseIndex & 2) != 0;
+            const bool varied = (caseIndex & 1) != 0, fromRow = (caseIndex & 2) != 0, drifting = (caseIndex & 4) != 0;
             ++caseIndex;
             auto& p = *processor;
             for (auto& voice : p.voices)
@@ -401,6 +401,8 @@ TEST (VoiceRender, OutputLanesHeldForACallMatchEachVoiceFinishedAlone)
             auto call = p.beginRenderCall (count);
             call.scene.breathe = varied;
             call.voiceRoutes.count = varied ? 1 : 0;
+            // Without modulation the sources hold every voice's slow drift at 0.
+            call.modulationOff = ! drifting;
             p.holdOutputLanes (call, callVoices.data(), count);
 
             std::array<VoiceModOffsets, Processor::numVoices> offsets {};
@@ -431,7 +433,7 @@ TEST (VoiceRender, OutputLanesHeldForACallMatchEachVoiceFinishedAlone)
                         continue;
                     auto& own = alone[(size_t) v];
                     own.level = voice.level = v == agedOut ? 1e-4f : unit();
-                    own.slowDrift = voice.slowDrift = unit() - 0.5f;
+                    own.slowDrift = voice.slowDrift = drifting ? unit() - 0.5f : 0.0f;
                     own.texturePhase = voice.texturePhase = 6.28 * unit();
                     scenes[(size_t) v] = call.scene;
                     if (varied)
@@ -475,6 +477,78 @@ TEST (VoiceRender, OutputLanesHeldForACallMatchEachVoiceFinishedAlone)
             for (int v = 0; v < count; ++v)
                 EXPECT_TRUE (sameVoiceState (p.voices[(size_t) v], alone[(size_t) v])) << count << " voices, voice " << v;
             EXPECT_FALSE (p.voices[(size_t) agedOut].active);
+        }
+    }
+}
+// Output lanes that read their levels from a row of the call's lanes (as the held voice control
+// gives it) against lanes given each level with the other inputs: the same left and right every
+// sample and the same voice fields at the call's end, for every instruction set and counts that
+// fill a register or leave lanes of one empty. The row's lanes past the voices hold 0.
+TEST (VoiceRender, OutputLanesTakeTheirLevelsFromARowAsFromTheirInputs)
+{
+    std::uint32_t noise = 0x1e7e1u;
+    const auto unit = [&noise] { return 0.5f * (engine::nextBipolar (noise) + 1.0f); };
+    for (const auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
+    {
+        if (! engine::instructionSetSupported (set))
+            continue;
+        for (const int count : { 3, 8, 16, 19 })
+        {
+            std::vector<SynthVoice> given ((size_t) count), fromRow;
+            std::vector<SynthVoice*> givenVoices, rowVoices;
+            for (int v = 0; v < count; ++v)
+            {
+                auto& voice = given[(size_t) v];
+                soundByHand (voice, 40 + v);
+                voice.voiceSeed = 2.0f * unit() - 1.0f;
+                voice.fadeIn = unit();
+                voice.panOffset = unit() - 0.5f;
+            }
+            fromRow = given;
+            for (int v = 0; v < count; ++v)
+            {
+                givenVoices.push_back (&given[(size_t) v]);
+                rowVoices.push_back (&fromRow[(size_t) v]);
+            }
+
+            engine::VoiceOutputCallValues call;
+            call.wobbleAmount = 0.02f;
+            call.fadeInStep = 0.01f;
+            call.panCoefficient = 0.05f;
+            call.sideCoefficient = 0.07f;
+            call.sideDepthBase = 0.2f;
+            call.panWobbleDepth = 0.05f;
+            call.shapedWidth = 0.6f;
+            call.shapedMotion = 0.3f;
+            engine::HeldOutputLanes givenLanes (set), rowLanes (set);
+            givenLanes.beginCall (givenVoices.data(), count, call);
+            rowLanes.beginCall (rowVoices.data(), count, call);
+
+            for (int i = 0; i < 4; ++i)
+            {
+                alignas (64) float levels[engine::maxOutputLanes] {};
+                float textures[engine::maxOutputLanes] {};
+                for (int v = 0; v < count; ++v)
+                {
+                    const float sum = 2.0f * unit() - 1.0f, drift = unit() - 0.5f;
+                    levels[v] = unit();
+                    textures[v] = unit() - 0.5f;
+                    givenLanes.setInputs (v, sum, levels[v], drift);
+                    rowLanes.setInputs (v, sum, 0.5f * levels[v] + 0.25f, drift);
+                }
+                const std::uint32_t finishing = (count == 32 ? ~0u : (1u << count) - 1u) & ~(i > 1 ? 2u : 0u);
+                engine::VoiceOutputSampleValues sample { 6.0 * unit(), 3.0 * unit(), unit() };
+                float left = 0.0f, right = 0.0f, rowLeft = 0.0f, rowRight = 0.0f;
+                givenLanes.render (finishing, textures, sample, left, right);
+                sample.levels = levels;
+                rowLanes.render (finishing, textures, sample, rowLeft, rowRight);
+                ASSERT_EQ (rowLeft, left) << "set " << (int) set << ", " << count << " voices, sample " << i;
+                ASSERT_EQ (rowRight, right) << "set " << (int) set << ", " << count << " voices, sample " << i;
+            }
+            givenLanes.endCall();
+            rowLanes.endCall();
+            for (int v = 0; v < count; ++v)
+                EXPECT_TRUE (sameVoiceState (fromRow[(size_t) v], given[(size_t) v])) << count << " voices, voice " << v;
         }
     }
 }
