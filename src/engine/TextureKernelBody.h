@@ -501,10 +501,60 @@ HALMO_LANES_INLINE FV pulseShift (int type, FV b) noexcept
     return splat (0.0f);
 }
 
+// The four rows of table values one read site fetched last, and the quads (table x 256 + index, one
+// per lane) they came from. The tables never change, so a read whose every lane falls on the quad it
+// fell on before takes the rows as they stand, the very values a fetch would give. The grain reads
+// move a few indices per hundred samples, so most of their samples fetch nothing.
+struct FetchedQuads
+{
+    IV quadIndex;
+    FV lowHere, lowNext, highHere, highNext;
+
+    // No lane holds a quad: the next read fetches.
+    void clear() noexcept { quadIndex = splatInt (-1); }
+};
+
+// Whether a and b hold the same integer in every lane.
+HALMO_LANES_INLINE bool sameInts (IV a, IV b) noexcept
+{
+#if defined(HALMO_TEXTURE_KERNEL_WIDE) && HALMO_TEXTURE_KERNEL_WIDE == 16
+    return _mm512_cmpneq_epi32_mask (a, b) == 0;
+#elif defined(HALMO_TEXTURE_KERNEL_WIDE)
+    return _mm256_movemask_epi8 (_mm256_cmpeq_epi32 (a, b)) == -1;
+#else
+    return _mm_movemask_epi8 (_mm_cmpeq_epi32 (a, b)) == 0xFFFF;
+#endif
+}
+
+// The four values of each lane's quad, fetched anew unless `kept` (if any) already holds them.
+HALMO_LANES_INLINE void quadRows (const WavetableQuads& quads, IV quadIndex, FetchedQuads* kept, FV& lowHere, FV& lowNext, FV& highHere,
+                                  FV& highNext) noexcept
+{
+    if (kept != nullptr && sameInts (kept->quadIndex, quadIndex))
+    {
+        lowHere = kept->lowHere, lowNext = kept->lowNext, highHere = kept->highHere, highNext = kept->highNext;
+        return;
+    }
+#if defined(HALMO_TEXTURE_KERNEL_WIDE) && HALMO_TEXTURE_KERNEL_WIDE == 16
+    static_assert (sizeof (WavetableQuad) == 16, "a quad is 16 bytes");
+    fetchQuadsAt (quads.front().front().value, _mm512_slli_epi32 (quadIndex, 4), lowHere, lowNext, highHere, highNext);
+#else
+    alignas (64) std::int32_t at[laneCount];
+    storeInts (at, quadIndex);
+    fetchQuads (quads.front().front().value, at, lowHere, lowNext, highHere, highNext);
+#endif
+    if (kept != nullptr)
+    {
+        kept->quadIndex = quadIndex;
+        kept->lowHere = lowHere, kept->lowNext = lowNext, kept->highHere = highHere, kept->highNext = highNext;
+    }
+}
+
 // wavetableRead of each lane, on a phase in cycles rather than radians: indices and blends in
 // lanes, each lane's four table values (both tables, here and next) in one load. The texture reads
 // only sound, so a phase already in cycles is read as it is, not turned to radians and back.
-HALMO_LANES_INLINE FV wavetableReadCycles (const WavetableQuads& quads, DV cycles, FV position) noexcept
+// `kept` (if any) holds the read site's last rows.
+HALMO_LANES_INLINE FV wavetableReadCycles (const WavetableQuads& quads, DV cycles, FV position, FetchedQuads* kept = nullptr) noexcept
 {
     const FV e = clamp01 (position) * 3.0f;
     // e is 0..3 here, so truncation is its floor (NaN truncates to the integer minimum, limited to 0).
@@ -516,15 +566,7 @@ HALMO_LANES_INLINE FV wavetableReadCycles (const WavetableQuads& quads, DV cycle
 
     static_assert (wavetableSize == 256, "table offsets are shifted by 8");
     FV lowHere, lowNext, highHere, highNext;
-#if defined(HALMO_TEXTURE_KERNEL_WIDE) && HALMO_TEXTURE_KERNEL_WIDE == 16
-    static_assert (sizeof (WavetableQuad) == 16, "a quad is 16 bytes");
-    const IV quadIndex = addInts (shiftLeft8 (table), index);
-    fetchQuadsAt (quads.front().front().value, _mm512_slli_epi32 (quadIndex, 4), lowHere, lowNext, highHere, highNext);
-#else
-    alignas (64) std::int32_t at[laneCount];
-    storeInts (at, addInts (shiftLeft8 (table), index));
-    fetchQuads (quads.front().front().value, at, lowHere, lowNext, highHere, highNext);
-#endif
+    quadRows (quads, addInts (shiftLeft8 (table), index), kept, lowHere, lowNext, highHere, highNext);
 
     const FV step = toFloat (x - doublesOfInts (index));
     const FV low = lowHere + (lowNext - lowHere) * step;
@@ -542,14 +584,21 @@ HALMO_LANES_INLINE FV wavetableRead (const WavetableQuads& quads, DV theta, FV p
 // angle-sum identity rather than folded anew each sample: in double where the sine sets phase steps
 // or its error is multiplied into high harmonics, in float where it only sounds (turned at most
 // reseedInterval times, its error stays within a few units in the last place of a float).
+// While steady a rotor's step angle stands still for the call (and from call to call while the
+// notes and settings hold), so a reseeding takes the step's sine and cosine anew only when the step
+// angle differs, bit for bit, from the one they were worked out for (`stepAngle`, once `stepKept`).
 struct Rotor
 {
     DV sine, cosine, stepSine, stepCosine;
+    DV stepAngle;
+    bool stepKept = false;
 };
 
 struct SingleRotor
 {
     FV sine, cosine, stepSine, stepCosine;
+    DV stepAngle;
+    bool stepKept = false;
 };
 
 // The voices of one group of lanes: their state, the values that stand still for the call, and
@@ -638,6 +687,8 @@ struct LaneGroup
     SingleRotor airFlutter, breathSway;                            // of the texture phase
     Rotor harmonicPartial;
     SingleRotor noiseSway, grainWindow, shimmerSine, shimmerBlend;
+    // The grain's six table read sites (u, w, G, I, K, M).
+    std::array<FetchedQuads, 6> grainQuads;
 };
 
 template <typename Field>
@@ -861,20 +912,48 @@ void setScenes (LaneGroup& g, const TextureVoiceInput* in, const TextureCallValu
     g.breathSwayRate = 0.18f * g.motion + 0.33f;
 }
 
+// Whether a and b hold the same bits in every lane.
+HALMO_LANES_INLINE bool sameBits (DV a, DV b) noexcept
+{
+#if defined(HALMO_TEXTURE_KERNEL_WIDE) && HALMO_TEXTURE_KERNEL_WIDE == 16
+    return (_mm512_cmpneq_epi64_mask (_mm512_castpd_si512 (a.lo), _mm512_castpd_si512 (b.lo))
+            | _mm512_cmpneq_epi64_mask (_mm512_castpd_si512 (a.hi), _mm512_castpd_si512 (b.hi)))
+           == 0;
+#elif defined(HALMO_TEXTURE_KERNEL_WIDE)
+    const __m256i same = _mm256_and_si256 (_mm256_cmpeq_epi64 (_mm256_castpd_si256 (a.lo), _mm256_castpd_si256 (b.lo)),
+                                           _mm256_cmpeq_epi64 (_mm256_castpd_si256 (a.hi), _mm256_castpd_si256 (b.hi)));
+    return _mm256_movemask_epi8 (same) == -1;
+#else
+    const __m128i same = _mm_and_si128 (_mm_cmpeq_epi32 (_mm_castpd_si128 (a.lo), _mm_castpd_si128 (b.lo)),
+                                        _mm_cmpeq_epi32 (_mm_castpd_si128 (a.hi), _mm_castpd_si128 (b.hi)));
+    return _mm_movemask_epi8 (same) == 0xFFFF;
+#endif
+}
+
 // Rotors are filled member by member: a whole-struct copy goes through the stack in wide moves
 // that wait on the narrower stores before them.
 HALMO_LANES_INLINE void seedRotor (Rotor& rotor, DV angle, DV stepAngle) noexcept
 {
-    const SinCos now = sinCos (angle), step = sinCos (stepAngle);
+    const SinCos now = sinCos (angle);
     rotor.sine = now.sine, rotor.cosine = now.cosine;
+    if (rotor.stepKept && sameBits (rotor.stepAngle, stepAngle))
+        return;
+    const SinCos step = sinCos (stepAngle);
     rotor.stepSine = step.sine, rotor.stepCosine = step.cosine;
+    rotor.stepAngle = stepAngle;
+    rotor.stepKept = true;
 }
 
 HALMO_LANES_INLINE void seedRotor (SingleRotor& rotor, DV angle, DV stepAngle) noexcept
 {
-    const SinCosSingle now = sinCosSingle (angle), step = sinCosSingle (stepAngle);
+    const SinCosSingle now = sinCosSingle (angle);
     rotor.sine = now.sine, rotor.cosine = now.cosine;
+    if (rotor.stepKept && sameBits (rotor.stepAngle, stepAngle))
+        return;
+    const SinCosSingle step = sinCosSingle (stepAngle);
     rotor.stepSine = step.sine, rotor.stepCosine = step.cosine;
+    rotor.stepAngle = stepAngle;
+    rotor.stepKept = true;
 }
 
 // Moves the lanes in `m` of a rotor to its angle (where that angle wrapped).
@@ -1468,8 +1547,9 @@ private:
         const FV wv = 0.5f - 0.5f * (0.0f - cosH);
 
         const auto& tables = quads;
-        const FV u = wavetableReadCycles (tables, o, g.grainMorph);
-        const FV w = wavetableReadCycles (tables, r, g.nextGrainMorph);
+        auto* const kept = g.grainQuads.data();
+        const FV u = wavetableReadCycles (tables, o, g.grainMorph, kept);
+        const FV w = wavetableReadCycles (tables, r, g.nextGrainMorph, kept + 1);
         FV D = 0.92f * (w * wv + u * wt);
 
         const FV C = g.grainSpread;
@@ -1477,10 +1557,10 @@ private:
         if (any (spreadOn))
         {
             const DV E = g.grainStagger;
-            const FV G = wavetableReadCycles (tables, fracOf (E + r), g.nextGrainMorph);
-            const FV I = wavetableReadCycles (tables, fracOf (E + o), g.grainMorph);
-            const FV K = wavetableReadCycles (tables, fracOf (r - E + 1.0), g.nextGrainMorph);
-            const FV M = wavetableReadCycles (tables, fracOf (o - E + 1.0), g.grainMorph);
+            const FV G = wavetableReadCycles (tables, fracOf (E + r), g.nextGrainMorph, kept + 2);
+            const FV I = wavetableReadCycles (tables, fracOf (E + o), g.grainMorph, kept + 3);
+            const FV K = wavetableReadCycles (tables, fracOf (r - E + 1.0), g.nextGrainMorph, kept + 4);
+            const FV M = wavetableReadCycles (tables, fracOf (o - E + 1.0), g.grainMorph, kept + 5);
             D = select (spreadOn, D + ((0.92f * (M * wt + K * wv) + 0.92f * (I * wt + G * wv) + D) / 3.0f - D) * C, D);
         }
 
@@ -1641,6 +1721,8 @@ public:
                 setScenes (g, callInputs.data(), callValues, scene);
 
             g.harmonicPartials.valid = false; // it points into the call's values
+            for (auto& kept : g.grainQuads)
+                kept.clear();
             g.steady = steady;
             g.samplesToReseed = 0;
             g.driftStill = modulationOff;

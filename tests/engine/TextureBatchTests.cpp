@@ -313,5 +313,99 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
         }
     }
 }
+
+// Lanes kept from call to call hold what they worked out before (the sines of the rotors' steps,
+// the table rows of the grain reads) for as long as its inputs hold. Held voices render through one
+// set of lanes across calls whose notes, glides and settings change in between, and through a
+// fresh set of lanes every call beside them: the two give the same bits throughout.
+TEST (TextureBatch, LanesKeptAcrossCallsMatchFreshLanes)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::Random random (20261215);
+    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
+    processor->prepareToPlay (sampleRate, 512);
+    auto& s = processor->settings;
+    for (float* value : { &s.aether, &s.drift, &s.tone, &s.motion, &s.depth, &s.width, &s.space, &s.air, &s.warmth, &s.auraAmount,
+                          &s.auraMorph, &s.harmonicGlowAmount, &s.harmonicTilt, &s.airTextureAmount, &s.airTextureColor, &s.env2Amount,
+                          &s.env3Amount, &s.internalMotion1, &s.internalMotion2, &s.internalMotion3, &s.slowDriftAmount, &s.voiceVariation })
+        *value = 0.3f + 0.6f * random.nextFloat();
+    s.auraRate = 0.1f;
+
+    constexpr int voiceCount = 16;
+    std::vector<SynthVoice> voices (voiceCount);
+    for (int v = 0; v < voiceCount; ++v)
+    {
+        scatterVoice (voices[(size_t) v], random, 110.0 * std::pow (2.0, 3.0 * random.nextDouble()));
+        voices[(size_t) v].slowDrift = 0.0f; // the modulation-off switch holds it at 0
+    }
+
+    // What changes before each call; the first call finds the lanes new.
+    struct Change
+    {
+        const char* what;
+        void (*apply) (std::vector<SynthVoice>& voices, PresetRecord& settings, double& rate);
+    };
+    const Change changes[] = {
+        { "first call", [] (std::vector<SynthVoice>&, PresetRecord&, double&) {} },
+        { "nothing changes", [] (std::vector<SynthVoice>&, PresetRecord&, double&) {} },
+        { "a new note in one voice", [] (std::vector<SynthVoice>& v, PresetRecord&, double&) { v[5].currentPitch = v[5].targetPitch = 523.25; } },
+        { "a glide under way", [] (std::vector<SynthVoice>& v, PresetRecord&, double&) { v[9].targetPitch = 2.0 * v[9].currentPitch; } },
+        { "the glide settled", [] (std::vector<SynthVoice>& v, PresetRecord&, double&) { v[9].currentPitch = v[9].targetPitch; } },
+        { "the aura rate moves", [] (std::vector<SynthVoice>&, PresetRecord& p, double&) { p.auraRate = 0.2f; } },
+        { "the motion setting moves", [] (std::vector<SynthVoice>&, PresetRecord& p, double&) { p.motion = 0.05f; } },
+        { "the inner motion moves", [] (std::vector<SynthVoice>&, PresetRecord& p, double&) { p.internalMotion2 = 0.9f; } },
+        { "the sample rate moves", [] (std::vector<SynthVoice>&, PresetRecord&, double& rate) { rate = 96000.0; } },
+    };
+
+    std::vector<engine::InstructionSet> sets;
+    for (auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
+        if (engine::instructionSetSupported (set))
+            sets.push_back (set);
+
+    for (auto set : sets)
+    {
+        std::vector<SynthVoice> kept = voices, fresh = voices;
+        PresetRecord settings = s;
+        double rate = sampleRate;
+        engine::SideBySideTextures keptLanes (set);
+        for (const auto& change : changes)
+        {
+            change.apply (kept, settings, rate);
+            change.apply (fresh, settings, rate);
+            processor->settings = settings;
+            const MacroScene scene = processor->computeMacroScene();
+            // Each set of lanes its own call values: the harmonic weights they keep are theirs.
+            const auto keptCall = engine::makeTextureCallValues (settings, scene, chooseRenderTier (0, voiceCount), 0.3f, 0.2f, rate);
+            const auto freshCall = keptCall;
+
+            std::array<SynthVoice*, voiceCount> keptVoices {}, freshVoices {};
+            for (int v = 0; v < voiceCount; ++v)
+                keptVoices[(size_t) v] = &kept[(size_t) v], freshVoices[(size_t) v] = &fresh[(size_t) v];
+            engine::SideBySideTextures freshLanes (set);
+            keptLanes.beginCall (keptVoices.data(), voiceCount, keptCall, scene, false, true);
+            freshLanes.beginCall (freshVoices.data(), voiceCount, freshCall, scene, false, true);
+
+            std::array<engine::TextureVoiceInput, voiceCount> inputs {};
+            bool sounding[voiceCount];
+            std::fill (std::begin (sounding), std::end (sounding), true);
+            // Past two reseedings, so that every rotor seeds with the step it kept.
+            for (int sample = 0; sample < 80; ++sample)
+            {
+                for (int v = 0; v < voiceCount; ++v)
+                    inputs[(size_t) v] = { &scene, {}, 0.5f + 0.4f * std::sin (0.01f * (float) (sample + 50 * v)) };
+                std::array<float, voiceCount> keptOut {}, freshOut {};
+                keptLanes.render (sounding, inputs.data(), 0.0f, keptOut.data());
+                freshLanes.render (sounding, inputs.data(), 0.0f, freshOut.data());
+                for (int v = 0; v < voiceCount; ++v)
+                    ASSERT_TRUE (sameBits (keptOut[(size_t) v], freshOut[(size_t) v]))
+                        << change.what << ", set " << (int) set << ", voice " << v << ", sample " << sample;
+            }
+            keptLanes.endCall();
+            freshLanes.endCall();
+            for (int v = 0; v < voiceCount; ++v)
+                ASSERT_TRUE (sameTextureState (kept[(size_t) v], fresh[(size_t) v])) << change.what << ", voice " << v;
+        }
+    }
+}
 } // namespace texturebatchtests
 } // namespace
