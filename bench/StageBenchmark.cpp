@@ -98,7 +98,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
     {
         p.prepareStringModelForCall (call.scene);
         if (call.voiceRoutes.empty())
-            p.holdStringModelLanes (callVoices.data(), callVoiceCount);
+            p.holdStringModelLanes (callVoices.data(), callVoiceCount, call.modulationOff);
     }
 
     const bool texturesRun = ! call.tier.reducedOscillators;

@@ -210,20 +210,25 @@ void QuoraneHalmoAudioProcessor::finishStringModelCall()
     }
 }
 
-void QuoraneHalmoAudioProcessor::holdStringModelLanes (const int* callVoiceIndices, int count)
+void QuoraneHalmoAudioProcessor::holdStringModelLanes (const int* callVoiceIndices, int count, bool modulationOff)
 {
     std::array<SynthVoice*, numVoices> laneVoices {};
     std::array<stringmodel::VoiceModelCache*, numVoices> caches {};
     heldModelLane.fill (-1);
     count = std::min (count, numVoices);
+    // A voice's velocity and pitch change only when a note starts, between calls, except where
+    // its pitch still glides towards its target; without modulation its walk rests at 0 (the
+    // sources set it so before the model runs).
+    bool keysSteady = modulationOff;
     for (int c = 0; c < count; ++c)
     {
         const auto v = static_cast<std::size_t> (callVoiceIndices[c]);
         laneVoices[(std::size_t) c] = &voices[v];
         caches[(std::size_t) c] = &stringModelCache.voices[v];
         heldModelLane[v] = static_cast<std::int8_t> (c);
+        keysSteady = keysSteady && voices[v].currentPitch == voices[v].targetPitch;
     }
-    heldModelLanes.beginCall (laneVoices.data(), caches.data(), count);
+    heldModelLanes.beginCall (laneVoices.data(), caches.data(), count, keysSteady);
 }
 
 void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, const SampleModulation& modulation,

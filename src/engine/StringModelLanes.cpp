@@ -192,7 +192,7 @@ void forEachStateField (Fn fn) noexcept
 
 // The state of four gathered groups in a row moved into a block; no lane has its cache's
 // coefficients there yet.
-void blockFromGroups (ModelLaneBlock& b, const ModelLaneGroup* quad) noexcept
+void blockFromGroups (ModelLaneBlock& b, const ModelLaneGroup* quad, bool keysSteady) noexcept
 {
     for (int q = 0; q < 4; ++q)
     {
@@ -212,8 +212,11 @@ void blockFromGroups (ModelLaneBlock& b, const ModelLaneGroup* quad) noexcept
             b.writeB[first + l] = g.writeB[l];
             b.cacheBuild[first + l] = 0;
             b.lengthsBuild[first + l] = 0;
+            b.callPitch[first + l] = g.voices[l]->currentPitch;
+            b.callVelocity[first + l] = g.voices[l]->velocity;
         }
     }
+    b.keysSteady = keysSteady;
 
     b.gathered = engine::measureVoiceOffsets (b.voices, ModelLaneBlock::lanes, b.voiceOffset);
     b.keyed = 0;
@@ -269,7 +272,7 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
     scatterGroup (group, laneBits);
 }
 
-void HeldModelLanes::beginCall (SynthVoice* const* voices, VoiceModelCache* const* caches, int count) noexcept
+void HeldModelLanes::beginCall (SynthVoice* const* voices, VoiceModelCache* const* caches, int count, bool keysSteady) noexcept
 {
     voiceCount = std::min (count, maxVoices);
     groupCount = (voiceCount + modelLaneCount - 1) / modelLaneCount;
@@ -278,7 +281,7 @@ void HeldModelLanes::beginCall (SynthVoice* const* voices, VoiceModelCache* cons
                      std::min (modelLaneCount, voiceCount - n * modelLaneCount));
     blockCount = blockStep != nullptr ? groupCount / 4 : 0;
     for (int b = 0; b < blockCount; ++b)
-        blockFromGroups (blocks[(std::size_t) b], &groups[(std::size_t) (4 * b)]);
+        blockFromGroups (blocks[(std::size_t) b], &groups[(std::size_t) (4 * b)], keysSteady);
     released = 0;
     open = true;
 }

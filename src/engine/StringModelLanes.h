@@ -137,6 +137,14 @@ struct ModelLaneBlock
     alignas (64) std::int32_t voiceOffset[lanes] {};
     bool gathered = false;
 
+    // Set for a call whose voices keep their pitch and velocity from its start to its end and
+    // whose walks rest at 0 whenever they run: each sample then takes the pitch and velocity read
+    // into `callPitch` and `callVelocity` at the call's start, and a walk of 0, instead of reading
+    // them from the voices.
+    bool keysSteady = false;
+    alignas (64) double callPitch[lanes] {};
+    alignas (64) float callVelocity[lanes] {};
+
     // The pitch and velocity each lane's cache coefficients were last asked for, while lane bit
     // `keyed` is set: with the records build `keyedRecords` and the sample rate `keyedRate` also
     // unchanged, the cache would hand out the coefficients the lane holds, so it is not asked.
@@ -190,8 +198,9 @@ public:
     static constexpr int defaultWidestStep = 4;
 
     // The call's voices in order with their model caches; from here on only the lanes hold their
-    // model state.
-    void beginCall (SynthVoice* const* voices, VoiceModelCache* const* caches, int count) noexcept;
+    // model state. `keysSteady`: the caller vouches that for the whole call every voice keeps the
+    // pitch and velocity it has now and that its walk is 0 whenever it runs (so those are read once).
+    void beginCall (SynthVoice* const* voices, VoiceModelCache* const* caches, int count, bool keysSteady = false) noexcept;
 
     bool holding() const noexcept { return open; }
 

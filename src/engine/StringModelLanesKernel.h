@@ -673,9 +673,20 @@ HALMO_LANES_INLINE void readBlockAtOnce (ModelLaneBlock& b, int runBits, const M
         b.keyedRate = sample.sampleRate;
     }
     __m512d pitch[2];
-    gatherDoubles (laneZeroField (b, &SynthVoice::currentPitch), pitch);
-    const __m512 velocity = gatherFloats (laneZeroField (b, &SynthVoice::velocity));
-    const __m512 walk = gatherFloats (laneZeroField (b, &SynthVoice::walk1));
+    __m512 velocity, walk;
+    if (b.keysSteady)
+    {
+        pitch[0] = _mm512_load_pd (b.callPitch);
+        pitch[1] = _mm512_load_pd (b.callPitch + 8);
+        velocity = _mm512_load_ps (b.callVelocity);
+        walk = _mm512_setzero_ps();
+    }
+    else
+    {
+        gatherDoubles (laneZeroField (b, &SynthVoice::currentPitch), pitch);
+        velocity = gatherFloats (laneZeroField (b, &SynthVoice::velocity));
+        walk = gatherFloats (laneZeroField (b, &SynthVoice::walk1));
+    }
     const __m512d lead = _mm512_set1_pd (1.0 + static_cast<double> (model.stretch) * 0.035);
     const __m512d bend = _mm512_set1_pd (static_cast<double> (sample.lfo3) * 0.002);
     const auto factorOf = [&] (__m256 w) { return _mm512_add_pd (_mm512_add_pd (lead, _mm512_mul_pd (_mm512_cvtps_pd (w), _mm512_set1_pd (0.004))), bend); };

@@ -241,7 +241,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         prepareStringModelForCall (call.scene);
         // With voice routes every voice brings model offsets of its own and takes the one-voice form.
         if (call.voiceRoutes.empty())
-            holdStringModelLanes (callVoices.data(), callVoiceCount);
+            holdStringModelLanes (callVoices.data(), callVoiceCount, call.modulationOff);
     }
 
     // The reduced modal tier takes its utility sine from the series in every sample, which the

@@ -340,6 +340,74 @@ TEST (StringModelLanes, LanesHeldForTheCallMatchTheLanesGatheredEverySample)
             EXPECT_TRUE (sameState (heldProcessor->voices[(size_t) v], plainProcessor->voices[(size_t) v])) << "voice " << v;
 }
 
+// A call without modulation, with enough voices for a block of sixteen lanes, where one voice
+// still glides towards its pitch: the processor has the lanes read the other voices' pitch once
+// for the call only while none glides, so every sum matches the processor that gathers its lanes
+// every sample.
+TEST (StringModelLanes, AGlideKeepsTheHeldLanesReadingThePitchUnderModulationOff)
+{
+    juce::Random random (911);
+    auto heldProcessor = std::make_unique<QuoraneHalmoAudioProcessor>();
+    auto plainProcessor = std::make_unique<QuoraneHalmoAudioProcessor>();
+    for (auto* p : { heldProcessor.get(), plainProcessor.get() })
+    {
+        p->prepareToPlay (48000.0, 512);
+        p->performanceModeSetting = 0;
+    }
+
+    constexpr int voiceCount = 16, glidingVoice = 6;
+    std::array<int, voiceCount> callVoices {};
+    for (int c = 0; c < voiceCount; ++c)
+    {
+        callVoices[(size_t) c] = c;
+        auto& v = heldProcessor->voices[(size_t) c];
+        randomVoice (random, v);
+        v.walk1 = 0.0f;
+        if (c == glidingVoice)
+            v.targetPitch = 1.5 * v.currentPitch;
+        plainProcessor->voices[(size_t) c] = v;
+    }
+
+    RenderCall call;
+    call.scene.shapedBody = 0.6f;
+    call.activeVoices = voiceCount;
+    heldProcessor->prepareStringModelForCall (call.scene);
+    plainProcessor->prepareStringModelForCall (call.scene);
+    heldProcessor->holdStringModelLanes (callVoices.data(), voiceCount, true);
+
+    for (int i = 0; i < 200; ++i)
+    {
+        SampleModulation modulation;
+        std::array<VoiceSourceSample, QuoraneHalmoAudioProcessor::numVoices> sources {};
+        std::array<SynthVoice*, QuoraneHalmoAudioProcessor::numVoices> heldSounding {}, plainSounding {};
+        for (int c = 0; c < voiceCount; ++c)
+        {
+            auto& s = sources[(size_t) c];
+            s.modelRuns = true;
+            s.modelOffsets = &QuoraneHalmoAudioProcessor::noModelOffsets;
+            s.ampEnvelope = random.nextFloat();
+            s.modelThirdEnvelope = random.nextFloat();
+            heldSounding[(size_t) c] = &heldProcessor->voices[(size_t) c];
+            plainSounding[(size_t) c] = &plainProcessor->voices[(size_t) c];
+        }
+        auto plainSources = sources;
+        heldProcessor->renderStringModels (call, modulation, heldSounding, sources, voiceCount);
+        plainProcessor->renderStringModels (call, modulation, plainSounding, plainSources, voiceCount);
+        for (int c = 0; c < voiceCount; ++c)
+            ASSERT_TRUE (sameBits (sources[(size_t) c].sum, plainSources[(size_t) c].sum)) << "sample " << i << ", voice " << c;
+
+        for (auto* p : { heldProcessor.get(), plainProcessor.get() })
+            for (int c = 0; c < voiceCount; ++c)
+            {
+                auto& v = p->voices[(size_t) c];
+                v.currentPitch += (v.targetPitch - v.currentPitch) * 0.01;
+                v.age += 1.0 / 48000.0;
+            }
+    }
+    heldProcessor->finishStringModelCall();
+    plainProcessor->finishStringModelCall();
+}
+
 // The lanes held for a call with the step of every instruction set the processor has, over voice
 // counts that group differently and steps of up to two or four groups: eleven voices make two full
 // groups, which the wider sets step together, and an odd group of three; thirteen make four groups,
@@ -349,7 +417,9 @@ TEST (StringModelLanes, LanesHeldForTheCallMatchTheLanesGatheredEverySample)
 // single samples, one stops for good mid-call, and two are released to the one-voice form. Between
 // samples the voices' values that other stages move change as they would: the drift walk (so the
 // loop lengths follow), a glide and a velocity (so the caches rebuild), the random state and the
-// tone's phase. Every output and the state at the call's end match the one-voice form bit for bit.
+// tone's phase. Some calls keep every voice's pitch and velocity with its walk at 0, as a call
+// without modulation does, and have the lanes read those once. Every output and the state at the
+// call's end match the one-voice form bit for bit.
 TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
 {
     constexpr int samples = 300;
@@ -363,14 +433,21 @@ TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
     {
         if (! engine::instructionSetSupported (set))
             continue;
-        for (const auto [voiceCount, widestStep] :
-             { std::pair { 11, 2 }, std::pair { 13, 4 }, std::pair { 16, 4 }, std::pair { 16, 2 }, std::pair { 19, 4 } })
+        struct Case
+        {
+            int voiceCount, widestStep;
+            bool keysSteady; // pitch and velocity kept for the call, walks at 0 (the call's modulation is off)
+        };
+        for (const auto [voiceCount, widestStep, keysSteady] : { Case { 11, 2, false }, Case { 13, 4, false }, Case { 16, 4, false },
+                                                                  Case { 16, 2, false }, Case { 19, 4, false }, Case { 16, 4, true },
+                                                                  Case { 19, 4, true } })
         {
             juce::Random random (77 + voiceCount);
             for (const auto [type, modeCount] : { std::pair { 0, 4 }, std::pair { 1, 2 }, std::pair { numTypes - 1, 3 } })
             {
                 SCOPED_TRACE (testing::Message() << "instruction set " << static_cast<int> (set) << ", voices " << voiceCount << " by "
-                                                 << widestStep << ", type " << type << ", modes " << modeCount);
+                                                 << widestStep << ", type " << type << ", modes " << modeCount << ", steady keys "
+                                                 << keysSteady);
                 const ModelInputs in = randomInputs (random, type, (type + 1) % numTypes, (type + 2) % numTypes);
                 ModelRecords records = buildModelRecords (in);
                 records.build = 1;
@@ -389,13 +466,15 @@ TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
                     cachePointers[(size_t) v] = &caches[(size_t) v];
                 }
 
-                const auto moveVoice = [] (SynthVoice& voice, int v, int i)
+                const auto moveVoice = [keysSteady = keysSteady] (SynthVoice& voice, int v, int i)
                 {
-                    if (i % 10 == v % 10)
+                    if (keysSteady)
+                        voice.walk1 = 0.0f;
+                    else if (i % 10 == v % 10)
                         voice.walk1 = std::sin (0.37f * static_cast<float> (i + v));
-                    if (i == 150 && v % 5 == 3)
+                    if (i == 150 && v % 5 == 3 && ! keysSteady)
                         voice.currentPitch *= 1.0125;
-                    if (i == 170 && v % 6 == 1)
+                    if (i == 170 && v % 6 == 1 && ! keysSteady)
                         voice.velocity = 0.5f * voice.velocity + 0.25f;
                     if (i == 50 && v % 4 == 2)
                         voice.randomState = 0x9e3779b9u + static_cast<std::uint32_t> (v);
@@ -404,7 +483,7 @@ TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
 
                 auto splatted = std::make_unique<LaneCoefficients>();
                 auto held = std::make_unique<HeldModelLanes> (set, widestStep);
-                held->beginCall (voicePointers.data(), cachePointers.data(), voiceCount);
+                held->beginCall (voicePointers.data(), cachePointers.data(), voiceCount, keysSteady);
 
                 for (int i = 0; i < samples; ++i)
                 {
