@@ -91,6 +91,8 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
     for (int v = 0; v < numVoices; ++v)
         if (p.voices[(size_t) v].active)
             callVoices[(size_t) callVoiceCount++] = v;
+    for (int c = 0; c < callVoiceCount; ++c)
+        voiceCaches[(size_t) callVoices[(size_t) c]].callLane = c;
 
     std::array<SynthVoice*, numVoices> soundingVoices {};
     std::array<VoiceSourceSample, numVoices> soundingSources;
@@ -112,7 +114,8 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
                                         engine::texturePhaseSharing (call.sources.layers, ! call.tier.modelAndLayersOff));
     }
     if (! call.tier.modelAndLayersOff && ! call.sources.layers.reducedModal)
-        p.holdGeneratorLanes (callVoices.data(), callVoiceCount, voiceCaches);
+        p.holdGeneratorLanes (callVoices.data(), callVoiceCount);
+    p.holdUnisonBanks (call, callVoices.data(), callVoiceCount);
     if (! call.tier.reducedOscillators)
     {
         p.holdFilterLanes (callVoices.data(), callVoiceCount);
@@ -161,6 +164,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
             soundingVoices[(size_t) soundingCount++] = &voice;
         }
         p.renderHeldGenerators (call, soundingCallIndex, soundingSources, soundingCount);
+        p.advanceHeldUnisonBanks();
         if (engine::filterControlInLanes (call, i))
             engine::runFilterControlSteps (call, modulation, p.driftPhase, soundingVoices.data(), soundingSources.data(), soundingCount,
                                            p.voices.data(), voiceCaches.data(), p.heldFilterLanes.holding() ? &p.heldFilterLanes : nullptr,
@@ -242,6 +246,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
     p.heldOutputLanes.endCall();
     p.heldVoiceControl.endCall();
     p.heldGeneratorLanes.endCall();
+    p.heldUnisonBanks.endCall();
     p.finishStringModelCall();
     clock.lap (callStage);
 }

@@ -13,6 +13,7 @@
 #include "engine/StringModelLanes.h"
 #include "engine/SynthVoice.h"
 #include "engine/TextureBatch.h"
+#include "engine/UnisonBankLanes.h"
 #include "engine/VoiceControlLanes.h"
 #include "engine/VoiceOutputLanes.h"
 #include "engine/VoiceDisplay.h"
@@ -373,11 +374,21 @@ public:
     // From holdGeneratorLanes to the call's end the voices' sources leave those two generators to
     // renderHeldGenerators, which runs all the sounding voices' together once every voice's sources
     // are done; nothing in between reads them.
-    // Each held voice's cache learns its lane.
-    void holdGeneratorLanes (const int* callVoiceIndices, int count, std::array<VoiceCallCache, numVoices>& caches);
+    void holdGeneratorLanes (const int* callVoiceIndices, int count);
     void renderHeldGenerators (const RenderCall& call, const std::array<int, numVoices>& soundingCallIndex,
                                std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount);
     engine::HeldGeneratorLanes heldGeneratorLanes;
+
+    //==========================================================================================
+    // Engine: the unison banks of a render call's voices held in lanes for the whole call, in the
+    // calls whose layers never read the oscillator (src/engine/VoiceRender.cpp,
+    // src/engine/UnisonBank.cpp). From holdUnisonBanks to the call's end the voices' sources leave
+    // the banks' advance to advanceHeldUnisonBanks, which moves all the sounding voices' banks
+    // together once every voice's sources are done, and hand it the steps they write.
+    void holdUnisonBanks (const RenderCall& call, const int* callVoiceIndices, int count);
+    void advanceHeldUnisonBanks();
+    engine::UnisonBankCallValues unisonBankCallValues (const MacroScene& callScene) const noexcept;
+    engine::HeldUnisonBanks heldUnisonBanks;
 
     //==========================================================================================
     // Engine: oscillator banks, layers, noise and filters (src/engine/UnisonBank.cpp,

@@ -89,6 +89,14 @@ inline bool engineLayersReadOscillator (const EngineLayerCallValues& call, const
     return (weights[0] != 0.0f && (m1 == 0 || m1 == 4)) || (weights[1] != 0.0f && m2 == 0);
 }
 
+// Whether the layers' modes let any of them read the oscillator banks: where they do not, the
+// banks go unheard for the whole render call, whatever the weights.
+inline bool engineLayerModesReadOscillator (const EngineLayerCallValues& call) noexcept
+{
+    const int m1 = call.modes[0], m2 = call.modes[1];
+    return m1 == 0 || m1 == 4 || m2 == 0;
+}
+
 // Two of the generators' sines carried from one sample to the next by rotating them through the
 // step, instead of evaluating the series anew: while the phases move by the same steps sample after
 // sample (no LFO 3, no walks, no glide), sin (p + d) = sin p cos d + cos p sin d costs four products.

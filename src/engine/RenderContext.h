@@ -134,7 +134,7 @@ struct VoiceCallCache
     engine::KeyTrackCache keyTrack;
     engine::GeneratorSines generatorSines; // the modal and utility sines, rotated from sample to sample
     engine::EngineLayerWeightCache layerWeights;
-    int generatorLane = 0; // the voice's lane in the held generator lanes, while they hold
+    int callLane = 0; // the voice's place among the call's voices: its lane wherever they are held
 };
 
 // The LFO and random-generator settings as the render uses them; the motion matrix may rewrite

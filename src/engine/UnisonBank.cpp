@@ -181,6 +181,21 @@ float QuoraneHalmoAudioProcessor::renderUnisonBank (SynthVoice& voice, int bank,
     return sum / std::sqrt (static_cast<float> (count));
 }
 
+engine::UnisonBankCallValues QuoraneHalmoAudioProcessor::unisonBankCallValues (const MacroScene& callScene) const noexcept
+{
+    // As renderOscillatorSource moves the banks unheard: the banks the mix leaves sounding, each
+    // easing the pulse width once per copy towards the target of no pulse offset.
+    const float mix = clamp01 (callScene.oscillatorMix);
+    engine::UnisonBankCallValues values;
+    values.copies = unisonCopyCount();
+    values.sounds = { mix < 0.995f, mix > 0.005f };
+    for (int bank = 0; bank < SynthVoice::numBanks; ++bank)
+        if (values.sounds[(size_t) bank] && bankWaveType (settings, bank) == pulseWave)
+            values.pulseEases += values.copies;
+    values.pulseTarget = pulseWidthTarget (settings, 0.0f);
+    return values;
+}
+
 void QuoraneHalmoAudioProcessor::advanceUnisonBank (SynthVoice& voice, int bank, float pulseOffset)
 {
     advanceBank (voice, settings, bank, unisonCopyCount(), pulseOffset);

@@ -232,6 +232,8 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     for (int v = 0; v < numVoices; ++v)
         if (voices[(size_t) v].active)
             callVoices[(size_t) callVoiceCount++] = v;
+    for (int c = 0; c < callVoiceCount; ++c)
+        voiceCaches[(size_t) callVoices[(size_t) c]].callLane = c;
 
     // The voices that sound in one sample, in voice order, with their sources' part of the sample.
     std::array<SynthVoice*, numVoices> soundingVoices {};
@@ -247,7 +249,8 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     // The reduced modal tier takes its utility sine from the series in every sample, which the
     // lanes would leave to the one-voice steps lane by lane: it keeps the one-voice form.
     if (! call.tier.modelAndLayersOff && ! call.sources.layers.reducedModal)
-        holdGeneratorLanes (callVoices.data(), callVoiceCount, voiceCaches);
+        holdGeneratorLanes (callVoices.data(), callVoiceCount);
+    holdUnisonBanks (call, callVoices.data(), callVoiceCount);
     if (! call.tier.reducedOscillators)
     {
         holdFilterLanes (callVoices.data(), callVoiceCount);
@@ -327,6 +330,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         }
 
         renderHeldGenerators (call, soundingCallIndex, soundingSources, soundingCount);
+        advanceHeldUnisonBanks();
         if (engine::filterControlInLanes (call, i))
             engine::runFilterControlSteps (call, modulation, driftPhase, soundingVoices.data(), soundingSources.data(), soundingCount, voices.data(),
                                            voiceCaches.data(), heldFilterLanes.holding() ? &heldFilterLanes : nullptr, soundingCallIndex.data());
@@ -410,15 +414,31 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     heldOutputLanes.endCall();
     heldVoiceControl.endCall();
     heldGeneratorLanes.endCall();
+    heldUnisonBanks.endCall();
     finishStringModelCall();
 }
 
-void QuoraneHalmoAudioProcessor::holdGeneratorLanes (const int* callVoiceIndices, int count, std::array<VoiceCallCache, numVoices>& caches)
+void QuoraneHalmoAudioProcessor::holdGeneratorLanes (const int* callVoiceIndices, int count)
 {
     const auto laneVoices = callVoicePointers (voices, callVoiceIndices, count);
-    for (int c = 0; c < count; ++c)
-        caches[(size_t) callVoiceIndices[c]].generatorLane = c;
     heldGeneratorLanes.beginCall (laneVoices.data(), count);
+}
+
+void QuoraneHalmoAudioProcessor::holdUnisonBanks (const RenderCall& call, const int* callVoiceIndices, int count)
+{
+    // Only where no voice sample of the call can hear the banks: the reduced tier has none, the
+    // layers-off tier and layers reading the oscillator render them.
+    const auto& tier = call.tier;
+    if (tier.reducedOscillators || tier.modelAndLayersOff || engine::engineLayerModesReadOscillator (call.sources.layers))
+        return;
+    const auto laneVoices = callVoicePointers (voices, callVoiceIndices, count);
+    heldUnisonBanks.beginCall (laneVoices.data(), count, unisonBankCallValues (call.scene));
+}
+
+void QuoraneHalmoAudioProcessor::advanceHeldUnisonBanks()
+{
+    if (heldUnisonBanks.holding())
+        heldUnisonBanks.advance();
 }
 
 void QuoraneHalmoAudioProcessor::renderHeldGenerators (const RenderCall& call, const std::array<int, numVoices>& soundingCallIndex,
@@ -522,6 +542,8 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
         voice.currentPitch += (voice.targetPitch - voice.currentPitch) * coefficient;
         updateUnisonIncrements (voice);
         cache.unisonRatios.stepsCurrent = false;
+        if (heldUnisonBanks.holding())
+            heldUnisonBanks.takeSteps (cache.callLane, voice);
     }
 
     if (call.modulationOff)
@@ -569,7 +591,11 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
 
     const bool controlStep = (sampleIndex & tier.controlMask) == 0 && ! tier.reducedOscillators;
     if (controlStep)
+    {
         runControlStep (voice, cache, call, modulation, *offsets, *voiceScene, filter, thirdSmoothed);
+        if (heldUnisonBanks.holding())
+            heldUnisonBanks.takeSteps (cache.callLane, voice);
+    }
 
     const auto& callSources = call.sources;
     const engine::EngineLayerModulation layerModulation { modulation.lfo1,
@@ -590,9 +616,10 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
         engine::wrapPhase (voice.sinePhase);
         oscillator = 0.42f * static_cast<float> (engine::quickSin (voice.sinePhase));
     }
-    else
+    else if (! heldUnisonBanks.holding())
     {
         // Banks that no one hears still move on, so they are in step when a layer turns to them.
+        // Held in lanes, they go unheard all call long and move on after the sample's sources.
         const bool heard = tier.modelAndLayersOff || engine::engineLayersReadOscillator (callSources.layers, layerWeights);
         oscillator = renderOscillatorSource (voice, call.scene, heard);
     }
@@ -607,7 +634,7 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
         // through the stack, whose wide reloads of narrow stores stall.
         // Held generator lanes take the modal and utility generators once every voice's sources are done.
         const auto parts = heldGeneratorLanes.holding()
-                               ? heldGeneratorLanes.voiceParts (cache.generatorLane, voice, oscillator, callSources.layers, layerWeights,
+                               ? heldGeneratorLanes.voiceParts (cache.callLane, voice, oscillator, callSources.layers, layerWeights,
                                                                 layerModulation)
                                : engine::renderEngineLayerParts (voice, oscillator, callSources.layers, layerWeights, layerModulation,
                                                                  cache.generatorSines);
