@@ -245,6 +245,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
     p.heldFilterLanes.endCall();
     p.heldOutputLanes.endCall();
     p.heldVoiceControl.endCall();
+    p.heldLayerWeights.endCall();
     p.heldGeneratorLanes.endCall();
     p.heldUnisonBanks.endCall();
     p.finishStringModelCall();

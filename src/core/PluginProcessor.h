@@ -4,6 +4,7 @@
 #include "core/PresetFields.h"
 #include "core/PresetRecord.h"
 #include "engine/EchoDelay.h"
+#include "engine/EngineLayerWeightLanes.h"
 #include "engine/FilterStages.h"
 #include "engine/GeneratorLanes.h"
 #include "engine/MacroScene.h"
@@ -446,6 +447,9 @@ public:
     // call while no voice routes exist (holdVoiceControl, at the call's start).
     void holdVoiceControl (const RenderCall& call, const int* callVoiceIndices, int count);
     engine::HeldVoiceControl heldVoiceControl;
+    // The layers' weights of the held voices, all lanes of a sample at once, held alongside their
+    // control (holdVoiceControl) outside the layers-off tier.
+    engine::HeldLayerWeights heldLayerWeights;
     // After every voice's sources: the sounding voices' noise and breath draws, in voice order
     // (VoiceRender.cpp). The draws chain through the shared noise states, which this pass keeps in
     // registers from one voice to the next.

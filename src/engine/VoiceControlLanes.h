@@ -87,6 +87,9 @@ public:
     // Each lane's level as its follower left it this sample (entry l lane l's, maxLanes entries,
     // 64-byte aligned; 0 past the call's voices), which is the sounding voices' own level.
     const float* levels() const noexcept { return level.data(); }
+    // Each lane's smoothed third envelope of the sample (entry l lane l's; 0 past the call's
+    // voices up to a multiple of four lanes).
+    const float* smoothedThirdEnvelopes() const noexcept { return thirdSmoothed.data(); }
     // The lanes whose amp or filter envelope is not idle: their voices do not end with the sample.
     std::uint32_t envelopesActive() const noexcept { return lanes[0].active | lanes[1].active; }
 

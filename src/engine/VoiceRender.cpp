@@ -413,6 +413,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     heldFilterLanes.endCall();
     heldOutputLanes.endCall();
     heldVoiceControl.endCall();
+    heldLayerWeights.endCall();
     heldGeneratorLanes.endCall();
     heldUnisonBanks.endCall();
     finishStringModelCall();
@@ -513,10 +514,13 @@ void QuoraneHalmoAudioProcessor::holdVoiceControl (const RenderCall& call, const
 {
     // With voice routes the routed offsets may reach the voices' fields within the sample, and
     // every voice takes the one-voice steps.
+    heldLayerWeights.beginCall (0);
     if (! call.voiceRoutes.empty())
         return;
     const auto laneVoices = callVoicePointers (voices, callVoiceIndices, count);
     heldVoiceControl.beginCall (laneVoices.data(), count, engine::controlCallValues (call));
+    if (heldVoiceControl.holding() && ! call.tier.modelAndLayersOff)
+        heldLayerWeights.beginCall (count);
 }
 
 void QuoraneHalmoAudioProcessor::holdFilterLanes (const int* callVoiceIndices, int count)
@@ -606,7 +610,11 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
                                                           modulation.randomScaled[2],
                                                           thirdSmoothed };
     engine::EngineLayerWeightLanes layerWeights { _mm_setzero_ps() };
-    if (! tier.modelAndLayersOff)
+    // Held, the control sample's third envelope is the lane's in the held control's row.
+    if (heldLayerWeights.holding())
+        layerWeights = heldLayerWeights.lane (cache.callLane, sampleIndex, callSources.layers, layerModulation,
+                                              heldVoiceControl.smoothedThirdEnvelopes());
+    else if (! tier.modelAndLayersOff)
         layerWeights = engine::cachedEngineLayerWeightLanes (callSources.layers, layerModulation, cache.layerWeights);
 
     float oscillator = 0.0f;

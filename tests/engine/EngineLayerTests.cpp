@@ -151,6 +151,92 @@ TEST (EngineLayers, WeightLanesAndTheirOscillatorTestAreTheScalarFormsBitForBit)
             }
 }
 
+TEST (EngineLayers, HeldWeightRowsAreEachVoicesOwnWeightsBitForBit)
+{
+    // Rows of envelopes across voices, around the clamps' edges, signed zeros, infinities and
+    // values that are not numbers, under shared modulations that push totals under the floor
+    // or carry values that are not numbers themselves. Each voice's weights are the one-voice
+    // form's with that voice's envelope, whatever its neighbours hold.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float mixes[][3] { { 0.0f, 0.0f, 0.0f }, { 0.3f, 0.6f, 0.9f }, { 1.0f, 1.0f, 1.0f }, { 1.0e-6f, 0.0f, 2.0e-5f } };
+    const engine::EngineLayerModulation shared[] {
+        {},
+        { 0.4f, -0.7f, 0.25f, 0.9f, -0.3f, 0.6f, 0.0f },
+        { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, 0.0f },
+        { -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, 0.0f },
+        { 1.0e-3f, -2.0e-3f, 3.0e-3f, -1.0e-3f, 1.0e-3f, -4.0e-3f, 0.0f },
+        { 0.0f, nan, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+        { inf, 0.0f, -inf, 0.0f, 0.0f, 0.0f, 0.0f },
+    };
+    const std::vector<std::vector<float>> rows {
+        { 0.0f, 1.0f, 0.5f, -0.0f, 0.25f, 0.75f, 1.0e-4f, 0.999f },
+        { nan, 0.3f, -1.0f, 2.0f, inf, -inf, 0.0f, 0.6f },
+        { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f },
+        { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 0.05f, 0.15f, 0.25f, 0.35f, 0.45f, 0.55f, 0.65f },
+    };
+    const auto bitsOf = [] (float x)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    };
+    for (const auto& m : mixes)
+        for (const auto& mod : shared)
+        {
+            auto call = callWith (0, 0, 0, 0.0f, 0.0f, 0.0f);
+            call.mixes = { m[0], m[1], m[2] };
+            for (const auto& row : rows)
+            {
+                std::vector<engine::EngineLayerWeightLanes> weights (row.size());
+                engine::computeEngineLayerWeightRows (call, mod, row.data(), (int) row.size(), weights.data());
+                for (size_t v = 0; v < row.size(); ++v)
+                {
+                    auto own = mod;
+                    own.thirdEnvelope = row[v];
+                    const auto expected = engine::weightsOf (engine::computeEngineLayerWeightLanes (call, own));
+                    const auto held = engine::weightsOf (weights[v]);
+                    for (size_t k = 0; k < 3; ++k)
+                        EXPECT_EQ (bitsOf (held[k]), bitsOf (expected[k]))
+                            << "layer " << k + 1 << ", voice " << v << ", envelope " << row[v] << ", mixes " << m[0] << ", " << m[1] << ", "
+                            << m[2] << "; lfo " << mod.lfo1 << ", " << mod.lfo2 << ", random " << mod.random1;
+                }
+            }
+        }
+
+    // Held over a call: samples that repeat their inputs, change only the shared modulation, only
+    // one voice's envelope, or only a -0 for a 0, each read the weights of their own inputs; a
+    // call of six voices reads its padding as zeros.
+    auto call = callWith (0, 0, 0, 0.3f, 0.6f, 0.9f);
+    alignas (16) float envelopes[8] { 0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 0.0f, 0.0f, 0.0f };
+    engine::EngineLayerModulation mod { 0.4f, -0.7f, 0.25f, 0.9f, -0.3f, 0.6f, 0.0f };
+    engine::HeldLayerWeights held;
+    held.beginCall (6);
+    ASSERT_TRUE (held.holding());
+    const auto checkSample = [&] (int sample, const char* what)
+    {
+        for (int v = 0; v < 6; ++v)
+        {
+            auto own = mod;
+            own.thirdEnvelope = envelopes[v];
+            const auto expected = engine::weightsOf (engine::computeEngineLayerWeightLanes (call, own));
+            const auto got = engine::weightsOf (held.lane (v, sample, call, mod, envelopes));
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_EQ (bitsOf (got[k]), bitsOf (expected[k])) << what << ", voice " << v << ", layer " << k + 1;
+        }
+    };
+    checkSample (0, "first sample");
+    checkSample (1, "repeated inputs");
+    mod.lfo2 = 0.1f;
+    checkSample (2, "shared modulation moved");
+    envelopes[3] = 0.85f;
+    checkSample (3, "one envelope moved");
+    envelopes[5] = -0.0f;
+    mod.random1 = -0.0f;
+    checkSample (4, "signed zeros");
+    held.endCall();
+    EXPECT_FALSE (held.holding());
+}
+
 TEST (EngineLayers, OnlyTheGeneratorsThatAnActiveLayerNeedsRunAndAdvance)
 {
     struct Case
