@@ -355,9 +355,9 @@ public:
     // (src/engine/StringModel.cpp, src/engine/StringModelLanes.cpp). From holdStringModelLanes,
     // after prepareStringModelForCall, to finishStringModelCall, renderStringModels advances the
     // call's voices without routed model offsets in the held lanes; a voice that takes the
-    // one-voice form gets its state back first. `modulationOff`: the call's, under which the
-    // voices' walks rest at 0.
-    void holdStringModelLanes (const int* callVoiceIndices, int count, bool modulationOff = false);
+    // one-voice form gets its state back first. `callModulationOff`: the call's modulation-off
+    // switch, under which the voices' walks rest at 0.
+    void holdStringModelLanes (const int* callVoiceIndices, int count, bool callModulationOff = false);
     stringmodel::HeldModelLanes heldModelLanes;
     std::array<std::int8_t, numVoices> heldModelLane {}; // each voice's index among the held, -1 if not held
 

@@ -210,7 +210,7 @@ void QuoraneHalmoAudioProcessor::finishStringModelCall()
     }
 }
 
-void QuoraneHalmoAudioProcessor::holdStringModelLanes (const int* callVoiceIndices, int count, bool modulationOff)
+void QuoraneHalmoAudioProcessor::holdStringModelLanes (const int* callVoiceIndices, int count, bool callModulationOff)
 {
     std::array<SynthVoice*, numVoices> laneVoices {};
     std::array<stringmodel::VoiceModelCache*, numVoices> caches {};
@@ -219,7 +219,7 @@ void QuoraneHalmoAudioProcessor::holdStringModelLanes (const int* callVoiceIndic
     // A voice's velocity and pitch change only when a note starts, between calls, except where
     // its pitch still glides towards its target; without modulation its walk rests at 0 (the
     // sources set it so before the model runs).
-    bool keysSteady = modulationOff;
+    bool keysSteady = callModulationOff;
     for (int c = 0; c < count; ++c)
     {
         const auto v = static_cast<std::size_t> (callVoiceIndices[c]);
