@@ -1,6 +1,7 @@
 #include "engine/EngineLayers.h"
 #include "engine/EngineLayerWeightLanes.h"
 #include "engine/GeneratorLanes.h"
+#include "engine/HeldVoices.h"
 
 #include "engine/EngineMath.h"
 #include "engine/Lanes.h"
@@ -756,16 +757,12 @@ void HeldGeneratorLanes::endCall() noexcept
 {
     if (! open)
         return;
-    for (int c = 0; c < voiceCount; ++c)
-    {
-        auto& voice = *laneVoices[(size_t) c];
-        if (! voice.active)
-            continue;
+    writeBackActiveLanes (laneVoices, voiceCount, [this] (SynthVoice& voice, int c) {
         voice.modalPhase1 = state.phase[0][c];
         voice.modalPhase2 = state.phase[1][c];
         voice.modalPhase3 = state.phase[2][c];
         voice.utilityPhase = state.phase[3][c];
-    }
+    });
     open = false;
 }
 } // namespace engine

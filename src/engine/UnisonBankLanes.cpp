@@ -1,6 +1,7 @@
 #include "engine/UnisonBankLanes.h"
 
 #include "engine/EngineMath.h"
+#include "engine/HeldVoices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,16 +87,12 @@ void HeldUnisonBanks::endCall() noexcept
 {
     if (! open)
         return;
-    for (int c = 0; c < voiceCount; ++c)
-    {
-        auto& voice = *laneVoices[(size_t) c];
-        if (! voice.active)
-            continue;
+    writeBackActiveLanes (laneVoices, voiceCount, [this] (SynthVoice& voice, int c) {
         for (int bank = 0; bank < SynthVoice::numBanks; ++bank)
             for (int j = 0; j < values.copies; ++j)
                 voice.unisonPhases[(size_t) bank][(size_t) j] = state.phase[bank][j][c];
         voice.pulseWidth = state.pulseWidth[c];
-    }
+    });
     open = false;
 }
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/VoiceOutputLanes.h"
 
 #include "engine/EngineMath.h"
+#include "engine/HeldVoices.h"
 #include "engine/Lanes.h"
 
 #include <algorithm>
@@ -83,18 +84,14 @@ void HeldOutputLanes::endCall() noexcept
 {
     if (! open)
         return;
-    for (int l = 0; l < voiceCount; ++l)
-    {
-        auto& voice = *laneVoices[(size_t) l];
-        if (! voice.active)
-            continue;
+    writeBackActiveLanes (laneVoices, voiceCount, [this] (SynthVoice& voice, int l) {
         voice.fadeIn = state.fadeIn[l];
         voice.stealCarry = state.stealCarry[l];
         voice.dcInput = state.dcInput[l];
         voice.dcOutput = state.dcOutput[l];
         voice.panPosition = state.panPosition[l];
         voice.sideSignal = state.sideSignal[l];
-    }
+    });
     open = false;
     voiceCount = 0;
 }

@@ -266,6 +266,18 @@ TEST (ControlStepLanes, HeldLanesStepAndFilterAsEachVoiceAlone)
                                     alone[(size_t) v]->brightnessFollower = held[(size_t) v]->brightnessFollower = unit();
                                 }
                                 const int count = (int) sounding.size();
+                                // The sounding voices' values put in their lanes' entries of `row`; gives the lanes' mask.
+                                const auto toLanes = [&] (const std::vector<float>& values, float* row)
+                                {
+                                    std::uint32_t lanesOn = 0;
+                                    for (int j = 0; j < count; ++j)
+                                    {
+                                        const int l = laneOf[(size_t) soundingIndex[(size_t) j]];
+                                        row[l] = values[(size_t) j];
+                                        lanesOn |= 1u << l;
+                                    }
+                                    return lanesOn;
+                                };
 
                                 if (i % 2 == 0)
                                 {
@@ -283,13 +295,7 @@ TEST (ControlStepLanes, HeldLanesStepAndFilterAsEachVoiceAlone)
                                     if (byLane)
                                     {
                                         alignas (64) float laneThirds[engine::maxFilterLanes] {};
-                                        std::uint32_t soundingLanes = 0;
-                                        for (int j = 0; j < count; ++j)
-                                        {
-                                            const int l = laneOf[(size_t) soundingIndex[(size_t) j]];
-                                            laneThirds[l] = thirds[(size_t) j];
-                                            soundingLanes |= 1u << l;
-                                        }
+                                        const std::uint32_t soundingLanes = toLanes (thirds, laneThirds);
                                         const auto alone = lanes.controlStepLanes (soundingLanes, laneThirds, engine::filterControlLaneValues (call, in));
                                         for (int j = 0; j < count; ++j)
                                             if (((alone >> laneOf[(size_t) soundingIndex[(size_t) j]]) & 1u) != 0)
@@ -316,13 +322,7 @@ TEST (ControlStepLanes, HeldLanesStepAndFilterAsEachVoiceAlone)
                                 if (byLane)
                                 {
                                     alignas (64) float laneSums[engine::maxFilterLanes] {};
-                                    std::uint32_t soundingLanes = 0;
-                                    for (int j = 0; j < count; ++j)
-                                    {
-                                        const int l = laneOf[(size_t) soundingIndex[(size_t) j]];
-                                        laneSums[l] = sums[(size_t) j];
-                                        soundingLanes |= 1u << l;
-                                    }
+                                    const std::uint32_t soundingLanes = toLanes (sums, laneSums);
                                     lanes.renderLanes (soundingLanes, laneSums, call, lfo3);
                                     for (int j = 0; j < count; ++j)
                                         sums[(size_t) j] = laneSums[laneOf[(size_t) soundingIndex[(size_t) j]]];

@@ -19,6 +19,14 @@ namespace enginelayertests
 {
 namespace
 {
+// A float's bits: equal bits are the test's "bit for bit", which tells -0 from 0 and matches NaNs.
+std::uint32_t bitsOf (float x)
+{
+    std::uint32_t b;
+    std::memcpy (&b, &x, sizeof b);
+    return b;
+}
+
 engine::EngineLayerCallValues callWith (int m1, int m2, int m3, float mix1, float mix2, float mix3)
 {
     PresetRecord settings;
@@ -90,12 +98,6 @@ TEST (EngineLayers, WeightLanesAndTheirOscillatorTestAreTheScalarFormsBitForBit)
         { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, nan, 0.3f },
         { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, nan },
         { inf, -inf, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
-    };
-    const auto bitsOf = [] (float x)
-    {
-        std::uint32_t b;
-        std::memcpy (&b, &x, sizeof b);
-        return b;
     };
     for (const auto& m : mixes)
         for (const auto& mod : mods)
@@ -173,12 +175,6 @@ TEST (EngineLayers, HeldWeightRowsAreEachVoicesOwnWeightsBitForBit)
         { nan, 0.3f, -1.0f, 2.0f, inf, -inf, 0.0f, 0.6f },
         { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f },
         { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 0.05f, 0.15f, 0.25f, 0.35f, 0.45f, 0.55f, 0.65f },
-    };
-    const auto bitsOf = [] (float x)
-    {
-        std::uint32_t b;
-        std::memcpy (&b, &x, sizeof b);
-        return b;
     };
     for (const auto& m : mixes)
         for (const auto& mod : shared)
@@ -557,12 +553,6 @@ TEST (EngineLayers, StepsKeptForTheirInputsAreTheFreshStepsBitForBit)
 // every phase must be the same bit for bit.
 TEST (EngineLayers, SumsOfVoicesSideBySideEqualTheOneVoiceForm)
 {
-    const auto bitsOf = [] (float x)
-    {
-        std::uint32_t b;
-        std::memcpy (&b, &x, sizeof b);
-        return b;
-    };
     constexpr int maxVoices = 16;
     for (int mode = 0; mode < 125; ++mode)
     {

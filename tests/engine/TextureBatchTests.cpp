@@ -91,6 +91,16 @@ void scatterVoice (SynthVoice& v, juce::Random& random, double pitch)
     v.brightnessFollower = random.nextFloat();
 }
 
+// Every setting the texture layers read, each set to what `valueOf` gives, in a fixed order.
+template <typename ValueOf>
+void setTextureSettings (PresetRecord& s, ValueOf&& valueOf)
+{
+    for (float* value : { &s.aether, &s.drift, &s.tone, &s.motion, &s.depth, &s.width, &s.space, &s.air, &s.warmth, &s.auraAmount,
+                          &s.auraMorph, &s.harmonicGlowAmount, &s.harmonicTilt, &s.airTextureAmount, &s.airTextureColor, &s.env2Amount,
+                          &s.env3Amount, &s.internalMotion1, &s.internalMotion2, &s.internalMotion3, &s.slowDriftAmount, &s.voiceVariation })
+        *value = valueOf();
+}
+
 MacroScene scatterScene (const MacroScene& base, juce::Random& random, float spread)
 {
     MacroScene scene = base;
@@ -152,10 +162,7 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
         auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
         processor->prepareToPlay (sampleRate, 512);
         auto& s = processor->settings;
-        for (float* value : { &s.aether, &s.drift, &s.tone, &s.motion, &s.depth, &s.width, &s.space, &s.air, &s.warmth, &s.auraAmount,
-                              &s.auraMorph, &s.harmonicGlowAmount, &s.harmonicTilt, &s.airTextureAmount, &s.airTextureColor, &s.env2Amount,
-                              &s.env3Amount, &s.internalMotion1, &s.internalMotion2, &s.internalMotion3, &s.slowDriftAmount, &s.voiceVariation })
-            *value = c.quiet ? 0.0f : random.nextFloat();
+        setTextureSettings (s, [&] { return c.quiet ? 0.0f : random.nextFloat(); });
         s.auraCharacter = c.character;
         s.auraRate = 0.008f + 0.2f * random.nextFloat();
         s.breathe = random.nextBool();
@@ -325,10 +332,7 @@ TEST (TextureBatch, LanesKeptAcrossCallsMatchFreshLanes)
     auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
     processor->prepareToPlay (sampleRate, 512);
     auto& s = processor->settings;
-    for (float* value : { &s.aether, &s.drift, &s.tone, &s.motion, &s.depth, &s.width, &s.space, &s.air, &s.warmth, &s.auraAmount,
-                          &s.auraMorph, &s.harmonicGlowAmount, &s.harmonicTilt, &s.airTextureAmount, &s.airTextureColor, &s.env2Amount,
-                          &s.env3Amount, &s.internalMotion1, &s.internalMotion2, &s.internalMotion3, &s.slowDriftAmount, &s.voiceVariation })
-        *value = 0.3f + 0.6f * random.nextFloat();
+    setTextureSettings (s, [&] { return 0.3f + 0.6f * random.nextFloat(); });
     s.auraRate = 0.1f;
 
     constexpr int voiceCount = 16;

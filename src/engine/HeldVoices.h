@@ -1,0 +1,18 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace engine
+{
+// At the end of a call held in lanes, lane l's state goes back to its voice, but only while the
+// voice is still active: a voice that ended within the call has been reset, and writing its lanes
+// back would undo that.
+template <typename Voice, std::size_t N, typename WriteBack>
+inline void writeBackActiveLanes (const std::array<Voice*, N>& laneVoices, int count, WriteBack&& writeBack)
+{
+    for (int l = 0; l < count; ++l)
+        if (auto& voice = *laneVoices[(std::size_t) l]; voice.active)
+            writeBack (voice, l);
+}
+} // namespace engine
