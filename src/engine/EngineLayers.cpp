@@ -409,10 +409,23 @@ using lanes::D4;
 using lanes::F4;
 using lanes::M4;
 
-// The table generator of four voices side by side: each running lane's phase moves and wraps as
-// renderTableGenerator moves it, and its output is the same float; the other lanes give 0 and
-// keep their phases.
-F4 tableGeneratorLanes (SynthVoice* const (&voices)[4], M4 runs, const EngineLayerCallValues& call, float speed, float sharedPosition) noexcept
+// The table generator of four voices side by side, in two steps: the phases move, and the reads
+// they lead to are worked out (tableReadsOf); the tables are read (readTables). Each running lane's
+// phase moves and wraps as renderTableGenerator moves it, and its output is the same float; the
+// other lanes give 0 and keep their phases. The first step of every group of a sample goes before
+// the second of any: each group's reads wait on a long chain (the phase's divide, the index), and
+// the chains of the groups then run side by side.
+struct TableReads
+{
+    alignas (16) std::int32_t at[4];   // quad offsets of the lanes' reads (0 in the lanes that do not run)
+    F4 blend, tableBlend;              // between the two indices; between the two tables
+    M4 runs;
+    F4 oneVoice;                       // the outputs, where some running lane took the one-voice read
+    bool readsOneVoice = false;
+};
+
+void tableReadsOf (SynthVoice* const (&voices)[4], M4 runs, const EngineLayerCallValues& call, float speed, float sharedPosition,
+                   TableReads& r) noexcept
 {
     const auto& v = voices;
     const D4 phase { _mm_setr_pd (v[0]->tablePhase, v[1]->tablePhase), _mm_setr_pd (v[2]->tablePhase, v[3]->tablePhase) };
@@ -431,20 +444,22 @@ F4 tableGeneratorLanes (SynthVoice* const (&voices)[4], M4 runs, const EngineLay
             v[j]->tablePhase = phases[j];
 
     const F4 position = lanes::clamp01 (sharedPosition + 0.1f * velocityToFilter * velocity + 0.22f);
-    const F4 level = lanes::splat (call.tableLevel);
+    r.runs = runs;
 
     // Phases kept within one turn read the table without the floor; any other running lane (a
     // phase of 0, or not a number) takes the one-voice read.
     const D4 turns = after / twoPi;
     const M4 insideTurn = turns > lanes::splat (0.0) && turns < lanes::splat (1.0);
-    if ((lanes::bits (insideTurn) & running) != running)
+    r.readsOneVoice = (lanes::bits (insideTurn) & running) != running;
+    if (r.readsOneVoice)
     {
         alignas (16) float positions[4], outputs[4] {};
         lanes::store (positions, position);
         for (int j = 0; j < 4; ++j)
             if ((running >> j & 1) != 0)
                 outputs[j] = wavetableRead (*call.wavetable, phases[j], positions[j]) * call.tableLevel * 0.42f;
-        return lanes::load (outputs);
+        r.oneVoice = lanes::load (outputs);
+        return;
     }
 
     const D4 x = turns * static_cast<double> (wavetableSize);
@@ -459,18 +474,24 @@ F4 tableGeneratorLanes (SynthVoice* const (&voices)[4], M4 runs, const EngineLay
     table = _mm_or_si128 (_mm_and_si128 (top, _mm_set1_epi32 (wavetableCount - 1)), _mm_andnot_si128 (top, table));
 
     static_assert (wavetableSize == 256, "table offsets are shifted by 8");
-    alignas (16) std::int32_t at[4];
-    _mm_store_si128 (reinterpret_cast<__m128i*> (at), _mm_add_epi32 (_mm_slli_epi32 (table, 8), index));
-    __m128 lowHere = _mm_load_ps (call.tableQuads + 4 * at[0]), lowNext = _mm_load_ps (call.tableQuads + 4 * at[1]);
-    __m128 highHere = _mm_load_ps (call.tableQuads + 4 * at[2]), highNext = _mm_load_ps (call.tableQuads + 4 * at[3]);
+    _mm_store_si128 (reinterpret_cast<__m128i*> (r.at), _mm_add_epi32 (_mm_slli_epi32 (table, 8), index));
+    const D4 indexAsDouble { _mm_cvtepi32_pd (index), _mm_cvtepi32_pd (_mm_unpackhi_epi64 (index, index)) };
+    r.blend = lanes::toFloat (x - indexAsDouble);
+    r.tableBlend = e - F4 { _mm_cvtepi32_ps (table) };
+}
+
+F4 readTables (const TableReads& r, const EngineLayerCallValues& call) noexcept
+{
+    if (r.readsOneVoice)
+        return r.oneVoice;
+    __m128 lowHere = _mm_load_ps (call.tableQuads + 4 * r.at[0]), lowNext = _mm_load_ps (call.tableQuads + 4 * r.at[1]);
+    __m128 highHere = _mm_load_ps (call.tableQuads + 4 * r.at[2]), highNext = _mm_load_ps (call.tableQuads + 4 * r.at[3]);
     _MM_TRANSPOSE4_PS (lowHere, lowNext, highHere, highNext);
 
-    const D4 indexAsDouble { _mm_cvtepi32_pd (index), _mm_cvtepi32_pd (_mm_unpackhi_epi64 (index, index)) };
-    const F4 blend = lanes::toFloat (x - indexAsDouble);
-    const F4 low = F4 { lowHere } + (F4 { lowNext } - F4 { lowHere }) * blend;
-    const F4 high = F4 { highHere } + (F4 { highNext } - F4 { highHere }) * blend;
-    const F4 read = low + (high - low) * (e - F4 { _mm_cvtepi32_ps (table) });
-    return lanes::select (runs, read * level * 0.42f, lanes::splat (0.0f));
+    const F4 low = F4 { lowHere } + (F4 { lowNext } - F4 { lowHere }) * r.blend;
+    const F4 high = F4 { highHere } + (F4 { highNext } - F4 { highHere }) * r.blend;
+    const F4 read = low + (high - low) * r.tableBlend;
+    return lanes::select (r.runs, read * lanes::splat (call.tableLevel) * 0.42f, lanes::splat (0.0f));
 }
 } // namespace
 
@@ -532,39 +553,57 @@ EngineLayerParts renderEngineLayerParts (SynthVoice& voice, float oscillator, co
 void sumEngineLayers (SynthVoice* const* voices, const EngineLayerParts* const* parts, float* sums, int count, const EngineLayerCallValues& call,
                       const EngineLayerModulation& mod) noexcept
 {
+    constexpr int maxGroups = 8;
     const float speed = tableSpeed (call, mod), sharedPosition = sharedTablePosition (call, mod);
-    for (int first = 0; first < count; first += 4)
+    for (int batch = 0; batch < count; batch += 4 * maxGroups)
     {
-        // A group short of four repeats its last voice in the spare lanes, which neither run the
-        // table generator nor give a sum.
-        const int n = std::min (4, count - first);
-        SynthVoice* laneVoices[4];
-        const EngineLayerParts* p[4];
-        int running = 0;
-        for (int j = 0; j < 4; ++j)
+        const int batchCount = std::min (4 * maxGroups, count - batch);
+        TableReads reads[maxGroups];
+        int groupRuns[maxGroups];
+        for (int g = 0, first = batch; first < batch + batchCount; ++g, first += 4)
         {
-            const int k = first + std::min (j, n - 1);
-            laneVoices[j] = voices[k];
-            p[j] = parts[k];
-            if (j < n && p[j]->table)
-                running |= 1 << j;
+            // A group short of four repeats its last voice in the spare lanes, which neither run the
+            // table generator nor give a sum.
+            const int n = std::min (4, batch + batchCount - first);
+            SynthVoice* laneVoices[4];
+            int running = 0;
+            for (int j = 0; j < 4; ++j)
+            {
+                const int k = first + std::min (j, n - 1);
+                laneVoices[j] = voices[k];
+                if (j < n && parts[k]->table)
+                    running |= 1 << j;
+            }
+            groupRuns[g] = running;
+            if (running != 0)
+                tableReadsOf (laneVoices,
+                              M4 { _mm_castsi128_ps (_mm_setr_epi32 (running & 1 ? -1 : 0, running & 2 ? -1 : 0, running & 4 ? -1 : 0,
+                                                                     running & 8 ? -1 : 0)) },
+                              call, speed, sharedPosition, reads[g]);
         }
 
-        const auto lanesOf = [&p] (float EngineLayerParts::*field) { return F4 { _mm_setr_ps (p[0]->*field, p[1]->*field, p[2]->*field, p[3]->*field) }; };
-        const auto weightLanes = [&p] (int k)
+        for (int g = 0, first = batch; first < batch + batchCount; ++g, first += 4)
         {
-            const auto w = (size_t) k;
-            return F4 { _mm_setr_ps (p[0]->weights[w], p[1]->weights[w], p[2]->weights[w], p[3]->weights[w]) };
-        };
-        const M4 runs { _mm_castsi128_ps (_mm_setr_epi32 (running & 1 ? -1 : 0, running & 2 ? -1 : 0, running & 4 ? -1 : 0, running & 8 ? -1 : 0)) };
-        const F4 t = running != 0 ? tableGeneratorLanes (laneVoices, runs, call, speed, sharedPosition) : lanes::splat (0.0f);
-        const auto layers = weightedLayers (call.modes, lanesOf (&EngineLayerParts::oscillator), t, lanesOf (&EngineLayerParts::modal),
-                                            lanesOf (&EngineLayerParts::utility), lanesOf (&EngineLayerParts::sub), weightLanes (0),
-                                            weightLanes (1), weightLanes (2));
-        alignas (16) float sum[4];
-        lanes::store (sum, layers[0] + layers[1] + layers[2]);
-        for (int j = 0; j < n; ++j)
-            sums[first + j] = sum[j];
+            const int n = std::min (4, batch + batchCount - first);
+            const EngineLayerParts* p[4];
+            for (int j = 0; j < 4; ++j)
+                p[j] = parts[first + std::min (j, n - 1)];
+
+            const auto lanesOf = [&p] (float EngineLayerParts::*field) { return F4 { _mm_setr_ps (p[0]->*field, p[1]->*field, p[2]->*field, p[3]->*field) }; };
+            const auto weightLanes = [&p] (int k)
+            {
+                const auto w = (size_t) k;
+                return F4 { _mm_setr_ps (p[0]->weights[w], p[1]->weights[w], p[2]->weights[w], p[3]->weights[w]) };
+            };
+            const F4 t = groupRuns[g] != 0 ? readTables (reads[g], call) : lanes::splat (0.0f);
+            const auto layers = weightedLayers (call.modes, lanesOf (&EngineLayerParts::oscillator), t, lanesOf (&EngineLayerParts::modal),
+                                                lanesOf (&EngineLayerParts::utility), lanesOf (&EngineLayerParts::sub), weightLanes (0),
+                                                weightLanes (1), weightLanes (2));
+            alignas (16) float sum[4];
+            lanes::store (sum, layers[0] + layers[1] + layers[2]);
+            for (int j = 0; j < n; ++j)
+                sums[first + j] = sum[j];
+        }
     }
 }
 
