@@ -433,7 +433,8 @@ public:
     void prepareSourcesForCall (RenderCall& call);
     // After each motion-matrix evaluation: the sources' copies of the settings it rewrites.
     void followMotionMatrix (RenderCall& call);
-    void runControlStep (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call, const SampleModulation& modulation,
+    // Returns whether the voice's unison steps were written anew.
+    bool runControlStep (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call, const SampleModulation& modulation,
                          const VoiceModOffsets& offsets, const MacroScene& voiceScene, float filterEnvelope, float thirdEnvelope);
 
     // Pieces of the loop itself: the call's entry values and one voice's sample in two halves,

@@ -42,7 +42,7 @@ UnisonControlCallValues makeUnisonControlCallValues (const PresetRecord& setting
     return call;
 }
 
-void applyControlStepIncrements (SynthVoice& voice, const UnisonControlCallValues& call, UnisonRatioCache& cache, float lfo3,
+bool applyControlStepIncrements (SynthVoice& voice, const UnisonControlCallValues& call, UnisonRatioCache& cache, float lfo3,
                                  float motionSignal, double timeStep) noexcept
 {
     const float vibrato = std::clamp (call.vibratoLfoDepth * lfo3 + call.vibratoMotionDepth * motionSignal, -0.24f, 0.24f);
@@ -50,7 +50,7 @@ void applyControlStepIncrements (SynthVoice& voice, const UnisonControlCallValue
 
     const int count = call.count;
     if (semitones == cache.semitones && voice.currentPitch == cache.pitch && cache.stepsCurrent)
-        return;
+        return false;
 
     cache.pitch = voice.currentPitch;
     cache.stepsCurrent = true;
@@ -67,6 +67,7 @@ void applyControlStepIncrements (SynthVoice& voice, const UnisonControlCallValue
         voice.unisonIncrements[0][(size_t) j] = increment;
         voice.unisonIncrements[1][(size_t) j] = increment * call.secondBankRatio * call.toneShift;
     }
+    return true;
 }
 } // namespace engine
 

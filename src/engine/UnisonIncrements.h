@@ -42,7 +42,8 @@ struct UnisonRatioCache
     bool stepsCurrent = false;
 };
 
-// Writes the steps of copies 0..count-1 of both banks; the later copies keep theirs.
-void applyControlStepIncrements (SynthVoice& voice, const UnisonControlCallValues& call, UnisonRatioCache& cache, float lfo3,
+// Writes the steps of copies 0..count-1 of both banks; the later copies keep theirs. Returns
+// whether it wrote them: when it does not, the voice's steps are already these and stay as they are.
+bool applyControlStepIncrements (SynthVoice& voice, const UnisonControlCallValues& call, UnisonRatioCache& cache, float lfo3,
                                  float motionSignal, double timeStep) noexcept;
 } // namespace engine

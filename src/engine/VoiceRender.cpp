@@ -594,12 +594,10 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
     }
 
     const bool controlStep = (sampleIndex & tier.controlMask) == 0 && ! tier.reducedOscillators;
-    if (controlStep)
-    {
-        runControlStep (voice, cache, call, modulation, *offsets, *voiceScene, filter, thirdSmoothed);
-        if (heldUnisonBanks.holding())
-            heldUnisonBanks.takeSteps (cache.callLane, voice);
-    }
+    // Held banks took the voice's steps when they were last written, so only new steps go to them.
+    if (controlStep && runControlStep (voice, cache, call, modulation, *offsets, *voiceScene, filter, thirdSmoothed)
+        && heldUnisonBanks.holding())
+        heldUnisonBanks.takeSteps (cache.callLane, voice);
 
     const auto& callSources = call.sources;
     const engine::EngineLayerModulation layerModulation { modulation.lfo1,

@@ -31,14 +31,15 @@ void QuoraneHalmoAudioProcessor::followMotionMatrix (RenderCall& call)
     call.sources.layers.lfo1Depth = call.modulation.lfoDepth[0];
 }
 
-void QuoraneHalmoAudioProcessor::runControlStep (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call,
+bool QuoraneHalmoAudioProcessor::runControlStep (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call,
                                                  const SampleModulation& modulation, const VoiceModOffsets& offsets,
                                                  const MacroScene& voiceScene, float filterEnvelope, float thirdEnvelope)
 {
-    engine::applyControlStepIncrements (voice, call.sources.unison, cache.unisonRatios, modulation.lfo3, modulation.motion, call.dt);
+    const bool stepsWritten = engine::applyControlStepIncrements (voice, call.sources.unison, cache.unisonRatios, modulation.lfo3,
+                                                                  modulation.motion, call.dt);
     // Without voice routes the filter part waits for the sample's other voices (engine::runFilterControlSteps).
     if (call.voiceRoutes.empty())
-        return;
+        return stepsWritten;
 
     using T = VoiceModOffsets::Target;
     engine::FilterControlInputs inputs;
@@ -56,4 +57,5 @@ void QuoraneHalmoAudioProcessor::runControlStep (SynthVoice& voice, VoiceCallCac
     inputs.riseOffset = offsets.target[T::filterRise];
     inputs.driftPhase = driftPhase;
     engine::updateFilterControlStep (voice, call.sources.filters, inputs, cache.keyTrack);
+    return stepsWritten;
 }

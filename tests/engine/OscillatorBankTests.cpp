@@ -344,9 +344,13 @@ TEST (UnisonBank, ControlStepsReusingTheirRatiosWriteWhatFreshStepsWrite)
             cache.stepsCurrent = false;
         }
 
-        engine::applyControlStepIncrements (cached, call, cache, lfo3, motion, dt);
+        const auto before = cached.unisonIncrements;
+        const bool written = engine::applyControlStepIncrements (cached, call, cache, lfo3, motion, dt);
         processor->updateControlStepIncrements (fresh, scene, 0.4f, lfo3, motion, dt);
         ASSERT_EQ (cached.unisonIncrements, fresh.unisonIncrements) << "step " << step;
+        // Held banks copy the steps only when told they were written.
+        if (! written)
+            ASSERT_EQ (before, cached.unisonIncrements) << "step " << step << " moved the steps without saying so";
     }
 }
 
