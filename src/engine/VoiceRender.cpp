@@ -86,6 +86,27 @@ std::array<SynthVoice*, maxVoices> callVoicePointers (std::array<SynthVoice, max
     return laneVoices;
 }
 
+// A sample's noise draws (drawVoiceNoise) for one set of the call's audible mixes, `Breath` being
+// breath on for the call: the tests stay out of the loop over the voices, and the shared states
+// stay in registers through it.
+template <bool White, bool Pink, bool Breath>
+void drawNoises (const engine::NoiseCallValues& noise, SynthVoice* const* voices, VoiceSourceSample* sources, int count,
+                 std::uint32_t& whiteState, engine::PinkNoiseStates& pinkStates) noexcept
+{
+    std::uint32_t white = whiteState;
+    engine::PinkNoiseStates pink = pinkStates;
+    for (int k = 0; k < count; ++k)
+    {
+        sources[k].noise = engine::voiceNoiseOf<White, Pink> (voices[k]->noiseLowpass, noise, white, pink);
+        sources[k].breath = Breath ? engine::breathNoiseOn (noise, white, pink) : 0.0f;
+    }
+    whiteState = white;
+    pinkStates = pink;
+}
+
+using NoiseDraws = void (*) (const engine::NoiseCallValues&, SynthVoice* const*, VoiceSourceSample*, int, std::uint32_t&,
+                             engine::PinkNoiseStates&) noexcept;
+
 // A voice that sounds on grows one sample older.
 void ageVoice (SynthVoice& voice, const RenderCall& call) noexcept
 {
@@ -274,6 +295,14 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     }
     std::array<int, numVoices> soundingCallIndex {};
     std::array<engine::TextureVoiceInput, numVoices> textureInputs;
+    // Without voice routes every voice's texture offsets are 0 and its scene is the call's for the
+    // whole call: only the amp envelope changes from sample to sample.
+    const bool textureInputsFixed = call.voiceRoutes.empty();
+    if (textureInputsFixed)
+        for (auto& input : textureInputs)
+            input = { &call.scene, { noVoiceOffsets.aura, noVoiceOffsets.glow, noVoiceOffsets.air, noVoiceOffsets.textureNormaliser }, 0.0f };
+    // Written for the texturing voices of each sample; the others' values are never mixed in.
+    std::array<float, numVoices> textures {};
 
     const auto controlValues = engine::controlCallValues (call);
     holdVoiceControl (call, callVoices.data(), callVoiceCount);
@@ -370,12 +399,16 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
             }
             finishing[(size_t) finishingCount++] = k;
             const auto c = (size_t) soundingCallIndex[(size_t) k];
-            const auto& offsets = *sources.offsets;
             texturing[c] = true;
+            if (textureInputsFixed)
+            {
+                textureInputs[c].ampEnvelope = sources.ampEnvelope;
+                continue;
+            }
+            const auto& offsets = *sources.offsets;
             textureInputs[c] = { sources.voiceScene, { offsets.aura, offsets.glow, offsets.air, offsets.textureNormaliser }, sources.ampEnvelope };
         }
 
-        std::array<float, numVoices> textures {};
         if (texturesRun)
             sideBySideTextures.render (texturing.data(), textureInputs.data(), modulation.motion, textures.data());
 
@@ -679,18 +712,16 @@ void QuoraneHalmoAudioProcessor::drawVoiceNoise (const RenderCall& call, const s
     // Each voice's noise, then its breath noise: they draw on the one noise generator in that
     // order, voice after voice. Nothing else in a voice's sources touches the generator, so
     // drawing after all of them gives the same values.
+    // The reduced tier has no voice noise, which is what both mixes silent give.
     const auto& noise = call.sources.noise;
     const bool reduced = call.tier.reducedOscillators;
-    std::uint32_t white = whiteNoiseState;
-    engine::PinkNoiseStates pink = pinkNoiseStates;
-    for (int k = 0; k < soundingCount; ++k)
-    {
-        auto& sources = soundingSources[(size_t) k];
-        sources.noise = reduced ? 0.0f : engine::voiceNoise (*soundingVoices[(size_t) k], noise, white, pink);
-        sources.breath = engine::breathNoise (noise, white, pink);
-    }
-    whiteNoiseState = white;
-    pinkNoiseStates = pink;
+    const bool white = ! reduced && engine::mixAudible (noise.whiteMix), pink = ! reduced && engine::mixAudible (noise.pinkMix);
+    const bool breath = noise.breathAmount > 0.0f;
+    static constexpr NoiseDraws draws[8] = { drawNoises<false, false, false>, drawNoises<false, false, true>, drawNoises<false, true, false>,
+                                             drawNoises<false, true, true>,   drawNoises<true, false, false>, drawNoises<true, false, true>,
+                                             drawNoises<true, true, false>,   drawNoises<true, true, true> };
+    draws[(white ? 4 : 0) + (pink ? 2 : 0) + (breath ? 1 : 0)] (noise, soundingVoices.data(), soundingSources.data(), soundingCount,
+                                                                 whiteNoiseState, pinkNoiseStates);
 }
 
 void QuoraneHalmoAudioProcessor::sumVoiceLayers (const RenderCall& call, const SampleModulation& modulation,

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace
@@ -95,6 +97,20 @@ TEST_F (VoiceNoise, BreathNoiseRunsOnlyWhenTexturesAllowItAndItIsAudible)
     const float firstWhite = -0.9677695f, nextWhite = -0.9373168f;
     const float expectedPink = 0.2f * (0.099046f + 0.2965164f + 1.0526913f + 0.1848f) * nextWhite;
     EXPECT_NEAR (engine::breathNoise (breath, white, pink), (0.44f * expectedPink + 0.56f * firstWhite) * expectedAmount, 1.0e-6f);
+}
+
+// The noise's clamp gives std::clamp's bits for every input, a NaN and signed zeros included.
+TEST (VoiceNoiseClamp, GivesTheLibraryClampsBits)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const float x : { nan, -nan, -inf, inf, -2.0f, -1.0000001f, -1.0f, -0.999999f, -0.0f, 0.0f, 1.0e-30f, 0.5f, 1.0f, 1.0000001f, 3.0e38f })
+    {
+        const float clamped = engine::clampBipolar (x), expected = std::clamp (x, -1.0f, 1.0f);
+        std::uint32_t got, want;
+        std::memcpy (&got, &clamped, sizeof got);
+        std::memcpy (&want, &expected, sizeof want);
+        EXPECT_EQ (got, want) << x;
+    }
 }
 
 TEST_F (VoiceNoise, TheProcessorsPinkNoiseDrawsOnItsOwnNoiseStates)
