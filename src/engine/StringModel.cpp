@@ -235,12 +235,18 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
                                                      const std::array<SynthVoice*, numVoices>& soundingVoices,
                                                      std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount)
 {
-    // Set for each sounding voice below: 0 unless its model runs.
+    // Set for each sounding voice below: 0 unless its model runs; a voice run in the held lanes
+    // finds its model in heldOut at its held lane heldAt[k] instead (-1: not held).
     std::array<float, numVoices> models;
+    std::array<float, numVoices> heldOut;
+    std::array<std::int8_t, numVoices> heldAt;
 
     const double sampleRate = getCurrentSampleRate();
     if (! (sampleRate > 1.0))
+    {
         std::fill (models.begin(), models.begin() + soundingCount, 0.0f);
+        std::fill (heldAt.begin(), heldAt.begin() + soundingCount, std::int8_t { -1 });
+    }
     else
     {
         // Voices without routed model offsets play the call's records: those go side by side, in
@@ -249,17 +255,20 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
         std::array<int, numVoices> laneSource;
         int laneCount = 0;
         std::uint32_t heldRunning = 0; // bit h: held lane h runs
-        std::array<float, numVoices> heldAmp, heldThird, heldOut;
-        std::array<int, numVoices> heldSource, heldSlot;
-        int heldCount = 0;
+        std::array<float, numVoices> heldAmp, heldThird;
         const bool callRecords = stringModelCall.scene == &call.scene;
         const bool held = heldModelLanes.holding();
+        // The held model lanes are the call's voices in call order (holdStringModelLanes), and so
+        // are the held control's rows, whose amp and smoothed third envelopes are the ones the
+        // sources pass on: while both hold, the model lanes read those rows as they stand.
+        const bool controlRows = held && heldVoiceControl.holding();
         const SynthVoice* first = voices.data();
 
         for (int k = 0; k < soundingCount; ++k)
         {
             const auto& sources = soundingSources[(size_t) k];
             models[(size_t) k] = 0.0f;
+            heldAt[(size_t) k] = -1;
             if (! sources.modelRuns)
                 continue;
 
@@ -272,10 +281,12 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
                 {
                     const auto h = (size_t) heldIndex;
                     heldRunning |= 1u << h;
-                    heldAmp[h] = sources.ampEnvelope;
-                    heldThird[h] = sources.modelThirdEnvelope;
-                    heldSlot[(size_t) heldCount] = heldIndex;
-                    heldSource[(size_t) heldCount++] = k;
+                    heldAt[(size_t) k] = static_cast<std::int8_t> (heldIndex);
+                    if (! controlRows)
+                    {
+                        heldAmp[h] = sources.ampEnvelope;
+                        heldThird[h] = sources.modelThirdEnvelope;
+                    }
                     continue;
                 }
                 auto& lane = lanes[(size_t) laneCount];
@@ -296,7 +307,7 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
                                                     modulation.lfo2, modulation.lfo3, *sources.modelOffsets, call.activeVoices);
         }
 
-        if (laneCount > 0 || heldCount > 0)
+        if (laneCount > 0 || heldRunning != 0)
         {
             stringmodel::SampleInputs sample;
             sample.lfo1 = modulation.lfo1;
@@ -317,19 +328,18 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
                     models[(size_t) laneSource[(size_t) (start + l)]] = out[l];
             }
 
-            if (heldCount > 0)
-            {
-                heldModelLanes.render (heldRunning, heldAmp.data(), heldThird.data(), stringModelCall.records, model, stringModelLanes,
-                                       sample, heldOut.data());
-                for (int j = 0; j < heldCount; ++j)
-                    models[(size_t) heldSource[(size_t) j]] = heldOut[(size_t) heldSlot[(size_t) j]];
-            }
+            if (heldRunning != 0)
+                heldModelLanes.render (heldRunning, controlRows ? heldVoiceControl.ampEnvelopes() : heldAmp.data(),
+                                       controlRows ? heldVoiceControl.smoothedThirdEnvelopes() : heldThird.data(), stringModelCall.records,
+                                       model, stringModelLanes, sample, heldOut.data());
         }
     }
 
     for (int k = 0; k < soundingCount; ++k)
     {
         auto& sources = soundingSources[(size_t) k];
-        sources.sum = (sources.layerSum + models[(size_t) k] + sources.noise + sources.breath) * 1.08f;
+        const int h = heldAt[(size_t) k];
+        const float model = h >= 0 ? heldOut[(size_t) h] : models[(size_t) k];
+        sources.sum = (sources.layerSum + model + sources.noise + sources.breath) * 1.08f;
     }
 }

@@ -10,7 +10,9 @@
 //
 // Float registers `R::F` with integer registers `R::I` of the same lane count:
 //   set, add, sub, mul, div, bitAnd, bitOr, andNot (~a & b), min, less, ordered, all (every lane of
-//   a mask set), truncate (to int, towards zero), toFloat (int to float), powerOfTwo (2^k from int k).
+//   a mask set), select (m, a, b: a in the lanes of mask m, b in the others), truncate (to int,
+//   towards zero), toFloat (int to float), powerOfTwo (2^k from int k). less and ordered give masks
+//   (R::Mask), which only all and select read.
 // Double registers `R::D` with their lanes' 32-bit integers `R::I32`:
 //   set, add, sub, mul, min, max, bitAnd, bitOr, bitXor, truncate, round (to nearest), toDouble,
 //   powerOfTwo (2^k), oddLanes (a mask of the lanes whose integer is odd), quarterSign (the sign bit
@@ -40,7 +42,7 @@ inline __attribute__ ((always_inline)) typename R::F saturateWith (typename R::F
     using F = typename R::F;
     const F sign = R::set (-0.0f);
     const F magnitude = R::andNot (sign, x);
-    const F small = R::less (magnitude, R::set (padeLimit));
+    const auto small = R::less (magnitude, R::set (padeLimit));
 
     const F x2 = R::mul (x, x);
     F p = R::sub (R::set (-2772.0f), R::mul (x2, R::set (27.0f)));
@@ -67,16 +69,15 @@ inline __attribute__ ((always_inline)) typename R::F saturateWith (typename R::F
         series = R::add (R::set (c), R::mul (r, series));
     const F e = R::mul (series, R::powerOfTwo (k));
 
-    num = R::bitOr (R::bitAnd (small, num), R::andNot (small, R::sub (e, R::set (1.0f))));
-    den = R::bitOr (R::bitAnd (small, den), R::andNot (small, R::add (e, R::set (1.0f))));
+    num = R::select (small, num, R::sub (e, R::set (1.0f)));
+    den = R::select (small, den, R::add (e, R::set (1.0f)));
     const F ratio = R::div (num, den);
 
     // Small lanes add x to their correction; every lane then takes the sign of x (a small lane
     // already has it unless it is -0); NaN lanes keep x.
-    const F unsignedOrSmall = R::bitOr (R::bitAnd (small, R::add (x, ratio)), R::andNot (small, ratio));
+    const F unsignedOrSmall = R::select (small, R::add (x, ratio), ratio);
     const F value = R::bitOr (R::bitAnd (x, sign), unsignedOrSmall);
-    const F number = R::ordered (x);
-    return R::bitOr (R::bitAnd (number, value), R::andNot (number, x));
+    return R::select (R::ordered (x), value, x);
 }
 
 // e^x of each lane, for the strike's decay: 2^k times the series of the remainder, within a few

@@ -13,6 +13,7 @@ struct Sse2Floats
 {
     using F = __m128;
     using I = __m128i;
+    using Mask = F; // whole lanes of ones
 
     HALMO_REGISTER_OP F set (float x) noexcept { return _mm_set1_ps (x); }
     HALMO_REGISTER_OP F add (F a, F b) noexcept { return _mm_add_ps (a, b); }
@@ -22,6 +23,7 @@ struct Sse2Floats
     HALMO_REGISTER_OP F bitAnd (F a, F b) noexcept { return _mm_and_ps (a, b); }
     HALMO_REGISTER_OP F bitOr (F a, F b) noexcept { return _mm_or_ps (a, b); }
     HALMO_REGISTER_OP F andNot (F a, F b) noexcept { return _mm_andnot_ps (a, b); }
+    HALMO_REGISTER_OP F select (Mask m, F a, F b) noexcept { return bitOr (bitAnd (m, a), andNot (m, b)); }
     HALMO_REGISTER_OP F min (F a, F b) noexcept { return _mm_min_ps (a, b); }
     HALMO_REGISTER_OP F less (F a, F b) noexcept { return _mm_cmplt_ps (a, b); }
     HALMO_REGISTER_OP F ordered (F a) noexcept { return _mm_cmpord_ps (a, a); }

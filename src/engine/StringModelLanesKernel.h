@@ -878,7 +878,12 @@ HALMO_LANES_INLINE void finishBlock (ModelLaneBlock& b, int runBits, const LaneS
         voice.ringB[static_cast<std::size_t> (atB[l])] = wroteB[l];
         voice.ringA[static_cast<std::size_t> (atA[l])] = wroteA[l];
     }
-    _mm512_mask_storeu_ps (out, run, step.output.v);
+    // A whole store where every lane runs: the caller reads the outputs back one by one at once,
+    // which a masked store would make wait until it has left for the cache.
+    if (all)
+        _mm512_storeu_ps (out, step.output.v);
+    else
+        _mm512_mask_storeu_ps (out, run, step.output.v);
 }
 
 // stepGroupInLanes on the sixteen lanes of a block: lane i takes bit i of `runBits`,

@@ -1,8 +1,9 @@
 // The string model's lane math (StringModelLaneMath.h) on 512-bit registers: sixteen floats, or
 // eight doubles, to a register, each operation the one the SSE2 registers (StringModelLaneRegisters.h)
-// take on four floats or two doubles, so every lane gets the same bits. Truth values are whole
-// lanes of ones, as there, so that the math combines them with its bitwise operations; only the
-// foundation's instructions are used (the bitwise operations go through the integer forms).
+// take on four floats or two doubles, so every lane gets the same bits. The floats' truth values
+// are mask registers, which select blends by; the doubles' are whole lanes of ones, as in the
+// narrower sets, for the math's bitwise operations. Only the foundation's instructions are used
+// (the bitwise operations go through the integer forms).
 //
 // Only for code compiled for AVX-512: include it inside the HALMO_KERNEL_TARGET_AVX512 bracket
 // (engine/KernelTarget.h), after StringModelWideMath.h with the same HALMO_MODEL_MATH_NAMESPACE:
@@ -20,6 +21,7 @@ struct SixteenFloats
 {
     using F = __m512;
     using I = __m512i;
+    using Mask = __mmask16;
 
     HALMO_REGISTER_OP F set (float x) noexcept { return _mm512_set1_ps (x); }
     HALMO_REGISTER_OP F add (F a, F b) noexcept { return _mm512_add_ps (a, b); }
@@ -39,13 +41,10 @@ struct SixteenFloats
         return _mm512_castsi512_ps (_mm512_andnot_si512 (_mm512_castps_si512 (a), _mm512_castps_si512 (b)));
     }
     HALMO_REGISTER_OP F min (F a, F b) noexcept { return _mm512_min_ps (a, b); }
-    HALMO_REGISTER_OP F lanesOf (__mmask16 m) noexcept { return _mm512_castsi512_ps (_mm512_maskz_set1_epi32 (m, -1)); }
-    HALMO_REGISTER_OP F less (F a, F b) noexcept { return lanesOf (_mm512_cmp_ps_mask (a, b, _CMP_LT_OQ)); }
-    HALMO_REGISTER_OP F ordered (F a) noexcept { return lanesOf (_mm512_cmp_ps_mask (a, a, _CMP_ORD_Q)); }
-    HALMO_REGISTER_OP bool all (F mask) noexcept
-    {
-        return _mm512_test_epi32_mask (_mm512_castps_si512 (mask), _mm512_castps_si512 (mask)) == 0xFFFF;
-    }
+    HALMO_REGISTER_OP F select (Mask m, F a, F b) noexcept { return _mm512_mask_blend_ps (m, b, a); }
+    HALMO_REGISTER_OP Mask less (F a, F b) noexcept { return _mm512_cmp_ps_mask (a, b, _CMP_LT_OQ); }
+    HALMO_REGISTER_OP Mask ordered (F a) noexcept { return _mm512_cmp_ps_mask (a, a, _CMP_ORD_Q); }
+    HALMO_REGISTER_OP bool all (Mask mask) noexcept { return mask == 0xFFFF; }
     HALMO_REGISTER_OP I truncate (F a) noexcept { return _mm512_cvttps_epi32 (a); }
     HALMO_REGISTER_OP F toFloat (I k) noexcept { return _mm512_cvtepi32_ps (k); }
     HALMO_REGISTER_OP F powerOfTwo (I k) noexcept

@@ -18,6 +18,7 @@ struct WideFloats
 {
     using F = __m256;
     using I = __m256i;
+    using Mask = F; // whole lanes of ones
 
     HALMO_REGISTER_OP F set (float x) noexcept { return _mm256_set1_ps (x); }
     HALMO_REGISTER_OP F add (F a, F b) noexcept { return _mm256_add_ps (a, b); }
@@ -27,6 +28,7 @@ struct WideFloats
     HALMO_REGISTER_OP F bitAnd (F a, F b) noexcept { return _mm256_and_ps (a, b); }
     HALMO_REGISTER_OP F bitOr (F a, F b) noexcept { return _mm256_or_ps (a, b); }
     HALMO_REGISTER_OP F andNot (F a, F b) noexcept { return _mm256_andnot_ps (a, b); }
+    HALMO_REGISTER_OP F select (Mask m, F a, F b) noexcept { return bitOr (bitAnd (m, a), andNot (m, b)); }
     HALMO_REGISTER_OP F min (F a, F b) noexcept { return _mm256_min_ps (a, b); }
     HALMO_REGISTER_OP F less (F a, F b) noexcept { return _mm256_cmp_ps (a, b, _CMP_LT_OQ); }
     HALMO_REGISTER_OP F ordered (F a) noexcept { return _mm256_cmp_ps (a, a, _CMP_ORD_Q); }

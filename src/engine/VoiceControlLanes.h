@@ -90,6 +90,8 @@ public:
     // Each lane's smoothed third envelope of the sample (entry l lane l's; 0 past the call's
     // voices up to a multiple of four lanes).
     const float* smoothedThirdEnvelopes() const noexcept { return thirdSmoothed.data(); }
+    // Each sounding lane's amp envelope output of the sample (entry l lane l's), as sample (l) gives it.
+    const float* ampEnvelopes() const noexcept { return output[0].data(); }
     // The lanes whose amp or filter envelope is not idle: their voices do not end with the sample.
     std::uint32_t envelopesActive() const noexcept { return lanes[0].active | lanes[1].active; }
 
