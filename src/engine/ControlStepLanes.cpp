@@ -231,10 +231,10 @@ void runFilterControlSteps (const RenderCall& call, const SampleModulation& modu
         updateFilterControlSteps (voices, keyTracks, thirdEnvelopes, count, call.sources.filters, shared);
     };
 
-    constexpr int most = FilterSettings::voices;
-    const bool inLanes = held != nullptr && held->holdControl (call.sources.filters);
-    const FilterControlLaneValues laneValues = inLanes ? filterControlLaneValues (call.sources.filters, shared) : FilterControlLaneValues {};
-    if (inLanes && soundingCallIndex != nullptr && soundingCount <= maxFilterLanes)
+    // Where the lanes hold the control step (a render call's held filter lanes, whose lane c is
+    // the call's voice c), its voices take it there and leave their results in the lanes for the
+    // chain; the voices the lanes gave back take it alone.
+    if (held != nullptr && held->holdControl (call.sources.filters))
     {
         static_assert (FilterSettings::voices == maxFilterLanes);
         alignas (64) float laneThirds[maxFilterLanes] {};
@@ -245,9 +245,10 @@ void runFilterControlSteps (const RenderCall& call, const SampleModulation& modu
             laneThirds[c] = soundingSources[k].modelThirdEnvelope;
             sounding |= 1u << c;
         }
-        if (const std::uint32_t alone = held->controlStepLanes (sounding, laneThirds, laneValues); alone != 0)
+        if (const std::uint32_t alone = held->controlStepLanes (sounding, laneThirds, filterControlLaneValues (call.sources.filters, shared));
+            alone != 0)
         {
-            int others[most];
+            int others[maxFilterLanes];
             int otherCount = 0;
             for (int k = 0; k < soundingCount; ++k)
                 if (((alone >> soundingCallIndex[k]) & 1u) != 0)
@@ -256,26 +257,15 @@ void runFilterControlSteps (const RenderCall& call, const SampleModulation& modu
         }
         return;
     }
+
+    constexpr int most = FilterSettings::voices;
+    int all[most];
     for (int start = 0; start < soundingCount; start += most)
     {
         const int chunk = std::min (most, soundingCount - start);
-        int others[most];
-        int otherCount = 0;
-        if (inLanes)
-        {
-            float thirdEnvelopes[most];
-            for (int k = 0; k < chunk; ++k)
-                thirdEnvelopes[k] = soundingSources[start + k].modelThirdEnvelope;
-            otherCount = held->controlStep (soundingVoices + start, thirdEnvelopes, chunk, laneValues, others);
-        }
-        else
-            for (int k = 0; k < chunk; ++k)
-                others[otherCount++] = k;
-
-        for (int j = 0; j < otherCount; ++j)
-            others[j] += start;
-        if (otherCount > 0)
-            stepAlone (others, otherCount);
+        for (int k = 0; k < chunk; ++k)
+            all[k] = start + k;
+        stepAlone (all, chunk);
     }
 }
 } // namespace engine

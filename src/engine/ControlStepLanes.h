@@ -28,8 +28,8 @@ bool filterControlInLanes (const RenderCall& call, int sampleIndex) noexcept;
 // caches are voiceCaches[v] for the voice at firstVoice + v; `driftPhase` is the processor's.
 // Where `held` (the call's filter lanes, or null) can hold the control step, the voices it holds
 // take it there, their results staying in the lanes for the chain; the others take it here.
-// `soundingCallIndex` (or null) gives each sounding voice's index among the call's voices, which
-// is its lane in `held`.
+// With `held`, `soundingCallIndex` gives each sounding voice's index among the call's voices,
+// which is its lane in `held`.
 void runFilterControlSteps (const RenderCall& call, const SampleModulation& modulation, double driftPhase, SynthVoice* const* soundingVoices,
                             const VoiceSourceSample* soundingSources, int soundingCount, const SynthVoice* firstVoice,
                             VoiceCallCache* voiceCaches, HeldFilterLanes* held = nullptr, const int* soundingCallIndex = nullptr) noexcept;

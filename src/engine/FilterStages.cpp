@@ -309,15 +309,6 @@ constexpr int paddedLanes (int count) noexcept
 {
     return (count + 15) & ~15;
 }
-
-// The first of lanes `from` .. `count` - 1 that holds `voice`, or `count`. A call passes its voices
-// in the lanes' order, so a walk that starts each search one past the last lane found meets them all.
-int laneAtOrAfter (const std::array<SynthVoice*, maxFilterLanes>& laneVoices, int count, int from, const SynthVoice* voice) noexcept
-{
-    while (from < count && laneVoices[(size_t) from] != voice)
-        ++from;
-    return from;
-}
 } // namespace
 
 void gatherFilterLane (FilterLaneState& state, int lane, const SynthVoice& voice) noexcept
@@ -444,38 +435,6 @@ bool HeldFilterLanes::holdControl (const VoiceFilterCallValues& call) noexcept
     return true;
 }
 
-int HeldFilterLanes::controlStep (SynthVoice* const* voices, const float* thirdEnvelopes, int count, FilterControlLaneValues values,
-                                  int* others) noexcept
-{
-    // The same walk as render's, which leaves the lanes it passes to render.
-    int otherCount = 0;
-    std::uint32_t running = 0;
-    int lane = 0;
-    for (int j = 0; j < count; ++j)
-    {
-        const int found = laneAtOrAfter (laneVoices, voiceCount, lane, voices[j]);
-        if (found == voiceCount)
-        {
-            others[otherCount++] = j;
-            continue;
-        }
-        lane = found + 1;
-        if (((released >> found) & 1u) != 0)
-        {
-            others[otherCount++] = j;
-            continue;
-        }
-        running |= 1u << found;
-        laneThirds[found] = thirdEnvelopes[j];
-    }
-    values.running = running;
-    values.thirdEnvelopes = laneThirds;
-    values.sampleRate = controlRate;
-    if (running != 0)
-        controlKernel (state, laneVoices.data(), voiceCount, values);
-    return otherCount;
-}
-
 std::uint32_t HeldFilterLanes::controlStepLanes (std::uint32_t sounding, const float* laneThirdEnvelopes, FilterControlLaneValues values) noexcept
 {
     sounding &= voiceCount == 32 ? ~0u : (1u << voiceCount) - 1u;
@@ -521,47 +480,6 @@ void HeldFilterLanes::release (int lane) noexcept
         return;
     released |= 1u << lane;
     giveBack (lane);
-}
-
-void HeldFilterLanes::render (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3) noexcept
-{
-    alignas (64) float laneSums[maxFilterLanes];
-    std::array<int, maxFilterLanes> laneOf; // voice j's lane, -1 for the one-voice form
-    std::uint32_t running = 0;
-    std::fill_n (laneSums, paddedLanes (voiceCount), 0.0f);
-
-    // The voices come in the call's order, so one walk over the lanes finds them all.
-    int lane = 0;
-    for (int j = 0; j < count; ++j)
-    {
-        const int found = laneAtOrAfter (laneVoices, voiceCount, lane, voices[j]);
-        if (found == voiceCount)
-        {
-            laneOf[(size_t) j] = -1;
-            continue;
-        }
-        for (; lane < found; ++lane)
-            if (laneVoices[(size_t) lane]->active)
-                release (lane);
-        lane = found + 1;
-        if (((released >> found) & 1u) != 0)
-        {
-            laneOf[(size_t) j] = -1;
-            continue;
-        }
-        laneOf[(size_t) j] = found;
-        running |= 1u << found;
-        laneSums[found] = sums[j];
-    }
-    for (; lane < voiceCount; ++lane)
-        if (laneVoices[(size_t) lane]->active)
-            release (lane);
-
-    if (running != 0)
-        kernel (state, laneVoices.data(), voiceCount, laneSums, running, call, lfo3);
-
-    for (int j = 0; j < count; ++j)
-        sums[j] = laneOf[(size_t) j] >= 0 ? laneSums[laneOf[(size_t) j]] : renderDriveAndFilters (*voices[j], sums[j], call, lfo3);
 }
 
 void HeldFilterLanes::renderLanes (std::uint32_t sounding, float* laneSums, const VoiceFilterCallValues& call, float lfo3) noexcept

@@ -185,27 +185,17 @@ public:
     bool holdControl (const VoiceFilterCallValues& call) noexcept;
     bool holdingControl() const noexcept { return state.controlHeld; }
 
-    // The control step's filter part for `count` voices (some of the call's, in the call's order,
-    // voices[j] with the third envelope thirdEnvelopes[j]), once holdControl has given true: each
-    // comes out as updateFilterControlStep leaves it. The indices j of the voices the lanes do not
-    // hold go to `others` (their number is returned) for the one-voice form.
-    int controlStep (SynthVoice* const* voices, const float* thirdEnvelopes, int count, FilterControlLaneValues values, int* others) noexcept;
-    // The same for a caller that knows each voice's lane (the call's voice l is lane l): the lanes
-    // in `sounding`, lane l with the third envelope laneThirds[l] (maxFilterLanes entries). Gives
-    // the lanes of `sounding` the lanes no longer hold, for the one-voice form.
+    // The control step's filter part, once holdControl has given true, for the lanes in `sounding`
+    // (the call's voice l is lane l), lane l with the third envelope laneThirdEnvelopes[l]
+    // (maxFilterLanes entries): each comes out as updateFilterControlStep leaves it. Gives the
+    // lanes of `sounding` the lanes no longer hold, for the one-voice form.
     std::uint32_t controlStepLanes (std::uint32_t sounding, const float* laneThirdEnvelopes, FilterControlLaneValues values) noexcept;
 
-    // One sample of `count` voices, which are some of the call's voices in the call's order (the
-    // others have ended): each sums[j] is filtered as voices[j]'s chain. A call voice left out
-    // while still active gets its state back at once and from then on takes the one-voice form,
-    // as does any voice that is not one of the call's.
-    void render (SynthVoice* const* voices, float* sums, int count, const VoiceFilterCallValues& call, float lfo3) noexcept;
-
-    // The same sample for a caller that knows each voice's lane (the call's voice l is lane l):
-    // `sounding` has bit l set for each lane that sounds, whose sum is laneSums[l]; laneSums
-    // (maxFilterLanes entries, 64-byte aligned) is filtered in place. The other entries are
-    // overwritten with what is left of the lanes that do not sound. As in render, an active call
-    // voice left out gets its state back, and from then on takes the one-voice form.
+    // One sample of the call's voices that sound (the call's voice l is lane l): `sounding` has
+    // bit l set for each lane that sounds, whose sum is laneSums[l]; laneSums (maxFilterLanes
+    // entries, 64-byte aligned) is filtered in place. The other entries are overwritten with what
+    // is left of the lanes that do not sound. A call voice left out while still active gets its
+    // state back at once and from then on takes the one-voice form.
     void renderLanes (std::uint32_t sounding, float* laneSums, const VoiceFilterCallValues& call, float lfo3) noexcept;
 
     // The lanes' state back into the call's voices that are still active and still held.

@@ -173,7 +173,7 @@ TEST (ControlStepLanes, VoicesSteppedSideBySideMatchEachSteppedAlone)
 // then on), and every seventh voice starts on a limit of the cutoff: at 48 kHz on its ceiling,
 // where its filters' settings stay put, and at a rate whose 20 Hz tangent the lanes must leave to
 // the one-voice form on its floor, where a cutoff set far below it keeps it. The lanes take their
-// voices as a list, or (as the render loop gives them) by lane, the call's voice l in lane l.
+// voices as the render loop gives them, the call's voice l in lane l.
 TEST (ControlStepLanes, HeldLanesStepAndFilterAsEachVoiceAlone)
 {
     constexpr int calls = 3, callLength = 40, endingVoice = 3, leftOutVoice = 6;
@@ -194,163 +194,150 @@ TEST (ControlStepLanes, HeldLanesStepAndFilterAsEachVoiceAlone)
         for (const double rate : { 48000.0, boundaryRate })
             for (const int voiceCount : { 1, 5, 11, 16, 21 })
                 for (const auto& chain : chains)
-                    for (const bool byLane : { false, true })
-                    {
-                        PresetRecord settings;
-                        settings.filter1Mode = chain.first;
-                        settings.filter2Mode = chain.second;
-                        settings.filter3Mode = chain.third;
-                        settings.filterBypass = chain.bypass;
-                        const bool onFloor = rate != 48000.0;
-                        settings.cutoff = onFloor ? 1.0e-3f : 200.0f + 8000.0f * unit();
-                        MacroScene scene;
-                        randomiseControlInputs (settings, scene, unit);
-                        scene.breathe = chain.breathe;
-                        const auto call = engine::makeVoiceFilterCallValues (settings, scene, rate);
+                {
+                    PresetRecord settings;
+                    settings.filter1Mode = chain.first;
+                    settings.filter2Mode = chain.second;
+                    settings.filter3Mode = chain.third;
+                    settings.filterBypass = chain.bypass;
+                    const bool onFloor = rate != 48000.0;
+                    settings.cutoff = onFloor ? 1.0e-3f : 200.0f + 8000.0f * unit();
+                    MacroScene scene;
+                    randomiseControlInputs (settings, scene, unit);
+                    scene.breathe = chain.breathe;
+                    const auto call = engine::makeVoiceFilterCallValues (settings, scene, rate);
 
-                        std::vector<std::unique_ptr<SynthVoice>> alone, held;
+                    std::vector<std::unique_ptr<SynthVoice>> alone, held;
+                    for (int v = 0; v < voiceCount; ++v)
+                    {
+                        auto voice = std::make_unique<SynthVoice>();
+                        for (auto* filter : { &voice->mainFilter, &voice->secondFilter })
+                            filter->prepare ({ rate, 512, 1 });
+                        voice->active = true;
+                        voice->note = 30 + 3 * v;
+                        voice->velocity = unit();
+                        voice->velocityToFilter = v % 4 == 1 ? 0.0f : unit();
+                        voice->cutoffVariation = 0.1f * (unit() - 0.5f);
+                        voice->slowDrift = 2.0f * unit() - 1.0f;
+                        voice->voiceSeed = 2.0f * unit() - 1.0f;
+                        voice->smoothedCutoff = v % 7 == 2 ? (onFloor ? 20.0f : 20000.0f) : 20.0f + 15000.0f * unit();
+                        voice->smoothedResonance = 0.01f + unit();
+                        held.push_back (std::make_unique<SynthVoice> (*voice));
+                        alone.push_back (std::move (voice));
+                    }
+
+                    engine::HeldFilterLanes lanes (set);
+                    for (int c = 0; c < calls; ++c)
+                    {
+                        std::vector<SynthVoice*> callVoices;
+                        std::vector<int> laneOf ((size_t) voiceCount, -1);
+                        for (int v = 0; v < voiceCount; ++v)
+                            if (held[(size_t) v]->active)
+                            {
+                                laneOf[(size_t) v] = (int) callVoices.size();
+                                callVoices.push_back (held[(size_t) v].get());
+                            }
+                        lanes.beginCall (callVoices.data(), (int) callVoices.size());
+                        std::vector<engine::KeyTrackCache> aloneKeys ((size_t) voiceCount), heldKeys ((size_t) voiceCount);
+
+                        for (int i = 0; i < callLength; ++i)
+                        {
+                            if (c == 1 && i == 15 && endingVoice < voiceCount)
+                            {
+                                alone[endingVoice]->reset();
+                                held[endingVoice]->reset();
+                            }
+
+                            const auto in = randomControlStepInputs (i % 10 == 0, scene, unit);
+
+                            std::vector<int> soundingIndex;
+                            std::vector<SynthVoice*> sounding;
+                            std::vector<float> thirds, sums, expected;
+                            for (int v = 0; v < voiceCount; ++v)
+                            {
+                                const bool leftOut = c == 1 && v == leftOutVoice && i >= 10 && i < 20;
+                                if (! held[(size_t) v]->active || leftOut)
+                                    continue;
+                                soundingIndex.push_back (v);
+                                sounding.push_back (held[(size_t) v].get());
+                                thirds.push_back (unit());
+                                alone[(size_t) v]->filterEnvLevel = held[(size_t) v]->filterEnvLevel = v % 7 == 2 ? 1.0f : unit();
+                                alone[(size_t) v]->brightnessFollower = held[(size_t) v]->brightnessFollower = unit();
+                            }
+                            const int count = (int) sounding.size();
+                            // The sounding voices' values put in their lanes' entries of `row`; gives the lanes' mask.
+                            const auto toLanes = [&] (const std::vector<float>& values, float* row)
+                            {
+                                std::uint32_t lanesOn = 0;
+                                for (int j = 0; j < count; ++j)
+                                {
+                                    const int l = laneOf[(size_t) soundingIndex[(size_t) j]];
+                                    row[l] = values[(size_t) j];
+                                    lanesOn |= 1u << l;
+                                }
+                                return lanesOn;
+                            };
+
+                            if (i % 2 == 0)
+                            {
+                                for (int j = 0; j < count; ++j)
+                                {
+                                    auto voiceIn = in;
+                                    voiceIn.filterEnvelope = sounding[(size_t) j]->filterEnvLevel;
+                                    voiceIn.thirdEnvelope = thirds[(size_t) j];
+                                    const auto v = (size_t) soundingIndex[(size_t) j];
+                                    engine::updateFilterControlStep (*alone[v], call, voiceIn, aloneKeys[v]);
+                                }
+                                ASSERT_TRUE (lanes.holdControl (call));
+                                std::array<int, 32> others {};
+                                int otherCount = 0;
+                                alignas (64) float laneThirds[engine::maxFilterLanes] {};
+                                const std::uint32_t soundingLanes = toLanes (thirds, laneThirds);
+                                const auto alone = lanes.controlStepLanes (soundingLanes, laneThirds, engine::filterControlLaneValues (call, in));
+                                for (int j = 0; j < count; ++j)
+                                    if (((alone >> laneOf[(size_t) soundingIndex[(size_t) j]]) & 1u) != 0)
+                                        others[(size_t) otherCount++] = j;
+                                for (int o = 0; o < otherCount; ++o)
+                                {
+                                    const int j = others[(size_t) o];
+                                    auto* keyTrack = &heldKeys[(size_t) soundingIndex[(size_t) j]];
+                                    engine::updateFilterControlSteps (&sounding[(size_t) j], &keyTrack, &thirds[(size_t) j], 1, call, in);
+                                }
+                            }
+
+                            const float lfo3 = std::sin (0.01f * (float) i);
+                            for (int j = 0; j < count; ++j)
+                            {
+                                const float x = std::sin (0.37f * (float) (i + 11 * j)) + 0.5f * (2.0f * unit() - 1.0f);
+                                sums.push_back (x);
+                                expected.push_back (engine::renderDriveAndFilters (*alone[(size_t) soundingIndex[(size_t) j]], x, call, lfo3));
+                            }
+                            alignas (64) float laneSums[engine::maxFilterLanes] {};
+                            lanes.renderLanes (toLanes (sums, laneSums), laneSums, call, lfo3);
+                            for (int j = 0; j < count; ++j)
+                                sums[(size_t) j] = laneSums[laneOf[(size_t) soundingIndex[(size_t) j]]];
+                            for (int j = 0; j < count; ++j)
+                                ASSERT_TRUE (sameBits (sums[(size_t) j], expected[(size_t) j]))
+                                    << "set " << (int) set << ", " << rate << " Hz, " << voiceCount << " voices, stages " << chain.first
+                                    << chain.second << chain.third << ", call " << c << ", sample " << i << ", voice " << soundingIndex[(size_t) j];
+                        }
+
+                        lanes.endCall();
                         for (int v = 0; v < voiceCount; ++v)
                         {
-                            auto voice = std::make_unique<SynthVoice>();
-                            for (auto* filter : { &voice->mainFilter, &voice->secondFilter })
-                                filter->prepare ({ rate, 512, 1 });
-                            voice->active = true;
-                            voice->note = 30 + 3 * v;
-                            voice->velocity = unit();
-                            voice->velocityToFilter = v % 4 == 1 ? 0.0f : unit();
-                            voice->cutoffVariation = 0.1f * (unit() - 0.5f);
-                            voice->slowDrift = 2.0f * unit() - 1.0f;
-                            voice->voiceSeed = 2.0f * unit() - 1.0f;
-                            voice->smoothedCutoff = v % 7 == 2 ? (onFloor ? 20.0f : 20000.0f) : 20.0f + 15000.0f * unit();
-                            voice->smoothedResonance = 0.01f + unit();
-                            held.push_back (std::make_unique<SynthVoice> (*voice));
-                            alone.push_back (std::move (voice));
-                        }
-
-                        engine::HeldFilterLanes lanes (set);
-                        for (int c = 0; c < calls; ++c)
-                        {
-                            std::vector<SynthVoice*> callVoices;
-                            std::vector<int> laneOf ((size_t) voiceCount, -1);
-                            for (int v = 0; v < voiceCount; ++v)
-                                if (held[(size_t) v]->active)
-                                {
-                                    laneOf[(size_t) v] = (int) callVoices.size();
-                                    callVoices.push_back (held[(size_t) v].get());
-                                }
-                            lanes.beginCall (callVoices.data(), (int) callVoices.size());
-                            std::vector<engine::KeyTrackCache> aloneKeys ((size_t) voiceCount), heldKeys ((size_t) voiceCount);
-
-                            for (int i = 0; i < callLength; ++i)
-                            {
-                                if (c == 1 && i == 15 && endingVoice < voiceCount)
-                                {
-                                    alone[endingVoice]->reset();
-                                    held[endingVoice]->reset();
-                                }
-
-                                const auto in = randomControlStepInputs (i % 10 == 0, scene, unit);
-
-                                std::vector<int> soundingIndex;
-                                std::vector<SynthVoice*> sounding;
-                                std::vector<float> thirds, sums, expected;
-                                for (int v = 0; v < voiceCount; ++v)
-                                {
-                                    const bool leftOut = c == 1 && v == leftOutVoice && i >= 10 && i < 20;
-                                    if (! held[(size_t) v]->active || leftOut)
-                                        continue;
-                                    soundingIndex.push_back (v);
-                                    sounding.push_back (held[(size_t) v].get());
-                                    thirds.push_back (unit());
-                                    alone[(size_t) v]->filterEnvLevel = held[(size_t) v]->filterEnvLevel = v % 7 == 2 ? 1.0f : unit();
-                                    alone[(size_t) v]->brightnessFollower = held[(size_t) v]->brightnessFollower = unit();
-                                }
-                                const int count = (int) sounding.size();
-                                // The sounding voices' values put in their lanes' entries of `row`; gives the lanes' mask.
-                                const auto toLanes = [&] (const std::vector<float>& values, float* row)
-                                {
-                                    std::uint32_t lanesOn = 0;
-                                    for (int j = 0; j < count; ++j)
-                                    {
-                                        const int l = laneOf[(size_t) soundingIndex[(size_t) j]];
-                                        row[l] = values[(size_t) j];
-                                        lanesOn |= 1u << l;
-                                    }
-                                    return lanesOn;
-                                };
-
-                                if (i % 2 == 0)
-                                {
-                                    for (int j = 0; j < count; ++j)
-                                    {
-                                        auto voiceIn = in;
-                                        voiceIn.filterEnvelope = sounding[(size_t) j]->filterEnvLevel;
-                                        voiceIn.thirdEnvelope = thirds[(size_t) j];
-                                        const auto v = (size_t) soundingIndex[(size_t) j];
-                                        engine::updateFilterControlStep (*alone[v], call, voiceIn, aloneKeys[v]);
-                                    }
-                                    ASSERT_TRUE (lanes.holdControl (call));
-                                    std::array<int, 32> others {};
-                                    int otherCount = 0;
-                                    if (byLane)
-                                    {
-                                        alignas (64) float laneThirds[engine::maxFilterLanes] {};
-                                        const std::uint32_t soundingLanes = toLanes (thirds, laneThirds);
-                                        const auto alone = lanes.controlStepLanes (soundingLanes, laneThirds, engine::filterControlLaneValues (call, in));
-                                        for (int j = 0; j < count; ++j)
-                                            if (((alone >> laneOf[(size_t) soundingIndex[(size_t) j]]) & 1u) != 0)
-                                                others[(size_t) otherCount++] = j;
-                                    }
-                                    else
-                                        otherCount = lanes.controlStep (sounding.data(), thirds.data(), count, engine::filterControlLaneValues (call, in),
-                                                                        others.data());
-                                    for (int o = 0; o < otherCount; ++o)
-                                    {
-                                        const int j = others[(size_t) o];
-                                        auto* keyTrack = &heldKeys[(size_t) soundingIndex[(size_t) j]];
-                                        engine::updateFilterControlSteps (&sounding[(size_t) j], &keyTrack, &thirds[(size_t) j], 1, call, in);
-                                    }
-                                }
-
-                                const float lfo3 = std::sin (0.01f * (float) i);
-                                for (int j = 0; j < count; ++j)
-                                {
-                                    const float x = std::sin (0.37f * (float) (i + 11 * j)) + 0.5f * (2.0f * unit() - 1.0f);
-                                    sums.push_back (x);
-                                    expected.push_back (engine::renderDriveAndFilters (*alone[(size_t) soundingIndex[(size_t) j]], x, call, lfo3));
-                                }
-                                if (byLane)
-                                {
-                                    alignas (64) float laneSums[engine::maxFilterLanes] {};
-                                    const std::uint32_t soundingLanes = toLanes (sums, laneSums);
-                                    lanes.renderLanes (soundingLanes, laneSums, call, lfo3);
-                                    for (int j = 0; j < count; ++j)
-                                        sums[(size_t) j] = laneSums[laneOf[(size_t) soundingIndex[(size_t) j]]];
-                                }
-                                else
-                                    lanes.render (sounding.data(), sums.data(), count, call, lfo3);
-                                for (int j = 0; j < count; ++j)
-                                    ASSERT_TRUE (sameBits (sums[(size_t) j], expected[(size_t) j]))
-                                        << (byLane ? "by lane, " : "") << "set " << (int) set << ", " << rate << " Hz, " << voiceCount << " voices, stages " << chain.first
-                                        << chain.second << chain.third << ", call " << c << ", sample " << i << ", voice " << soundingIndex[(size_t) j];
-                            }
-
-                            lanes.endCall();
-                            for (int v = 0; v < voiceCount; ++v)
-                            {
-                                const auto& a = *alone[(size_t) v];
-                                const auto& h = *held[(size_t) v];
-                                ASSERT_TRUE (sameBits (h.smoothedCutoff, a.smoothedCutoff) && sameBits (h.smoothedResonance, a.smoothedResonance)
-                                             && sameFilter (h.mainFilter, a.mainFilter) && sameFilter (h.secondFilter, a.secondFilter)
-                                             && sameBits (h.mainFilter.firstState(), a.mainFilter.firstState())
-                                             && sameBits (h.mainFilter.secondState(), a.mainFilter.secondState())
-                                             && sameBits (h.secondFilter.firstState(), a.secondFilter.firstState())
-                                             && sameBits (h.secondFilter.secondState(), a.secondFilter.secondState()))
-                                    << "set " << (int) set << ", " << rate << " Hz, " << voiceCount << " voices, stages " << chain.first << chain.second
-                                    << chain.third << ", after call " << c << ", voice " << v;
-                            }
+                            const auto& a = *alone[(size_t) v];
+                            const auto& h = *held[(size_t) v];
+                            ASSERT_TRUE (sameBits (h.smoothedCutoff, a.smoothedCutoff) && sameBits (h.smoothedResonance, a.smoothedResonance)
+                                         && sameFilter (h.mainFilter, a.mainFilter) && sameFilter (h.secondFilter, a.secondFilter)
+                                         && sameBits (h.mainFilter.firstState(), a.mainFilter.firstState())
+                                         && sameBits (h.mainFilter.secondState(), a.mainFilter.secondState())
+                                         && sameBits (h.secondFilter.firstState(), a.secondFilter.firstState())
+                                         && sameBits (h.secondFilter.secondState(), a.secondFilter.secondState()))
+                                << "set " << (int) set << ", " << rate << " Hz, " << voiceCount << " voices, stages " << chain.first << chain.second
+                                << chain.third << ", after call " << c << ", voice " << v;
                         }
                     }
+                }
 }
 
 // The lanes take 1 / resonance in float where the filter rounds the double quotient to float:

@@ -551,9 +551,9 @@ TEST (FilterStages, FilterTangentRoundsAsTheLibrarysDoes)
 // wider forms two registers of eight or one and two of sixteen, partly empty) are filtered held
 // and alone: one voice ends within a call (it is reset and must keep its reset state), one is left
 // out for a stretch while still active (it takes the one-voice form from then on within that
-// call), and a voice that is not one of the call's is filtered with them. Every sum and, after each
-// call, every state must be the one-voice form's, in every combination of stages and for every
-// instruction set the processor has.
+// call). The lanes take the call's voice l in lane l, as the render loop gives them. Every sum
+// and, after each call, every state must be the one-voice form's, in every combination of stages
+// and for every instruction set the processor has.
 TEST (FilterStages, HeldLanesMatchEachVoiceFilteredAloneAcrossCalls)
 {
     constexpr int maxCallVoices = 20, callLength = 100;
@@ -574,9 +574,8 @@ TEST (FilterStages, HeldLanesMatchEachVoiceFilteredAloneAcrossCalls)
 
     std::uint32_t settingsNoise = 0x51ed27u;
     const auto unit = [&settingsNoise] { return 0.5f * (engine::nextBipolar (settingsNoise) + 1.0f); };
-    for (const int callVoiceCount : { 9, maxCallVoices })
+    for (const int voiceCount : { 9, maxCallVoices })
     {
-        const int voiceCount = callVoiceCount + 1, stranger = callVoiceCount;
         for (int modes = 0; modes < 64; ++modes)
         {
             const auto call = randomChain (modes / 16, (modes / 4) % 4, modes % 4, unit);
@@ -605,6 +604,7 @@ TEST (FilterStages, HeldLanesMatchEachVoiceFilteredAloneAcrossCalls)
                     aloneVoices.push_back (std::make_unique<SynthVoice> (*voice));
 
                 engine::HeldFilterLanes lanes (sets[s]);
+                std::array<int, maxCallVoices> laneOf {};
                 std::uint32_t noise = 0x2468u;
                 for (int i = 0; i < 3 * callLength; ++i)
                 {
@@ -613,9 +613,13 @@ TEST (FilterStages, HeldLanesMatchEachVoiceFilteredAloneAcrossCalls)
                     {
                         std::array<SynthVoice*, maxCallVoices> callVoices {};
                         int count = 0;
-                        for (int v = 0; v < callVoiceCount; ++v)
+                        laneOf.fill (-1);
+                        for (int v = 0; v < voiceCount; ++v)
                             if (voices[(size_t) v]->active)
+                            {
+                                laneOf[(size_t) v] = count;
                                 callVoices[(size_t) count++] = voices[(size_t) v].get();
+                            }
                         lanes.beginCall (callVoices.data(), count);
                     }
                     if (i == callLength + 40)
@@ -624,8 +628,10 @@ TEST (FilterStages, HeldLanesMatchEachVoiceFilteredAloneAcrossCalls)
                         aloneVoices[endingVoice]->reset();
                     }
 
-                    std::array<SynthVoice*, maxCallVoices + 1> sounding {};
-                    std::array<float, maxCallVoices + 1> sums {}, expected {};
+                    alignas (64) std::array<float, engine::maxFilterLanes> laneSums {};
+                    std::array<float, maxCallVoices> sums {}, expected {};
+                    std::array<int, maxCallVoices> lane {};
+                    std::uint32_t soundingLanes = 0;
                     int count = 0;
                     for (int v = 0; v < voiceCount; ++v)
                     {
@@ -642,18 +648,22 @@ TEST (FilterStages, HeldLanesMatchEachVoiceFilteredAloneAcrossCalls)
                         const float x = excitation (i + 97 * v, noise);
                         const float lfo3 = std::sin (0.01f * i);
                         expected[(size_t) count] = engine::renderDriveAndFilters (*aloneVoices[(size_t) v], x, call, lfo3);
-                        sums[(size_t) count] = x;
-                        sounding[(size_t) count++] = voices[(size_t) v].get();
+                        const int l = laneOf[(size_t) v];
+                        laneSums[(size_t) l] = x;
+                        soundingLanes |= 1u << l;
+                        lane[(size_t) count++] = l;
                     }
-                    lanes.render (sounding.data(), sums.data(), count, call, std::sin (0.01f * i));
-                    ASSERT_EQ (sums, expected) << "set " << (int) sets[s] << ", " << callVoiceCount << " voices, modes " << modes << ", sample " << i;
+                    lanes.renderLanes (soundingLanes, laneSums.data(), call, std::sin (0.01f * i));
+                    for (int j = 0; j < count; ++j)
+                        sums[(size_t) j] = laneSums[(size_t) lane[(size_t) j]];
+                    ASSERT_EQ (sums, expected) << "set " << (int) sets[s] << ", " << voiceCount << " voices, modes " << modes << ", sample " << i;
 
                     if (sampleInCall == callLength - 1)
                     {
                         lanes.endCall();
                         for (int v = 0; v < voiceCount; ++v)
-                            expectSameState (*voices[(size_t) v], *aloneVoices[(size_t) v], v == stranger ? "stranger" : "call voice");
-                        ASSERT_FALSE (testing::Test::HasFailure()) << "set " << (int) sets[s] << ", " << callVoiceCount << " voices, modes " << modes << ", sample " << i;
+                            expectSameState (*voices[(size_t) v], *aloneVoices[(size_t) v], "call voice");
+                        ASSERT_FALSE (testing::Test::HasFailure()) << "set " << (int) sets[s] << ", " << voiceCount << " voices, modes " << modes << ", sample " << i;
                     }
                 }
             }
