@@ -237,6 +237,7 @@ void runFilterControlSteps (const RenderCall& call, const SampleModulation& modu
     if (held != nullptr && held->holdControl (call.sources.filters))
     {
         static_assert (FilterSettings::voices == maxFilterLanes);
+        jassert (soundingCallIndex != nullptr); // the lanes are found by call index only
         alignas (64) float laneThirds[maxFilterLanes] {};
         std::uint32_t sounding = 0;
         for (int k = 0; k < soundingCount; ++k)

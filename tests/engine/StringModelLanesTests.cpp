@@ -95,6 +95,43 @@ void randomVoice (juce::Random& random, SynthVoice& v)
         v.modeY2[j] = 2.0f * random.nextFloat() - 1.0f;
     }
 }
+
+using SoundingVoices = std::array<SynthVoice*, QuoraneHalmoAudioProcessor::numVoices>;
+using SampleSources = std::array<VoiceSourceSample, QuoraneHalmoAudioProcessor::numVoices>;
+
+// Two processors in Full mode at 48 kHz given the same voices: `held` holds its model lanes for the
+// call, `plain` gathers them every sample.
+struct HeldAndPlain
+{
+    std::unique_ptr<QuoraneHalmoAudioProcessor> held = std::make_unique<QuoraneHalmoAudioProcessor>();
+    std::unique_ptr<QuoraneHalmoAudioProcessor> plain = std::make_unique<QuoraneHalmoAudioProcessor>();
+
+    HeldAndPlain()
+    {
+        for (auto* p : { held.get(), plain.get() })
+        {
+            p->prepareToPlay (48000.0, 512);
+            p->performanceModeSetting = 0;
+        }
+    }
+
+    // Both processors' model pass over the same sources, `sounding` the held processor's voices
+    // (the plain one takes its own voices of the same slots): every sum equal bit for bit.
+    testing::AssertionResult sameModelSums (const RenderCall& call, const SampleModulation& modulation, const SoundingVoices& sounding,
+                                            SampleSources& sources, int count)
+    {
+        SoundingVoices plainSounding {};
+        for (int k = 0; k < count; ++k)
+            plainSounding[(size_t) k] = &plain->voices[(size_t) (sounding[(size_t) k] - held->voices.data())];
+        auto plainSources = sources;
+        held->renderStringModels (call, modulation, sounding, sources, count);
+        plain->renderStringModels (call, modulation, plainSounding, plainSources, count);
+        for (int k = 0; k < count; ++k)
+            if (! sameBits (sources[(size_t) k].sum, plainSources[(size_t) k].sum))
+                return testing::AssertionFailure() << "sounding voice " << k << " sums differ";
+        return testing::AssertionSuccess();
+    }
+};
 } // namespace
 
 // Every row of the three type tables, random settings, moving LFOs and envelopes, every mode
@@ -265,13 +302,9 @@ TEST (StringModelLanes, RenderPassGivesEachVoiceItsOneByOneModelAndSum)
 TEST (StringModelLanes, LanesHeldForTheCallMatchTheLanesGatheredEverySample)
 {
     juce::Random random (4242);
-    auto heldProcessor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    auto plainProcessor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    for (auto* p : { heldProcessor.get(), plainProcessor.get() })
-    {
-        p->prepareToPlay (48000.0, 512);
-        p->performanceModeSetting = 0;
-    }
+    HeldAndPlain both;
+    auto& heldProcessor = both.held;
+    auto& plainProcessor = both.plain;
 
     // Seven voices in the call (a full group and one of three), at voice slots with gaps.
     const std::array<int, 7> callVoices { 0, 1, 3, 4, 6, 9, 12 };
@@ -301,8 +334,8 @@ TEST (StringModelLanes, LanesHeldForTheCallMatchTheLanesGatheredEverySample)
         modulation.lfo2 = i < 200 ? 0.0f : 0.1f;
         modulation.lfo3 = -0.3f;
 
-        std::array<VoiceSourceSample, QuoraneHalmoAudioProcessor::numVoices> sources {};
-        std::array<SynthVoice*, QuoraneHalmoAudioProcessor::numVoices> heldSounding {}, plainSounding {};
+        SampleSources sources {};
+        SoundingVoices heldSounding {};
         int sounding = 0;
         for (int v : callVoices)
         {
@@ -314,15 +347,9 @@ TEST (StringModelLanes, LanesHeldForTheCallMatchTheLanesGatheredEverySample)
             s.ampEnvelope = random.nextFloat();
             s.modelThirdEnvelope = random.nextFloat();
             s.layerSum = random.nextFloat() - 0.5f;
-            heldSounding[(size_t) sounding] = &heldProcessor->voices[(size_t) v];
-            plainSounding[(size_t) sounding++] = &plainProcessor->voices[(size_t) v];
+            heldSounding[(size_t) sounding++] = &heldProcessor->voices[(size_t) v];
         }
-
-        auto plainSources = sources;
-        heldProcessor->renderStringModels (call, modulation, heldSounding, sources, sounding);
-        plainProcessor->renderStringModels (call, modulation, plainSounding, plainSources, sounding);
-        for (int k = 0; k < sounding; ++k)
-            ASSERT_TRUE (sameBits (sources[(size_t) k].sum, plainSources[(size_t) k].sum)) << "sample " << i << ", sounding " << k;
+        ASSERT_TRUE (both.sameModelSums (call, modulation, heldSounding, sources, sounding)) << "sample " << i;
 
         for (int v : callVoices)
             for (auto* p : { heldProcessor.get(), plainProcessor.get() })
@@ -347,13 +374,9 @@ TEST (StringModelLanes, LanesHeldForTheCallMatchTheLanesGatheredEverySample)
 TEST (StringModelLanes, HeldLanesReadingTheHeldControlsRowsMatchTheLanesGatheredEverySample)
 {
     juce::Random random (2718);
-    auto heldProcessor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    auto plainProcessor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    for (auto* p : { heldProcessor.get(), plainProcessor.get() })
-    {
-        p->prepareToPlay (48000.0, 512);
-        p->performanceModeSetting = 0;
-    }
+    HeldAndPlain both;
+    auto& heldProcessor = both.held;
+    auto& plainProcessor = both.plain;
 
     const std::array<int, 9> callVoices { 0, 2, 3, 5, 6, 8, 10, 11, 15 };
     for (int v : callVoices)
@@ -396,8 +419,8 @@ TEST (StringModelLanes, HeldLanesReadingTheHeldControlsRowsMatchTheLanesGathered
         modulation.lfo3 = 0.25f;
 
         const auto soundingLanes = heldProcessor->heldVoiceControl.stepControl();
-        std::array<VoiceSourceSample, QuoraneHalmoAudioProcessor::numVoices> sources {};
-        std::array<SynthVoice*, QuoraneHalmoAudioProcessor::numVoices> heldSounding {}, plainSounding {};
+        SampleSources sources {};
+        SoundingVoices heldSounding {};
         int sounding = 0;
         for (int c = 0; c < (int) callVoices.size(); ++c)
         {
@@ -414,15 +437,9 @@ TEST (StringModelLanes, HeldLanesReadingTheHeldControlsRowsMatchTheLanesGathered
             s.ampEnvelope = control.amp;
             s.modelThirdEnvelope = control.thirdSmoothed;
             s.layerSum = random.nextFloat() - 0.5f;
-            heldSounding[(size_t) sounding] = &heldProcessor->voices[(size_t) v];
-            plainSounding[(size_t) sounding++] = &plainProcessor->voices[(size_t) v];
+            heldSounding[(size_t) sounding++] = &heldProcessor->voices[(size_t) v];
         }
-
-        auto plainSources = sources;
-        heldProcessor->renderStringModels (call, modulation, heldSounding, sources, sounding);
-        plainProcessor->renderStringModels (call, modulation, plainSounding, plainSources, sounding);
-        for (int k = 0; k < sounding; ++k)
-            ASSERT_TRUE (sameBits (sources[(size_t) k].sum, plainSources[(size_t) k].sum)) << "sample " << i << ", sounding " << k;
+        ASSERT_TRUE (both.sameModelSums (call, modulation, heldSounding, sources, sounding)) << "sample " << i;
         for (int v : callVoices)
             for (auto* p : { heldProcessor.get(), plainProcessor.get() })
                 p->voices[(size_t) v].age += 1.0 / 48000.0;
@@ -440,13 +457,9 @@ TEST (StringModelLanes, HeldLanesReadingTheHeldControlsRowsMatchTheLanesGathered
 TEST (StringModelLanes, AGlideKeepsTheHeldLanesReadingThePitchUnderModulationOff)
 {
     juce::Random random (911);
-    auto heldProcessor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    auto plainProcessor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    for (auto* p : { heldProcessor.get(), plainProcessor.get() })
-    {
-        p->prepareToPlay (48000.0, 512);
-        p->performanceModeSetting = 0;
-    }
+    HeldAndPlain both;
+    auto& heldProcessor = both.held;
+    auto& plainProcessor = both.plain;
 
     constexpr int voiceCount = 16, glidingVoice = 6;
     std::array<int, voiceCount> callVoices {};
@@ -471,8 +484,8 @@ TEST (StringModelLanes, AGlideKeepsTheHeldLanesReadingThePitchUnderModulationOff
     for (int i = 0; i < 200; ++i)
     {
         SampleModulation modulation;
-        std::array<VoiceSourceSample, QuoraneHalmoAudioProcessor::numVoices> sources {};
-        std::array<SynthVoice*, QuoraneHalmoAudioProcessor::numVoices> heldSounding {}, plainSounding {};
+        SampleSources sources {};
+        SoundingVoices heldSounding {};
         for (int c = 0; c < voiceCount; ++c)
         {
             auto& s = sources[(size_t) c];
@@ -481,13 +494,8 @@ TEST (StringModelLanes, AGlideKeepsTheHeldLanesReadingThePitchUnderModulationOff
             s.ampEnvelope = random.nextFloat();
             s.modelThirdEnvelope = random.nextFloat();
             heldSounding[(size_t) c] = &heldProcessor->voices[(size_t) c];
-            plainSounding[(size_t) c] = &plainProcessor->voices[(size_t) c];
         }
-        auto plainSources = sources;
-        heldProcessor->renderStringModels (call, modulation, heldSounding, sources, voiceCount);
-        plainProcessor->renderStringModels (call, modulation, plainSounding, plainSources, voiceCount);
-        for (int c = 0; c < voiceCount; ++c)
-            ASSERT_TRUE (sameBits (sources[(size_t) c].sum, plainSources[(size_t) c].sum)) << "sample " << i << ", voice " << c;
+        ASSERT_TRUE (both.sameModelSums (call, modulation, heldSounding, sources, voiceCount)) << "sample " << i;
 
         for (auto* p : { heldProcessor.get(), plainProcessor.get() })
             for (int c = 0; c < voiceCount; ++c)
