@@ -125,6 +125,9 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
     p.holdVoiceControl (call, callVoices.data(), callVoiceCount);
     std::array<int, numVoices> soundingCallIndex {};
     std::array<engine::TextureVoiceInput, numVoices> textureInputs;
+    std::array<float, numVoices> noiseLowpass {};
+    for (int c = 0; c < callVoiceCount; ++c)
+        noiseLowpass[(size_t) c] = p.voices[(size_t) callVoices[(size_t) c]].noiseLowpass;
     float* const* channels = output.getArrayOfWritePointers();
     clock.lap (callStage);
 
@@ -169,7 +172,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
             engine::runFilterControlSteps (call, modulation, p.driftPhase, soundingVoices.data(), soundingSources.data(), soundingCount,
                                            p.voices.data(), voiceCaches.data(), p.heldFilterLanes.holding() ? &p.heldFilterLanes : nullptr,
                                            soundingCallIndex.data());
-        p.drawVoiceNoise (call, soundingVoices, soundingSources, soundingCount);
+        p.drawVoiceNoise (call, soundingCallIndex, noiseLowpass.data(), soundingSources, soundingCount);
         p.sumVoiceLayers (call, modulation, soundingVoices, soundingSources, soundingCount);
         clock.voiceSamples += soundingCount;
         clock.lap (sourcesStage);
@@ -240,6 +243,9 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
         clock.lap (outputStage);
     }
 
+    for (int c = 0; c < callVoiceCount; ++c)
+        if (auto& voice = p.voices[(size_t) callVoices[(size_t) c]]; voice.active)
+            voice.noiseLowpass = noiseLowpass[(size_t) c];
     if (texturesRun)
         p.sideBySideTextures.endCall();
     p.heldFilterLanes.endCall();

@@ -453,8 +453,9 @@ public:
     engine::HeldLayerWeights heldLayerWeights;
     // After every voice's sources: the sounding voices' noise and breath draws, in voice order
     // (VoiceRender.cpp). The draws chain through the shared noise states, which this pass keeps in
-    // registers from one voice to the next.
-    void drawVoiceNoise (const RenderCall& call, const std::array<SynthVoice*, numVoices>& soundingVoices,
+    // registers from one voice to the next. Sounding voice k's colour filter is
+    // callNoiseLowpass[soundingCallIndex[k]], the call's row of them in call order.
+    void drawVoiceNoise (const RenderCall& call, const std::array<int, numVoices>& soundingCallIndex, float* callNoiseLowpass,
                          std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount);
     // After every voice's sources, outside the layers-off tier: the engine layers' sums of the
     // sounding voices from the parts their sources left, the table generator of all of them side by side.

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 // The noise sources of a voice: white and pink noise through the colour low-pass, and the breath
@@ -37,39 +38,89 @@ NoiseCallValues makeNoiseCallValues (const PresetRecord& settings, const MacroSc
 // std::clamp (x, -1.0f, 1.0f) for every x: the maximum and minimum instructions keep their first
 // operand only where its comparison holds, as std::max and std::min do, so a NaN passes through
 // and every other value comes out the same. The library's form compiles to compares and branches
-// in the noise loop, which runs several of these per voice and sample.
+// in the noise loop, which runs several of these per voice and sample. `x` goes in broadcast, as
+// only the low lane counts: a lone low lane with the others zeroed goes through an integer
+// register and back, on the loop's chain.
 inline float clampBipolar (float x) noexcept
 {
-    return _mm_cvtss_f32 (_mm_min_ss (_mm_set_ss (1.0f), _mm_max_ss (_mm_set_ss (-1.0f), _mm_set_ss (x))));
+    return _mm_cvtss_f32 (_mm_min_ss (_mm_set_ss (1.0f), _mm_max_ss (_mm_set_ss (-1.0f), _mm_set1_ps (x))));
 }
 
 // Three-pole pinking filter on one white draw, scaled into -1..1.
-inline float pinkNoise (std::uint32_t& whiteState, PinkNoiseStates& p) noexcept
+inline float pinkOfDraw (float white, PinkNoiseStates& p) noexcept
 {
-    const float white = nextBipolar (whiteState);
     p[0] = 0.99765f * p[0] + 0.099046f * white;
     p[1] = 0.963f * p[1] + 0.2965164f * white;
     p[2] = 0.57f * p[2] + 1.0526913f * white;
     return clampBipolar (0.2f * (p[0] + p[1] + p[2] + 0.1848f * white));
 }
 
+// pinkOfDraw on the generator's next draw.
+inline float pinkNoise (std::uint32_t& whiteState, PinkNoiseStates& p) noexcept
+{
+    return pinkOfDraw (nextBipolar (whiteState), p);
+}
+
+// The generator's step, as nextBipolar takes it.
+constexpr std::uint32_t noiseStep (std::uint32_t state) noexcept
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+// `Steps` steps of the generator in one. The step is shifts and exclusive ors only, so it is linear
+// over the state's bits: the steps from a state are the exclusive or of the steps from each of its
+// four bytes alone, looked up in a table per byte. A loop whose draws chain through the generator
+// then waits on one lookup per turn instead of on every step.
+struct NoiseJump
+{
+    std::array<std::array<std::uint32_t, 256>, 4> fromByte {};
+
+    constexpr explicit NoiseJump (int steps) noexcept
+    {
+        for (int byte = 0; byte < 4; ++byte)
+            for (std::uint32_t value = 0; value < 256; ++value)
+            {
+                std::uint32_t state = value << (8 * byte);
+                for (int step = 0; step < steps; ++step)
+                    state = noiseStep (state);
+                fromByte[(size_t) byte][value] = state;
+            }
+    }
+
+    std::uint32_t operator() (std::uint32_t state) const noexcept
+    {
+        return fromByte[0][state & 0xFFu] ^ fromByte[1][(state >> 8) & 0xFFu] ^ fromByte[2][(state >> 16) & 0xFFu] ^ fromByte[3][state >> 24];
+    }
+};
+
+template <int Steps>
+inline constexpr NoiseJump noiseJump { Steps };
+
+// nextBipolar's value for each of four states: the same conversion, division and subtraction.
+inline __m128 bipolarOfStates (__m128i states) noexcept
+{
+    const __m128 magnitudes = _mm_cvtepi32_ps (_mm_and_si128 (states, _mm_set1_epi32 (0xFFFFFF)));
+    return _mm_sub_ps (_mm_div_ps (magnitudes, _mm_set1_ps (8388607.5f)), _mm_set1_ps (1.0f));
+}
+
 // Whether a mix is loud enough to draw for.
 inline bool mixAudible (float mix) noexcept { return mix > 1.0e-5f; }
 
-// voiceNoise with the call's audible mixes given: `White` and `Pink` are mixAudible of
-// noise.whiteMix and noise.pinkMix. A loop over a sample's voices takes the tests out this way.
+// voiceNoiseOf on draws already taken: the white mix's first, then the pink mix's. A loop over a
+// sample's voices takes the tests out and the draws ahead this way.
 template <bool White, bool Pink>
-inline float voiceNoiseOf (float& lowpassState, const NoiseCallValues& noise, std::uint32_t& whiteState, PinkNoiseStates& pinkStates) noexcept
+inline float voiceNoiseOfDraws (float& lowpassState, const NoiseCallValues& noise, const float* draws, PinkNoiseStates& pinkStates) noexcept
 {
-    std::uint32_t state = whiteState;
-    float n = White ? nextBipolar (state) * noise.whiteMix : 0.0f;
+    float n = White ? draws[0] * noise.whiteMix : 0.0f;
     if (Pink)
     {
         PinkNoiseStates pink = pinkStates;
-        n += pinkNoise (state, pink) * noise.pinkMix;
+        n += pinkOfDraw (draws[White ? 1 : 0], pink) * noise.pinkMix;
         pinkStates = pink;
     }
-    whiteState = state;
 
     // Silence leaves the colour filter where it was, so a mix brought back resumes smoothly.
     if (std::abs (n) <= 1.0e-6f)
@@ -78,6 +129,20 @@ inline float voiceNoiseOf (float& lowpassState, const NoiseCallValues& noise, st
     const float lowpass = lowpassState + (noise.colourGain * n - lowpassState) * noise.lowpassCoefficient;
     lowpassState = lowpass;
     return 0.09f * clampBipolar (lowpass);
+}
+
+// voiceNoise with the call's audible mixes given: `White` and `Pink` are mixAudible of
+// noise.whiteMix and noise.pinkMix.
+template <bool White, bool Pink>
+inline float voiceNoiseOf (float& lowpassState, const NoiseCallValues& noise, std::uint32_t& whiteState, PinkNoiseStates& pinkStates) noexcept
+{
+    float draws[2] {};
+    int taken = 0;
+    if (White)
+        draws[taken++] = nextBipolar (whiteState);
+    if (Pink)
+        draws[taken++] = nextBipolar (whiteState);
+    return voiceNoiseOfDraws<White, Pink> (lowpassState, noise, draws, pinkStates);
 }
 
 // White and pink noise of one voice sample; 0 mixes draw nothing. Inline, and on local copies of
@@ -91,16 +156,20 @@ inline float voiceNoise (SynthVoice& voice, const NoiseCallValues& noise, std::u
                                       : voiceNoiseOf<false, false> (voice.noiseLowpass, noise, whiteState, pinkStates);
 }
 
+// breathNoiseOn on draws already taken: the white part's first, then the pink part's.
+inline float breathNoiseOfDraws (const NoiseCallValues& noise, const float* draws, PinkNoiseStates& pinkStates) noexcept
+{
+    PinkNoiseStates pink = pinkStates;
+    const float pinkValue = pinkOfDraw (draws[1], pink);
+    pinkStates = pink;
+    return (0.44f * pinkValue + 0.56f * draws[0]) * noise.breathAmount;
+}
+
 // Breath noise of one voice sample while breath is on for the call (breathAmount > 0).
 inline float breathNoiseOn (const NoiseCallValues& noise, std::uint32_t& whiteState, PinkNoiseStates& pinkStates) noexcept
 {
-    std::uint32_t state = whiteState;
-    PinkNoiseStates pink = pinkStates;
-    const float white = nextBipolar (state);
-    const float pinkValue = pinkNoise (state, pink);
-    whiteState = state;
-    pinkStates = pink;
-    return (0.44f * pinkValue + 0.56f * white) * noise.breathAmount;
+    const float draws[2] = { nextBipolar (whiteState), nextBipolar (whiteState) };
+    return breathNoiseOfDraws (noise, draws, pinkStates);
 }
 
 // Breath noise of one voice sample; draws nothing while breath is off for the call.

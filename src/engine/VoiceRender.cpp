@@ -4,6 +4,7 @@
 #include "engine/EffectsLanes.h"
 #include "engine/EngineLayerWeightLanes.h"
 #include "engine/EngineMath.h"
+#include "engine/HeldVoices.h"
 #include "engine/Lanes.h"
 #include "engine/QuickSin.h"
 #include "engine/VoiceControlLanes.h"
@@ -88,23 +89,37 @@ std::array<SynthVoice*, maxVoices> callVoicePointers (std::array<SynthVoice, max
 
 // A sample's noise draws (drawVoiceNoise) for one set of the call's audible mixes, `Breath` being
 // breath on for the call: the tests stay out of the loop over the voices, and the shared states
-// stay in registers through it.
+// stay in registers through it. Each voice takes its draws from the states after one, two, ...
+// steps of the generator, worked out one after another; the next voice's state comes from the
+// jump table in one lookup, so the voices' chains of steps overlap instead of adding up.
 template <bool White, bool Pink, bool Breath>
-void drawNoises (const engine::NoiseCallValues& noise, SynthVoice* const* voices, VoiceSourceSample* sources, int count,
+void drawNoises (const engine::NoiseCallValues& noise, const int* callIndex, float* callNoiseLowpass, VoiceSourceSample* sources, int count,
                  std::uint32_t& whiteState, engine::PinkNoiseStates& pinkStates) noexcept
 {
+    constexpr int noiseDraws = (White ? 1 : 0) + (Pink ? 1 : 0);
+    constexpr int draws = noiseDraws + (Breath ? 2 : 0);
     std::uint32_t white = whiteState;
     engine::PinkNoiseStates pink = pinkStates;
     for (int k = 0; k < count; ++k)
     {
-        sources[k].noise = engine::voiceNoiseOf<White, Pink> (voices[k]->noiseLowpass, noise, white, pink);
-        sources[k].breath = Breath ? engine::breathNoiseOn (noise, white, pink) : 0.0f;
+        std::uint32_t states[4] {};
+        if constexpr (draws > 0)
+        {
+            states[0] = engine::noiseStep (white);
+            for (int d = 1; d < draws; ++d)
+                states[d] = engine::noiseStep (states[d - 1]);
+            white = draws > 1 ? engine::noiseJump<draws> (white) : states[0];
+        }
+        alignas (16) float drawn[4];
+        _mm_store_ps (drawn, engine::bipolarOfStates (_mm_set_epi32 ((int) states[3], (int) states[2], (int) states[1], (int) states[0])));
+        sources[k].noise = engine::voiceNoiseOfDraws<White, Pink> (callNoiseLowpass[callIndex[k]], noise, drawn, pink);
+        sources[k].breath = Breath ? engine::breathNoiseOfDraws (noise, drawn + noiseDraws, pink) : 0.0f;
     }
     whiteState = white;
     pinkStates = pink;
 }
 
-using NoiseDraws = void (*) (const engine::NoiseCallValues&, SynthVoice* const*, VoiceSourceSample*, int, std::uint32_t&,
+using NoiseDraws = void (*) (const engine::NoiseCallValues&, const int*, float*, VoiceSourceSample*, int, std::uint32_t&,
                              engine::PinkNoiseStates&) noexcept;
 
 // A voice that sounds on grows one sample older.
@@ -306,6 +321,12 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
 
     const auto controlValues = engine::controlCallValues (call);
     holdVoiceControl (call, callVoices.data(), callVoiceCount);
+    // The call's voices' noise colour filters in call order: the noise loop reads and writes one row
+    // instead of a field of each voice's record, the records lying far apart.
+    const auto callVoiceRecords = callVoicePointers (voices, callVoices.data(), callVoiceCount);
+    std::array<float, numVoices> noiseLowpass {};
+    for (int c = 0; c < callVoiceCount; ++c)
+        noiseLowpass[(size_t) c] = callVoiceRecords[(size_t) c]->noiseLowpass;
 
     float* const* channels = output.getArrayOfWritePointers();
 
@@ -363,7 +384,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         if (engine::filterControlInLanes (call, i))
             engine::runFilterControlSteps (call, modulation, driftPhase, soundingVoices.data(), soundingSources.data(), soundingCount, voices.data(),
                                            voiceCaches.data(), heldFilterLanes.holding() ? &heldFilterLanes : nullptr, soundingCallIndex.data());
-        drawVoiceNoise (call, soundingVoices, soundingSources, soundingCount);
+        drawVoiceNoise (call, soundingCallIndex, noiseLowpass.data(), soundingSources, soundingCount);
         sumVoiceLayers (call, modulation, soundingVoices, soundingSources, soundingCount);
         renderStringModels (call, modulation, soundingVoices, soundingSources, soundingCount);
 
@@ -441,6 +462,8 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
             channels[ch][i] += 0.5f * (left + right);
     }
 
+    engine::writeBackActiveLanes (callVoiceRecords, callVoiceCount,
+                                  [&noiseLowpass] (SynthVoice& voice, int c) { voice.noiseLowpass = noiseLowpass[(size_t) c]; });
     if (texturesRun)
         sideBySideTextures.endCall();
     heldFilterLanes.endCall();
@@ -706,7 +729,7 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
     sources.voiceScene = voiceScene;
 }
 
-void QuoraneHalmoAudioProcessor::drawVoiceNoise (const RenderCall& call, const std::array<SynthVoice*, numVoices>& soundingVoices,
+void QuoraneHalmoAudioProcessor::drawVoiceNoise (const RenderCall& call, const std::array<int, numVoices>& soundingCallIndex, float* callNoiseLowpass,
                                                  std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount)
 {
     // Each voice's noise, then its breath noise: they draw on the one noise generator in that
@@ -720,8 +743,8 @@ void QuoraneHalmoAudioProcessor::drawVoiceNoise (const RenderCall& call, const s
     static constexpr NoiseDraws draws[8] = { drawNoises<false, false, false>, drawNoises<false, false, true>, drawNoises<false, true, false>,
                                              drawNoises<false, true, true>,   drawNoises<true, false, false>, drawNoises<true, false, true>,
                                              drawNoises<true, true, false>,   drawNoises<true, true, true> };
-    draws[(white ? 4 : 0) + (pink ? 2 : 0) + (breath ? 1 : 0)] (noise, soundingVoices.data(), soundingSources.data(), soundingCount,
-                                                                 whiteNoiseState, pinkNoiseStates);
+    draws[(white ? 4 : 0) + (pink ? 2 : 0) + (breath ? 1 : 0)] (noise, soundingCallIndex.data(), callNoiseLowpass, soundingSources.data(),
+                                                                 soundingCount, whiteNoiseState, pinkNoiseStates);
 }
 
 void QuoraneHalmoAudioProcessor::sumVoiceLayers (const RenderCall& call, const SampleModulation& modulation,

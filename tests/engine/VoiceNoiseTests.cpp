@@ -113,6 +113,33 @@ TEST (VoiceNoiseClamp, GivesTheLibraryClampsBits)
     }
 }
 
+// The jump tables take a state where that many draws take it, and the four-lane conversion gives
+// each state's draw, for states spread over every byte.
+TEST (VoiceNoiseJump, LandsWhereTheDrawsGoAndConvertsAsTheyDo)
+{
+    std::uint32_t seed = 0x9E3779B9u;
+    for (int trial = 0; trial < 200; ++trial)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const std::uint32_t start = trial == 0 ? 0xFFFFFFFFu : seed;
+        std::uint32_t states[4], drawn = start;
+        float draws[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            draws[k] = engine::nextBipolar (drawn);
+            states[k] = drawn;
+        }
+        EXPECT_EQ (engine::noiseJump<1> (start), states[0]) << start;
+        EXPECT_EQ (engine::noiseJump<2> (start), states[1]) << start;
+        EXPECT_EQ (engine::noiseJump<3> (start), states[2]) << start;
+        EXPECT_EQ (engine::noiseJump<4> (start), states[3]) << start;
+
+        alignas (16) float converted[4];
+        _mm_store_ps (converted, engine::bipolarOfStates (_mm_set_epi32 ((int) states[3], (int) states[2], (int) states[1], (int) states[0])));
+        EXPECT_EQ (std::memcmp (converted, draws, sizeof draws), 0) << start;
+    }
+}
+
 TEST_F (VoiceNoise, TheProcessorsPinkNoiseDrawsOnItsOwnNoiseStates)
 {
     auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
@@ -161,12 +188,13 @@ TEST_F (VoiceNoise, ASamplesDrawsComeVoiceByVoiceWithNoiseBeforeBreath)
                 white = processor->whiteNoiseState;
                 pink = processor->pinkNoiseStates;
 
-                // The sounding voices out of voice order, each with a colour filter of its own.
-                std::array<SynthVoice*, numVoices> voices {};
+                // The sounding voices at call indices out of order, each with a colour filter of its own.
+                std::array<int, numVoices> callIndex {};
+                std::array<float, numVoices> noiseLowpass {};
                 for (int k = 0; k < count; ++k)
                 {
-                    voices[(size_t) k] = &processor->voices[(size_t) ((5 * k + 3) % numVoices)];
-                    voices[(size_t) k]->noiseLowpass = (*plainVoices)[(size_t) k].noiseLowpass = 0.01f * static_cast<float> (k);
+                    callIndex[(size_t) k] = (5 * k + 3) % numVoices;
+                    noiseLowpass[(size_t) callIndex[(size_t) k]] = (*plainVoices)[(size_t) k].noiseLowpass = 0.01f * static_cast<float> (k);
                 }
 
                 const auto where = ::testing::Message() << "white " << mix.white << ", pink " << mix.pink << ", breath " << mix.breath
@@ -174,7 +202,7 @@ TEST_F (VoiceNoise, ASamplesDrawsComeVoiceByVoiceWithNoiseBeforeBreath)
                 for (const int sounding : { count, count - 1 })
                 {
                     std::array<VoiceSourceSample, numVoices> sources;
-                    processor->drawVoiceNoise (call, voices, sources, sounding);
+                    processor->drawVoiceNoise (call, callIndex, noiseLowpass.data(), sources, sounding);
                     for (int k = 0; k < sounding; ++k)
                     {
                         auto& plain = (*plainVoices)[(size_t) k];
@@ -182,7 +210,7 @@ TEST_F (VoiceNoise, ASamplesDrawsComeVoiceByVoiceWithNoiseBeforeBreath)
                         const float breath = engine::breathNoise (call.sources.noise, white, pink);
                         ASSERT_EQ (bitsOf (sources[(size_t) k].noise), bitsOf (noise)) << where << ", voice " << k;
                         ASSERT_EQ (bitsOf (sources[(size_t) k].breath), bitsOf (breath)) << where << ", voice " << k;
-                        ASSERT_EQ (bitsOf (voices[(size_t) k]->noiseLowpass), bitsOf (plain.noiseLowpass)) << where << ", voice " << k;
+                        ASSERT_EQ (bitsOf (noiseLowpass[(size_t) callIndex[(size_t) k]]), bitsOf (plain.noiseLowpass)) << where << ", voice " << k;
                     }
                     ASSERT_EQ (processor->whiteNoiseState, white) << where;
                     ASSERT_EQ (processor->pinkNoiseStates, pink) << where;
