@@ -77,13 +77,20 @@ inline float fastSin (double x) noexcept
     return y + 0.225f * (y * std::abs (y) - y);
 }
 
-// 32-bit xorshift step; returns a value in -1..1. Every random value of the render comes from
-// one of these, each on its own state.
-inline float nextBipolar (std::uint32_t& state) noexcept
+// The random generators' step: 32-bit xorshift.
+constexpr std::uint32_t noiseStep (std::uint32_t state) noexcept
 {
     state ^= state << 13;
     state ^= state >> 17;
     state ^= state << 5;
+    return state;
+}
+
+// One xorshift step (noiseStep); returns a value in -1..1. Every random value of the render comes
+// from one of these, each on its own state.
+inline float nextBipolar (std::uint32_t& state) noexcept
+{
+    state = noiseStep (state);
     return static_cast<float> (state & 0xFFFFFFu) / 8388607.5f - 1.0f;
 }
 } // namespace engine

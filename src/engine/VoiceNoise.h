@@ -61,16 +61,7 @@ inline float pinkNoise (std::uint32_t& whiteState, PinkNoiseStates& p) noexcept
     return pinkOfDraw (nextBipolar (whiteState), p);
 }
 
-// The generator's step, as nextBipolar takes it.
-constexpr std::uint32_t noiseStep (std::uint32_t state) noexcept
-{
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-
-// `Steps` steps of the generator in one. The step is shifts and exclusive ors only, so it is linear
+// `Steps` steps of the generator (noiseStep) in one. The step is shifts and exclusive ors only, so it is linear
 // over the state's bits: the steps from a state are the exclusive or of the steps from each of its
 // four bytes alone, looked up in a table per byte. A loop whose draws chain through the generator
 // then waits on one lookup per turn instead of on every step.

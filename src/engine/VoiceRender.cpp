@@ -102,16 +102,16 @@ void drawNoises (const engine::NoiseCallValues& noise, const int* callIndex, flo
     engine::PinkNoiseStates pink = pinkStates;
     for (int k = 0; k < count; ++k)
     {
-        std::uint32_t states[4] {};
+        alignas (16) float drawn[4] {};
         if constexpr (draws > 0)
         {
+            std::uint32_t states[4] {};
             states[0] = engine::noiseStep (white);
             for (int d = 1; d < draws; ++d)
                 states[d] = engine::noiseStep (states[d - 1]);
             white = draws > 1 ? engine::noiseJump<draws> (white) : states[0];
+            _mm_store_ps (drawn, engine::bipolarOfStates (_mm_set_epi32 ((int) states[3], (int) states[2], (int) states[1], (int) states[0])));
         }
-        alignas (16) float drawn[4];
-        _mm_store_ps (drawn, engine::bipolarOfStates (_mm_set_epi32 ((int) states[3], (int) states[2], (int) states[1], (int) states[0])));
         sources[k].noise = engine::voiceNoiseOfDraws<White, Pink> (callNoiseLowpass[callIndex[k]], noise, drawn, pink);
         sources[k].breath = Breath ? engine::breathNoiseOfDraws (noise, drawn + noiseDraws, pink) : 0.0f;
     }
