@@ -100,8 +100,8 @@ inline __m128 bipolarOfStates (__m128i states) noexcept
 // Whether a mix is loud enough to draw for.
 inline bool mixAudible (float mix) noexcept { return mix > 1.0e-5f; }
 
-// voiceNoiseOf on draws already taken: the white mix's first, then the pink mix's. A loop over a
-// sample's voices takes the tests out and the draws ahead this way.
+// voiceNoise on draws already taken, `White` and `Pink` being mixAudible of noise.whiteMix and
+// noise.pinkMix: the white mix's draw first, then the pink mix's.
 template <bool White, bool Pink>
 inline float voiceNoiseOfDraws (float& lowpassState, const NoiseCallValues& noise, const float* draws, PinkNoiseStates& pinkStates) noexcept
 {
@@ -122,32 +122,25 @@ inline float voiceNoiseOfDraws (float& lowpassState, const NoiseCallValues& nois
     return 0.09f * clampBipolar (lowpass);
 }
 
-// voiceNoise with the call's audible mixes given: `White` and `Pink` are mixAudible of
-// noise.whiteMix and noise.pinkMix.
-template <bool White, bool Pink>
-inline float voiceNoiseOf (float& lowpassState, const NoiseCallValues& noise, std::uint32_t& whiteState, PinkNoiseStates& pinkStates) noexcept
-{
-    float draws[2] {};
-    int taken = 0;
-    if (White)
-        draws[taken++] = nextBipolar (whiteState);
-    if (Pink)
-        draws[taken++] = nextBipolar (whiteState);
-    return voiceNoiseOfDraws<White, Pink> (lowpassState, noise, draws, pinkStates);
-}
-
-// White and pink noise of one voice sample; 0 mixes draw nothing. Inline, and on local copies of
-// the shared states, because the render draws several of these per voice and sample.
+// White and pink noise of one voice sample; 0 mixes draw nothing. The one-voice form of the
+// render's noise loop, which takes the mixes' tests out of its loop over the voices.
 inline float voiceNoise (SynthVoice& voice, const NoiseCallValues& noise, std::uint32_t& whiteState, PinkNoiseStates& pinkStates) noexcept
 {
-    if (mixAudible (noise.whiteMix))
-        return mixAudible (noise.pinkMix) ? voiceNoiseOf<true, true> (voice.noiseLowpass, noise, whiteState, pinkStates)
-                                          : voiceNoiseOf<true, false> (voice.noiseLowpass, noise, whiteState, pinkStates);
-    return mixAudible (noise.pinkMix) ? voiceNoiseOf<false, true> (voice.noiseLowpass, noise, whiteState, pinkStates)
-                                      : voiceNoiseOf<false, false> (voice.noiseLowpass, noise, whiteState, pinkStates);
+    const bool white = mixAudible (noise.whiteMix), pink = mixAudible (noise.pinkMix);
+    float draws[2] {};
+    int taken = 0;
+    if (white)
+        draws[taken++] = nextBipolar (whiteState);
+    if (pink)
+        draws[taken++] = nextBipolar (whiteState);
+    auto& lowpass = voice.noiseLowpass;
+    if (white)
+        return pink ? voiceNoiseOfDraws<true, true> (lowpass, noise, draws, pinkStates)
+                    : voiceNoiseOfDraws<true, false> (lowpass, noise, draws, pinkStates);
+    return pink ? voiceNoiseOfDraws<false, true> (lowpass, noise, draws, pinkStates) : voiceNoiseOfDraws<false, false> (lowpass, noise, draws, pinkStates);
 }
 
-// breathNoiseOn on draws already taken: the white part's first, then the pink part's.
+// breathNoise on draws already taken, breath on: the white part's first, then the pink part's.
 inline float breathNoiseOfDraws (const NoiseCallValues& noise, const float* draws, PinkNoiseStates& pinkStates) noexcept
 {
     PinkNoiseStates pink = pinkStates;
@@ -156,16 +149,12 @@ inline float breathNoiseOfDraws (const NoiseCallValues& noise, const float* draw
     return (0.44f * pinkValue + 0.56f * draws[0]) * noise.breathAmount;
 }
 
-// Breath noise of one voice sample while breath is on for the call (breathAmount > 0).
-inline float breathNoiseOn (const NoiseCallValues& noise, std::uint32_t& whiteState, PinkNoiseStates& pinkStates) noexcept
-{
-    const float draws[2] = { nextBipolar (whiteState), nextBipolar (whiteState) };
-    return breathNoiseOfDraws (noise, draws, pinkStates);
-}
-
 // Breath noise of one voice sample; draws nothing while breath is off for the call.
 inline float breathNoise (const NoiseCallValues& noise, std::uint32_t& whiteState, PinkNoiseStates& pinkStates) noexcept
 {
-    return noise.breathAmount > 0.0f ? breathNoiseOn (noise, whiteState, pinkStates) : 0.0f;
+    if (! (noise.breathAmount > 0.0f))
+        return 0.0f;
+    const float draws[2] = { nextBipolar (whiteState), nextBipolar (whiteState) };
+    return breathNoiseOfDraws (noise, draws, pinkStates);
 }
 } // namespace engine

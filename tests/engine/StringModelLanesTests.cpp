@@ -115,6 +115,19 @@ struct HeldAndPlain
         }
     }
 
+    // A call over `activeVoices` voices with the given shaped tone and body, each processor's model
+    // prepared for its scene.
+    RenderCall beginCall (float shapedTone, float shapedBody, int activeVoices)
+    {
+        RenderCall call;
+        call.scene.shapedTone = shapedTone;
+        call.scene.shapedBody = shapedBody;
+        call.activeVoices = activeVoices;
+        held->prepareStringModelForCall (call.scene);
+        plain->prepareStringModelForCall (call.scene);
+        return call;
+    }
+
     // Both processors' model pass over the same sources, `sounding` the held processor's voices
     // (the plain one takes its own voices of the same slots): every sum equal bit for bit.
     testing::AssertionResult sameModelSums (const RenderCall& call, const SampleModulation& modulation, const SoundingVoices& sounding,
@@ -318,12 +331,7 @@ TEST (StringModelLanes, LanesHeldForTheCallMatchTheLanesGatheredEverySample)
     QuoraneHalmoAudioProcessor::ModelOffsets routed {};
     routed[ModelParameter::bodySize] = 0.5f;
 
-    RenderCall call;
-    call.scene.shapedTone = 0.4f;
-    call.scene.shapedBody = 0.7f;
-    call.activeVoices = (int) callVoices.size();
-    heldProcessor->prepareStringModelForCall (call.scene);
-    plainProcessor->prepareStringModelForCall (call.scene);
+    const RenderCall call = both.beginCall (0.4f, 0.7f, (int) callVoices.size());
     heldProcessor->holdStringModelLanes (callVoices.data(), (int) callVoices.size());
 
     constexpr int endingVoice = 3, routedVoice = 9, routedFrom = 150;
@@ -399,13 +407,8 @@ TEST (StringModelLanes, HeldLanesReadingTheHeldControlsRowsMatchTheLanesGathered
     QuoraneHalmoAudioProcessor::ModelOffsets routed {};
     routed[ModelParameter::bodySize] = 0.5f;
 
-    RenderCall call;
-    call.scene.shapedTone = 0.3f;
-    call.scene.shapedBody = 0.6f;
-    call.activeVoices = (int) callVoices.size();
+    RenderCall call = both.beginCall (0.3f, 0.6f, (int) callVoices.size());
     call.tier.end.level = 1.0e-4f;
-    heldProcessor->prepareStringModelForCall (call.scene);
-    plainProcessor->prepareStringModelForCall (call.scene);
     heldProcessor->holdVoiceControl (call, callVoices.data(), (int) callVoices.size());
     heldProcessor->holdStringModelLanes (callVoices.data(), (int) callVoices.size());
     ASSERT_TRUE (heldProcessor->heldVoiceControl.holding());
@@ -474,11 +477,7 @@ TEST (StringModelLanes, AGlideKeepsTheHeldLanesReadingThePitchUnderModulationOff
         plainProcessor->voices[(size_t) c] = v;
     }
 
-    RenderCall call;
-    call.scene.shapedBody = 0.6f;
-    call.activeVoices = voiceCount;
-    heldProcessor->prepareStringModelForCall (call.scene);
-    plainProcessor->prepareStringModelForCall (call.scene);
+    const RenderCall call = both.beginCall (MacroScene {}.shapedTone, 0.6f, voiceCount);
     heldProcessor->holdStringModelLanes (callVoices.data(), voiceCount, true);
 
     for (int i = 0; i < 200; ++i)
