@@ -103,6 +103,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
             p.holdStringModelLanes (callVoices.data(), callVoiceCount, call.modulationOff);
     }
 
+    p.holdVoiceControl (call, callVoices.data(), callVoiceCount);
     const bool texturesRun = ! call.tier.reducedOscillators;
     if (texturesRun)
     {
@@ -111,7 +112,11 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
             textureVoices[(size_t) c] = &p.voices[(size_t) callVoices[(size_t) c]];
         p.sideBySideTextures.beginCall (textureVoices.data(), callVoiceCount, call.sources.textures, call.scene, ! call.voiceRoutes.empty(),
                                         call.modulationOff,
-                                        engine::texturePhaseSharing (call.sources.layers, ! call.tier.modelAndLayersOff));
+                                        engine::texturePhaseSharing (call.sources.layers, ! call.tier.modelAndLayersOff),
+                                        p.heldVoiceControl.holding()
+                                            ? engine::TextureFollowerRows { p.heldVoiceControl.brightnessFollowers(),
+                                                                            p.heldVoiceControl.filterFollowers() }
+                                            : engine::TextureFollowerRows {});
     }
     if (! call.tier.modelAndLayersOff && ! call.sources.layers.reducedModal)
         p.holdGeneratorLanes (callVoices.data(), callVoiceCount);
@@ -122,7 +127,6 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
         p.holdOutputLanes (call, callVoices.data(), callVoiceCount);
     }
     const auto controlValues = engine::controlCallValues (call);
-    p.holdVoiceControl (call, callVoices.data(), callVoiceCount);
     std::array<int, numVoices> soundingCallIndex {};
     std::array<engine::TextureVoiceInput, numVoices> textureInputs;
     std::array<float, numVoices> noiseLowpass {};

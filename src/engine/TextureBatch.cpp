@@ -64,9 +64,9 @@ SideBySideTextures::SideBySideTextures (InstructionSet set)
 }
 
 void SideBySideTextures::beginCall (SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene,
-                                    bool scenesVary, bool modulationOff, TexturePhaseSharing sharing) noexcept
+                                    bool scenesVary, bool modulationOff, TexturePhaseSharing sharing, TextureFollowerRows followers) noexcept
 {
-    kernel->beginCall (batch.get(), voices, count, call, callScene, scenesVary, modulationOff, sharing, texturePhaseRow.data());
+    kernel->beginCall (batch.get(), voices, count, call, callScene, scenesVary, modulationOff, sharing, followers, texturePhaseRow.data());
     open = true;
 }
 

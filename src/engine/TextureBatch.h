@@ -53,6 +53,15 @@ inline TexturePhaseSharing texturePhaseSharing (const EngineLayerCallValues& lay
     return sharing;
 }
 
+// Rows of the call's voices' brightness and filter followers by call index, which the voices'
+// control steps keep current for every sounding voice before the textures' sample (at least
+// SideBySideTextures::maxVoices entries readable). Null where the textures read the voices' own fields.
+struct TextureFollowerRows
+{
+    const float* brightness = nullptr;
+    const float* filter = nullptr;
+};
+
 // What one voice brings to its texture sample besides its own state.
 struct TextureVoiceInput
 {
@@ -70,7 +79,8 @@ struct TextureKernel
     void* (*createBatch)();
     void (*destroyBatch) (void* batch) noexcept;
     void (*beginCall) (void* batch, SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene,
-                       bool scenesVary, bool modulationOff, TexturePhaseSharing sharing, double* texturePhases) noexcept;
+                       bool scenesVary, bool modulationOff, TexturePhaseSharing sharing, TextureFollowerRows followers,
+                       double* texturePhases) noexcept;
     void (*render) (void* batch, const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept;
     void (*endCall) (void* batch) noexcept;
 };
@@ -97,9 +107,10 @@ public:
     // order. With `scenesVary` (voice routes exist) every sample brings each voice's scene and
     // offsets; without, every voice reads the call's scene and no offsets for the whole call.
     // `modulationOff` says that the motion signal and the voices' slow drift read 0 all call long;
-    // `sharing` which phases other stages touch between two samples.
+    // `sharing` which phases other stages touch between two samples; `followers` where the
+    // followers are read, if not from the voices.
     void beginCall (SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene, bool scenesVary,
-                    bool modulationOff, TexturePhaseSharing sharing = {}) noexcept;
+                    bool modulationOff, TexturePhaseSharing sharing = {}, TextureFollowerRows followers = {}) noexcept;
 
     // One sample: for each call voice i with `sounding[i]`, its T into textures[i].
     void render (const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept;

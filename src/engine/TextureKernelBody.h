@@ -673,6 +673,11 @@ struct LaneGroup
     bool tableShared = true, subShared = true, textureShared = true;
     // The group's entries of the call's texture phase row, which follows the lanes every sample.
     double* texturePhaseRow = nullptr;
+    // The group's entries of the call's follower rows, for a group whose every lane holds a voice
+    // (past the call's voices the rows need not hold numbers); null where the lanes gather the
+    // voices' fields.
+    const float* brightnessRow = nullptr;
+    const float* filterRow = nullptr;
     // While steady no voice's pitch moves, so the phase steps that only the pitches, the voice
     // scenes (held too) and the motion signal set are worked out once for a motion signal and kept
     // while it holds, each by the very steps a sample takes.
@@ -1026,8 +1031,8 @@ public:
         {
             pitch = gatherEach (g, &SynthVoice::currentPitch);
         }
-        filterFollower = gatherEach (g, &SynthVoice::filterFollower);
-        brightnessFollower = gatherEach (g, &SynthVoice::brightnessFollower);
+        filterFollower = g.filterRow != nullptr ? load (g.filterRow) : gatherEach (g, &SynthVoice::filterFollower);
+        brightnessFollower = g.brightnessRow != nullptr ? load (g.brightnessRow) : gatherEach (g, &SynthVoice::brightnessFollower);
         // The engine layers step the table phase and the voice noise draws from the random state
         // between two texture samples: both come in afresh whenever the textures move them.
         if (call.table && g.tableShared)
@@ -1663,7 +1668,7 @@ public:
     static_assert (maxGroups * laneCount <= SideBySideTextures::maxVoices, "the texture phase row holds every group's lanes");
 
     void beginCall (SynthVoice* const* voices, int count, const TextureCallValues& callValues, const MacroScene& scene, bool voiceScenesVary,
-                    bool modulationOff, TexturePhaseSharing sharing, double* texturePhases) noexcept
+                    bool modulationOff, TexturePhaseSharing sharing, TextureFollowerRows followers, double* texturePhases) noexcept
     {
         call = &callValues;
         callScene = &scene;
@@ -1731,6 +1736,9 @@ public:
             g.textureShared = sharing.texturePhase;
             g.texturePhaseRow = texturePhases + n * laneCount;
             store (g.texturePhaseRow, g.texturePhase);
+            const bool fromRows = g.count == laneCount && followers.brightness != nullptr && followers.filter != nullptr;
+            g.brightnessRow = fromRows ? followers.brightness + n * laneCount : nullptr;
+            g.filterRow = fromRows ? followers.filter + n * laneCount : nullptr;
             g.steadySteps.valid = false;
             if (steady)
                 g.steadySteps.pitch = gatherDouble (g, &SynthVoice::currentPitch);
@@ -1860,9 +1868,9 @@ void destroyBatch (void* batch) noexcept
 }
 
 void beginCall (void* batch, SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene, bool scenesVary,
-                bool modulationOff, TexturePhaseSharing sharing, double* texturePhases) noexcept
+                bool modulationOff, TexturePhaseSharing sharing, TextureFollowerRows followers, double* texturePhases) noexcept
 {
-    static_cast<Batch*> (batch)->beginCall (voices, count, call, callScene, scenesVary, modulationOff, sharing, texturePhases);
+    static_cast<Batch*> (batch)->beginCall (voices, count, call, callScene, scenesVary, modulationOff, sharing, followers, texturePhases);
 }
 
 void render (void* batch, const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept

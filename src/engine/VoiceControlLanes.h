@@ -92,6 +92,10 @@ public:
     const float* smoothedThirdEnvelopes() const noexcept { return thirdSmoothed.data(); }
     // Each sounding lane's amp envelope output of the sample (entry l lane l's), as sample (l) gives it.
     const float* ampEnvelopes() const noexcept { return output[0].data(); }
+    // Each lane's brightness and filter followers as the sample's step left them (entry l lane l's,
+    // maxLanes entries), which are the sounding voices' own.
+    const float* brightnessFollowers() const noexcept { return brightness.data(); }
+    const float* filterFollowers() const noexcept { return filterFollower.data(); }
     // The lanes whose amp or filter envelope is not idle: their voices do not end with the sample.
     std::uint32_t envelopesActive() const noexcept { return lanes[0].active | lanes[1].active; }
 

@@ -293,6 +293,8 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         holdOutputLanes (call, callVoices.data(), callVoiceCount);
     }
 
+    holdVoiceControl (call, callVoices.data(), callVoiceCount);
+
     // The texture layers keep the call's voices in lanes (four, eight or sixteen side by side, as the
     // processor allows) from here to the end. The held output lanes take the texture phases from
     // the textures' row, in the same call order, so the voices' own fields wait for the call's end.
@@ -305,8 +307,13 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
             textureVoices[(size_t) c] = &voices[(size_t) callVoices[(size_t) c]];
         auto sharing = engine::texturePhaseSharing (call.sources.layers, ! call.tier.modelAndLayersOff);
         sharing.texturePhase = ! heldOutputLanes.holding();
+        // The held control lanes keep the followers in rows in the same call order.
+        static_assert (engine::HeldVoiceControl::maxLanes >= engine::SideBySideTextures::maxVoices);
+        engine::TextureFollowerRows followers;
+        if (heldVoiceControl.holding())
+            followers = { heldVoiceControl.brightnessFollowers(), heldVoiceControl.filterFollowers() };
         sideBySideTextures.beginCall (textureVoices.data(), callVoiceCount, call.sources.textures, call.scene, ! call.voiceRoutes.empty(),
-                                       call.modulationOff, sharing);
+                                       call.modulationOff, sharing, followers);
     }
     std::array<int, numVoices> soundingCallIndex {};
     std::array<engine::TextureVoiceInput, numVoices> textureInputs;
@@ -320,7 +327,6 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     std::array<float, numVoices> textures {};
 
     const auto controlValues = engine::controlCallValues (call);
-    holdVoiceControl (call, callVoices.data(), callVoiceCount);
     // The call's voices' noise colour filters in call order: the noise loop reads and writes one row
     // instead of a field of each voice's record, the records lying far apart.
     const auto callVoiceRecords = callVoicePointers (voices, callVoices.data(), callVoiceCount);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -197,18 +199,22 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
 
         // One set of voices per form of the kernel the processor runs, SSE2 first, each once with the
         // table, sub and texture phases going out to the voices every sample (as when the engine
-        // layers and the one-voice output steps read them) and once with them kept in the lanes
-        // until the call's end.
+        // layers and the one-voice output steps read them), once with them kept in the lanes
+        // until the call's end, and once more so with the followers read from rows by call index.
         struct Form
         {
             engine::InstructionSet set;
             engine::TexturePhaseSharing sharing;
+            bool followerRows = false;
         };
         std::vector<Form> sets;
         for (auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
             if (engine::instructionSetSupported (set))
+            {
                 for (bool shared : { true, false })
                     sets.push_back ({ set, { shared, shared, shared } });
+                sets.push_back ({ set, { false, false, false }, true });
+            }
         const int forms = (int) sets.size();
         std::vector<std::vector<SynthVoice>> sideBySide ((size_t) forms, plain);
 
@@ -221,6 +227,9 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
         }
 
         // Calls of 150 samples over the voices active at their start, as the render makes them.
+        // The follower rows move every sample, as the voices' own fields do; past the call's voices
+        // they hold no number.
+        alignas (64) float brightnessRow[engine::SideBySideTextures::maxVoices], filterRow[engine::SideBySideTextures::maxVoices];
         std::vector<std::unique_ptr<engine::SideBySideTextures>> textures;
         for (const auto& form : sets)
             textures.push_back (std::make_unique<engine::SideBySideTextures> (form.set));
@@ -245,7 +254,8 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
             {
                 for (int v : callVoices)
                     voices[k].push_back (&sideBySide[k][(size_t) v]);
-                textures[k]->beginCall (voices[k].data(), callCount, call, callScene, c.ownScenes, c.steady, sets[k].sharing);
+                const auto rows = sets[k].followerRows ? engine::TextureFollowerRows { brightnessRow, filterRow } : engine::TextureFollowerRows {};
+                textures[k]->beginCall (voices[k].data(), callCount, call, callScene, c.ownScenes, c.steady, sets[k].sharing, rows);
             }
 
             for (int sample = start; sample < start + 150; ++sample)
@@ -255,6 +265,18 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
                     plain[(size_t) c.ending].reset();
                     for (auto& form : sideBySide)
                         form[(size_t) c.ending].reset();
+                }
+
+                std::fill (std::begin (brightnessRow), std::end (brightnessRow), std::numeric_limits<float>::quiet_NaN());
+                std::fill (std::begin (filterRow), std::end (filterRow), std::numeric_limits<float>::quiet_NaN());
+                for (int i = 0; i < callCount; ++i)
+                {
+                    const auto v = (size_t) callVoices[(size_t) i];
+                    brightnessRow[i] = 0.5f + 0.5f * std::sin (0.02f * (float) sample + (float) v);
+                    filterRow[i] = 0.5f + 0.5f * std::cos (0.03f * (float) sample + (float) v);
+                    plain[v].brightnessFollower = brightnessRow[i], plain[v].filterFollower = filterRow[i];
+                    for (auto& form : sideBySide)
+                        form[v].brightnessFollower = brightnessRow[i], form[v].filterFollower = filterRow[i];
                 }
 
                 const float ms = c.steady || c.stillFirstFour ? 0.0f : 0.3f * std::sin (0.01f * (float) sample);
