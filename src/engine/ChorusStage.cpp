@@ -34,8 +34,10 @@ float chorusDepth (const PresetRecord& settings, const FxOffsets& offsets, float
 namespace
 {
 // The oscillator swings the delay by up to 20 ms times half the depth; the centre delay is at most
-// 100 ms.
-constexpr float delaySwingMs = 20.0f, volumePerDepth = 0.5f, longestCentreDelayMs = 100.0f, rampSeconds = 0.05f;
+// 100 ms. The smoothed values glide over 50 ms (a double, as the ramp's length in samples is
+// worked out in double).
+constexpr float delaySwingMs = 20.0f, volumePerDepth = 0.5f, longestCentreDelayMs = 100.0f;
+constexpr double rampSeconds = 0.05;
 } // namespace
 
 StereoChorus::StereoChorus()
