@@ -3,6 +3,7 @@
 #include "core/EngineCallObserver.h"
 #include "core/PresetFields.h"
 #include "core/PresetRecord.h"
+#include "engine/ChorusStage.h"
 #include "engine/EchoDelay.h"
 #include "engine/EngineLayerWeightLanes.h"
 #include "engine/FilterStages.h"
@@ -282,7 +283,7 @@ public:
     void resetEffects();
     void releaseEffects();
 
-    juce::dsp::Chorus<float> chorusEffect;
+    effects::StereoChorus chorusEffect;
     juce::dsp::StateVariableTPTFilter<float> noiseFilter;
     effects::StereoReverb reverbEffect;
     // The chain runs the reverb on its wet signal alone: its dry level is 0 from the start.

@@ -54,11 +54,16 @@ namespace tanhDetail
     p = _mm_add_ps (_mm_mul_ps (p, s), _mm_set1_ps (-3.33332819422e-1f));
     const __m128 small = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, s), x), x);
 
+    // The stages' saturations nearly always see four small arguments at once; the exponential
+    // of the large branch would then be thrown away, so it is left out. (A NaN lane counts as
+    // large: its magnitude is the limit 10.)
+    const __m128 useSmall = _mm_cmplt_ps (magnitude, _mm_set1_ps (0.625f));
+    if (_mm_movemask_ps (useSmall) == 0xf)
+        return small;
+
     const __m128 e = tanhDetail::exponential (_mm_add_ps (magnitude, magnitude));
     const __m128 largeMagnitude = _mm_sub_ps (_mm_set1_ps (1.0f), _mm_div_ps (_mm_set1_ps (2.0f), _mm_add_ps (e, _mm_set1_ps (1.0f))));
     const __m128 large = _mm_or_ps (largeMagnitude, _mm_and_ps (x, signBit));
-
-    const __m128 useSmall = _mm_cmplt_ps (magnitude, _mm_set1_ps (0.625f));
     return _mm_or_ps (_mm_and_ps (useSmall, small), _mm_andnot_ps (useSmall, large));
 }
 

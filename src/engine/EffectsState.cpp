@@ -41,11 +41,7 @@ void QuoraneHalmoAudioProcessor::prepareEffects (double sampleRate, int maximumB
     const auto largestBlock = juce::jmax (1, maximumBlockSize);
 
     // The chorus always runs on the two channels of the scratch buffer, whatever the output bus.
-    // Its mix is 1 before the reset settles the chorus's smoothed dry and wet gains, so that its
-    // first blocks carry no dry signal either.
-    chorusEffect.prepare ({ sampleRate, static_cast<juce::uint32> (largestBlock), 2 });
-    chorusEffect.setMix (1.0f);
-    chorusEffect.reset();
+    chorusEffect.prepare (sampleRate, largestBlock);
 
     splitLowLeft = splitLowRight = splitMidLeft = splitMidRight = 0.0f;
 

@@ -59,7 +59,6 @@ void QuoraneHalmoAudioProcessor::updateEngineSettings()
 
     chorusEffect.setRate (s.chorusRate);
     chorusEffect.setDepth (s.chorusDepth);
-    chorusEffect.setMix (1.0f);
 
     applyReverbType (reverbParameters, reverbTypeRow (s.reverbType), s.reverbSize, s.reverbDamp);
     reverbEffect.setParameters (reverbParameters);

@@ -235,13 +235,61 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
                                                      const std::array<SynthVoice*, numVoices>& soundingVoices,
                                                      std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount)
 {
+    std::array<float, numVoices> heldOut;
+    const double sampleRate = getCurrentSampleRate();
+
+    // What the side-by-side model reads of this sample besides each voice's own values.
+    const auto sampleInputs = [&]
+    {
+        stringmodel::SampleInputs sample;
+        sample.lfo1 = modulation.lfo1;
+        sample.lfo2 = modulation.lfo2;
+        sample.lfo3 = modulation.lfo3;
+        sample.sampleRate = sampleRate;
+        sample.modeCount = stringmodel::bodyModeCount (performanceModeSetting, call.activeVoices);
+        return sample;
+    };
+
+    // The usual sample of a held call: its voices sound in call order, all held, none with model
+    // offsets of its own, and the held control's rows are the sources' envelopes, so sounding voice
+    // k is held lane k and nothing else of the general path below applies.
+    if (sampleRate > 1.0 && stringModelCall.scene == &call.scene && heldVoiceControl.holding()
+        && heldModelLanes.holdsInOrder (soundingVoices.data(), soundingCount))
+    {
+        std::uint32_t running = 0;
+        bool plain = true;
+        for (int k = 0; k < soundingCount; ++k)
+        {
+            const auto& sources = soundingSources[(size_t) k];
+            running |= sources.modelRuns ? 1u << k : 0u;
+            plain = plain && sources.modelOffsets == &noModelOffsets;
+        }
+        if (plain)
+        {
+            if (running != 0)
+            {
+                const auto sample = sampleInputs();
+                const auto& model = stringModelCall.coefficients.coefficientsFor (stringModelCall.inputs, stringModelCall.records, sample,
+                                                                                   stringModelCache.stamps);
+                stringModelLanes.splatFrom (model, stringModelCall.coefficients.stamp());
+                heldModelLanes.render (running, heldVoiceControl.ampEnvelopes(), heldVoiceControl.smoothedThirdEnvelopes(), stringModelCall.records,
+                                       model, stringModelLanes, sample, heldOut.data());
+            }
+            for (int k = 0; k < soundingCount; ++k)
+            {
+                auto& sources = soundingSources[(size_t) k];
+                const float model = ((running >> k) & 1u) != 0 ? heldOut[(size_t) k] : 0.0f;
+                sources.sum = (sources.layerSum + model + sources.noise + sources.breath) * 1.08f;
+            }
+            return;
+        }
+    }
+
     // Set for each sounding voice below: 0 unless its model runs; a voice run in the held lanes
     // finds its model in heldOut at its held lane heldAt[k] instead (-1: not held).
     std::array<float, numVoices> models;
-    std::array<float, numVoices> heldOut;
     std::array<std::int8_t, numVoices> heldAt;
 
-    const double sampleRate = getCurrentSampleRate();
     if (! (sampleRate > 1.0))
     {
         std::fill (models.begin(), models.begin() + soundingCount, 0.0f);
@@ -309,12 +357,7 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
 
         if (laneCount > 0 || heldRunning != 0)
         {
-            stringmodel::SampleInputs sample;
-            sample.lfo1 = modulation.lfo1;
-            sample.lfo2 = modulation.lfo2;
-            sample.lfo3 = modulation.lfo3;
-            sample.sampleRate = sampleRate;
-            sample.modeCount = stringmodel::bodyModeCount (performanceModeSetting, call.activeVoices);
+            const auto sample = sampleInputs();
             const auto& model = stringModelCall.coefficients.coefficientsFor (stringModelCall.inputs, stringModelCall.records, sample,
                                                                                stringModelCache.stamps);
 

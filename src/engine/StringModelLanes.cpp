@@ -275,6 +275,7 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
 void HeldModelLanes::beginCall (SynthVoice* const* voices, VoiceModelCache* const* caches, int count, bool keysSteady) noexcept
 {
     voiceCount = std::min (count, maxVoices);
+    std::copy (voices, voices + voiceCount, callVoices.begin());
     groupCount = (voiceCount + modelLaneCount - 1) / modelLaneCount;
     for (int n = 0; n < groupCount; ++n)
         gatherGroup (groups[(std::size_t) n], voices + n * modelLaneCount, caches + n * modelLaneCount,

@@ -4,6 +4,7 @@
 #include "engine/Lanes.h"
 #include "engine/StringModel.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -217,6 +218,13 @@ public:
     // here any more), for a voice that has to take the one-voice form.
     void release (int index) noexcept;
 
+    // Whether the lanes hold exactly the `count` voices of `voices`, in that order, none released:
+    // then voices[k] is call voice k.
+    bool holdsInOrder (SynthVoice* const* voices, int count) const noexcept
+    {
+        return open && released == 0 && count == voiceCount && std::equal (voices, voices + count, callVoices.begin());
+    }
+
     // The lanes' state back into the voices still active and not released.
     void endCall() noexcept;
 
@@ -229,6 +237,7 @@ private:
     int groupCount = 0;
     int blockCount = 0; // groups 0 .. 4 blockCount - 1 live in the blocks
     int voiceCount = 0;
+    std::array<SynthVoice*, maxVoices> callVoices {}; // the call's voices in order
     std::uint32_t released = 0; // bit i: call voice i
     bool open = false;
 };

@@ -42,6 +42,30 @@ TEST (EffectsLanes, FourTanhFollowTanhClosely)
     EXPECT_EQ (ends.d, 1.0f);
 }
 
+TEST (EffectsLanes, EachTanhLaneIsTheSameWhateverItsNeighbours)
+{
+    // A register of small arguments only takes a shorter way than one with a large argument or
+    // a NaN in it; every lane must come out with the same bits either way.
+    const auto same = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto alone = [] (float x) { return effects::tanh4 (x, 3.0f, 3.0f, 3.0f).a; };
+    for (int i = -8000; i <= 8000; ++i)
+    {
+        const float x = static_cast<float> (i) * 1.0e-4f;
+        for (const float neighbour : { 0.3f, -0.624f, 0.625f, 3.0f, nan })
+        {
+            const auto t = effects::tanh4 (x, -0.2f, 0.1f * x, neighbour);
+            ASSERT_TRUE (same (t.a, alone (x))) << x << " beside " << neighbour;
+            ASSERT_TRUE (same (t.b, alone (-0.2f)));
+            ASSERT_TRUE (same (t.c, alone (0.1f * x)));
+            if (neighbour == neighbour)
+                ASSERT_TRUE (same (t.d, alone (neighbour))) << neighbour;
+            else
+                ASSERT_EQ (std::abs (t.d), 1.0f);
+        }
+    }
+}
+
 TEST (EffectsLanes, FourSinesAreTheScalarSinesBitForBit)
 {
     const auto same = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };

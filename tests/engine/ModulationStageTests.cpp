@@ -86,6 +86,69 @@ TEST (ChorusStage, RateAndDepthStayWithinTheirLimits)
     }
 }
 
+TEST (ChorusStage, TheChorusIsTheFrameworksChorusAtFullWetBitForBit)
+{
+    // The stage's chorus against the framework's at a mix of 1, through settings that glide
+    // (rate, depth and feedback each smoothed), a centre delay that jumps, a reset, uneven
+    // blocks and several rates: the same bits in every sample.
+    struct Case
+    {
+        double rate;
+        int block;
+    };
+    const Case cases[] = { { 48000.0, 256 }, { 44100.0, 64 }, { 96000.0, 1000 }, { 22050.0, 17 } };
+    struct Settings
+    {
+        float rate, depth, feedback, centre;
+    };
+    const Settings steps[] = { { 0.4f, 0.3f, 0.06f, 7.0f }, { 0.95f, 0.05f, -0.4f, 1.0f }, { 0.03f, 0.95f, 0.3f, 30.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, blocks of " << c.block);
+        juce::dsp::Chorus<float> reference;
+        reference.prepare ({ c.rate, static_cast<juce::uint32> (c.block), 2 });
+        reference.setMix (1.0f);
+        reference.reset();
+        effects::StereoChorus chorus;
+        chorus.prepare (c.rate, c.block);
+
+        juce::Random random (5);
+        juce::AudioBuffer<float> expected (2, c.block), actual (2, c.block);
+        for (int b = 0; b < 60; ++b)
+        {
+            if (b % 10 == 0)
+            {
+                const auto& step = steps[(size_t) (b / 10) % std::size (steps)];
+                reference.setRate (step.rate);
+                reference.setDepth (step.depth);
+                reference.setFeedback (step.feedback);
+                reference.setCentreDelay (step.centre);
+                chorus.setRate (step.rate);
+                chorus.setDepth (step.depth);
+                chorus.setFeedback (step.feedback);
+                chorus.setCentreDelay (step.centre);
+            }
+            if (b == 35)
+            {
+                reference.reset();
+                chorus.reset();
+            }
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < c.block; ++i)
+                    expected.setSample (ch, i, random.nextFloat() - 0.5f);
+            actual.makeCopyOf (expected);
+
+            juce::dsp::AudioBlock<float> block (expected);
+            reference.process (juce::dsp::ProcessContextReplacing<float> (block));
+            chorus.process (actual.getWritePointer (0), actual.getWritePointer (1), c.block);
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ (std::memcmp (actual.getReadPointer (ch), expected.getReadPointer (ch), sizeof (float) * (size_t) c.block), 0)
+                    << "block " << b << ", channel " << ch;
+        }
+    }
+}
+
 TEST (ModulatedDelayStages, TargetsFollowAmountsAndHoldWhileFaded)
 {
     PresetRecord s;

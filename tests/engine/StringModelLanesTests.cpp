@@ -378,79 +378,87 @@ TEST (StringModelLanes, LanesHeldForTheCallMatchTheLanesGatheredEverySample)
 // Where the call holds its voice control as well, the held model lanes read the amp and smoothed
 // third envelopes from the control's rows, in place of the sources' copies: each sum still matches
 // the processor that gathers its lanes every sample from the sources, with voices sitting out
-// samples, ending at their control step and, from sample 150, one of them routed.
+// samples and, from sample 150, one of them routed; in one case a voice ends at its first control
+// step, in the other every voice of the call sounds in call order until the routed one leaves the
+// lanes.
 TEST (StringModelLanes, HeldLanesReadingTheHeldControlsRowsMatchTheLanesGatheredEverySample)
 {
-    juce::Random random (2718);
-    HeldAndPlain both;
-    auto& heldProcessor = both.held;
-    auto& plainProcessor = both.plain;
-
-    const std::array<int, 9> callVoices { 0, 2, 3, 5, 6, 8, 10, 11, 15 };
-    for (int v : callVoices)
+    for (const bool oneEnds : { true, false })
     {
-        randomVoice (random, heldProcessor->voices[(size_t) v]);
-        heldProcessor->voices[(size_t) v].age = 0.05 * random.nextDouble();
-        for (auto* envelope : { &heldProcessor->voices[(size_t) v].ampEnvelope, &heldProcessor->voices[(size_t) v].filterEnvelope,
-                                &heldProcessor->voices[(size_t) v].resonanceEnvelope })
-        {
-            envelope->setSampleRate (48000.0);
-            envelope->noteOn();
-        }
-        plainProcessor->voices[(size_t) v] = heldProcessor->voices[(size_t) v];
-    }
-    // Its envelopes idle, this voice ends at its first control step.
-    heldProcessor->voices[(size_t) callVoices[4]].ampEnvelope.reset();
-    heldProcessor->voices[(size_t) callVoices[4]].filterEnvelope.reset();
-    heldProcessor->voices[(size_t) callVoices[4]].level = 0.0f;
+        juce::Random random (2718);
+        HeldAndPlain both;
+        auto& heldProcessor = both.held;
+        auto& plainProcessor = both.plain;
 
-    QuoraneHalmoAudioProcessor::ModelOffsets routed {};
-    routed[ModelParameter::bodySize] = 0.5f;
-
-    RenderCall call = both.beginCall (0.3f, 0.6f, (int) callVoices.size());
-    call.tier.end.level = 1.0e-4f;
-    heldProcessor->holdVoiceControl (call, callVoices.data(), (int) callVoices.size());
-    heldProcessor->holdStringModelLanes (callVoices.data(), (int) callVoices.size());
-    ASSERT_TRUE (heldProcessor->heldVoiceControl.holding());
-
-    constexpr int routedVoice = 10, routedFrom = 150;
-    int ended = 0;
-    for (int i = 0; i < 300; ++i)
-    {
-        SampleModulation modulation;
-        modulation.lfo1 = 0.2f * std::sin (0.03f * (float) i);
-        modulation.lfo3 = 0.25f;
-
-        const auto soundingLanes = heldProcessor->heldVoiceControl.stepControl();
-        SampleSources sources {};
-        SoundingVoices heldSounding {};
-        int sounding = 0;
-        for (int c = 0; c < (int) callVoices.size(); ++c)
-        {
-            const int v = callVoices[(size_t) c];
-            if (((soundingLanes >> c) & 1u) == 0)
-            {
-                ended += i == 0 ? 1 : 0;
-                continue;
-            }
-            const auto control = heldProcessor->heldVoiceControl.sample (c);
-            auto& s = sources[(size_t) sounding];
-            s.modelRuns = (i + v) % 5 != 0;
-            s.modelOffsets = v == routedVoice && i >= routedFrom ? &routed : &QuoraneHalmoAudioProcessor::noModelOffsets;
-            s.ampEnvelope = control.amp;
-            s.modelThirdEnvelope = control.thirdSmoothed;
-            s.layerSum = random.nextFloat() - 0.5f;
-            heldSounding[(size_t) sounding++] = &heldProcessor->voices[(size_t) v];
-        }
-        ASSERT_TRUE (both.sameModelSums (call, modulation, heldSounding, sources, sounding)) << "sample " << i;
+        const std::array<int, 9> callVoices { 0, 2, 3, 5, 6, 8, 10, 11, 15 };
         for (int v : callVoices)
-            for (auto* p : { heldProcessor.get(), plainProcessor.get() })
-                p->voices[(size_t) v].age += 1.0 / 48000.0;
+        {
+            randomVoice (random, heldProcessor->voices[(size_t) v]);
+            heldProcessor->voices[(size_t) v].age = 0.05 * random.nextDouble();
+            for (auto* envelope : { &heldProcessor->voices[(size_t) v].ampEnvelope, &heldProcessor->voices[(size_t) v].filterEnvelope,
+                                    &heldProcessor->voices[(size_t) v].resonanceEnvelope })
+            {
+                envelope->setSampleRate (48000.0);
+                envelope->noteOn();
+            }
+            plainProcessor->voices[(size_t) v] = heldProcessor->voices[(size_t) v];
+        }
+        // Its envelopes idle, this voice ends at its first control step.
+        if (oneEnds)
+        {
+            heldProcessor->voices[(size_t) callVoices[4]].ampEnvelope.reset();
+            heldProcessor->voices[(size_t) callVoices[4]].filterEnvelope.reset();
+            heldProcessor->voices[(size_t) callVoices[4]].level = 0.0f;
+        }
+
+        QuoraneHalmoAudioProcessor::ModelOffsets routed {};
+        routed[ModelParameter::bodySize] = 0.5f;
+
+        RenderCall call = both.beginCall (0.3f, 0.6f, (int) callVoices.size());
+        call.tier.end.level = 1.0e-4f;
+        heldProcessor->holdVoiceControl (call, callVoices.data(), (int) callVoices.size());
+        heldProcessor->holdStringModelLanes (callVoices.data(), (int) callVoices.size());
+        ASSERT_TRUE (heldProcessor->heldVoiceControl.holding());
+
+        constexpr int routedVoice = 10, routedFrom = 150;
+        int ended = 0;
+        for (int i = 0; i < 300; ++i)
+        {
+            SampleModulation modulation;
+            modulation.lfo1 = 0.2f * std::sin (0.03f * (float) i);
+            modulation.lfo3 = 0.25f;
+
+            const auto soundingLanes = heldProcessor->heldVoiceControl.stepControl();
+            SampleSources sources {};
+            SoundingVoices heldSounding {};
+            int sounding = 0;
+            for (int c = 0; c < (int) callVoices.size(); ++c)
+            {
+                const int v = callVoices[(size_t) c];
+                if (((soundingLanes >> c) & 1u) == 0)
+                {
+                    ended += i == 0 ? 1 : 0;
+                    continue;
+                }
+                const auto control = heldProcessor->heldVoiceControl.sample (c);
+                auto& s = sources[(size_t) sounding];
+                s.modelRuns = (i + v) % 5 != 0;
+                s.modelOffsets = v == routedVoice && i >= routedFrom ? &routed : &QuoraneHalmoAudioProcessor::noModelOffsets;
+                s.ampEnvelope = control.amp;
+                s.modelThirdEnvelope = control.thirdSmoothed;
+                s.layerSum = random.nextFloat() - 0.5f;
+                heldSounding[(size_t) sounding++] = &heldProcessor->voices[(size_t) v];
+            }
+            ASSERT_TRUE (both.sameModelSums (call, modulation, heldSounding, sources, sounding)) << "one ends: " << oneEnds << ", sample " << i;
+            for (int v : callVoices)
+                for (auto* p : { heldProcessor.get(), plainProcessor.get() })
+                    p->voices[(size_t) v].age += 1.0 / 48000.0;
+        }
+        EXPECT_EQ (ended, oneEnds ? 1 : 0);
+        heldProcessor->heldVoiceControl.endCall();
+        heldProcessor->finishStringModelCall();
+        plainProcessor->finishStringModelCall();
     }
-    EXPECT_EQ (ended, 1);
-    heldProcessor->heldVoiceControl.endCall();
-    heldProcessor->finishStringModelCall();
-    plainProcessor->finishStringModelCall();
 }
 
 // A call without modulation, with enough voices for a block of sixteen lanes, where one voice
