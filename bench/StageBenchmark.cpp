@@ -133,13 +133,14 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
     for (int c = 0; c < callVoiceCount; ++c)
         noiseLowpass[(size_t) c] = p.voices[(size_t) callVoices[(size_t) c]].noiseLowpass;
     float* const* channels = output.getArrayOfWritePointers();
+    constexpr int masterRun = QuoraneHalmoAudioProcessor::masterStageRun;
+    std::array<float, masterRun> sumsLeft {}, sumsRight {};
     clock.lap (callStage);
 
     for (int i = 0; i < numSamples; ++i)
     {
         float left = 0.0f, right = 0.0f;
         bool anyVoiceAudible = false;
-        p.masterTrim += (1.0f - p.masterTrim) * 0.003f;
 
         if (! call.motionRoutes.empty() && i > 0 && (i & call.tier.motionMask) == 0)
         {
@@ -233,16 +234,26 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
                               textures.data(), left, right);
 
         p.addGlintChirps (call, modulation, anyVoiceAudible, left, right);
-        p.applyMasterStage (call, left, right);
-
-        if (numChannels == 1)
-            channels[0][i] += 0.7071f * (left + right);
-        else
+        const int slot = i % masterRun;
+        sumsLeft[(size_t) slot] = left;
+        sumsRight[(size_t) slot] = right;
+        if (slot == masterRun - 1 || i == numSamples - 1)
         {
-            channels[0][i] += left;
-            channels[1][i] += right;
-            for (int ch = 2; ch < numChannels; ++ch)
-                channels[ch][i] += 0.5f * (left + right);
+            p.applyMasterStage (call, sumsLeft.data(), sumsRight.data(), slot + 1);
+            for (int j = 0; j <= slot; ++j)
+            {
+                const int at = i - slot + j;
+                const float l = sumsLeft[(size_t) j], r = sumsRight[(size_t) j];
+                if (numChannels == 1)
+                    channels[0][at] += 0.7071f * (l + r);
+                else
+                {
+                    channels[0][at] += l;
+                    channels[1][at] += r;
+                    for (int ch = 2; ch < numChannels; ++ch)
+                        channels[ch][at] += 0.5f * (l + r);
+                }
+            }
         }
         clock.lap (outputStage);
     }

@@ -535,7 +535,9 @@ public:
 
     // The glint chirps and the master stage after the voice sum (src/engine/MasterStage.cpp).
     void addGlintChirps (const RenderCall& call, const SampleModulation& modulation, bool anyVoiceAudible, float& left, float& right);
-    void applyMasterStage (const RenderCall& call, float& left, float& right);
+    // The master stage over the voice sums of up to masterStageRun samples, in place.
+    static constexpr int masterStageRun = 16;
+    void applyMasterStage (const RenderCall& call, float* left, float* right, int count);
 
     // Glint chirps of the master stage.
     double glintPhase = 0.0, glintIncrement = 0.0;

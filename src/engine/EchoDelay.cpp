@@ -77,6 +77,7 @@ float limitEchoDelay (float samples, float lineMaximum) noexcept
     int hold = echoHoldSamples;
 
     float peak = 0.0f;
+    __m128 peaks = _mm_setzero_ps();
 
     // The modulation and both lines' delays of a sample. A mono block feeds both lines from its
     // one channel.
@@ -145,16 +146,116 @@ float limitEchoDelay (float samples, float lineMaximum) noexcept
     // Four samples at a time while no read of the four reaches a slot that an earlier one of
     // the four writes, that is with at least 4 whole samples of delay on both lines (a read
     // `delay` slots ahead of the read position takes the slot written `delay` samples ago and
-    // the one before it). Their reads can then all go first, and their eight saturations share
-    // two registers. Otherwise, and for a block's last few, one sample at a time.
+    // the one before it). Their reads can then all go first; only the feedback filters step
+    // sample by sample, and the rest goes four samples to a register. Otherwise, and for a
+    // block's last few, one sample at a time.
     const __m128 norm = _mm_set1_ps (v.norm);
+    const __m128 four = _mm_set1_ps (4.0f);
     const auto clearOfWrites = [] (float delay) { return delay >= 4.0f; };
+    const auto fourAtOnce = [&] (int at, __m128 delaysLeft, __m128 delaysRight)
+    {
+        const __m128 yL = echoLineLeft.popFour (delaysLeft);
+        const __m128 yR = echoLineRight.popFour (delaysRight);
+        const __m128 xL = _mm_loadu_ps (left + at);
+        const __m128 xR = right != nullptr ? _mm_loadu_ps (right + at) : xL;
+
+        alignas (16) float crossedLeft[4], crossedRight[4], bandsLeft[4], bandsRight[4];
+        _mm_store_ps (crossedLeft, _mm_add_ps (_mm_mul_ps (_mm_set1_ps (v.keep), yL), _mm_mul_ps (_mm_set1_ps (cross), yR)));
+        _mm_store_ps (crossedRight, _mm_add_ps (_mm_mul_ps (_mm_set1_ps (v.keep), yR), _mm_mul_ps (_mm_set1_ps (cross), yL)));
+        for (int j = 0; j < 4; ++j)
+        {
+            const float cL = crossedLeft[j], cR = crossedRight[j];
+            lowLeft += (cL - lowLeft) * v.highPassStep;
+            bandLeft += ((cL - lowLeft) - bandLeft) * v.lowPassStep;
+            lowRight += (cR - lowRight) * v.highPassStep;
+            bandRight += ((cR - lowRight) - bandRight) * v.lowPassStep;
+            bandsLeft[j] = bandLeft;
+            bandsRight[j] = bandRight;
+        }
+
+        const __m128 inputCross = _mm_set1_ps (row.inputCross);
+        const __m128 inL = pingPong ? _mm_mul_ps (_mm_add_ps (xL, xR), _mm_set1_ps (0.5f)) : _mm_add_ps (xL, _mm_mul_ps (inputCross, xR));
+        const __m128 inR = pingPong ? _mm_setzero_ps() : _mm_add_ps (xR, _mm_mul_ps (inputCross, xL));
+        const __m128 feedback = _mm_set1_ps (v.feedback), drive = _mm_set1_ps (row.drive);
+        const __m128 pushLeft = _mm_div_ps (effects::tanh4 (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (feedback, _mm_load_ps (bandsLeft)), inL), drive)), norm);
+        const __m128 pushRight = _mm_div_ps (effects::tanh4 (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (feedback, _mm_load_ps (bandsRight)), inR), drive)), norm);
+        echoLineLeft.pushFour (pushLeft);
+        echoLineRight.pushFour (pushRight);
+
+        // The hold as four samples of the one-sample form leave it: set by the last audible push
+        // (to at least 7, so the samples after it only count it down), or counted down four times.
+        const __m128 magnitudeBits = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 threshold = _mm_set1_ps (effects::silenceThreshold);
+        const int audible = _mm_movemask_ps (_mm_or_ps (_mm_cmpgt_ps (_mm_and_ps (pushLeft, magnitudeBits), threshold),
+                                                        _mm_cmpgt_ps (_mm_and_ps (pushRight, magnitudeBits), threshold)));
+        if (audible != 0)
+        {
+            const int last = audible >= 8 ? 3 : audible >= 4 ? 2 : audible >= 2 ? 1 : 0;
+            alignas (16) float lastLeft[4], lastRight[4];
+            _mm_store_ps (lastLeft, delaysLeft);
+            _mm_store_ps (lastRight, delaysRight);
+            hold = static_cast<int> (std::max (lastLeft[last], lastRight[last])) + 3 - (3 - last);
+        }
+        else
+        {
+            hold = hold >= 4 ? hold - 4 : std::min (hold, 0);
+        }
+
+        const __m128 half = _mm_set1_ps (0.5f), gain = _mm_set1_ps (row.outputGain);
+        const __m128 mid = _mm_mul_ps (_mm_add_ps (yL, yR), half);
+        const __m128 side = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (yL, yR), half), _mm_set1_ps (row.width));
+        const __m128 outLeft = _mm_mul_ps (_mm_add_ps (mid, side), gain);
+        const __m128 outRight = _mm_mul_ps (_mm_sub_ps (mid, side), gain);
+        // max (b, a) is a < b ? b : a, as std::max (a, b): a NaN output leaves the peak as it was.
+        peaks = _mm_max_ps (_mm_max_ps (_mm_and_ps (outRight, magnitudeBits), _mm_and_ps (outLeft, magnitudeBits)), peaks);
+
+        const __m128 wetShare = _mm_set1_ps (wet);
+        _mm_storeu_ps (left + at, _mm_add_ps (xL, _mm_mul_ps (wetShare, outLeft)));
+        if (right != nullptr)
+            _mm_storeu_ps (right + at, _mm_add_ps (xR, _mm_mul_ps (wetShare, outRight)));
+    };
+
     int i = 0;
     Frame frames[4];
     int framesReady = 0;
     while (i < numSamples)
     {
         const int count = std::min (4, numSamples - i);
+        if (framesReady == 0 && count == 4)
+        {
+            // The four samples' modulation at once: each lane takes the phase before its step.
+            double phases[4];
+            for (auto& p : phases)
+            {
+                p = phase;
+                phase += v.modulationStep;
+                if (phase >= engine::twoPi)
+                    phase -= engine::twoPi;
+            }
+            const __m128 sines = _mm_mul_ps (effects::fastSinLanes (phases[0], phases[1], phases[2], phases[3]), _mm_set1_ps (v.modulationDepth));
+            const auto limit = [lineMaximum] (__m128 samples)
+            {
+                const __m128 clamped = _mm_min_ps (_mm_max_ps (samples, _mm_set1_ps (1.0f)), _mm_set1_ps (static_cast<float> (effects::longestEchoDelay)));
+                return _mm_min_ps (clamped, _mm_set1_ps (lineMaximum));
+            };
+            const __m128 delaysLeft = limit (_mm_add_ps (_mm_set1_ps (v.leftDelay), sines));
+            const __m128 delaysRight = limit (_mm_sub_ps (_mm_set1_ps (v.rightDelay), _mm_mul_ps (_mm_set1_ps (0.73f), sines)));
+            if (_mm_movemask_ps (_mm_and_ps (_mm_cmpge_ps (delaysLeft, four), _mm_cmpge_ps (delaysRight, four))) == 0xf)
+            {
+                fourAtOnce (i, delaysLeft, delaysRight);
+                i += 4;
+                continue;
+            }
+            alignas (16) float lefts[4], rights[4];
+            _mm_store_ps (lefts, delaysLeft);
+            _mm_store_ps (rights, delaysRight);
+            for (int j = 0; j < 4; ++j)
+            {
+                frames[j].delayLeft = lefts[j];
+                frames[j].delayRight = rights[j];
+            }
+            framesReady = 4;
+        }
         for (int j = framesReady; j < count; ++j)
             delaysOf (frames[j]);
         framesReady = count;
@@ -165,14 +266,8 @@ float limitEchoDelay (float samples, float lineMaximum) noexcept
 
         if (together)
         {
-            float argsLeft[4], argsRight[4];
-            for (int j = 0; j < 4; ++j)
-                readAndFilter (frames[j], i + j, argsLeft[j], argsRight[j]);
-            alignas (16) float pushesLeft[4], pushesRight[4];
-            _mm_store_ps (pushesLeft, _mm_div_ps (effects::tanh4 (_mm_setr_ps (argsLeft[0], argsLeft[1], argsLeft[2], argsLeft[3])), norm));
-            _mm_store_ps (pushesRight, _mm_div_ps (effects::tanh4 (_mm_setr_ps (argsRight[0], argsRight[1], argsRight[2], argsRight[3])), norm));
-            for (int j = 0; j < 4; ++j)
-                pushAndMix (frames[j], i + j, pushesLeft[j], pushesRight[j]);
+            fourAtOnce (i, _mm_setr_ps (frames[0].delayLeft, frames[1].delayLeft, frames[2].delayLeft, frames[3].delayLeft),
+                        _mm_setr_ps (frames[0].delayRight, frames[1].delayRight, frames[2].delayRight, frames[3].delayRight));
             i += 4;
             framesReady = 0;
             continue;
@@ -188,6 +283,11 @@ float limitEchoDelay (float samples, float lineMaximum) noexcept
         --framesReady;
         ++i;
     }
+
+    alignas (16) float lanePeaks[4];
+    _mm_store_ps (lanePeaks, peaks);
+    for (const float lanePeak : lanePeaks)
+        peak = std::max (peak, lanePeak);
 
     echoLowLeft = lowLeft;
     echoLowRight = lowRight;

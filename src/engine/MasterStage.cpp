@@ -5,6 +5,7 @@
 #include "engine/QuickTanh.h"
 #include "engine/Waveforms.h"
 
+#include <algorithm>
 #include <cmath>
 
 // Short high chirps over the voice sum, more of them with more glass. They only run while a
@@ -75,42 +76,54 @@ void QuoraneHalmoAudioProcessor::addGlintChirps (const RenderCall& call, const S
     }
 }
 
-// Drive, soft clip and gain of the voice sum. Non-finite samples become silence, and outside the
-// reduced tier the output moves by at most 0.14 per sample, so a fault never reaches the host
-// as a click of full scale.
-void QuoraneHalmoAudioProcessor::applyMasterStage (const RenderCall& call, float& left, float& right)
+// Drive, soft clip and gain of the voice sums of `count` samples, in place. Non-finite samples
+// become silence, and outside the reduced tier the output moves by at most 0.14 per sample, so a
+// fault never reaches the host as a click of full scale. The master trim steps once per sample.
+// Only the gain and the step limit chain from sample to sample: the saturations take four samples
+// of a side per register (each lane gets quickTanh's bits), and so overlap from sample to sample.
+void QuoraneHalmoAudioProcessor::applyMasterStage (const RenderCall& call, float* left, float* right, int count)
 {
-    // Both channels in one pass of the four-lane tanh, which gives each lane quickTanh's bits.
-    const auto bothTanh = [] (float& a, float& b)
-    {
-        const __m128 t = engine::quickTanhLanes (_mm_setr_ps (a, b, 0.0f, 0.0f));
-        a = _mm_cvtss_f32 (t);
-        b = _mm_cvtss_f32 (_mm_shuffle_ps (t, t, 1));
-    };
-    left *= call.masterDrive;
-    right *= call.masterDrive;
-    bothTanh (left, right);
+    jassert (count <= masterStageRun);
+    alignas (16) float shapedLeft[masterStageRun], shapedRight[masterStageRun];
+    const int padded = (count + 3) & ~3;
+    std::copy (left, left + count, shapedLeft);
+    std::copy (right, right + count, shapedRight);
+    std::fill (shapedLeft + count, shapedLeft + padded, 0.0f);
+    std::fill (shapedRight + count, shapedRight + padded, 0.0f);
 
-    if (settings.softClipEnabled)
+    const bool softClip = settings.softClipEnabled;
+    const __m128 drive = _mm_set1_ps (call.masterDrive);
+    const auto shape = [drive, softClip] (__m128 x)
     {
-        left *= 1.02f;
-        right *= 1.02f;
-        bothTanh (left, right);
-        left *= 0.98f;
-        right *= 0.98f;
+        x = engine::quickTanhLanes (_mm_mul_ps (x, drive));
+        if (softClip)
+            x = _mm_mul_ps (engine::quickTanhLanes (_mm_mul_ps (x, _mm_set1_ps (1.02f))), _mm_set1_ps (0.98f));
+        return x;
+    };
+    for (int j = 0; j < padded; j += 4)
+    {
+        _mm_store_ps (shapedLeft + j, shape (_mm_load_ps (shapedLeft + j)));
+        _mm_store_ps (shapedRight + j, shape (_mm_load_ps (shapedRight + j)));
     }
 
-    smoothedGain += (settings.gain - smoothedGain) * 0.0015f;
-    const float gain = 2.05f * smoothedGain * masterTrim;
-    left *= gain;
-    right *= gain;
-
-    if (! std::isfinite (left))
-        left = 0.0f;
-    if (! std::isfinite (right))
-        right = 0.0f;
-
     const bool limitSteps = ! call.tier.reducedOscillators;
-    left = engine::limitOutputStep (left, lastOutputLeft, limitSteps);
-    right = engine::limitOutputStep (right, lastOutputRight, limitSteps);
+    const float target = settings.gain;
+    float trim = masterTrim, gainSmoothed = smoothedGain, lastLeft = lastOutputLeft, lastRight = lastOutputRight;
+    for (int j = 0; j < count; ++j)
+    {
+        trim += (1.0f - trim) * 0.003f;
+        gainSmoothed += (target - gainSmoothed) * 0.0015f;
+        const float gain = 2.05f * gainSmoothed * trim;
+        float l = shapedLeft[j] * gain, r = shapedRight[j] * gain;
+        if (! std::isfinite (l))
+            l = 0.0f;
+        if (! std::isfinite (r))
+            r = 0.0f;
+        left[j] = engine::limitOutputStep (l, lastLeft, limitSteps);
+        right[j] = engine::limitOutputStep (r, lastRight, limitSteps);
+    }
+    masterTrim = trim;
+    smoothedGain = gainSmoothed;
+    lastOutputLeft = lastLeft;
+    lastOutputRight = lastRight;
 }

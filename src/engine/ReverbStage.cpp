@@ -128,6 +128,59 @@ inline __m128 guarded (__m128 x) noexcept
     const __m128 tenth = _mm_set1_ps (0.1f);
     return _mm_sub_ps (_mm_add_ps (x, tenth), tenth);
 }
+
+// Where readRing reads for four (write index, delay) pairs on rings `length` long: its slots and
+// weights, the same float steps lane by lane, so that any ring of that length can then be read
+// with them.
+struct RingReadPoints
+{
+    alignas (16) int first[4];
+    alignas (16) int second[4];
+    __m128 fraction;
+    bool adjacent; // every second slot follows its first one in memory
+
+    __m128 read (const float* ring) const noexcept
+    {
+        __m128 v0, v1;
+        if (adjacent)
+        {
+            const auto pair = [ring] (int index) { return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (ring + index))); };
+            const __m128 ab = _mm_unpacklo_ps (pair (first[0]), pair (first[1]));
+            const __m128 cd = _mm_unpacklo_ps (pair (first[2]), pair (first[3]));
+            v0 = _mm_movelh_ps (ab, cd);
+            v1 = _mm_movehl_ps (cd, ab);
+        }
+        else
+        {
+            v0 = _mm_setr_ps (ring[first[0]], ring[first[1]], ring[first[2]], ring[first[3]]);
+            v1 = _mm_setr_ps (ring[second[0]], ring[second[1]], ring[second[2]], ring[second[3]]);
+        }
+        return _mm_add_ps (v0, _mm_mul_ps (_mm_sub_ps (v1, v0), fraction));
+    }
+};
+
+inline RingReadPoints ringReadPoints (int length, __m128 writeIndices, __m128 delays) noexcept
+{
+    // max and min with the limits second take a NaN delay to the low limit, as clampTo does.
+    const __m128 limited = _mm_min_ps (_mm_max_ps (delays, _mm_set1_ps (1.0f)), _mm_set1_ps (static_cast<float> (length - 2)));
+    __m128 position = _mm_sub_ps (writeIndices, limited);
+    const __m128 behind = _mm_cmplt_ps (position, _mm_setzero_ps());
+    position = _mm_or_ps (_mm_and_ps (behind, _mm_add_ps (position, _mm_set1_ps (static_cast<float> (length)))), _mm_andnot_ps (behind, position));
+
+    const __m128i last = _mm_set1_epi32 (length - 1);
+    __m128i i0 = _mm_cvttps_epi32 (position);
+    const __m128i beyond = _mm_cmpgt_epi32 (i0, last);
+    i0 = _mm_or_si128 (_mm_and_si128 (beyond, last), _mm_andnot_si128 (beyond, i0));
+    const __m128i atLast = _mm_cmpeq_epi32 (i0, last);
+    const __m128i i1 = _mm_andnot_si128 (atLast, _mm_add_epi32 (i0, _mm_set1_epi32 (1)));
+
+    RingReadPoints points;
+    _mm_store_si128 (reinterpret_cast<__m128i*> (points.first), i0);
+    _mm_store_si128 (reinterpret_cast<__m128i*> (points.second), i1);
+    points.fraction = _mm_sub_ps (position, _mm_cvtepi32_ps (i0));
+    points.adjacent = _mm_movemask_ps (_mm_castsi128_ps (atLast)) == 0;
+    return points;
+}
 } // namespace
 
 void StereoReverb::processStereo (float* const left, float* const right, const int numSamples) noexcept
@@ -368,28 +421,96 @@ void QuoraneHalmoAudioProcessor::runLightReverb (float* __restrict left, float* 
         float* __restrict ringRight = preDelayRingRight.data();
         int w = preDelayWriteIndex < ringLength ? preDelayWriteIndex : 0;
 
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float swing = engine::fastSin (preDelayPhase) * row.preDelayModulationMs;
-            preDelayPhase += step;
-            wrapOnce (preDelayPhase, engine::twoPi);
+        // The state lives in locals for the block: the stores to the rings and the sends could
+        // otherwise reach the members, and every sample would reload them.
+        float lowLeft = preDelayLowLeft, lowRight = preDelayLowRight, bandLeft = preDelayBandLeft, bandRight = preDelayBandRight;
+        double phase = preDelayPhase;
 
-            // Written first, then read at least one sample back.
-            const float delay = rateAsFloat * (row.preDelayMs + swing) * 0.001f;
+        // The band filters behind the reads, sample by sample; their outputs replace the sends.
+        const auto filterSample = [&] (int i, float a, float b)
+        {
+            lowLeft += (a - lowLeft) * kLow;
+            bandLeft += ((a - lowLeft) - bandLeft) * kBand;
+            lowRight += (b - lowRight) * kLow;
+            bandRight += ((b - lowRight) - bandRight) * kBand;
+            sendLeft[i] = bandLeft;
+            sendRight[i] = bandRight;
+        };
+
+        // One sample: the ring written first, then read at least one sample back, then filtered.
+        const auto oneSample = [&] (int i, float delay)
+        {
             ringLeft[w] = sendLeft[i];
             ringRight[w] = sendRight[i];
             const float a = readRing (ringLeft, ringLength, w, delay);
             const float b = readRing (ringRight, ringLength, w, delay);
             w = w + 1 == ringLength ? 0 : w + 1;
+            filterSample (i, a, b);
+        };
 
-            preDelayLowLeft += (a - preDelayLowLeft) * kLow;
-            preDelayBandLeft += ((a - preDelayLowLeft) - preDelayBandLeft) * kBand;
-            preDelayLowRight += (b - preDelayLowRight) * kLow;
-            preDelayBandRight += ((b - preDelayLowRight) - preDelayBandRight) * kBand;
-            sendLeft[i] = preDelayBandLeft;
-            sendRight[i] = preDelayBandRight;
+        // Four samples at a time: their modulation four to a register, then all four writes, then
+        // the reads, whose slots and weights both rings share. A read `delay` slots back never
+        // reaches the slots the later ones of the four write while the delay is at most the ring
+        // less 5; otherwise those four go one at a time.
+        const __m128 modulationDepth = _mm_set1_ps (row.preDelayModulationMs), baseDelay = _mm_set1_ps (row.preDelayMs);
+        const __m128 rate = _mm_set1_ps (rateAsFloat), perMillisecond = _mm_set1_ps (0.001f);
+        const float farthestTogether = static_cast<float> (ringLength - 5);
+        int i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            double phases[4];
+            for (auto& p : phases)
+            {
+                p = phase;
+                phase += step;
+                wrapOnce (phase, engine::twoPi);
+            }
+            const __m128 swings = _mm_mul_ps (fastSinLanes (phases[0], phases[1], phases[2], phases[3]), modulationDepth);
+            const __m128 delays = _mm_mul_ps (_mm_mul_ps (rate, _mm_add_ps (baseDelay, swings)), perMillisecond);
+            alignas (16) float delay[4];
+            _mm_store_ps (delay, delays);
+
+            // NaN delays fail the test and go one at a time.
+            const bool together = ringLength >= 8
+                                  && _mm_movemask_ps (_mm_cmple_ps (delays, _mm_set1_ps (farthestTogether))) == 0xf;
+            if (! together)
+            {
+                for (int j = 0; j < 4; ++j)
+                    oneSample (i + j, delay[j]);
+                continue;
+            }
+
+            __m128i writes = _mm_add_epi32 (_mm_set1_epi32 (w), _mm_setr_epi32 (0, 1, 2, 3));
+            writes = _mm_sub_epi32 (writes, _mm_and_si128 (_mm_cmpgt_epi32 (writes, _mm_set1_epi32 (ringLength - 1)), _mm_set1_epi32 (ringLength)));
+            alignas (16) int at[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (at), writes);
+            for (int j = 0; j < 4; ++j)
+            {
+                ringLeft[at[j]] = sendLeft[i + j];
+                ringRight[at[j]] = sendRight[i + j];
+            }
+            w = at[3] + 1 == ringLength ? 0 : at[3] + 1;
+
+            const auto points = ringReadPoints (ringLength, _mm_cvtepi32_ps (writes), delays);
+            alignas (16) float a[4], b[4];
+            _mm_store_ps (a, points.read (ringLeft));
+            _mm_store_ps (b, points.read (ringRight));
+            for (int j = 0; j < 4; ++j)
+                filterSample (i + j, a[j], b[j]);
+        }
+        for (; i < numSamples; ++i)
+        {
+            const float swing = engine::fastSin (phase) * row.preDelayModulationMs;
+            phase += step;
+            wrapOnce (phase, engine::twoPi);
+            oneSample (i, rateAsFloat * (row.preDelayMs + swing) * 0.001f);
         }
         preDelayWriteIndex = w;
+        preDelayLowLeft = lowLeft;
+        preDelayLowRight = lowRight;
+        preDelayBandLeft = bandLeft;
+        preDelayBandRight = bandRight;
+        preDelayPhase = phase;
     }
 
     reverbEffect.processStereo (sendLeft, sendRight, numSamples);

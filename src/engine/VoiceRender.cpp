@@ -335,12 +335,34 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         noiseLowpass[(size_t) c] = callVoiceRecords[(size_t) c]->noiseLowpass;
 
     float* const* channels = output.getArrayOfWritePointers();
+    // The voice sums wait here for the master stage, which takes a run of samples at a time so that
+    // the saturations of several samples overlap. Nothing else in the sample loop reads the master
+    // stage's state (trim, smoothed gain, last outputs) or the output buffer, so finishing a run a
+    // few samples late changes no value.
+    alignas (16) std::array<float, masterStageRun> sumsLeft {}, sumsRight {};
+    const auto finishRun = [&] (int first, int count)
+    {
+        applyMasterStage (call, sumsLeft.data(), sumsRight.data(), count);
+        for (int j = 0; j < count; ++j)
+        {
+            const int i = first + j;
+            const float left = sumsLeft[(size_t) j], right = sumsRight[(size_t) j];
+            if (numChannels == 1)
+            {
+                channels[0][i] += 0.7071f * (left + right);
+                continue;
+            }
+            channels[0][i] += left;
+            channels[1][i] += right;
+            for (int ch = 2; ch < numChannels; ++ch)
+                channels[ch][i] += 0.5f * (left + right);
+        }
+    };
 
     for (int i = 0; i < numSamples; ++i)
     {
         float left = 0.0f, right = 0.0f;
         bool anyVoiceAudible = false;
-        masterTrim += (1.0f - masterTrim) * 0.003f;
 
         if (! call.motionRoutes.empty() && i > 0 && (i & call.tier.motionMask) == 0)
         {
@@ -454,18 +476,11 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
                             textures.data(), left, right);
 
         addGlintChirps (call, modulation, anyVoiceAudible, left, right);
-        applyMasterStage (call, left, right);
-
-        if (numChannels == 1)
-        {
-            channels[0][i] += 0.7071f * (left + right);
-            continue;
-        }
-
-        channels[0][i] += left;
-        channels[1][i] += right;
-        for (int ch = 2; ch < numChannels; ++ch)
-            channels[ch][i] += 0.5f * (left + right);
+        const int slot = i % masterStageRun;
+        sumsLeft[(size_t) slot] = left;
+        sumsRight[(size_t) slot] = right;
+        if (slot == masterStageRun - 1 || i == numSamples - 1)
+            finishRun (i - slot, slot + 1);
     }
 
     engine::writeBackActiveLanes (callVoiceRecords, callVoiceCount,

@@ -239,18 +239,21 @@ TEST (EchoDelay, FourSamplesAtATimeGiveTheSamplesOfOneAtATime)
     // A block of three or fewer takes its samples one at a time; longer blocks take four at a time
     // wherever both lines' delays allow. Blocks of one against blocks of 256: the same output and
     // state, for delays far above the four-sample limit, around it (low rates, short times, deep
-    // modulation) and for a mono block.
+    // modulation) and for a mono block. A lone impulse in the second sample of a group of four
+    // leaves the hold counting down from the middle of the group.
     struct Case
     {
         double rate;
         int type;
         float time;
         int channels;
+        int impulseAt; // -1: noise throughout
     };
     const Case cases[] = {
-        { 48000.0, effects::delaytype::tape, 0.25f, 2 },  { 48000.0, effects::delaytype::cloud, 0.02f, 2 },
-        { 200.0, effects::delaytype::cloud, 0.02f, 2 },   { 200.0, effects::delaytype::dub, 0.03f, 2 },
-        { 1000.0, effects::delaytype::pingPong, 0.02f, 2 }, { 48000.0, effects::delaytype::diffuse, 0.1f, 1 },
+        { 48000.0, effects::delaytype::tape, 0.25f, 2, -1 },  { 48000.0, effects::delaytype::cloud, 0.02f, 2, -1 },
+        { 200.0, effects::delaytype::cloud, 0.02f, 2, -1 },   { 200.0, effects::delaytype::dub, 0.03f, 2, -1 },
+        { 1000.0, effects::delaytype::pingPong, 0.02f, 2, -1 }, { 48000.0, effects::delaytype::diffuse, 0.1f, 1, -1 },
+        { 48000.0, effects::delaytype::stereo, 0.25f, 2, 4001 },
     };
     for (const auto& c : cases)
     {
@@ -264,7 +267,7 @@ TEST (EchoDelay, FourSamplesAtATimeGiveTheSamplesOfOneAtATime)
         juce::Random random (13);
         for (int ch = 0; ch < c.channels; ++ch)
             for (int i = 0; i < length; ++i)
-                expected.setSample (ch, i, random.nextFloat() - 0.5f);
+                expected.setSample (ch, i, c.impulseAt < 0 ? random.nextFloat() - 0.5f : (i == c.impulseAt ? 0.5f : 0.0f));
         auto actual = expected;
         const auto run = [&] (EffectsRig& rig, juce::AudioBuffer<float>& audio, int start, int count)
         {

@@ -296,5 +296,61 @@ TEST (ReverbStage, PlateSaturatesTheSameInBlocksOfAnyLength)
                                  [&row] (QuoraneHalmoAudioProcessor& p, float* left, float* right, int count)
                                  { p.runFullReverb (left, right, count, {}, row, 0, 0.6f, 1.0f); });
 }
+
+TEST (ReverbStage, PreDelayFourAtATimeGivesTheSamplesOfOneAtATime)
+{
+    // Blocks of three or fewer take the pre-delay one sample at a time; longer blocks four at a
+    // time, unless a read could reach a slot a later one of the four writes. Blocks of one against
+    // blocks of 256: the same output and state, with the rings as prepared, with rings short
+    // enough that the four writes wrap within a group, and with rings so short for the delay that
+    // some or all groups go one at a time and the reads hit the length limit.
+    struct Case
+    {
+        double rate;
+        int type;
+        int ringLength; // 0: as prepared
+    };
+    const Case cases[] = {
+        { 48000.0, effects::reverbtype::cloud, 0 },     { 48000.0, effects::reverbtype::cloud, 2790 },
+        { 1000.0, effects::reverbtype::cathedral, 50 }, { 1000.0, effects::reverbtype::room, 9 },
+        { 2000.0, effects::reverbtype::room, 10 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, type " << c.type << ", ring " << c.ringLength);
+        const auto& row = reverbTypeRow (c.type);
+        EffectsRig one (c.rate, 256), four (c.rate, 256);
+        for (auto* rig : { &one, &four })
+        {
+            reverbOn (*rig, c.type, 1.0f, 1.0f);
+            auto& p = *rig->processor;
+            if (c.ringLength > 0)
+            {
+                p.preDelayRingLeft.assign ((size_t) c.ringLength, 0.0f);
+                p.preDelayRingRight.assign ((size_t) c.ringLength, 0.0f);
+            }
+        }
+
+        constexpr int length = 4096;
+        auto expected = burst (2, length, length, 1.0f);
+        auto actual = expected;
+        const auto run = [&row] (EffectsRig& rig, juce::AudioBuffer<float>& audio, int start, int count)
+        { rig.processor->runFullReverb (audio.getWritePointer (0, start), audio.getWritePointer (1, start), count, {}, row, 0, 0.6f, 1.0f); };
+        for (int i = 0; i < length; ++i)
+            run (one, expected, i, 1);
+        for (int start = 0; start < length; start += 256)
+            run (four, actual, start, 256);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (actual.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+        const auto& a = *four.processor;
+        const auto& e = *one.processor;
+        EXPECT_EQ (a.preDelayWriteIndex, e.preDelayWriteIndex);
+        EXPECT_EQ (a.preDelayPhase, e.preDelayPhase);
+        EXPECT_EQ (a.preDelayLowLeft, e.preDelayLowLeft);
+        EXPECT_EQ (a.preDelayBandRight, e.preDelayBandRight);
+    }
+}
 } // namespace reverbstagetests
 } // namespace

@@ -3,11 +3,14 @@
 
 #include "core/AllocationCounter.h"
 #include "core/PluginProcessor.h"
+#include "engine/QuickTanh.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -549,6 +552,80 @@ TEST (VoiceRender, OutputLanesTakeTheirLevelsFromARowAsFromTheirInputs)
             rowLanes.endCall();
             for (int v = 0; v < count; ++v)
                 EXPECT_TRUE (sameVoiceState (fromRow[(size_t) v], given[(size_t) v])) << count << " voices, voice " << v;
+        }
+    }
+}
+
+TEST (VoiceRender, MasterStageOverARunGivesTheSamplesOfOneAtATime)
+{
+    // The master stage takes the voice sums of a run of samples at once. Against the one-sample
+    // form (drive, saturation, soft clip, trim and gain steps, the finite test and the step limit),
+    // with and without soft clip and step limit, for runs of a whole register and with a partly
+    // filled last register, on sums quiet and loud, jumping, and not finite.
+    struct Case
+    {
+        bool softClip, limitSteps;
+        int count;
+    };
+    const Case cases[] = { { true, true, 16 }, { false, true, 7 }, { true, false, 13 }, { false, false, 1 } };
+    juce::Random random (21);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "soft clip " << c.softClip << ", limit " << c.limitSteps << ", " << c.count << " samples");
+        auto processor = preparedProcessor (0);
+        auto& p = *processor;
+        p.settings.softClipEnabled = c.softClip;
+        p.settings.gain = 0.9f;
+        p.smoothedGain = 0.3f;
+        p.masterTrim = 0.4f;
+        p.lastOutputLeft = 0.2f;
+        p.lastOutputRight = -0.1f;
+        RenderCall call;
+        call.masterDrive = 1.3f;
+        call.tier.reducedOscillators = ! c.limitSteps;
+
+        for (int round = 0; round < 8; ++round)
+        {
+            std::array<float, QuoraneHalmoAudioProcessor::masterStageRun> left {}, right {};
+            for (int j = 0; j < c.count; ++j)
+            {
+                const float scale = round % 2 == 0 ? 0.3f : 4.0f;
+                left[(size_t) j] = scale * (2.0f * random.nextFloat() - 1.0f);
+                right[(size_t) j] = scale * (2.0f * random.nextFloat() - 1.0f);
+            }
+            if (round == 5)
+            {
+                left[0] = std::numeric_limits<float>::quiet_NaN();
+                right[(size_t) c.count - 1] = std::numeric_limits<float>::infinity();
+            }
+
+            float trim = p.masterTrim, gainSmoothed = p.smoothedGain, lastLeft = p.lastOutputLeft, lastRight = p.lastOutputRight;
+            std::array<float, QuoraneHalmoAudioProcessor::masterStageRun> expectedLeft {}, expectedRight {};
+            for (int j = 0; j < c.count; ++j)
+            {
+                const auto shape = [&] (float x)
+                {
+                    x = engine::quickTanh (x * call.masterDrive);
+                    return c.softClip ? engine::quickTanh (x * 1.02f) * 0.98f : x;
+                };
+                trim += (1.0f - trim) * 0.003f;
+                gainSmoothed += (p.settings.gain - gainSmoothed) * 0.0015f;
+                const float gain = 2.05f * gainSmoothed * trim;
+                const float l = shape (left[(size_t) j]) * gain, r = shape (right[(size_t) j]) * gain;
+                expectedLeft[(size_t) j] = engine::limitOutputStep (std::isfinite (l) ? l : 0.0f, lastLeft, c.limitSteps);
+                expectedRight[(size_t) j] = engine::limitOutputStep (std::isfinite (r) ? r : 0.0f, lastRight, c.limitSteps);
+            }
+
+            p.applyMasterStage (call, left.data(), right.data(), c.count);
+            for (int j = 0; j < c.count; ++j)
+            {
+                ASSERT_EQ (left[(size_t) j], expectedLeft[(size_t) j]) << "round " << round << ", sample " << j;
+                ASSERT_EQ (right[(size_t) j], expectedRight[(size_t) j]) << "round " << round << ", sample " << j;
+            }
+            EXPECT_EQ (p.masterTrim, trim);
+            EXPECT_EQ (p.smoothedGain, gainSmoothed);
+            EXPECT_EQ (p.lastOutputLeft, lastLeft);
+            EXPECT_EQ (p.lastOutputRight, lastRight);
         }
     }
 }
