@@ -185,8 +185,9 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
 
 // The model state of a render call's voices held in lanes from the call's start to its end, four
 // to a group: a sample moves between the lanes and the voices only what other stages touch as
-// well (the random state, unless the call holds it in a row) and what the voice's rings hold. Each voice's output and state come
-// out bit for bit as renderModelLanes, and so the one-voice form, gives them sample by sample.
+// well (the random state, unless the call holds it in a row) and what the voice's rings hold.
+// Each voice's output and state come out bit for bit as renderModelLanes, and so the one-voice
+// form, gives them sample by sample.
 class HeldModelLanes
 {
 public:
