@@ -185,7 +185,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
                                            p.voices.data(), voiceCaches.data(), p.heldFilterLanes.holding() ? &p.heldFilterLanes : nullptr,
                                            soundingCallIndex.data());
         p.drawVoiceNoise (call, soundingCallIndex, noiseLowpass.data(), soundingSources, soundingCount);
-        p.sumVoiceLayers (call, modulation, soundingVoices, soundingSources, soundingCallIndex, soundingCount);
+        p.sumVoiceLayers (call, modulation, soundingVoices, soundingSources, soundingCount);
         clock.voiceSamples += soundingCount;
         clock.lap (sourcesStage);
 

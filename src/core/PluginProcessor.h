@@ -362,10 +362,9 @@ public:
     void holdStringModelLanes (const int* callVoiceIndices, int count, bool callModulationOff = false);
     stringmodel::HeldModelLanes heldModelLanes;
     std::array<std::int8_t, numVoices> heldModelLane {}; // each voice's index among the held, -1 if not held
-    // The call's voices' random states, sine phases and table phases, which the model lanes, the
-    // engine layers and the texture lanes draw from and step within a sample, held in rows by call
-    // index for a call in which nothing else touches them (renderVoices); those stages take them
-    // from there.
+    // The call's voices' random states and sine phases, which the model and texture lanes draw from
+    // and step within a sample, held in rows by call index for a call in which nothing else
+    // touches them (renderVoices); the held model lanes and textures take them from there.
     engine::HeldVoiceRows heldVoiceRows;
 
     //==========================================================================================
@@ -465,11 +464,9 @@ public:
     void drawVoiceNoise (const RenderCall& call, const std::array<int, numVoices>& soundingCallIndex, float* callNoiseLowpass,
                          std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount);
     // After every voice's sources, outside the layers-off tier: the engine layers' sums of the
-    // sounding voices from the parts their sources left, the table generator of all of them side by
-    // side (on the table phases in heldVoiceRows while those hold, by the voices' call indices).
+    // sounding voices from the parts their sources left, the table generator of all of them side by side.
     void sumVoiceLayers (const RenderCall& call, const SampleModulation& modulation, const std::array<SynthVoice*, numVoices>& soundingVoices,
-                         std::array<VoiceSourceSample, numVoices>& soundingSources, const std::array<int, numVoices>& soundingCallIndex,
-                         int soundingCount);
+                         std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount);
     // Each voice's routed offsets and scene, from its first half to its second; used only while
     // voice routes exist, and kept here so that no render call has to set the room aside again.
     std::array<VoiceRoutingScratch, numVoices> voiceRouting;

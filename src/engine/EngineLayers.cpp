@@ -424,11 +424,11 @@ struct TableReads
     bool readsOneVoice = false;
 };
 
-void tableReadsOf (SynthVoice* const (&voices)[4], double* const (&phaseOf)[4], M4 runs, const EngineLayerCallValues& call, float speed,
-                   float sharedPosition, TableReads& r) noexcept
+void tableReadsOf (SynthVoice* const (&voices)[4], M4 runs, const EngineLayerCallValues& call, float speed, float sharedPosition,
+                   TableReads& r) noexcept
 {
     const auto& v = voices;
-    const D4 phase { _mm_setr_pd (*phaseOf[0], *phaseOf[1]), _mm_setr_pd (*phaseOf[2], *phaseOf[3]) };
+    const D4 phase { _mm_setr_pd (v[0]->tablePhase, v[1]->tablePhase), _mm_setr_pd (v[2]->tablePhase, v[3]->tablePhase) };
     const D4 pitch { _mm_setr_pd (v[0]->currentPitch, v[1]->currentPitch), _mm_setr_pd (v[2]->currentPitch, v[3]->currentPitch) };
     const F4 velocityToFilter { _mm_setr_ps (v[0]->velocityToFilter, v[1]->velocityToFilter, v[2]->velocityToFilter, v[3]->velocityToFilter) };
     const F4 velocity { _mm_setr_ps (v[0]->velocity, v[1]->velocity, v[2]->velocity, v[3]->velocity) };
@@ -441,7 +441,7 @@ void tableReadsOf (SynthVoice* const (&voices)[4], double* const (&phaseOf)[4], 
     lanes::store (phases, after);
     for (int j = 0; j < 4; ++j)
         if ((running >> j & 1) != 0)
-            *phaseOf[j] = phases[j];
+            v[j]->tablePhase = phases[j];
 
     const F4 position = lanes::clamp01 (sharedPosition + 0.1f * velocityToFilter * velocity + 0.22f);
     r.runs = runs;
@@ -551,7 +551,7 @@ EngineLayerParts renderEngineLayerParts (SynthVoice& voice, float oscillator, co
 }
 
 void sumEngineLayers (SynthVoice* const* voices, const EngineLayerParts* const* parts, float* sums, int count, const EngineLayerCallValues& call,
-                      const EngineLayerModulation& mod, double* tablePhases, const int* callIndex) noexcept
+                      const EngineLayerModulation& mod) noexcept
 {
     constexpr int maxGroups = 8;
     const float speed = tableSpeed (call, mod), sharedPosition = sharedTablePosition (call, mod);
@@ -566,19 +566,17 @@ void sumEngineLayers (SynthVoice* const* voices, const EngineLayerParts* const* 
             // table generator nor give a sum.
             const int n = std::min (4, batch + batchCount - first);
             SynthVoice* laneVoices[4];
-            double* phaseOf[4];
             int running = 0;
             for (int j = 0; j < 4; ++j)
             {
                 const int k = first + std::min (j, n - 1);
                 laneVoices[j] = voices[k];
-                phaseOf[j] = tablePhases != nullptr ? &tablePhases[callIndex[k]] : &voices[k]->tablePhase;
                 if (j < n && parts[k]->table)
                     running |= 1 << j;
             }
             groupRuns[g] = running;
             if (running != 0)
-                tableReadsOf (laneVoices, phaseOf,
+                tableReadsOf (laneVoices,
                               M4 { _mm_castsi128_ps (_mm_setr_epi32 (running & 1 ? -1 : 0, running & 2 ? -1 : 0, running & 4 ? -1 : 0,
                                                                      running & 8 ? -1 : 0)) },
                               call, speed, sharedPosition, reads[g]);

@@ -162,10 +162,9 @@ EngineLayerParts renderEngineLayerParts (SynthVoice& voice, float oscillator, co
 // The sums E1 + E2 + E3 of `count` voices from their parts, after every voice's parts of the sample:
 // the table generator of the voices that run it (its pitch factor taken once for all of them) and
 // the layers' weighted blend, four voices side by side. Each sum and table phase is the one-voice
-// form's bit for bit. With `tablePhases`, voice k's table phase is tablePhases[callIndex[k]] in
-// place of its own field (the call's row of them, SharedVoiceRows).
+// form's bit for bit.
 void sumEngineLayers (SynthVoice* const* voices, const EngineLayerParts* const* parts, float* sums, int count, const EngineLayerCallValues& call,
-                      const EngineLayerModulation& mod, double* tablePhases = nullptr, const int* callIndex = nullptr) noexcept;
+                      const EngineLayerModulation& mod) noexcept;
 
 // The same outputs, with the modal and utility sines rotated from sample to sample through `sines`
 // (which belongs to this voice for one render call): the phases are the reference's bit for bit,

@@ -9,13 +9,12 @@
 
 namespace engine
 {
-// The random states, sine phases and table phases of a call's voices held in rows from the call's
-// start to its end. Within a sample the string model lanes draw from the random state and read
-// the sine phase, the engine layers step the table phase, and the texture lanes draw from the
-// random state and step both phases: with every stage that touches them taking them from the
-// rows, a sample loads and stores a row in place of a field of each voice's record (the records
-// lie far apart). The caller holds them only for a call in which no other stage touches these
-// fields (no walks, no voice routes, no reduced oscillators).
+// The random states and sine phases of a call's voices held in rows from the call's start to its
+// end. Within a sample the string model lanes draw from the random state and read the sine phase,
+// and the texture lanes draw from the random state and step the sine phase: with every stage that
+// touches them taking them from the rows, a sample loads and stores a row in place of a field of
+// each voice's record (the records lie far apart). The caller holds them only for a call in which
+// no other stage touches either field (no walks, no voice routes, no reduced oscillators).
 class HeldVoiceRows
 {
 public:
@@ -31,7 +30,6 @@ public:
             callVoices[(std::size_t) i] = i < voiceCount ? voices[i] : nullptr;
             randomStateRow[(std::size_t) i] = i < voiceCount ? voices[i]->randomState : 1u;
             sinePhaseRow[(std::size_t) i] = i < voiceCount ? voices[i]->sinePhase : 0.0;
-            tablePhaseRow[(std::size_t) i] = i < voiceCount ? voices[i]->tablePhase : 0.0;
         }
         open = true;
     }
@@ -39,10 +37,7 @@ public:
     bool holding() const noexcept { return open; }
 
     // The rows while a call holds them (64-byte aligned, all maxVoices entries), else nulls.
-    SharedVoiceRows rows() noexcept
-    {
-        return open ? SharedVoiceRows { randomStateRow.data(), sinePhaseRow.data(), tablePhaseRow.data() } : SharedVoiceRows {};
-    }
+    SharedVoiceRows rows() noexcept { return open ? SharedVoiceRows { randomStateRow.data(), sinePhaseRow.data() } : SharedVoiceRows {}; }
 
     // The rows back into the voices still active.
     void endCall() noexcept
@@ -52,7 +47,6 @@ public:
         writeBackActiveLanes (callVoices, voiceCount, [this] (SynthVoice& voice, int c) {
             voice.randomState = randomStateRow[(std::size_t) c];
             voice.sinePhase = sinePhaseRow[(std::size_t) c];
-            voice.tablePhase = tablePhaseRow[(std::size_t) c];
         });
         open = false;
         voiceCount = 0;
@@ -61,7 +55,6 @@ public:
 private:
     alignas (64) std::array<std::uint32_t, maxVoices> randomStateRow {};
     alignas (64) std::array<double, maxVoices> sinePhaseRow {};
-    alignas (64) std::array<double, maxVoices> tablePhaseRow {};
     std::array<SynthVoice*, maxVoices> callVoices {};
     int voiceCount = 0;
     bool open = false;

@@ -6,14 +6,13 @@
 
 namespace engine
 {
-// Rows of a call's voices' random states, sine phases and table phases by call index (entry i:
-// call voice i), for the lanes that draw from and step them within a sample. Null: those lanes
-// take the voices' own fields.
+// Rows of a call's voices' random states and sine phases by call index (entry i: call voice i),
+// for the lanes that draw from and step them within a sample. Null: those lanes take the voices'
+// own fields.
 struct SharedVoiceRows
 {
     std::uint32_t* randomStates = nullptr;
     double* sinePhases = nullptr;
-    double* tablePhases = nullptr;
 };
 
 // At the end of a call held in lanes, lane l's state goes back to its voice, but only while the

@@ -673,12 +673,10 @@ struct LaneGroup
     bool tableShared = true, subShared = true, textureShared = true;
     // The group's entries of the call's texture phase row, which follows the lanes every sample.
     double* texturePhaseRow = nullptr;
-    // The group's entries of the call's rows that hold the voices' random states, sine phases and
-    // table phases (SharedVoiceRows), which the lanes load and store whole; null where those are
-    // the voices' own.
+    // The group's entries of the call's rows that hold the voices' random states and sine phases
+    // (SharedVoiceRows), which the lanes load and store whole; null where those are the voices' own.
     std::uint32_t* randomStateRow = nullptr;
     double* sinePhaseRow = nullptr;
-    double* tablePhaseRow = nullptr;
     // The group's entries of the call's follower rows, for a group whose every lane holds a voice
     // (past the call's voices the rows need not hold numbers); null where the lanes gather the
     // voices' fields.
@@ -1042,7 +1040,7 @@ public:
         // The engine layers step the table phase and the voice noise draws from the random state
         // between two texture samples: both come in afresh whenever the textures move them.
         if (call.table && g.tableShared)
-            g.tablePhase = g.tablePhaseRow != nullptr ? load (g.tablePhaseRow) : gatherEach (g, &SynthVoice::tablePhase);
+            g.tablePhase = gatherEach (g, &SynthVoice::tablePhase);
         if (drawsRandom (call))
             g.randomState = g.randomStateRow != nullptr ? load (g.randomStateRow) : gatherEachRandomState (g);
     }
@@ -1128,12 +1126,7 @@ public:
                 scatter (g, m, &SynthVoice::sinePhase, g.sinePhase);
         }
         if (call.table && g.tableShared)
-        {
-            if (g.tablePhaseRow != nullptr)
-                store (g.tablePhaseRow, g.tablePhase);
-            else
-                scatter (g, m, &SynthVoice::tablePhase, g.tablePhase);
-        }
+            scatter (g, m, &SynthVoice::tablePhase, g.tablePhase);
         if (call.texturePhase)
         {
             store (g.texturePhaseRow, g.texturePhase);
@@ -1757,10 +1750,9 @@ public:
             g.textureShared = sharing.texturePhase;
             g.texturePhaseRow = texturePhases + n * laneCount;
             store (g.texturePhaseRow, g.texturePhase);
-            const bool voiceRowsHeld = voiceRows.randomStates != nullptr && voiceRows.sinePhases != nullptr && voiceRows.tablePhases != nullptr;
+            const bool voiceRowsHeld = voiceRows.randomStates != nullptr && voiceRows.sinePhases != nullptr;
             g.randomStateRow = voiceRowsHeld ? voiceRows.randomStates + n * laneCount : nullptr;
             g.sinePhaseRow = voiceRowsHeld ? voiceRows.sinePhases + n * laneCount : nullptr;
-            g.tablePhaseRow = voiceRowsHeld ? voiceRows.tablePhases + n * laneCount : nullptr;
             const bool fromRows = g.count == laneCount && followers.brightness != nullptr && followers.filter != nullptr;
             g.brightnessRow = fromRows ? followers.brightness + n * laneCount : nullptr;
             g.filterRow = fromRows ? followers.filter + n * laneCount : nullptr;
@@ -1842,21 +1834,14 @@ public:
                     stillActive |= 1 << i;
 
             scatter (g, stillActive, &SynthVoice::subPhase, g.subPhase);
-            // A shared table phase went back every sample, and the engine layers may have stepped it
-            // since. Where the call's rows hold the phases, they go back to the voices from there.
+            // A shared table phase went back every sample, and the engine layers may have stepped it since.
             if (call->table && ! g.tableShared)
-            {
-                if (g.tablePhaseRow != nullptr)
-                    store (g.tablePhaseRow, g.tablePhase);
-                else
-                    scatter (g, stillActive, &SynthVoice::tablePhase, g.tablePhase);
-            }
+                scatter (g, stillActive, &SynthVoice::tablePhase, g.tablePhase);
             scatter (g, stillActive, &SynthVoice::shimmerPhase, g.shimmerPhase);
             scatter (g, stillActive, &SynthVoice::texturePhase, g.texturePhase);
             scatter (g, stillActive, &SynthVoice::auraPhaseA, g.auraPhaseA);
             scatter (g, stillActive, &SynthVoice::auraPhaseB, g.auraPhaseB);
-            if (g.sinePhaseRow == nullptr)
-                scatter (g, stillActive, &SynthVoice::sinePhase, g.sinePhase);
+            scatter (g, stillActive, &SynthVoice::sinePhase, g.sinePhase);
             scatter (g, stillActive, &SynthVoice::glowPhase, g.glowPhase);
             scatter (g, stillActive, &SynthVoice::harmonicPhase, g.harmonicPhase);
             scatter (g, stillActive, &SynthVoice::noiseTexturePhase, g.noiseTexturePhase);

@@ -277,10 +277,9 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     std::array<SynthVoice*, numVoices> soundingVoices {};
     std::array<VoiceSourceSample, numVoices> soundingSources;
     // Within a sample only the model and texture lanes draw from the voices' random states and
-    // touch their sine phases, and only the engine layers and textures step their table phases,
-    // unless the walks run (modulation on), voice routes send a voice to the one-voice model, or
-    // the reduced oscillators step the sine phase: otherwise these take them from the held rows,
-    // in call order, until the call's end.
+    // touch their sine phases, unless the walks run (modulation on), voice routes send a voice
+    // to the one-voice model, or the reduced oscillators step the sine phase: otherwise both
+    // lanes take them from the held rows, in call order, until the call's end.
     static_assert (engine::HeldVoiceRows::maxVoices >= stringmodel::HeldModelLanes::maxVoices
                    && engine::HeldVoiceRows::maxVoices >= engine::SideBySideTextures::maxVoices);
     if (call.modulationOff && call.voiceRoutes.empty() && ! call.tier.reducedOscillators)
@@ -401,7 +400,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
             engine::runFilterControlSteps (call, modulation, driftPhase, soundingVoices.data(), soundingSources.data(), soundingCount, voices.data(),
                                            voiceCaches.data(), heldFilterLanes.holding() ? &heldFilterLanes : nullptr, soundingCallIndex.data());
         drawVoiceNoise (call, soundingCallIndex, noiseLowpass.data(), soundingSources, soundingCount);
-        sumVoiceLayers (call, modulation, soundingVoices, soundingSources, soundingCallIndex, soundingCount);
+        sumVoiceLayers (call, modulation, soundingVoices, soundingSources, soundingCount);
         renderStringModels (call, modulation, soundingVoices, soundingSources, soundingCount);
 
         // The rest of each voice's chain in passes, each in voice order: the level follower with
@@ -766,8 +765,7 @@ void QuoraneHalmoAudioProcessor::drawVoiceNoise (const RenderCall& call, const s
 
 void QuoraneHalmoAudioProcessor::sumVoiceLayers (const RenderCall& call, const SampleModulation& modulation,
                                                  const std::array<SynthVoice*, numVoices>& soundingVoices,
-                                                 std::array<VoiceSourceSample, numVoices>& soundingSources,
-                                                 const std::array<int, numVoices>& soundingCallIndex, int soundingCount)
+                                                 std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount)
 {
     if (call.tier.modelAndLayersOff)
         return;
@@ -778,8 +776,7 @@ void QuoraneHalmoAudioProcessor::sumVoiceLayers (const RenderCall& call, const S
     engine::EngineLayerModulation layerModulation;
     layerModulation.lfo1 = modulation.lfo1;
     layerModulation.lfo3 = modulation.lfo3;
-    engine::sumEngineLayers (soundingVoices.data(), parts.data(), sums.data(), soundingCount, call.sources.layers, layerModulation,
-                             heldVoiceRows.rows().tablePhases, soundingCallIndex.data());
+    engine::sumEngineLayers (soundingVoices.data(), parts.data(), sums.data(), soundingCount, call.sources.layers, layerModulation);
     for (int k = 0; k < soundingCount; ++k)
         soundingSources[(size_t) k].layerSum = sums[(size_t) k];
 }

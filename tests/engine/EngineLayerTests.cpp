@@ -550,8 +550,7 @@ TEST (EngineLayers, StepsKeptForTheirInputsAreTheFreshStepsBitForBit)
 // with the same rotating sines, for every count of voices (groups of four and a short last one),
 // every layer mode, voices whose table generator rests, LFO 1 and 3 moving the table's position and
 // pitch, phases that wrap, steps beyond a whole turn and a phase that is not a number: each sum and
-// every phase must be the same bit for bit. Every other mode keeps the table phases in a call's
-// row, the voices sounding in the reverse of their call order.
+// every phase must be the same bit for bit.
 TEST (EngineLayers, SumsOfVoicesSideBySideEqualTheOneVoiceForm)
 {
     constexpr int maxVoices = 16;
@@ -588,27 +587,15 @@ TEST (EngineLayers, SumsOfVoicesSideBySideEqualTheOneVoiceForm)
             references.push_back (std::move (voice));
         }
 
-        const bool inRow = mode % 2 == 1;
-        std::vector<double> tablePhaseRow ((size_t) maxVoices, 0.0);
-        std::vector<int> callIndex ((size_t) count);
-        for (int k = 0; k < count; ++k)
-        {
-            callIndex[(size_t) k] = count - 1 - k;
-            tablePhaseRow[(size_t) callIndex[(size_t) k]] = laneVoices[(size_t) k]->tablePhase;
-        }
-        const auto lanePhase = [&] (int k) -> double& {
-            return inRow ? tablePhaseRow[(size_t) callIndex[(size_t) k]] : laneVoices[(size_t) k]->tablePhase;
-        };
-
         const auto label = ::testing::Message() << "modes " << settings.engine1Mode << settings.engine2Mode << settings.engine3Mode << ", "
-                                                << count << " voices" << (reducedModal ? ", reduced" : "") << (inRow ? ", row" : "");
+                                                << count << " voices" << (reducedModal ? ", reduced" : "");
         for (int i = 0; i < 300; ++i)
         {
             engine::EngineLayerModulation mod;
             mod.lfo1 = 0.7f * std::sin (0.05f * static_cast<float> (i));
             mod.lfo3 = (i / 50) % 2 == 1 ? 0.9f * std::sin (0.03f * static_cast<float> (i)) : 0.0f;
             if (i == 200)
-                references[0]->tablePhase = lanePhase (0) = std::numeric_limits<double>::quiet_NaN();
+                references[0]->tablePhase = laneVoices[0]->tablePhase = std::numeric_limits<double>::quiet_NaN();
 
             std::vector<SynthVoice*> voices;
             std::vector<engine::EngineLayerParts> parts ((size_t) count);
@@ -633,15 +620,14 @@ TEST (EngineLayers, SumsOfVoicesSideBySideEqualTheOneVoiceForm)
                 partPointers.push_back (&parts[(size_t) k]);
             }
             std::vector<float> sums ((size_t) count + 1, -7.0f);
-            engine::sumEngineLayers (voices.data(), partPointers.data(), sums.data(), count, call, mod, inRow ? tablePhaseRow.data() : nullptr,
-                                     callIndex.data());
+            engine::sumEngineLayers (voices.data(), partPointers.data(), sums.data(), count, call, mod);
 
             for (int k = 0; k < count; ++k)
             {
                 const auto& reference = *references[(size_t) k];
                 const auto& lane = *laneVoices[(size_t) k];
                 ASSERT_EQ (bitsOf (sums[(size_t) k]), bitsOf (expected[(size_t) k])) << label << ", voice " << k << " at " << i;
-                ASSERT_EQ (std::memcmp (&lanePhase (k), &reference.tablePhase, sizeof (double)), 0) << label << ", voice " << k << " at " << i;
+                ASSERT_EQ (std::memcmp (&lane.tablePhase, &reference.tablePhase, sizeof (double)), 0) << label << ", voice " << k << " at " << i;
                 ASSERT_EQ (phasesOf (lane).modal1, phasesOf (reference).modal1) << label << ", voice " << k << " at " << i;
                 ASSERT_EQ (phasesOf (lane).utility, phasesOf (reference).utility) << label << ", voice " << k << " at " << i;
             }

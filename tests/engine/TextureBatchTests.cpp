@@ -202,8 +202,7 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
         // table, sub and texture phases going out to the voices every sample (as when the engine
         // layers and the one-voice output steps read them), once with them kept in the lanes
         // until the call's end, once more so with the followers read from rows by call index, and
-        // twice with the random states, sine phases and table phases held in the call's rows as
-        // well (the table phase going to its row every sample, and only at the call's end).
+        // once with the random states and sine phases held in the call's rows as well.
         struct Form
         {
             engine::InstructionSet set;
@@ -218,8 +217,7 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
                 for (bool shared : { true, false })
                     sets.push_back ({ set, { shared, shared, shared } });
                 sets.push_back ({ set, { false, false, false }, true });
-                for (bool shared : { true, false })
-                    sets.push_back ({ set, { shared, false, false }, true, true });
+                sets.push_back ({ set, { false, false, false }, true, true });
             }
         const int forms = (int) sets.size();
         std::vector<std::vector<SynthVoice>> sideBySide ((size_t) forms, plain);
@@ -324,9 +322,6 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
                             ASSERT_EQ (held.randomStates[i], plain[v].randomState) << c.what << ", form " << k << ", voice " << v << ", sample " << sample;
                             ASSERT_TRUE (sameBits (held.sinePhases[i], plain[v].sinePhase))
                                 << c.what << ", form " << k << ", voice " << v << ", sample " << sample;
-                            if (sets[k].sharing.tablePhase)
-                                ASSERT_TRUE (sameBits (held.tablePhases[i], plain[v].tablePhase))
-                                    << c.what << ", form " << k << ", voice " << v << ", sample " << sample;
                         }
                         if (sets[k].sharing.texturePhase)
                             ASSERT_TRUE (sameBits (sideBySide[k][v].texturePhase, plain[v].texturePhase))
