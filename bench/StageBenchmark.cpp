@@ -96,6 +96,13 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
 
     std::array<SynthVoice*, numVoices> soundingVoices {};
     std::array<VoiceSourceSample, numVoices> soundingSources;
+    if (call.modulationOff && call.voiceRoutes.empty() && ! call.tier.reducedOscillators)
+    {
+        std::array<SynthVoice*, numVoices> rowVoices {};
+        for (int c = 0; c < callVoiceCount; ++c)
+            rowVoices[(size_t) c] = &p.voices[(size_t) callVoices[(size_t) c]];
+        p.heldVoiceRows.beginCall (rowVoices.data(), callVoiceCount);
+    }
     if (! call.tier.modelAndLayersOff)
     {
         p.prepareStringModelForCall (call.scene);
@@ -116,7 +123,8 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
                                         p.heldVoiceControl.holding()
                                             ? engine::TextureFollowerRows { p.heldVoiceControl.brightnessFollowers(),
                                                                             p.heldVoiceControl.filterFollowers() }
-                                            : engine::TextureFollowerRows {});
+                                            : engine::TextureFollowerRows {},
+                                        p.heldVoiceRows.rows());
     }
     if (! call.tier.modelAndLayersOff && ! call.sources.layers.reducedModal)
         p.holdGeneratorLanes (callVoices.data(), callVoiceCount);
@@ -263,6 +271,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
             voice.noiseLowpass = noiseLowpass[(size_t) c];
     if (texturesRun)
         p.sideBySideTextures.endCall();
+    p.heldVoiceRows.endCall();
     p.heldFilterLanes.endCall();
     p.heldOutputLanes.endCall();
     p.heldVoiceControl.endCall();

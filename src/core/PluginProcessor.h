@@ -8,6 +8,7 @@
 #include "engine/EngineLayerWeightLanes.h"
 #include "engine/FilterStages.h"
 #include "engine/GeneratorLanes.h"
+#include "engine/HeldVoiceRows.h"
 #include "engine/MacroScene.h"
 #include "engine/RenderContext.h"
 #include "engine/ReverbStage.h"
@@ -361,6 +362,10 @@ public:
     void holdStringModelLanes (const int* callVoiceIndices, int count, bool callModulationOff = false);
     stringmodel::HeldModelLanes heldModelLanes;
     std::array<std::int8_t, numVoices> heldModelLane {}; // each voice's index among the held, -1 if not held
+    // The call's voices' random states and sine phases, which the model and texture lanes draw from
+    // and step within a sample, held in rows by call index for a call in which nothing else
+    // touches them (renderVoices); the held model lanes and textures take them from there.
+    engine::HeldVoiceRows heldVoiceRows;
 
     //==========================================================================================
     // Engine: the drive and filter state of a render call's voices held in lanes for the whole

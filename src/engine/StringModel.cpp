@@ -228,7 +228,7 @@ void QuoraneHalmoAudioProcessor::holdStringModelLanes (const int* callVoiceIndic
         heldModelLane[v] = static_cast<std::int8_t> (c);
         keysSteady = keysSteady && voices[v].currentPitch == voices[v].targetPitch;
     }
-    heldModelLanes.beginCall (laneVoices.data(), caches.data(), count, keysSteady);
+    heldModelLanes.beginCall (laneVoices.data(), caches.data(), count, keysSteady, heldVoiceRows.rows());
 }
 
 void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, const SampleModulation& modulation,

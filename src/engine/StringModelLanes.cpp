@@ -272,17 +272,28 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
     scatterGroup (group, laneBits);
 }
 
-void HeldModelLanes::beginCall (SynthVoice* const* voices, VoiceModelCache* const* caches, int count, bool keysSteady) noexcept
+void HeldModelLanes::beginCall (SynthVoice* const* voices, VoiceModelCache* const* caches, int count, bool keysSteady,
+                                engine::SharedVoiceRows rows) noexcept
 {
     voiceCount = std::min (count, maxVoices);
     std::copy (voices, voices + voiceCount, callVoices.begin());
     groupCount = (voiceCount + modelLaneCount - 1) / modelLaneCount;
+    const bool fromRows = rows.randomStates != nullptr && rows.sinePhases != nullptr;
     for (int n = 0; n < groupCount; ++n)
-        gatherGroup (groups[(std::size_t) n], voices + n * modelLaneCount, caches + n * modelLaneCount,
-                     std::min (modelLaneCount, voiceCount - n * modelLaneCount));
+    {
+        auto& g = groups[(std::size_t) n];
+        gatherGroup (g, voices + n * modelLaneCount, caches + n * modelLaneCount, std::min (modelLaneCount, voiceCount - n * modelLaneCount));
+        g.randomStates = fromRows ? rows.randomStates + n * modelLaneCount : nullptr;
+        g.sinePhases = fromRows ? rows.sinePhases + n * modelLaneCount : nullptr;
+    }
     blockCount = blockStep != nullptr ? groupCount / 4 : 0;
     for (int b = 0; b < blockCount; ++b)
-        blockFromGroups (blocks[(std::size_t) b], &groups[(std::size_t) (4 * b)], keysSteady);
+    {
+        auto& block = blocks[(std::size_t) b];
+        blockFromGroups (block, &groups[(std::size_t) (4 * b)], keysSteady);
+        block.randomStates = fromRows ? rows.randomStates + b * ModelLaneBlock::lanes : nullptr;
+        block.sinePhases = fromRows ? rows.sinePhases + b * ModelLaneBlock::lanes : nullptr;
+    }
     released = 0;
     open = true;
 }

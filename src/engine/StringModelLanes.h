@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/HeldVoices.h"
 #include "engine/InstructionSets.h"
 #include "engine/Lanes.h"
 #include "engine/StringModel.h"
@@ -61,6 +62,10 @@ struct ModelLaneGroup
     SynthVoice* voices[modelLaneCount] {};
     VoiceModelCache* caches[modelLaneCount] {};
     int count = 0;
+    // The group's entries in the call's rows of random states and sine phases (lane l at [l]),
+    // where the lanes draw and read those in place of the voices' fields; null where they do not.
+    std::uint32_t* randomStates = nullptr;
+    const double* sinePhases = nullptr;
 
     engine::lanes::F4 exc1, exc2, exc3, exc4, exc5, exc6;
     engine::lanes::F4 pickA, pickB, pickSlow, bodyInput, pickHigh;
@@ -112,6 +117,9 @@ struct ModelLaneBlock
 
     SynthVoice* voices[lanes] {};
     VoiceModelCache* caches[lanes] {};
+    // The block's entries in the call's rows, as a group has them (64-byte aligned where set).
+    std::uint32_t* randomStates = nullptr;
+    const double* sinePhases = nullptr;
 
     alignas (64) Floats exc1 {}, exc2 {}, exc3 {}, exc4 {}, exc5 {}, exc6 {};
     alignas (64) Floats pickA {}, pickB {}, pickSlow {}, bodyInput {}, pickHigh {};
@@ -177,8 +185,9 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
 
 // The model state of a render call's voices held in lanes from the call's start to its end, four
 // to a group: a sample moves between the lanes and the voices only what other stages touch as
-// well (the random state) and what the voice's rings hold. Each voice's output and state come
-// out bit for bit as renderModelLanes, and so the one-voice form, gives them sample by sample.
+// well (the random state, unless the call holds it in a row) and what the voice's rings hold.
+// Each voice's output and state come out bit for bit as renderModelLanes, and so the one-voice
+// form, gives them sample by sample.
 class HeldModelLanes
 {
 public:
@@ -201,7 +210,10 @@ public:
     // The call's voices in order with their model caches; from here on only the lanes hold their
     // model state. `keysSteady`: the caller vouches that for the whole call every voice keeps the
     // pitch and velocity it has now and that its walk is 0 whenever it runs (so those are read once).
-    void beginCall (SynthVoice* const* voices, VoiceModelCache* const* caches, int count, bool keysSteady = false) noexcept;
+    // With `rows`, call voice i draws from and reads entry i of the rows in place of its random
+    // state and sine phase all call long (no voice may then be released).
+    void beginCall (SynthVoice* const* voices, VoiceModelCache* const* caches, int count, bool keysSteady = false,
+                    engine::SharedVoiceRows rows = {}) noexcept;
 
     bool holding() const noexcept { return open; }
 

@@ -218,9 +218,9 @@ HALMO_LANES_INLINE LaneRead readLane (Lanes& g, int l, const float* ampEnvelope,
     // score of rings read side by side is more than the processor's own prefetching follows.
     _mm_prefetch (reinterpret_cast<const char*> (&voice.ringA[static_cast<std::size_t> ((readA + ringPrefetchFloats) & ringMask)]), _MM_HINT_T0);
     _mm_prefetch (reinterpret_cast<const char*> (&voice.ringB[static_cast<std::size_t> ((readB + ringPrefetchFloats) & ringMask)]), _MM_HINT_T0);
-    r.noise = engine::nextBipolar (voice.randomState);
+    r.noise = engine::nextBipolar (g.randomStates != nullptr ? g.randomStates[l] : voice.randomState);
     r.age = voice.age;
-    r.sinePhase = voice.sinePhase;
+    r.sinePhase = g.sinePhases != nullptr ? g.sinePhases[l] : voice.sinePhase;
     r.amp = ampEnvelope[l];
     r.third = thirdEnvelope[l];
     return r;
@@ -740,14 +740,24 @@ HALMO_LANES_INLINE void readBlockAtOnce (ModelLaneBlock& b, int runBits, const M
     prefetchAhead (ringA, readA);
     prefetchAhead (ringB, readB);
 
-    // engine::nextBipolar on each running lane's random state, written back to its voice.
-    __m512i state = _mm512_mask_i32gather_epi32 (_mm512_setzero_si512(), run, offsets, laneZeroField (b, &SynthVoice::randomState), 1);
+    // engine::nextBipolar on each running lane's random state, written back to its voice or row.
+    const bool fromRows = b.randomStates != nullptr;
+    __m512i state = fromRows ? _mm512_maskz_load_epi32 (run, b.randomStates)
+                             : _mm512_mask_i32gather_epi32 (_mm512_setzero_si512(), run, offsets, laneZeroField (b, &SynthVoice::randomState), 1);
     state = _mm512_xor_si512 (state, _mm512_slli_epi32 (state, 13));
     state = _mm512_xor_si512 (state, _mm512_srli_epi32 (state, 17));
     state = _mm512_xor_si512 (state, _mm512_slli_epi32 (state, 5));
     noise = _mm512_maskz_sub_ps (run, _mm512_div_ps (_mm512_cvtepi32_ps (_mm512_and_si512 (state, _mm512_set1_epi32 (0xFFFFFF))),
                                                      _mm512_set1_ps (8388607.5f)),
                                  _mm512_set1_ps (1.0f));
+    gatherDoubles (laneZeroField (b, &SynthVoice::age), ages);
+    if (fromRows)
+    {
+        _mm512_mask_store_epi32 (b.randomStates, run, state);
+        phases[0] = _mm512_maskz_load_pd (lowRun, b.sinePhases);
+        phases[1] = _mm512_maskz_load_pd (highRun, b.sinePhases + 8);
+        return;
+    }
     alignas (64) std::uint32_t states[ModelLaneBlock::lanes];
     _mm512_store_si512 (states, state);
     for (unsigned bits = run; bits != 0; bits &= bits - 1)
@@ -755,8 +765,6 @@ HALMO_LANES_INLINE void readBlockAtOnce (ModelLaneBlock& b, int runBits, const M
         const int l = __builtin_ctz (bits);
         b.voices[l]->randomState = states[l];
     }
-
-    gatherDoubles (laneZeroField (b, &SynthVoice::age), ages);
     gatherDoubles (laneZeroField (b, &SynthVoice::sinePhase), phases);
 }
 

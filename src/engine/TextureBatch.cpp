@@ -64,9 +64,11 @@ SideBySideTextures::SideBySideTextures (InstructionSet set)
 }
 
 void SideBySideTextures::beginCall (SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene,
-                                    bool scenesVary, bool modulationOff, TexturePhaseSharing sharing, TextureFollowerRows followers) noexcept
+                                    bool scenesVary, bool modulationOff, TexturePhaseSharing sharing, TextureFollowerRows followers,
+                                    SharedVoiceRows voiceRows) noexcept
 {
-    kernel->beginCall (batch.get(), voices, count, call, callScene, scenesVary, modulationOff, sharing, followers, texturePhaseRow.data());
+    kernel->beginCall (batch.get(), voices, count, call, callScene, scenesVary, modulationOff, sharing, followers, voiceRows,
+                       texturePhaseRow.data());
     open = true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineLayers.h"
+#include "engine/HeldVoices.h"
 #include "engine/InstructionSets.h"
 #include "engine/Lanes.h"
 #include "engine/TextureLayers.h"
@@ -80,7 +81,7 @@ struct TextureKernel
     void (*destroyBatch) (void* batch) noexcept;
     void (*beginCall) (void* batch, SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene,
                        bool scenesVary, bool modulationOff, TexturePhaseSharing sharing, TextureFollowerRows followers,
-                       double* texturePhases) noexcept;
+                       SharedVoiceRows voiceRows, double* texturePhases) noexcept;
     void (*render) (void* batch, const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept;
     void (*endCall) (void* batch) noexcept;
 };
@@ -108,9 +109,12 @@ public:
     // offsets; without, every voice reads the call's scene and no offsets for the whole call.
     // `modulationOff` says that the motion signal and the voices' slow drift read 0 all call long;
     // `sharing` which phases other stages touch between two samples; `followers` where the
-    // followers are read, if not from the voices.
+    // followers are read, if not from the voices; `voiceRows` the call's rows that hold the voices'
+    // random states and sine phases all call long (at least maxVoices entries each, 64-byte
+    // aligned), if those do not stay in the voices.
     void beginCall (SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene, bool scenesVary,
-                    bool modulationOff, TexturePhaseSharing sharing = {}, TextureFollowerRows followers = {}) noexcept;
+                    bool modulationOff, TexturePhaseSharing sharing = {}, TextureFollowerRows followers = {},
+                    SharedVoiceRows voiceRows = {}) noexcept;
 
     // One sample: for each call voice i with `sounding[i]`, its T into textures[i].
     void render (const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept;

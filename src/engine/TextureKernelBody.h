@@ -673,6 +673,10 @@ struct LaneGroup
     bool tableShared = true, subShared = true, textureShared = true;
     // The group's entries of the call's texture phase row, which follows the lanes every sample.
     double* texturePhaseRow = nullptr;
+    // The group's entries of the call's rows that hold the voices' random states and sine phases
+    // (SharedVoiceRows), which the lanes load and store whole; null where those are the voices' own.
+    std::uint32_t* randomStateRow = nullptr;
+    double* sinePhaseRow = nullptr;
     // The group's entries of the call's follower rows, for a group whose every lane holds a voice
     // (past the call's voices the rows need not hold numbers); null where the lanes gather the
     // voices' fields.
@@ -1038,7 +1042,7 @@ public:
         if (call.table && g.tableShared)
             g.tablePhase = gatherEach (g, &SynthVoice::tablePhase);
         if (drawsRandom (call))
-            g.randomState = gatherEachRandomState (g);
+            g.randomState = g.randomStateRow != nullptr ? load (g.randomStateRow) : gatherEachRandomState (g);
     }
 
     FV render (FV amp) noexcept
@@ -1112,8 +1116,15 @@ public:
 
         // What other stages of the voices read in the next sample.
         const int m = bits (live);
+        // The rows take every lane whole: the lanes that do not sound keep what they loaded, and
+        // those past the group's voices are no call voice's entries.
         if (call.aura)
-            scatter (g, m, &SynthVoice::sinePhase, g.sinePhase);
+        {
+            if (g.sinePhaseRow != nullptr)
+                store (g.sinePhaseRow, g.sinePhase);
+            else
+                scatter (g, m, &SynthVoice::sinePhase, g.sinePhase);
+        }
         if (call.table && g.tableShared)
             scatter (g, m, &SynthVoice::tablePhase, g.tablePhase);
         if (call.texturePhase)
@@ -1124,7 +1135,9 @@ public:
         }
         if (call.sub && g.subShared)
             scatter (g, m, &SynthVoice::subPhase, g.subPhase);
-        if (drawsRandom (call))
+        if (drawsRandom (call) && g.randomStateRow != nullptr)
+            store (g.randomStateRow, g.randomState);
+        else if (drawsRandom (call))
         {
 #ifdef HALMO_TEXTURE_KERNEL_WIDE
             if (m == allLaneBits)
@@ -1668,7 +1681,8 @@ public:
     static_assert (maxGroups * laneCount <= SideBySideTextures::maxVoices, "the texture phase row holds every group's lanes");
 
     void beginCall (SynthVoice* const* voices, int count, const TextureCallValues& callValues, const MacroScene& scene, bool voiceScenesVary,
-                    bool modulationOff, TexturePhaseSharing sharing, TextureFollowerRows followers, double* texturePhases) noexcept
+                    bool modulationOff, TexturePhaseSharing sharing, TextureFollowerRows followers, SharedVoiceRows voiceRows,
+                    double* texturePhases) noexcept
     {
         call = &callValues;
         callScene = &scene;
@@ -1736,6 +1750,9 @@ public:
             g.textureShared = sharing.texturePhase;
             g.texturePhaseRow = texturePhases + n * laneCount;
             store (g.texturePhaseRow, g.texturePhase);
+            const bool voiceRowsHeld = voiceRows.randomStates != nullptr && voiceRows.sinePhases != nullptr;
+            g.randomStateRow = voiceRowsHeld ? voiceRows.randomStates + n * laneCount : nullptr;
+            g.sinePhaseRow = voiceRowsHeld ? voiceRows.sinePhases + n * laneCount : nullptr;
             const bool fromRows = g.count == laneCount && followers.brightness != nullptr && followers.filter != nullptr;
             g.brightnessRow = fromRows ? followers.brightness + n * laneCount : nullptr;
             g.filterRow = fromRows ? followers.filter + n * laneCount : nullptr;
@@ -1868,9 +1885,11 @@ void destroyBatch (void* batch) noexcept
 }
 
 void beginCall (void* batch, SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene, bool scenesVary,
-                bool modulationOff, TexturePhaseSharing sharing, TextureFollowerRows followers, double* texturePhases) noexcept
+                bool modulationOff, TexturePhaseSharing sharing, TextureFollowerRows followers, SharedVoiceRows voiceRows,
+                double* texturePhases) noexcept
 {
-    static_cast<Batch*> (batch)->beginCall (voices, count, call, callScene, scenesVary, modulationOff, sharing, followers, texturePhases);
+    static_cast<Batch*> (batch)->beginCall (voices, count, call, callScene, scenesVary, modulationOff, sharing, followers, voiceRows,
+                                            texturePhases);
 }
 
 void render (void* batch, const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept

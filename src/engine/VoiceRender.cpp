@@ -271,9 +271,19 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     for (int c = 0; c < callVoiceCount; ++c)
         voiceCaches[(size_t) callVoices[(size_t) c]].callLane = c;
 
+    const auto callVoiceRecords = callVoicePointers (voices, callVoices.data(), callVoiceCount);
+
     // The voices that sound in one sample, in voice order, with their sources' part of the sample.
     std::array<SynthVoice*, numVoices> soundingVoices {};
     std::array<VoiceSourceSample, numVoices> soundingSources;
+    // Within a sample only the model and texture lanes draw from the voices' random states and
+    // touch their sine phases, unless the walks run (modulation on), voice routes send a voice
+    // to the one-voice model, or the reduced oscillators step the sine phase: otherwise both
+    // lanes take them from the held rows, in call order, until the call's end.
+    static_assert (engine::HeldVoiceRows::maxVoices >= stringmodel::HeldModelLanes::maxVoices
+                   && engine::HeldVoiceRows::maxVoices >= engine::SideBySideTextures::maxVoices);
+    if (call.modulationOff && call.voiceRoutes.empty() && ! call.tier.reducedOscillators)
+        heldVoiceRows.beginCall (callVoiceRecords.data(), callVoiceCount);
     if (! call.tier.modelAndLayersOff)
     {
         prepareStringModelForCall (call.scene);
@@ -313,7 +323,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         if (heldVoiceControl.holding())
             followers = { heldVoiceControl.brightnessFollowers(), heldVoiceControl.filterFollowers() };
         sideBySideTextures.beginCall (textureVoices.data(), callVoiceCount, call.sources.textures, call.scene, ! call.voiceRoutes.empty(),
-                                       call.modulationOff, sharing, followers);
+                                       call.modulationOff, sharing, followers, heldVoiceRows.rows());
     }
     std::array<int, numVoices> soundingCallIndex {};
     std::array<engine::TextureVoiceInput, numVoices> textureInputs;
@@ -329,7 +339,6 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     const auto controlValues = engine::controlCallValues (call);
     // The call's voices' noise colour filters in call order: the noise loop reads and writes one row
     // instead of a field of each voice's record, the records lying far apart.
-    const auto callVoiceRecords = callVoicePointers (voices, callVoices.data(), callVoiceCount);
     std::array<float, numVoices> noiseLowpass {};
     for (int c = 0; c < callVoiceCount; ++c)
         noiseLowpass[(size_t) c] = callVoiceRecords[(size_t) c]->noiseLowpass;
@@ -487,6 +496,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
                                   [&noiseLowpass] (SynthVoice& voice, int c) { voice.noiseLowpass = noiseLowpass[(size_t) c]; });
     if (texturesRun)
         sideBySideTextures.endCall();
+    heldVoiceRows.endCall();
     heldFilterLanes.endCall();
     heldOutputLanes.endCall();
     heldVoiceControl.endCall();

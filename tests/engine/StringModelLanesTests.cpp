@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 #include "core/PresetRecord.h"
+#include "engine/HeldVoiceRows.h"
 #include "engine/StringModelLanes.h"
 #include "engine/SynthVoice.h"
 
@@ -39,7 +40,7 @@ bool sameState (const SynthVoice& a, const SynthVoice& b, bool withRings = true)
                        || (std::memcmp (a.ringA.data(), b.ringA.data(), sizeof (a.ringA)) == 0
                            && std::memcmp (a.ringB.data(), b.ringB.data(), sizeof (a.ringB)) == 0);
     return std::memcmp (x.data(), y.data(), sizeof (x)) == 0 && rings && a.writeA == b.writeA && a.writeB == b.writeB
-           && a.randomState == b.randomState;
+           && a.randomState == b.randomState && a.sinePhase == b.sinePhase;
 }
 
 // Settings, offsets and scene drawn at random, with the three type choices given.
@@ -526,8 +527,9 @@ TEST (StringModelLanes, AGlideKeepsTheHeldLanesReadingThePitchUnderModulationOff
 // samples the voices' values that other stages move change as they would: the drift walk (so the
 // loop lengths follow), a glide and a velocity (so the caches rebuild), the random state and the
 // tone's phase. Some calls keep every voice's pitch and velocity with its walk at 0, as a call
-// without modulation does, and have the lanes read those once. Every output and the state at the
-// call's end match the one-voice form bit for bit.
+// without modulation does, and have the lanes read those once. Some hold the random states and
+// tone phases in the call's rows, where the changes between samples go (those release no voice).
+// Every output and the state at the call's end match the one-voice form bit for bit.
 TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
 {
     constexpr int samples = 300;
@@ -545,17 +547,19 @@ TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
         {
             int voiceCount, widestStep;
             bool keysSteady; // pitch and velocity kept for the call, walks at 0 (the call's modulation is off)
+            bool rows;       // random states and sine phases held in the call's rows
         };
-        for (const auto [voiceCount, widestStep, keysSteady] : { Case { 11, 2, false }, Case { 13, 4, false }, Case { 16, 4, false },
-                                                                  Case { 16, 2, false }, Case { 19, 4, false }, Case { 16, 4, true },
-                                                                  Case { 19, 4, true } })
+        for (const auto [voiceCount, widestStep, keysSteady, rows] :
+             { Case { 11, 2, false, false }, Case { 13, 4, false, false }, Case { 16, 4, false, false }, Case { 16, 2, false, false },
+               Case { 19, 4, false, false }, Case { 16, 4, true, false }, Case { 19, 4, true, false }, Case { 11, 2, true, true },
+               Case { 13, 4, false, true }, Case { 16, 4, true, true }, Case { 19, 4, true, true } })
         {
             juce::Random random (77 + voiceCount);
             for (const auto [type, modeCount] : { std::pair { 0, 4 }, std::pair { 1, 2 }, std::pair { numTypes - 1, 3 } })
             {
                 SCOPED_TRACE (testing::Message() << "instruction set " << static_cast<int> (set) << ", voices " << voiceCount << " by "
                                                  << widestStep << ", type " << type << ", modes " << modeCount << ", steady keys "
-                                                 << keysSteady);
+                                                 << keysSteady << ", rows " << rows);
                 const ModelInputs in = randomInputs (random, type, (type + 1) % numTypes, (type + 2) % numTypes);
                 ModelRecords records = buildModelRecords (in);
                 records.build = 1;
@@ -574,7 +578,7 @@ TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
                     cachePointers[(size_t) v] = &caches[(size_t) v];
                 }
 
-                const auto moveVoice = [keysSteady = keysSteady] (SynthVoice& voice, int v, int i)
+                const auto moveVoice = [keysSteady = keysSteady] (SynthVoice& voice, std::uint32_t& randomState, double& sinePhase, int v, int i)
                 {
                     if (keysSteady)
                         voice.walk1 = 0.0f;
@@ -585,13 +589,17 @@ TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
                     if (i == 170 && v % 6 == 1 && ! keysSteady)
                         voice.velocity = 0.5f * voice.velocity + 0.25f;
                     if (i == 50 && v % 4 == 2)
-                        voice.randomState = 0x9e3779b9u + static_cast<std::uint32_t> (v);
-                    voice.sinePhase += 0.001 * (v + 1);
+                        randomState = 0x9e3779b9u + static_cast<std::uint32_t> (v);
+                    sinePhase += 0.001 * (v + 1);
                 };
 
                 auto splatted = std::make_unique<LaneCoefficients>();
                 auto held = std::make_unique<HeldModelLanes> (set, widestStep);
-                held->beginCall (voicePointers.data(), cachePointers.data(), voiceCount, keysSteady);
+                engine::HeldVoiceRows heldRows;
+                if (rows)
+                    heldRows.beginCall (voicePointers.data(), voiceCount);
+                const engine::SharedVoiceRows shared = heldRows.rows();
+                held->beginCall (voicePointers.data(), cachePointers.data(), voiceCount, keysSteady, shared);
 
                 for (int i = 0; i < samples; ++i)
                 {
@@ -605,7 +613,7 @@ TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
                     buildModelCoefficients (model, in, records, sample.lfo1, sample.lfo2, modeCount);
                     splatted->splatFrom (model, 0);
 
-                    if (i == releasedAt)
+                    if (i == releasedAt && ! rows)
                         for (int v : { releasedFromPair, releasedFromOdd })
                             held->release (v);
 
@@ -617,8 +625,11 @@ TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
                         running[v] = (i + v) % 7 != 0 && ! groupResting && ! (v == stoppingVoice && i >= stopsAt);
                         amp[v] = random.nextFloat();
                         third[v] = random.nextFloat();
-                        moveVoice (*heldVoices[(size_t) v], v, i);
-                        moveVoice (*plainVoices[(size_t) v], v, i);
+                        auto& heldVoice = *heldVoices[(size_t) v];
+                        auto& plainVoice = *plainVoices[(size_t) v];
+                        moveVoice (heldVoice, rows ? shared.randomStates[v] : heldVoice.randomState,
+                                   rows ? shared.sinePhases[v] : heldVoice.sinePhase, v, i);
+                        moveVoice (plainVoice, plainVoice.randomState, plainVoice.sinePhase, v, i);
                     }
                     held->render (running, amp, third, records, model, *splatted, sample, out);
 
@@ -630,7 +641,7 @@ TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
                         plainSample.ampEnvelope = amp[v];
                         plainSample.thirdEnvelope = third[v];
                         const float expected = renderModelSample (*plainVoices[(size_t) v], in, records, plainSample);
-                        const bool released = i >= releasedAt && (v == releasedFromPair || v == releasedFromOdd);
+                        const bool released = i >= releasedAt && ! rows && (v == releasedFromPair || v == releasedFromOdd);
                         const float got = released ? renderModelSample (*heldVoices[(size_t) v], in, records, plainSample) : out[v];
                         ASSERT_TRUE (sameBits (got, expected)) << "sample " << i << ", voice " << v << ": " << got << " vs " << expected;
                     }
@@ -642,6 +653,7 @@ TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
                 }
 
                 held->endCall();
+                heldRows.endCall();
                 for (int v = 0; v < voiceCount; ++v)
                     EXPECT_TRUE (sameState (*heldVoices[(size_t) v], *plainVoices[(size_t) v])) << "voice " << v;
             }

@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "engine/HeldVoiceRows.h"
 #include "engine/TextureBatch.h"
 
 #include <gtest/gtest.h>
@@ -200,12 +201,14 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
         // One set of voices per form of the kernel the processor runs, SSE2 first, each once with the
         // table, sub and texture phases going out to the voices every sample (as when the engine
         // layers and the one-voice output steps read them), once with them kept in the lanes
-        // until the call's end, and once more so with the followers read from rows by call index.
+        // until the call's end, once more so with the followers read from rows by call index, and
+        // once with the random states and sine phases held in the call's rows as well.
         struct Form
         {
             engine::InstructionSet set;
             engine::TexturePhaseSharing sharing;
             bool followerRows = false;
+            bool voiceRows = false;
         };
         std::vector<Form> sets;
         for (auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
@@ -214,6 +217,7 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
                 for (bool shared : { true, false })
                     sets.push_back ({ set, { shared, shared, shared } });
                 sets.push_back ({ set, { false, false, false }, true });
+                sets.push_back ({ set, { false, false, false }, true, true });
             }
         const int forms = (int) sets.size();
         std::vector<std::vector<SynthVoice>> sideBySide ((size_t) forms, plain);
@@ -233,6 +237,7 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
         std::vector<std::unique_ptr<engine::SideBySideTextures>> textures;
         for (const auto& form : sets)
             textures.push_back (std::make_unique<engine::SideBySideTextures> (form.set));
+        std::vector<engine::HeldVoiceRows> voiceRows ((size_t) forms);
         for (int start = 0; start < 600; start += 150)
         {
             if (start == 300 && c.starting >= 0)
@@ -255,7 +260,10 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
                 for (int v : callVoices)
                     voices[k].push_back (&sideBySide[k][(size_t) v]);
                 const auto rows = sets[k].followerRows ? engine::TextureFollowerRows { brightnessRow, filterRow } : engine::TextureFollowerRows {};
-                textures[k]->beginCall (voices[k].data(), callCount, call, callScene, c.ownScenes, c.steady, sets[k].sharing, rows);
+                if (sets[k].voiceRows)
+                    voiceRows[k].beginCall (voices[k].data(), callCount);
+                textures[k]->beginCall (voices[k].data(), callCount, call, callScene, c.ownScenes, c.steady, sets[k].sharing, rows,
+                                        voiceRows[k].rows());
             }
 
             for (int sample = start; sample < start + 150; ++sample)
@@ -299,7 +307,7 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
                     textures[k]->render (sounding, inputs.data(), ms, rendered[k].data());
 
                 // The texture phases, in each form's row every sample, and in its voices too where
-                // they go out every sample.
+                // they go out every sample; the random states and sine phases in the rows that hold them.
                 for (size_t k = 0; k < textures.size(); ++k)
                     for (int i = 0; i < callCount; ++i)
                     {
@@ -308,6 +316,13 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
                             continue;
                         ASSERT_TRUE (sameBits (textures[k]->texturePhases()[i], plain[v].texturePhase))
                             << c.what << ", form " << k << ", voice " << v << ", sample " << sample;
+                        if (sets[k].voiceRows)
+                        {
+                            const auto held = voiceRows[k].rows();
+                            ASSERT_EQ (held.randomStates[i], plain[v].randomState) << c.what << ", form " << k << ", voice " << v << ", sample " << sample;
+                            ASSERT_TRUE (sameBits (held.sinePhases[i], plain[v].sinePhase))
+                                << c.what << ", form " << k << ", voice " << v << ", sample " << sample;
+                        }
                         if (sets[k].sharing.texturePhase)
                             ASSERT_TRUE (sameBits (sideBySide[k][v].texturePhase, plain[v].texturePhase))
                                 << c.what << ", form " << k << ", voice " << v << ", sample " << sample;
@@ -329,6 +344,8 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
                 form->endCall();
                 ASSERT_EQ (form->texturePhases(), nullptr) << c.what;
             }
+            for (auto& rows : voiceRows)
+                rows.endCall();
 
             for (size_t k = 0; k < sideBySide.size(); ++k)
                 for (int v = 0; v < c.voices; ++v)
