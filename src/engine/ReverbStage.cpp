@@ -129,58 +129,6 @@ inline __m128 guarded (__m128 x) noexcept
     return _mm_sub_ps (_mm_add_ps (x, tenth), tenth);
 }
 
-// Where readRing reads for four (write index, delay) pairs on rings `length` long: its slots and
-// weights, the same float steps lane by lane, so that any ring of that length can then be read
-// with them.
-struct RingReadPoints
-{
-    alignas (16) int first[4];
-    alignas (16) int second[4];
-    __m128 fraction;
-    bool adjacent; // every second slot follows its first one in memory
-
-    __m128 read (const float* ring) const noexcept
-    {
-        __m128 v0, v1;
-        if (adjacent)
-        {
-            const auto pair = [ring] (int index) { return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (ring + index))); };
-            const __m128 ab = _mm_unpacklo_ps (pair (first[0]), pair (first[1]));
-            const __m128 cd = _mm_unpacklo_ps (pair (first[2]), pair (first[3]));
-            v0 = _mm_movelh_ps (ab, cd);
-            v1 = _mm_movehl_ps (cd, ab);
-        }
-        else
-        {
-            v0 = _mm_setr_ps (ring[first[0]], ring[first[1]], ring[first[2]], ring[first[3]]);
-            v1 = _mm_setr_ps (ring[second[0]], ring[second[1]], ring[second[2]], ring[second[3]]);
-        }
-        return _mm_add_ps (v0, _mm_mul_ps (_mm_sub_ps (v1, v0), fraction));
-    }
-};
-
-inline RingReadPoints ringReadPoints (int length, __m128 writeIndices, __m128 delays) noexcept
-{
-    // max and min with the limits second take a NaN delay to the low limit, as clampTo does.
-    const __m128 limited = _mm_min_ps (_mm_max_ps (delays, _mm_set1_ps (1.0f)), _mm_set1_ps (static_cast<float> (length - 2)));
-    __m128 position = _mm_sub_ps (writeIndices, limited);
-    const __m128 behind = _mm_cmplt_ps (position, _mm_setzero_ps());
-    position = _mm_or_ps (_mm_and_ps (behind, _mm_add_ps (position, _mm_set1_ps (static_cast<float> (length)))), _mm_andnot_ps (behind, position));
-
-    const __m128i last = _mm_set1_epi32 (length - 1);
-    __m128i i0 = _mm_cvttps_epi32 (position);
-    const __m128i beyond = _mm_cmpgt_epi32 (i0, last);
-    i0 = _mm_or_si128 (_mm_and_si128 (beyond, last), _mm_andnot_si128 (beyond, i0));
-    const __m128i atLast = _mm_cmpeq_epi32 (i0, last);
-    const __m128i i1 = _mm_andnot_si128 (atLast, _mm_add_epi32 (i0, _mm_set1_epi32 (1)));
-
-    RingReadPoints points;
-    _mm_store_si128 (reinterpret_cast<__m128i*> (points.first), i0);
-    _mm_store_si128 (reinterpret_cast<__m128i*> (points.second), i1);
-    points.fraction = _mm_sub_ps (position, _mm_cvtepi32_ps (i0));
-    points.adjacent = _mm_movemask_ps (_mm_castsi128_ps (atLast)) == 0;
-    return points;
-}
 } // namespace
 
 void StereoReverb::processStereo (float* const left, float* const right, const int numSamples) noexcept
