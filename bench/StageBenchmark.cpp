@@ -96,13 +96,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
 
     std::array<SynthVoice*, numVoices> soundingVoices {};
     std::array<VoiceSourceSample, numVoices> soundingSources;
-    if (call.modulationOff && call.voiceRoutes.empty() && ! call.tier.reducedOscillators)
-    {
-        std::array<SynthVoice*, numVoices> rowVoices {};
-        for (int c = 0; c < callVoiceCount; ++c)
-            rowVoices[(size_t) c] = &p.voices[(size_t) callVoices[(size_t) c]];
-        p.heldVoiceRows.beginCall (rowVoices.data(), callVoiceCount);
-    }
+    p.holdVoiceRows (call, callVoices.data(), callVoiceCount);
     if (! call.tier.modelAndLayersOff)
     {
         p.prepareStringModelForCall (call.scene);
@@ -246,23 +240,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
         sumsLeft[(size_t) slot] = left;
         sumsRight[(size_t) slot] = right;
         if (slot == masterRun - 1 || i == numSamples - 1)
-        {
-            p.applyMasterStage (call, sumsLeft.data(), sumsRight.data(), slot + 1);
-            for (int j = 0; j <= slot; ++j)
-            {
-                const int at = i - slot + j;
-                const float l = sumsLeft[(size_t) j], r = sumsRight[(size_t) j];
-                if (numChannels == 1)
-                    channels[0][at] += 0.7071f * (l + r);
-                else
-                {
-                    channels[0][at] += l;
-                    channels[1][at] += r;
-                    for (int ch = 2; ch < numChannels; ++ch)
-                        channels[ch][at] += 0.5f * (l + r);
-                }
-            }
-        }
+            p.finishMasterRun (call, sumsLeft.data(), sumsRight.data(), slot + 1, channels, numChannels, i - slot);
         clock.lap (outputStage);
     }
 

@@ -364,7 +364,9 @@ public:
     std::array<std::int8_t, numVoices> heldModelLane {}; // each voice's index among the held, -1 if not held
     // The call's voices' random states and sine phases, which the model and texture lanes draw from
     // and step within a sample, held in rows by call index for a call in which nothing else
-    // touches them (renderVoices); the held model lanes and textures take them from there.
+    // touches them; the held model lanes and textures take them from there. holdVoiceRows holds
+    // them before either opens its call, where the call allows.
+    void holdVoiceRows (const RenderCall& call, const int* callVoiceIndices, int count);
     engine::HeldVoiceRows heldVoiceRows;
 
     //==========================================================================================
@@ -543,6 +545,9 @@ public:
     // The master stage over the voice sums of up to masterStageRun samples, in place.
     static constexpr int masterStageRun = 16;
     void applyMasterStage (const RenderCall& call, float* left, float* right, int count);
+    // The master stage over a run of voice sums, then the run added into the output's channels
+    // from sample `first` on (a mono output takes both sides, further channels half of each).
+    void finishMasterRun (const RenderCall& call, float* left, float* right, int count, float* const* channels, int numChannels, int first);
 
     // Glint chirps of the master stage.
     double glintPhase = 0.0, glintIncrement = 0.0;

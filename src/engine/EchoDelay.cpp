@@ -224,15 +224,7 @@ float limitEchoDelay (float samples, float lineMaximum) noexcept
         if (framesReady == 0 && count == 4)
         {
             // The four samples' modulation at once: each lane takes the phase before its step.
-            double phases[4];
-            for (auto& p : phases)
-            {
-                p = phase;
-                phase += v.modulationStep;
-                if (phase >= engine::twoPi)
-                    phase -= engine::twoPi;
-            }
-            const __m128 sines = _mm_mul_ps (effects::fastSinLanes (phases[0], phases[1], phases[2], phases[3]), _mm_set1_ps (v.modulationDepth));
+            const __m128 sines = _mm_mul_ps (effects::fastSinOfNextFour (phase, v.modulationStep), _mm_set1_ps (v.modulationDepth));
             const auto limit = [lineMaximum] (__m128 samples)
             {
                 const __m128 clamped = _mm_min_ps (_mm_max_ps (samples, _mm_set1_ps (1.0f)), _mm_set1_ps (static_cast<float> (effects::longestEchoDelay)));

@@ -114,6 +114,22 @@ namespace tanhDetail
     return { out[0], out[1], out[2], out[3] };
 }
 
+// fastSinLanes of an oscillator's next four samples: each lane takes the phase before its step,
+// and `phase` steps four times by `step`, losing a full turn each time it reaches one, as the
+// one-sample forms step it.
+[[gnu::always_inline]] inline __m128 fastSinOfNextFour (double& phase, double step) noexcept
+{
+    double phases[4];
+    for (auto& p : phases)
+    {
+        p = phase;
+        phase += step;
+        if (phase >= engine::twoPi)
+            phase -= engine::twoPi;
+    }
+    return fastSinLanes (phases[0], phases[1], phases[2], phases[3]);
+}
+
 // A stage whose last step is a saturation of both sides that feeds nothing back: `step (i, j,
 // argLeft, argRight)` runs the stage's sample i (the j-th of its run) up to the two tanh
 // arguments, and `finish (i, j, tanhLeft, tanhRight)` completes it. Runs of up to 16 samples take

@@ -127,3 +127,22 @@ void QuoraneHalmoAudioProcessor::applyMasterStage (const RenderCall& call, float
     lastOutputLeft = lastLeft;
     lastOutputRight = lastRight;
 }
+
+void QuoraneHalmoAudioProcessor::finishMasterRun (const RenderCall& call, float* left, float* right, int count, float* const* channels,
+                                                  int numChannels, int first)
+{
+    applyMasterStage (call, left, right, count);
+    for (int j = 0; j < count; ++j)
+    {
+        const int i = first + j;
+        if (numChannels == 1)
+        {
+            channels[0][i] += 0.7071f * (left[j] + right[j]);
+            continue;
+        }
+        channels[0][i] += left[j];
+        channels[1][i] += right[j];
+        for (int ch = 2; ch < numChannels; ++ch)
+            channels[ch][i] += 0.5f * (left[j] + right[j]);
+    }
+}

@@ -128,7 +128,6 @@ inline __m128 guarded (__m128 x) noexcept
     const __m128 tenth = _mm_set1_ps (0.1f);
     return _mm_sub_ps (_mm_add_ps (x, tenth), tenth);
 }
-
 } // namespace
 
 void StereoReverb::processStereo (float* const left, float* const right, const int numSamples) noexcept
@@ -406,14 +405,7 @@ void QuoraneHalmoAudioProcessor::runLightReverb (float* __restrict left, float* 
         int i = 0;
         for (; i + 4 <= numSamples; i += 4)
         {
-            double phases[4];
-            for (auto& p : phases)
-            {
-                p = phase;
-                phase += step;
-                wrapOnce (phase, engine::twoPi);
-            }
-            const __m128 swings = _mm_mul_ps (fastSinLanes (phases[0], phases[1], phases[2], phases[3]), modulationDepth);
+            const __m128 swings = _mm_mul_ps (fastSinOfNextFour (phase, step), modulationDepth);
             const __m128 delays = _mm_mul_ps (_mm_mul_ps (rate, _mm_add_ps (baseDelay, swings)), perMillisecond);
             alignas (16) float delay[4];
             _mm_store_ps (delay, delays);

@@ -276,14 +276,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     // The voices that sound in one sample, in voice order, with their sources' part of the sample.
     std::array<SynthVoice*, numVoices> soundingVoices {};
     std::array<VoiceSourceSample, numVoices> soundingSources;
-    // Within a sample only the model and texture lanes draw from the voices' random states and
-    // touch their sine phases, unless the walks run (modulation on), voice routes send a voice
-    // to the one-voice model, or the reduced oscillators step the sine phase: otherwise both
-    // lanes take them from the held rows, in call order, until the call's end.
-    static_assert (engine::HeldVoiceRows::maxVoices >= stringmodel::HeldModelLanes::maxVoices
-                   && engine::HeldVoiceRows::maxVoices >= engine::SideBySideTextures::maxVoices);
-    if (call.modulationOff && call.voiceRoutes.empty() && ! call.tier.reducedOscillators)
-        heldVoiceRows.beginCall (callVoiceRecords.data(), callVoiceCount);
+    holdVoiceRows (call, callVoices.data(), callVoiceCount);
     if (! call.tier.modelAndLayersOff)
     {
         prepareStringModelForCall (call.scene);
@@ -349,24 +342,6 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     // stage's state (trim, smoothed gain, last outputs) or the output buffer, so finishing a run a
     // few samples late changes no value.
     alignas (16) std::array<float, masterStageRun> sumsLeft {}, sumsRight {};
-    const auto finishRun = [&] (int first, int count)
-    {
-        applyMasterStage (call, sumsLeft.data(), sumsRight.data(), count);
-        for (int j = 0; j < count; ++j)
-        {
-            const int i = first + j;
-            const float left = sumsLeft[(size_t) j], right = sumsRight[(size_t) j];
-            if (numChannels == 1)
-            {
-                channels[0][i] += 0.7071f * (left + right);
-                continue;
-            }
-            channels[0][i] += left;
-            channels[1][i] += right;
-            for (int ch = 2; ch < numChannels; ++ch)
-                channels[ch][i] += 0.5f * (left + right);
-        }
-    };
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -489,7 +464,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         sumsLeft[(size_t) slot] = left;
         sumsRight[(size_t) slot] = right;
         if (slot == masterStageRun - 1 || i == numSamples - 1)
-            finishRun (i - slot, slot + 1);
+            finishMasterRun (call, sumsLeft.data(), sumsRight.data(), slot + 1, channels, numChannels, i - slot);
     }
 
     engine::writeBackActiveLanes (callVoiceRecords, callVoiceCount,
@@ -504,6 +479,20 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     heldGeneratorLanes.endCall();
     heldUnisonBanks.endCall();
     finishStringModelCall();
+}
+
+void QuoraneHalmoAudioProcessor::holdVoiceRows (const RenderCall& call, const int* callVoiceIndices, int count)
+{
+    // Within a sample only the model and texture lanes draw from the voices' random states and
+    // touch their sine phases, unless the walks run (modulation on), voice routes send a voice
+    // to the one-voice model, or the reduced oscillators step the sine phase: otherwise both
+    // lanes take them from the held rows, in call order, until the call's end.
+    static_assert (engine::HeldVoiceRows::maxVoices >= stringmodel::HeldModelLanes::maxVoices
+                   && engine::HeldVoiceRows::maxVoices >= engine::SideBySideTextures::maxVoices);
+    if (! call.modulationOff || ! call.voiceRoutes.empty() || call.tier.reducedOscillators)
+        return;
+    const auto laneVoices = callVoicePointers (voices, callVoiceIndices, count);
+    heldVoiceRows.beginCall (laneVoices.data(), count);
 }
 
 void QuoraneHalmoAudioProcessor::holdGeneratorLanes (const int* callVoiceIndices, int count)
