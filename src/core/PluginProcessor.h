@@ -452,6 +452,18 @@ public:
     void renderVoiceSources (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call, const SampleModulation& modulation,
                              VoiceRoutingScratch& routing, int sampleIndex, const engine::VoiceControlSample& control,
                              VoiceSourceSample& sources);
+    // A call without modulation or voice routes whose voices' control and layer weights are held
+    // and whose oscillators are not the reduced ones: its sources loop takes the voices from the
+    // held control lanes, in call order, with the tests settled once for the call.
+    bool heldSourcesCall (const RenderCall& call) const noexcept
+    {
+        return call.modulationOff && call.voiceRoutes.empty() && heldVoiceControl.holding() && heldLayerWeights.holding()
+               && ! call.tier.reducedOscillators;
+    }
+    template <bool HeldCall>
+    void voiceSourcesOf (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call, const SampleModulation& modulation,
+                         VoiceRoutingScratch& routing, int sampleIndex, int callLane, const engine::VoiceControlSample& control,
+                         VoiceSourceSample& sources);
     // The followers, envelopes and levels of a render call's voices, held side by side for the
     // call while no voice routes exist (holdVoiceControl, at the call's start).
     void holdVoiceControl (const RenderCall& call, const int* callVoiceIndices, int count);
@@ -509,6 +521,13 @@ public:
     // voice's inputs of the sample into the lanes (holdOutputInputs) and finishAndMixVoices runs
     // the lanes.
     void holdOutputLanes (const RenderCall& call, const int* callVoiceIndices, int count);
+    // Whether holdOutputInputs has anything to put into the lanes in this call: held filter and
+    // control lanes, no modulation and no voice routes leave it nothing.
+    bool outputInputsFromVoices (const RenderCall& call) const noexcept
+    {
+        return heldOutputLanes.holding()
+               && (! heldFilterLanes.holding() || ! heldVoiceControl.holding() || ! call.modulationOff || ! call.voiceRoutes.empty());
+    }
     void holdOutputInputs (int callIndex, const SynthVoice& voice, const VoiceSourceSample& sources, const RenderCall& call) noexcept
     {
         if (! heldOutputLanes.holding())

@@ -336,6 +336,10 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     for (int c = 0; c < callVoiceCount; ++c)
         noiseLowpass[(size_t) c] = callVoiceRecords[(size_t) c]->noiseLowpass;
 
+    // Settled once: the tests below hold for the whole call.
+    const bool heldSources = heldSourcesCall (call);
+    const bool outputInputs = outputInputsFromVoices (call);
+
     float* const* channels = output.getArrayOfWritePointers();
     // The voice sums wait here for the master stage, which takes a run of samples at a time so that
     // the saturations of several samples overlap. Nothing else in the sample loop reads the master
@@ -365,31 +369,42 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         // overlap them.
         int soundingCount = 0;
         const std::uint32_t soundingLanes = heldVoiceControl.holding() ? heldVoiceControl.stepControl() : 0;
-        for (int c = 0; c < callVoiceCount; ++c)
-        {
-            const auto v = (size_t) callVoices[(size_t) c];
-            auto& voice = voices[v];
-            engine::VoiceControlSample control;
-            if (heldVoiceControl.holding())
+        if (heldSources)
+            for (std::uint32_t lanes = soundingLanes; lanes != 0; lanes &= lanes - 1)
             {
-                if (((soundingLanes >> c) & 1u) == 0)
-                    continue;
-                control = heldVoiceControl.sample (c);
+                const int c = __builtin_ctz (lanes);
+                const auto v = (size_t) callVoices[(size_t) c];
+                voiceSourcesOf<true> (voices[v], voiceCaches[v], call, modulation, voiceRouting[v], i, c, heldVoiceControl.sample (c),
+                                      soundingSources[(size_t) soundingCount]);
+                soundingCallIndex[(size_t) soundingCount] = c;
+                soundingVoices[(size_t) soundingCount++] = &voices[v];
             }
-            else
+        else
+            for (int c = 0; c < callVoiceCount; ++c)
             {
-                if (! voice.active)
-                    continue;
-                if (! engine::stepVoiceControl (voice, controlValues, control))
+                const auto v = (size_t) callVoices[(size_t) c];
+                auto& voice = voices[v];
+                engine::VoiceControlSample control;
+                if (heldVoiceControl.holding())
                 {
-                    voice.reset();
-                    continue;
+                    if (((soundingLanes >> c) & 1u) == 0)
+                        continue;
+                    control = heldVoiceControl.sample (c);
                 }
+                else
+                {
+                    if (! voice.active)
+                        continue;
+                    if (! engine::stepVoiceControl (voice, controlValues, control))
+                    {
+                        voice.reset();
+                        continue;
+                    }
+                }
+                renderVoiceSources (voice, voiceCaches[v], call, modulation, voiceRouting[v], i, control, soundingSources[(size_t) soundingCount]);
+                soundingCallIndex[(size_t) soundingCount] = c;
+                soundingVoices[(size_t) soundingCount++] = &voice;
             }
-            renderVoiceSources (voice, voiceCaches[v], call, modulation, voiceRouting[v], i, control, soundingSources[(size_t) soundingCount]);
-            soundingCallIndex[(size_t) soundingCount] = c;
-            soundingVoices[(size_t) soundingCount++] = &voice;
-        }
 
         renderHeldGenerators (call, soundingCallIndex, soundingSources, soundingCount);
         advanceHeldUnisonBanks();
@@ -450,11 +465,12 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
 
         for (; ending != 0; ending &= ending - 1)
             soundingVoices[(size_t) __builtin_ctz (ending)]->reset();
-        for (int j = 0; j < finishingCount; ++j)
-        {
-            const auto k = (size_t) finishing[(size_t) j];
-            holdOutputInputs (soundingCallIndex[k], *soundingVoices[k], soundingSources[k], call);
-        }
+        if (outputInputs)
+            for (int j = 0; j < finishingCount; ++j)
+            {
+                const auto k = (size_t) finishing[(size_t) j];
+                holdOutputInputs (soundingCallIndex[k], *soundingVoices[k], soundingSources[k], call);
+            }
 
         finishAndMixVoices (call, modulation, soundingVoices, soundingSources, finishing.data(), finishingCount, soundingCallIndex.data(),
                             textures.data(), left, right);
@@ -609,7 +625,22 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
                                                      const SampleModulation& modulation, VoiceRoutingScratch& routing, int sampleIndex,
                                                      const engine::VoiceControlSample& control, VoiceSourceSample& sources)
 {
+    voiceSourcesOf<false> (voice, cache, call, modulation, routing, sampleIndex, cache.callLane, control, sources);
+}
+
+// HeldCall: the call is a heldSourcesCall, whose tests every voice would otherwise repeat in
+// every sample; each test it settles comes out the same as the general form's.
+template <bool HeldCall>
+[[gnu::always_inline]] inline void QuoraneHalmoAudioProcessor::voiceSourcesOf (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call,
+                                                                              const SampleModulation& modulation, VoiceRoutingScratch& routing,
+                                                                              int sampleIndex, int callLane, const engine::VoiceControlSample& control,
+                                                                              VoiceSourceSample& sources)
+{
     const auto& tier = call.tier;
+    const bool withoutModulation = HeldCall || call.modulationOff;
+    const bool voiceRoutes = ! HeldCall && ! call.voiceRoutes.empty();
+    const bool reducedOscillators = ! HeldCall && tier.reducedOscillators;
+    const bool modelAndLayersOff = ! HeldCall && tier.modelAndLayersOff;
 
     // Glide. A pitch that is not a number compares unequal too, and keeps the voice retrying.
     if (voice.currentPitch != voice.targetPitch)
@@ -623,17 +654,17 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
         updateUnisonIncrements (voice);
         cache.unisonRatios.stepsCurrent = false;
         if (heldUnisonBanks.holding())
-            heldUnisonBanks.takeSteps (cache.callLane, voice);
+            heldUnisonBanks.takeSteps (callLane, voice);
     }
 
-    if (call.modulationOff)
+    if (withoutModulation)
     {
         voice.walk1 = 0.0f;
         voice.walk2 = 0.0f;
         voice.slowDrift = 0.0f;
     }
 
-    if (call.slowDriftWalk)
+    if (! HeldCall && call.slowDriftWalk)
     {
         if (std::abs (voice.slowDriftTarget - voice.slowDrift) < 0.015f)
             voice.slowDriftTarget = engine::nextBipolar (voice.randomState);
@@ -643,7 +674,7 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
     // The followers and envelopes have stepped (stepVoiceControl, or the call's held lanes).
     const float amp = control.amp, filter = control.filter, thirdSmoothed = control.thirdSmoothed;
 
-    if (! call.modulationOff)
+    if (! withoutModulation)
     {
         if (std::abs (voice.walk1Target - voice.walk1) < 0.02f)
             voice.walk1Target = engine::nextBipolar (voice.randomState);
@@ -657,7 +688,7 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
     const VoiceModOffsets* offsets = &noVoiceOffsets;
     const MacroScene* voiceScene = &call.scene;
     const ModelOffsets* modelOffsets = &noModelOffsets;
-    if (! call.voiceRoutes.empty())
+    if (voiceRoutes)
     {
         routing.offsets = {};
         evaluateVoiceModulation (voice, call, modulation, amp, filter, thirdSmoothed, routing.offsets);
@@ -669,11 +700,11 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
         modelOffsets = &routing.modelOffsets;
     }
 
-    const bool controlStep = (sampleIndex & tier.controlMask) == 0 && ! tier.reducedOscillators;
+    const bool controlStep = (sampleIndex & tier.controlMask) == 0 && ! reducedOscillators;
     // Held banks took the voice's steps when they were last written, so only new steps go to them.
     if (controlStep && runControlStep (voice, cache, call, modulation, *offsets, *voiceScene, filter, thirdSmoothed)
         && heldUnisonBanks.holding())
-        heldUnisonBanks.takeSteps (cache.callLane, voice);
+        heldUnisonBanks.takeSteps (callLane, voice);
 
     const auto& callSources = call.sources;
     const engine::EngineLayerModulation layerModulation { modulation.lfo1,
@@ -685,14 +716,14 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
                                                           thirdSmoothed };
     engine::EngineLayerWeightLanes layerWeights { _mm_setzero_ps() };
     // Held, the control sample's third envelope is the lane's in the held control's row.
-    if (heldLayerWeights.holding())
-        layerWeights = heldLayerWeights.lane (cache.callLane, sampleIndex, callSources.layers, layerModulation,
+    if (HeldCall || heldLayerWeights.holding())
+        layerWeights = heldLayerWeights.lane (callLane, sampleIndex, callSources.layers, layerModulation,
                                               heldVoiceControl.smoothedThirdEnvelopes());
-    else if (! tier.modelAndLayersOff)
+    else if (! modelAndLayersOff)
         layerWeights = engine::cachedEngineLayerWeightLanes (callSources.layers, layerModulation, cache.layerWeights);
 
     float oscillator = 0.0f;
-    if (tier.reducedOscillators)
+    if (reducedOscillators)
     {
         voice.sinePhase += call.reducedSineStep * voice.currentPitch;
         engine::wrapPhase (voice.sinePhase);
@@ -702,13 +733,13 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
     {
         // Banks that no one hears still move on, so they are in step when a layer turns to them.
         // Held in lanes, they go unheard all call long and move on after the sample's sources.
-        const bool heard = tier.modelAndLayersOff || engine::engineLayersReadOscillator (callSources.layers, layerWeights);
+        const bool heard = modelAndLayersOff || engine::engineLayersReadOscillator (callSources.layers, layerWeights);
         oscillator = renderOscillatorSource (voice, call.scene, heard);
     }
 
     // Without the layers the oscillator stands in the first layer's place; with them, sumVoiceLayers
     // completes the layers' sum from their parts once every voice's sources are done.
-    if (tier.modelAndLayersOff)
+    if (modelAndLayersOff)
         sources.layerSum = oscillator + 0.0f + 0.0f;
     else
     {
@@ -716,7 +747,7 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
         // through the stack, whose wide reloads of narrow stores stall.
         // Held generator lanes take the modal and utility generators once every voice's sources are done.
         const auto parts = heldGeneratorLanes.holding()
-                               ? heldGeneratorLanes.voiceParts (cache.callLane, voice, oscillator, callSources.layers, layerWeights,
+                               ? heldGeneratorLanes.voiceParts (callLane, voice, oscillator, callSources.layers, layerWeights,
                                                                 layerModulation)
                                : engine::renderEngineLayerParts (voice, oscillator, callSources.layers, layerWeights, layerModulation,
                                                                  cache.generatorSines);
@@ -735,7 +766,7 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
 
     // The model itself runs after every voice's sources (renderStringModels), which completes the sum.
     sources.modelRuns = false;
-    if (! tier.modelAndLayersOff)
+    if (! modelAndLayersOff)
     {
         const bool quietTail = tier.modelTailSkip && voice.released && amp < tier.tailSkipEnvelope
                                && voice.level < tier.tailSkipLevel;

@@ -126,6 +126,30 @@ TEST (VoiceRender, ControlStepsRewriteTheStepsThatAStalledGlideOverwrote)
     }
 }
 
+// Full mode takes a call's voice sources with its tests settled for the call where modulation is
+// off; Ultra saver's reduced oscillators take them one test at a time. A glide steps the pitch the
+// same way on both: the gliding voice's pitch stays equal bit for bit from call to call.
+TEST (VoiceRender, GlidesStepThePitchAlikeWhereTheCallsTestsAreSettledOnce)
+{
+    auto settled = preparedProcessor (0), general = preparedProcessor (3);
+    for (auto* processor : { settled.get(), general.get() })
+    {
+        auto& voice = processor->voices[3];
+        soundByHand (voice, 60);
+        voice.glideTime = 0.05f;
+        voice.targetPitch = voice.currentPitch * 1.5;
+    }
+    const double start = general->voices[3].currentPitch;
+    for (int call = 0; call < 4; ++call)
+    {
+        render (*settled, 2, 37);
+        render (*general, 2, 37);
+        EXPECT_EQ (settled->voices[3].currentPitch, general->voices[3].currentPitch) << call;
+    }
+    EXPECT_GT (general->voices[3].currentPitch, start);
+    EXPECT_LT (general->voices[3].currentPitch, general->voices[3].targetPitch);
+}
+
 TEST (VoiceRender, SumIsMappedOntoEveryChannelLayout)
 {
     const auto renderWith = [] (int channels)
