@@ -38,9 +38,13 @@ inline void recalculateLadder (float fc, float r, float& cachedCutoff, float& ca
     // moves: the power is taken again only for a resonance it was not taken for.
     if (r != cachedResonance)
         k = 3.2f * std::pow ((r - 0.01f) / 1.99f, 1.15f);
+    // Likewise the exponential, for a cutoff that has not moved since (a held note's smoothed
+    // cutoff settles, and the countdown alone then calls for the same g again). The cache starts
+    // at -1, below every clamped cutoff, and the sample rate is fixed for a voice's life.
+    if (fc != cachedCutoff)
+        g = static_cast<float> (1.0 - std::exp (-twoPi * 1.08 * fc / sampleRate));
     cachedCutoff = fc;
     cachedResonance = r;
-    g = static_cast<float> (1.0 - std::exp (-twoPi * 1.08 * fc / sampleRate));
     countdown = static_cast<float> (ladderRecalculationInterval);
 }
 

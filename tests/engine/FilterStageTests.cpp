@@ -270,6 +270,9 @@ TEST (FilterStages, LadderRecalculatesOnFirstUseOnLargeMovesAndEveryNinthCall)
     auto voice = preparedVoice (48000.0);
     const auto countdown = [&voice] { return voice->rippleState[2]; };
 
+    // g after a recalculation is the fresh value for the cutoff of that call, whatever moved.
+    const auto coefficientFor = [] (float cutoff) { return static_cast<float> (1.0 - std::exp (-engine::twoPi * 1.08 * cutoff / 48000.0)); };
+
     engine::ladderFilter (*voice, 0.1f, 25000.0f, 3.0f, 0, 48000.0);
     EXPECT_EQ (voice->ladderCache[0], 19500.0f) << "cutoff limited to 19.5 kHz";
     EXPECT_EQ (voice->ladderCache[1], 2.0f) << "resonance limited to 2";
@@ -286,11 +289,14 @@ TEST (FilterStages, LadderRecalculatesOnFirstUseOnLargeMovesAndEveryNinthCall)
     EXPECT_EQ (voice->ladderCache[0], 19500.0f);
     engine::ladderFilter (*voice, 0.1f, 19450.0f, 2.0f, 0, 48000.0);
     EXPECT_EQ (voice->ladderCache[0], 19450.0f) << "the ninth call recalculates";
+    EXPECT_NEAR (voice->rippleState[0], coefficientFor (19450.0f), 1.0e-6f);
 
     engine::ladderFilter (*voice, 0.1f, 19450.0f, 1.99f, 0, 48000.0);
     EXPECT_EQ (voice->ladderCache[1], 1.99f) << "a resonance move above 0.0035 recalculates";
+    EXPECT_NEAR (voice->rippleState[0], coefficientFor (19450.0f), 1.0e-6f);
     engine::ladderFilter (*voice, 0.1f, 100.0f, 1.99f, 0, 48000.0);
     EXPECT_EQ (voice->ladderCache[0], 100.0f);
+    EXPECT_NEAR (voice->rippleState[0], coefficientFor (100.0f), 1.0e-6f);
     engine::ladderFilter (*voice, 0.1f, 107.0f, 1.99f, 0, 48000.0);
     EXPECT_EQ (voice->ladderCache[0], 100.0f) << "moves below 8 Hz wait for the countdown";
 }
