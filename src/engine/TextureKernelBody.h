@@ -127,6 +127,17 @@ HALMO_LANES_INLINE IV shiftLeft8 (IV x) noexcept { return _mm512_slli_epi32 (x, 
 HALMO_LANES_INLINE IV addInts (IV a, IV b) noexcept { return _mm512_add_epi32 (a, b); }
 HALMO_LANES_INLINE void storeInts (std::int32_t* x, IV a) noexcept { _mm512_store_si512 (x, a); }
 
+// The quads at base + at[lane] for lanes i, i + 4, i + 8 and i + 12, one to each 128-bit part. A
+// function of its own with the always-inline attribute: the profile-guided build left this step as
+// a call when it was a lambda.
+HALMO_LANES_INLINE __m512 quadRowAt (const char* base, const std::int32_t* at, int i) noexcept
+{
+    __m512 r = _mm512_castps128_ps512 (_mm_load_ps (reinterpret_cast<const float*> (base + at[i])));
+    r = _mm512_insertf32x4 (r, _mm_load_ps (reinterpret_cast<const float*> (base + at[i + 4])), 1);
+    r = _mm512_insertf32x4 (r, _mm_load_ps (reinterpret_cast<const float*> (base + at[i + 8])), 2);
+    return _mm512_insertf32x4 (r, _mm_load_ps (reinterpret_cast<const float*> (base + at[i + 12])), 3);
+}
+
 // The four values at byte offset `bytes` lane i from `values` (a quad's index times 16) for each
 // lane, as four rows of lanes (value 0, 1, 2 and 3). The offsets go through memory and each lane's
 // comes back by one plain load: taken out of the register instead (as the compiler does with
@@ -138,15 +149,7 @@ HALMO_LANES_INLINE void fetchQuadsAt (const float* values, IV bytes, FV& v0, FV&
     _mm512_store_si512 (at, bytes);
     asm ("" : "+m" (at)); // the loads below read the stored offsets, not the register
     const char* const base = reinterpret_cast<const char*> (values);
-    const auto quadAt = [base, &at] (int i) { return _mm_load_ps (reinterpret_cast<const float*> (base + at[i])); };
-    const auto row = [&quadAt] (int i)
-    {
-        __m512 r = _mm512_castps128_ps512 (quadAt (i));
-        r = _mm512_insertf32x4 (r, quadAt (i + 4), 1);
-        r = _mm512_insertf32x4 (r, quadAt (i + 8), 2);
-        return _mm512_insertf32x4 (r, quadAt (i + 12), 3);
-    };
-    const __m512 r0 = row (0), r1 = row (1), r2 = row (2), r3 = row (3);
+    const __m512 r0 = quadRowAt (base, at, 0), r1 = quadRowAt (base, at, 1), r2 = quadRowAt (base, at, 2), r3 = quadRowAt (base, at, 3);
     const __m512 t0 = _mm512_unpacklo_ps (r0, r1), t1 = _mm512_unpacklo_ps (r2, r3);
     const __m512 t2 = _mm512_unpackhi_ps (r0, r1), t3 = _mm512_unpackhi_ps (r2, r3);
     v0.v = _mm512_castpd_ps (_mm512_unpacklo_pd (_mm512_castps_pd (t0), _mm512_castps_pd (t1)));
