@@ -522,7 +522,8 @@ public:
     // the lanes.
     void holdOutputLanes (const RenderCall& call, const int* callVoiceIndices, int count);
     // Whether holdOutputInputs has anything to put into the lanes in this call: held filter and
-    // control lanes, no modulation and no voice routes leave it nothing.
+    // control lanes, no modulation and no voice routes leave it nothing. Its terms are the tests of
+    // holdOutputInputs' inputs, one for one; the render loop asks once per call.
     bool outputInputsFromVoices (const RenderCall& call) const noexcept
     {
         return heldOutputLanes.holding()
@@ -530,7 +531,7 @@ public:
     }
     void holdOutputInputs (int callIndex, const SynthVoice& voice, const VoiceSourceSample& sources, const RenderCall& call) noexcept
     {
-        if (! heldOutputLanes.holding())
+        if (! outputInputsFromVoices (call))
             return;
         // Held filter lanes leave the filtered sum in the output lanes (filterVoiceSums), held
         // voice control lanes give their levels' row (finishAndMixVoices), and without modulation
