@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "core/XmlFromOutside.h"
 #include "presets/PresetFile.h"
 
 namespace
@@ -13,6 +14,9 @@ const juce::Identifier performanceModeProperty { "performanceMode" };
 
 constexpr juce::uint32 xmlStateMagic = 0x21324356;
 constexpr int xmlStateHeaderSize = 8;
+
+// Far deeper than any state the plug-in writes, far shallower than what exhausts the stack.
+constexpr int deepestStateNesting = 32;
 
 // XML allows an attribute once per element, but JUCE's parser keeps repeats: the value tree would
 // then play the first and save the last, so the state saved next would differ from the sound.
@@ -46,7 +50,16 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
         return nullptr;
 
     const auto textSize = juce::jmin (sizeInBytes - xmlStateHeaderSize, length);
-    auto xml = juce::parseXML (juce::String::fromUTF8 (bytes + xmlStateHeaderSize, textSize));
+    // The plug-in writes its state as UTF-8 text two elements deep, without declarations; a block
+    // that is not all three is damaged or crafted, and is refused before the parser reads it.
+    if (! isCompleteUtf8 (bytes + xmlStateHeaderSize, static_cast<std::size_t> (textSize)))
+        return nullptr;
+
+    const auto text = juce::String::fromUTF8 (bytes + xmlStateHeaderSize, textSize);
+    if (holdsXmlDeclarations (text) || deepestElementNesting (text) > deepestStateNesting)
+        return nullptr;
+
+    auto xml = juce::parseXML (text);
     if (xml != nullptr && repeatsAnAttribute (*xml))
         return nullptr;
     return xml;

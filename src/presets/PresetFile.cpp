@@ -2,6 +2,7 @@
 
 #include "core/ModulationVocabulary.h"
 #include "core/PresetFields.h"
+#include "core/XmlFromOutside.h"
 
 #include <cmath>
 #include <limits>
@@ -135,11 +136,6 @@ void readField (const juce::ValueTree& tree, const PresetField& field, PresetRec
     }
 }
 
-bool holdsDeclarations (const juce::String& text)
-{
-    return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
-}
-
 // Every XML document ends in markup. The parser takes an element that was cut off after one of
 // its attributes as complete, so without this a truncated file would load as a sound whose
 // later values silently fell back to their defaults.
@@ -193,7 +189,7 @@ juce::String writePresetText (const PresetRecord& record)
 
 std::optional<PresetRecord> readPresetText (const juce::String& text, PresetRootTag rootTag)
 {
-    if (text.getNumBytesAsUTF8() > static_cast<size_t> (maxPresetTextBytes) || holdsDeclarations (text) || ! endsInMarkup (text))
+    if (text.getNumBytesAsUTF8() > static_cast<size_t> (maxPresetTextBytes) || holdsXmlDeclarations (text) || ! endsInMarkup (text))
         return std::nullopt;
 
     // The outer element alone: a preset has no content, and the parser's descent into nested

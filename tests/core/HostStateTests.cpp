@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
@@ -13,6 +14,17 @@ juce::MemoryBlock stateBlockFromXml (const juce::String& xmlText)
     juce::MemoryBlock block;
     const auto xml = juce::parseXML (xmlText);
     juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
+// A block as the plug-in writes one, around text given byte for byte.
+juce::MemoryBlock stateBlockAroundBytes (const std::string& text)
+{
+    juce::MemoryBlock block;
+    const juce::uint32 header[] = { juce::ByteOrder::swapIfBigEndian (juce::uint32 { 0x21324356 }),
+                                    juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (text.size())) };
+    block.append (header, sizeof (header));
+    block.append (text.c_str(), text.size() + 1);
     return block;
 }
 
@@ -121,7 +133,20 @@ TEST (HostState, BlocksThatDoNotQualifyChangeNothing)
     juce::MemoryBlock eightBytes (valid.getData(), 8);
     auto otherProduct = stateBlockFromXml (R"(<OtherSynthState factoryPresetIndex="1" currentPresetName="Other"/>)");
 
-    for (const juce::MemoryBlock* block : { &lengthZero, &wrongMagic, &eightBytes, &otherProduct })
+    // Text that is not UTF-8: a name in a single-byte encoding, and a multi-byte sequence cut off
+    // by the end of the text, which the XML reader would step past.
+    auto singleByteName = stateBlockAroundBytes ("<QuoraneHalmoFreeParameters factoryPresetIndex=\"1\" currentPresetName=\"Caf\xe9 Noir\"/>");
+    auto cutOffSequence = stateBlockAroundBytes ("<QuoraneHalmoFreeParameters factoryPresetIndex=\"1\">text\xf0");
+
+    // A declared entity, and elements nested deeper than the parser's recursion can go.
+    auto declared = stateBlockAroundBytes ("<!DOCTYPE QuoraneHalmoFreeParameters [<!ENTITY n \"Entity\">]>"
+                                           "<QuoraneHalmoFreeParameters factoryPresetIndex=\"1\" currentPresetName=\"&n;\"/>");
+    std::string deepText = "<QuoraneHalmoFreeParameters factoryPresetIndex=\"1\" currentPresetName=\"Deep\">";
+    for (int level = 0; level < 200000; ++level)
+        deepText += "<a>";
+    auto deep = stateBlockAroundBytes (deepText);
+
+    for (const juce::MemoryBlock* block : { &lengthZero, &wrongMagic, &eightBytes, &otherProduct, &singleByteName, &cutOffSequence, &declared, &deep })
     {
         QuoraneHalmoAudioProcessor processor;
         processor.prepareToPlay (48000.0, 64);
