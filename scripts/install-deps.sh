@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   juce-modules-source cmake ninja-build pkg-config g++
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
-  libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
+  libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxtst-dev
   libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
   libgtest-dev libbenchmark-dev xvfb xauth
   clang libclang-rt-14-dev llvm

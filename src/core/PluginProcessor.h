@@ -93,6 +93,11 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
+    // The view the editor showed last (0 the main view, 1..7 its pages), so that a window opened
+    // again shows it. Message thread only; it lives as long as the instance and is not part of the
+    // host state.
+    int editorPageIndex = 0;
+
     //==========================================================================================
     // Preset identity (src/presets)
     juce::int32 generationCounter = 1;

@@ -4,6 +4,7 @@
 #include "editor/MacroOrb.h"
 #include "editor/MainViewControls.h"
 #include "editor/SmallMacroKnob.h"
+#include "editor/ViewNavigation.h"
 #include "editor/VisionCore.h"
 
 juce::AffineTransform QuoraneHalmoAudioProcessorEditor::designTransformFor (int width, int height)
@@ -21,14 +22,30 @@ juce::AffineTransform QuoraneHalmoAudioProcessorEditor::getDesignTransform() con
     return designTransformFor (getWidth(), getHeight());
 }
 
-// Every child but the About overlay gets integer bounds in the 1180 x 720 design space and then the
-// design transform. The lower part of the main view hangs from one base line at y 390: the big
-// knobs stand 12 to 40 px below it, the title block starts at 572 and the preset row's centre
-// line is 668, where the 30 px buttons and the 20 px combo boxes share their bottom edge.
-void QuoraneHalmoAudioProcessorEditor::resized()
+juce::AffineTransform QuoraneHalmoAudioProcessorEditor::pageTransformFor (int width, int height)
+{
+    return juce::AffineTransform::scale (navigation::pageScale)
+        .translated (navigation::pageX, navigation::pageY)
+        .followedBy (designTransformFor (width, height));
+}
+
+void QuoraneHalmoAudioProcessorEditor::layOutTabs()
 {
     for (size_t i = 0; i < tabButtons.size(); ++i)
-        tabButtons[i].setBounds (41 + 138 * static_cast<int> (i), 15, 132, 30);
+    {
+        const auto b = navigation::tabBounds (static_cast<int> (i), pageIndex == 0);
+        tabButtons[i].setBounds (b.x, b.y, b.width, b.height);
+    }
+}
+
+// Every child but the About overlay gets integer bounds in the 1180 x 720 design space and then the
+// design transform (a page's first fits it beneath the tab strip). The lower part of the main view
+// hangs from one base line at y 390: the big knobs stand 12 to 40 px below it, the title block
+// starts at 572 and the preset row's centre line is 668, where the 30 px buttons and the 20 px
+// combo boxes share their bottom edge. The tabs' places depend on the view (layOutTabs).
+void QuoraneHalmoAudioProcessorEditor::resized()
+{
+    layOutTabs();
 
     aboutButton.setBounds (1074, 9, 76, 25);
     modeLabel.setBounds (742, 8, 330, 22);
@@ -70,8 +87,10 @@ void QuoraneHalmoAudioProcessorEditor::resized()
     for (auto& tab : tabButtons)
         tab.setTransform (transform);
 
+    const auto pageTransform = pageTransformFor (getWidth(), getHeight());
+
     for (auto* page : pageComponents())
-        page->setTransform (transform);
+        page->setTransform (pageTransform);
 
     for (auto* control : mainViewControls())
         control->setTransform (transform);

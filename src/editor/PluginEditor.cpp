@@ -157,12 +157,10 @@ QuoraneHalmoAudioProcessorEditor::QuoraneHalmoAudioProcessorEditor (QuoraneHalmo
     inspireButton.onClick = [this] { inspireSound(); };
     evolveButton.onClick = [this] { evolveSound(); };
 
-    // Tabs first and pages next, all hidden; then the main view, whose later children lie in front.
+    // Tabs first and pages next, hidden; then the main view, whose later children lie in front.
+    // No tab shares space with a page or a main-view control (ViewNavigation.h).
     for (auto& tab : tabButtons)
-    {
         addAndMakeVisible (tab);
-        tab.setVisible (false);
-    }
 
     for (auto* page : pageComponents())
         addChildComponent (page);
@@ -176,7 +174,8 @@ QuoraneHalmoAudioProcessorEditor::QuoraneHalmoAudioProcessorEditor (QuoraneHalmo
     aboutOverlay->toFront (false);
     aboutOverlay->setBounds (getLocalBounds());
 
-    showMainPage();
+    // A new instance opens on the main view; a window opened again shows the view the last one showed.
+    selectPage (processor.editorPageIndex);
 
     // Each attachment takes its parameter's range and value at once and keeps control and
     // parameter in step from then on; a user edit is written inside a change gesture.

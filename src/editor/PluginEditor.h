@@ -60,6 +60,9 @@ public:
     // given size: a uniform scale by the smaller ratio, centred.
     static juce::AffineTransform designTransformFor (int width, int height);
     juce::AffineTransform getDesignTransform() const;
+    // A detail page's transform: its 1180 x 720 scaled uniformly into the design area beneath the
+    // tab strip, then the design transform.
+    static juce::AffineTransform pageTransformFor (int width, int height);
     void resized() override;
 
     //==========================================================================================
@@ -76,7 +79,8 @@ public:
     // Page selection and the editor timer (PageSelection.cpp)
     void showMainPage();
     // Shows page 1..7 alone, or the main view for 0 (indices beyond either end take the nearest);
-    // the tab of the index is toggled on. Tab i selects page i.
+    // the tab of the index is toggled on. Tab i selects page i. The processor keeps the index, so
+    // the next window of this instance opens on the same view.
     void selectPage (int index);
     // Every 50 ms: the performance-mode buttons and costly controls follow the mode; on the main
     // view every modulation ring is set back to rest.
@@ -203,6 +207,11 @@ public:
     std::array<juce::Component*, 7> pageComponents();
 
 private:
+    // The tabs' places for the view that shows (ViewNavigation.h).
+    void layOutTabs();
+    // Lets go of any mouse press that is dragging a control among `view`, as a release would.
+    void releaseDragsWithin (const std::vector<juce::Component*>& view);
+
     // The 26 buttons that take the button look: the tabs, INSPIRE, EVOLVE, the mode and effect
     // buttons and the preset bar's six.
     std::vector<juce::TextButton*> styledButtons();

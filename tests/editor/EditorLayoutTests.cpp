@@ -32,8 +32,10 @@ juce::Component& toggle (Editor& e, Editor::EffectToggle t) { return e.effectTog
 const std::vector<BoundsCase>& boundsCases()
 {
     static const std::vector<BoundsCase> cases {
-        { "tab 0", [] (Editor& e) -> juce::Component& { return e.tabButtons[0]; }, { 41, 15, 132, 30 } },
-        { "tab 7", [] (Editor& e) -> juce::Component& { return e.tabButtons[7]; }, { 1007, 15, 132, 30 } },
+        { "tab 0", [] (Editor& e) -> juce::Component& { return e.tabButtons[0]; }, { 30, 8, 100, 22 } },
+        { "tab 3", [] (Editor& e) -> juce::Component& { return e.tabButtons[3]; }, { 348, 8, 100, 22 } },
+        { "tab 4", [] (Editor& e) -> juce::Component& { return e.tabButtons[4]; }, { 30, 33, 100, 22 } },
+        { "tab 7", [] (Editor& e) -> juce::Component& { return e.tabButtons[7]; }, { 348, 33, 100, 22 } },
         { "ABOUT", [] (Editor& e) -> juce::Component& { return e.aboutButton; }, { 1074, 9, 76, 25 } },
         { "mode label", [] (Editor& e) -> juce::Component& { return e.modeLabel; }, { 742, 8, 330, 22 } },
         { "FULL", [] (Editor& e) -> juce::Component& { return e.modeButtons[0]; }, { 742, 32, 54, 27 } },
@@ -67,7 +69,6 @@ const std::vector<BoundsCase>& boundsCases()
         { "SAVE", [] (Editor& e) -> juce::Component& { return e.saveButton; }, { 629, 653, 48, 30 } },
         { "LOAD", [] (Editor& e) -> juce::Component& { return e.loadButton; }, { 685, 653, 48, 30 } },
         { "output slider", [] (Editor& e) -> juce::Component& { return e.outputSlider; }, { 784, 642, 52, 52 } },
-        { "presets page", [] (Editor& e) -> juce::Component& { return *e.pageComponents().back(); }, { 0, 0, 1180, 720 } },
     };
     return cases;
 }
@@ -143,6 +144,46 @@ TEST_F (EditorLayout, ScalesAndCentresTheDesignSpaceIntoAnyWindowSize)
         EXPECT_TRUE (corner->getTransform().isIdentity());
         EXPECT_EQ (corner->getBounds(), juce::Rectangle<int> (c.width - 18, c.height - 18, 18, 18));
     }
+}
+// While a page shows, the eight tabs stand in one row along the top (the first four where the main
+// view has them) and every page keeps its 1180 x 720 bounds, scaled by 0.95 into the 1121 x 684
+// area beneath the 36 px strip, centred across.
+TEST_F (EditorLayout, PagesFitBeneathTheTabStripInTheirOwnCoordinates)
+{
+    struct Case
+    {
+        int width, height;
+        float scale, offsetY;
+    };
+
+    editor->selectPage (7);
+
+    for (const auto& c : { Case { 885, 540, 0.75f, 0.0f }, Case { 1180, 720, 1.0f, 0.0f }, Case { 2360, 1440, 2.0f, 0.0f },
+                           Case { 1180, 800, 1.0f, 40.0f } })
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        editor->setSize (c.width, c.height);
+
+        const auto design = juce::AffineTransform::scale (c.scale).translated (0.0f, c.offsetY);
+        const auto page = juce::AffineTransform::scale (0.95f).translated (29.5f, 36.0f).followedBy (design);
+
+        for (auto* p : editor->pageComponents())
+        {
+            EXPECT_EQ (p->getBounds(), juce::Rectangle<int> (0, 0, 1180, 720));
+            EXPECT_TRUE (sameTransform (p->getTransform(), page));
+        }
+
+        for (size_t i = 0; i < editor->tabButtons.size(); ++i)
+        {
+            EXPECT_EQ (editor->tabButtons[i].getBounds(), juce::Rectangle<int> (30 + 106 * static_cast<int> (i), 8, 100, 22)) << i;
+            EXPECT_TRUE (sameTransform (editor->tabButtons[i].getTransform(), design)) << i;
+        }
+
+        EXPECT_EQ (editor->aboutButton.getBounds(), juce::Rectangle<int> (1074, 9, 76, 25));
+    }
+
+    editor->selectPage (0);
+    EXPECT_EQ (editor->tabButtons[7].getBounds(), juce::Rectangle<int> (348, 33, 100, 22));
 }
 } // namespace editorlayouttests
 } // namespace

@@ -48,12 +48,15 @@ TEST_F (EditorShell, ResizesOnlyWithinItsLimitsAtTheDesignAspect)
     }
 }
 
-TEST_F (EditorShell, ShowsOnlyTheMainViewAfterOpening)
+TEST_F (EditorShell, OpensOnTheMainViewWithItsTabSelected)
 {
     EXPECT_EQ (editor->pageIndex, 0);
 
-    for (auto& tab : editor->tabButtons)
-        EXPECT_FALSE (tab.isVisible()) << tab.getButtonText();
+    for (size_t i = 0; i < editor->tabButtons.size(); ++i)
+    {
+        EXPECT_TRUE (editor->tabButtons[i].isVisible()) << i;
+        EXPECT_EQ (editor->tabButtons[i].getToggleState(), i == 0) << i;
+    }
 
     for (auto* page : editor->pageComponents())
         EXPECT_FALSE (page->isVisible());

@@ -495,7 +495,7 @@ TEST_F (LfoPageTest, OpensFromTheMotionTabAndItsTimerActsOnlyWhileItShows)
     ASSERT_TRUE (page.isShowing());
     EXPECT_TRUE (tab.getToggleState());
     for (auto* control : editor->mainViewControls())
-        EXPECT_FALSE (control->isVisible());
+        EXPECT_EQ (control->isVisible(), control == &editor->aboutButton);
     for (auto* other : editor->pageComponents())
         EXPECT_EQ (other->isVisible(), other == &page);
 

@@ -323,15 +323,16 @@ TEST_F (MorphPageFixture, OpensAloneFromTheMainViewsBodyTab)
     for (auto* other : editor->pageComponents())
         EXPECT_EQ (other->isVisible(), other == &page);
     for (auto* control : editor->mainViewControls())
-        EXPECT_FALSE (control->isVisible());
+        EXPECT_EQ (control->isVisible(), control == &editor->aboutButton);
 
     // What the window then shows: the page's cards, pictures, knobs and caption over the editor's
     // background, where the main view's controls were.
     const auto window = editortest::paintOnBackground (*editor, 1.0f);
     editortest::writeScreenshot (window, "body-page-in-editor.png");
-    EXPECT_GT (editortest::brightness (editortest::brightestPixel (window, { 90, 106, 80, 12 })), 500) << "Body Type caption";
-    EXPECT_GT (editortest::warmth (editortest::brightestPixel (window, { 30, 20, 90, 20 })), 60) << "BODY MODEL title";
-    EXPECT_GT (editortest::brightness (editortest::brightestPixel (window, page.knobs[Page::decayKnob]->getBounds())), 300);
+    const auto inWindow = [this] (Rect onPage) { return editor->getLocalArea (&page, onPage); };
+    EXPECT_GT (editortest::brightness (editortest::brightestPixel (window, inWindow ({ 90, 106, 80, 12 }))), 500) << "Body Type caption";
+    EXPECT_GT (editortest::warmth (editortest::brightestPixel (window, inWindow ({ 30, 20, 90, 20 }))), 60) << "BODY MODEL title";
+    EXPECT_GT (editortest::brightness (editortest::brightestPixel (window, inWindow (page.knobs[Page::decayKnob]->getBounds()))), 300);
 
     editor->showMainPage();
     EXPECT_FALSE (page.isVisible());

@@ -27,7 +27,8 @@ TEST (PageGallery, OpensOnEveryViewFiftyTimesAndPicturesEach)
         SCOPED_TRACE (round);
         std::unique_ptr<Editor> editor (dynamic_cast<Editor*> (processor.createEditorIfNeeded()));
         ASSERT_NE (editor, nullptr);
-        EXPECT_EQ (editor->pageIndex, 0);
+        // Each window opens on the view the one before it showed last.
+        EXPECT_EQ (editor->pageIndex, round == 0 ? 0 : Editor::numTabs - 1);
 
         const bool onScreen = editortest::showOnDesktop (*editor);
         const bool lastRound = round == rounds - 1;

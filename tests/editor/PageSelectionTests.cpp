@@ -14,14 +14,15 @@ namespace
 using editortest::Editor;
 using PageSelection = editortest::EditorFixture;
 
-// Exactly one view shows: the main view's 40 controls on page 0, else that page alone; only the
-// page's tab is toggled on, and the tab row itself stays hidden.
+// Exactly one view shows: the main view's 40 controls on page 0, else that page alone with ABOUT;
+// the eight tabs show on every view, only the view's own toggled on. The processor holds the index.
 void expectShowing (Editor& e, int page)
 {
     EXPECT_EQ (e.pageIndex, page);
+    EXPECT_EQ (e.processor.editorPageIndex, page);
 
     for (auto* control : e.mainViewControls())
-        EXPECT_EQ (control->isVisible(), page == 0) << control->getName() << " " << typeid (*control).name();
+        EXPECT_EQ (control->isVisible(), page == 0 || control == &e.aboutButton) << control->getName() << " " << typeid (*control).name();
 
     const auto pages = e.pageComponents();
     for (size_t i = 0; i < pages.size(); ++i)
@@ -30,14 +31,13 @@ void expectShowing (Editor& e, int page)
     for (size_t i = 0; i < e.tabButtons.size(); ++i)
     {
         EXPECT_EQ (e.tabButtons[i].getToggleState(), page == static_cast<int> (i)) << "tab " << i;
-        EXPECT_FALSE (e.tabButtons[i].isVisible()) << "tab " << i;
+        EXPECT_TRUE (e.tabButtons[i].isVisible()) << "tab " << i;
     }
 }
 
 void clickTab (Editor& e, int tab)
 {
-    // The tab row is hidden: its click handlers are called as a click would.
-    e.tabButtons[static_cast<size_t> (tab)].onClick();
+    editortest::userClick (e.tabButtons[static_cast<size_t> (tab)]);
 }
 } // namespace
 
