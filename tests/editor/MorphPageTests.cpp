@@ -87,7 +87,7 @@ struct MorphPageFixture : editortest::EditorFixture
 
     float raw (const char* parameterId) { return processor.parameters.getRawParameterValue (parameterId)->load(); }
 
-    // The main view's "Body" tab, clicked as the user clicks it (the tab row itself is hidden).
+    // The "Body" tab's click handler, as a click on it runs it.
     void clickBodyTab() { editor->tabButtons[bodyPageIndex].onClick(); }
 
     // The editor on the virtual display with the body page opened from its tab, so the page's
