@@ -51,19 +51,68 @@ float readRing (const std::vector<float>& ring, int w, float delay)
     return ring[(size_t) i0] + (ring[(size_t) i1] - ring[(size_t) i0]) * (pos - static_cast<float> (i0));
 }
 
-struct EnsembleReference
+// A smoothed control's step toward its target.
+void glide (float& value, float target, float k) { value += (target - value) * k; }
+
+// The ensemble's and the dimension's pair of rings with their shared write index, and what both
+// stages do with them alike: the cross-fed inputs, the writes after a sample's reads, the two
+// oscillators' steps and the clear of an idle stage.
+struct RingPair
+{
+    RingPair (const std::vector<float>& left, const std::vector<float>& right, int writeIndex, double p1, double p2)
+        : ringLeft (left), ringRight (right), w (writeIndex), phase1 (p1), phase2 (p2)
+    {
+    }
+
+    bool usable() const { return ringLeft.size() >= 8 && ringRight.size() == ringLeft.size(); }
+
+    static void crossFeed (float xL, float xR, float cross, float& inL, float& inR)
+    {
+        inL = (1.0f - cross) * xL + cross * xR;
+        inR = (1.0f - cross) * xR + cross * xL;
+    }
+
+    void write (float inL, float inR)
+    {
+        ringLeft[(size_t) w] = inL;
+        ringRight[(size_t) w] = inR;
+        w = (w + 1) % static_cast<int> (ringLeft.size());
+    }
+
+    // The second oscillator runs at `ratio` times the first one's rate (Hz, already limited).
+    void stepOscillators (double rate, float ratio, double srDash)
+    {
+        const double omega = 2.0 * piDouble * rate;
+        phase2 += static_cast<double> (ratio) * omega / srDash;
+        phase1 += omega / srDash;
+        wrap (phase1);
+        wrap (phase2);
+    }
+
+    void clear()
+    {
+        std::fill (ringLeft.begin(), ringLeft.end(), 0.0f);
+        std::fill (ringRight.begin(), ringRight.end(), 0.0f);
+        w = 0;
+    }
+
+    std::vector<float> ringLeft, ringRight;
+    int w;
+    double phase1, phase2;
+};
+
+struct EnsembleReference : RingPair
 {
     explicit EnsembleReference (const QuoraneHalmoAudioProcessor& p)
-        : ringLeft (p.ensembleRingLeft), ringRight (p.ensembleRingRight), w (p.ensembleWriteIndex), phase1 (p.ensemblePhase1),
-          phase2 (p.ensemblePhase2), toneLeft (p.ensembleToneLeft), toneRight (p.ensembleToneRight), rate (p.ensembleRateSmoothed),
-          depth (p.ensembleDepthSmoothed), spread (p.ensembleSpreadSmoothed), mix (p.ensembleMixSmoothed)
+        : RingPair (p.ensembleRingLeft, p.ensembleRingRight, p.ensembleWriteIndex, p.ensemblePhase1, p.ensemblePhase2),
+          toneLeft (p.ensembleToneLeft), toneRight (p.ensembleToneRight), rate (p.ensembleRateSmoothed), depth (p.ensembleDepthSmoothed),
+          spread (p.ensembleSpreadSmoothed), mix (p.ensembleMixSmoothed)
     {
     }
 
     void block (float* left, float* right, int count, const effects::EnsembleControls& t, bool on, double sr)
     {
-        const int n = static_cast<int> (ringLeft.size());
-        if (n >= 8 && ringRight.size() == ringLeft.size() && (t.mix > 0.0001f || mix > 0.0001f))
+        if (usable() && (t.mix > 0.0001f || mix > 0.0001f))
         {
             const float k = engine::onePoleCoefficient (18.0f, sr);
             const float kTone = engine::onePoleCoefficient (11500.0f, sr);
@@ -72,15 +121,13 @@ struct EnsembleReference
             for (int i = 0; i < count; ++i)
             {
                 const float xL = left[i], xR = right[i];
-                rate += (t.rate - rate) * k;
-                depth += (t.depth - depth) * k;
-                spread += (t.spread - spread) * k;
-                mix += (t.mix - mix) * k;
+                glide (rate, t.rate, k);
+                glide (depth, t.depth, k);
+                glide (spread, t.spread, k);
+                glide (mix, t.mix, k);
                 const float s = clamp01 (spread), dd = clamp01 (depth);
-
-                const float cross = 0.025f + 0.075f * s;
-                const float inL = (1.0f - cross) * xL + cross * xR;
-                const float inR = (1.0f - cross) * xR + cross * xL;
+                float inL, inR;
+                crossFeed (xL, xR, 0.025f + 0.075f * s, inL, inR);
 
                 const float modA = 0.8f + 4.2f * dd, baseA = 8.5f + 3.5f * s;
                 const float modB = 1.2f + 6.0f * dd, baseB = 15.0f + 6.0f * s;
@@ -93,9 +140,7 @@ struct EnsembleReference
 
                 const float b = readRing (ringLeft, w, samples (tapB)), d = readRing (ringLeft, w, samples (tapD));
                 const float a = readRing (ringRight, w, samples (tapA)), c = readRing (ringRight, w, samples (tapC));
-                ringLeft[(size_t) w] = inL;
-                ringRight[(size_t) w] = inR;
-                w = (w + 1) % n;
+                write (inL, inR);
 
                 const float wetL = 0.42f * b + 0.58f * d;
                 const float wetR = 0.42f * c + 0.58f * a;
@@ -110,42 +155,32 @@ struct EnsembleReference
                 left[i] = outL * m + xL * (1.0f - m);
                 right[i] = outR * m + xR * (1.0f - m);
 
-                const double omega = 2.0 * piDouble * std::min (1.2, std::max (0.01, static_cast<double> (rate)));
-                phase2 += static_cast<double> (0.61f + 0.22f * s) * omega / srDash;
-                phase1 += omega / srDash;
-                wrap (phase1);
-                wrap (phase2);
+                stepOscillators (std::min (1.2, std::max (0.01, static_cast<double> (rate))), 0.61f + 0.22f * s, srDash);
             }
         }
         if (! on && mix <= 0.0001f)
         {
-            std::fill (ringLeft.begin(), ringLeft.end(), 0.0f);
-            std::fill (ringRight.begin(), ringRight.end(), 0.0f);
-            w = 0;
+            clear();
             toneLeft = toneRight = 0.0f;
         }
     }
 
-    std::vector<float> ringLeft, ringRight;
-    int w;
-    double phase1, phase2;
     float toneLeft, toneRight, rate, depth, spread, mix;
 };
 
-struct DimensionReference
+struct DimensionReference : RingPair
 {
     explicit DimensionReference (const QuoraneHalmoAudioProcessor& p)
-        : ringLeft (p.dimensionRingLeft), ringRight (p.dimensionRingRight), w (p.dimensionWriteIndex), phase1 (p.dimensionPhase1),
-          phase2 (p.dimensionPhase2), lowLeft (p.dimensionLowLeft), lowRight (p.dimensionLowRight), bandLeft (p.dimensionBandLeft),
-          bandRight (p.dimensionBandRight), rate (p.dimensionRateSmoothed), depth (p.dimensionDepthSmoothed),
-          spread (p.dimensionSpreadSmoothed), tone (p.dimensionToneSmoothed), mix (p.dimensionMixSmoothed)
+        : RingPair (p.dimensionRingLeft, p.dimensionRingRight, p.dimensionWriteIndex, p.dimensionPhase1, p.dimensionPhase2),
+          lowLeft (p.dimensionLowLeft), lowRight (p.dimensionLowRight), bandLeft (p.dimensionBandLeft), bandRight (p.dimensionBandRight),
+          rate (p.dimensionRateSmoothed), depth (p.dimensionDepthSmoothed), spread (p.dimensionSpreadSmoothed), tone (p.dimensionToneSmoothed),
+          mix (p.dimensionMixSmoothed)
     {
     }
 
     void block (float* left, float* right, int count, const effects::DimensionControls& t, bool on, double sr)
     {
-        const int n = static_cast<int> (ringLeft.size());
-        if (n >= 8 && ringRight.size() == ringLeft.size() && (t.mix > 0.0001f || mix > 0.0001f))
+        if (usable() && (t.mix > 0.0001f || mix > 0.0001f))
         {
             const float k = engine::onePoleCoefficient (22.0f, sr);
             const float kLow = engine::onePoleCoefficient (120.0f + 120.0f * t.spread, sr);
@@ -155,16 +190,14 @@ struct DimensionReference
             for (int i = 0; i < count; ++i)
             {
                 const float xL = left[i], xR = right[i];
-                rate += (t.rate - rate) * k;
-                depth += (t.depth - depth) * k;
-                spread += (t.spread - spread) * k;
-                tone += (t.tone - tone) * k;
-                mix += (t.mix - mix) * k;
+                glide (rate, t.rate, k);
+                glide (depth, t.depth, k);
+                glide (spread, t.spread, k);
+                glide (tone, t.tone, k);
+                glide (mix, t.mix, k);
                 const float sp = clamp01 (spread), dp = clamp01 (depth);
-
-                const float cross = 0.01f + 0.055f * sp;
-                const float inL = (1.0f - cross) * xL + cross * xR;
-                const float inR = (1.0f - cross) * xR + cross * xL;
+                float inL, inR;
+                crossFeed (xL, xR, 0.01f + 0.055f * sp, inL, inR);
 
                 const float swing = 0.35f + 5.8f * dp;
                 const double e = static_cast<double> (0.55f + 0.38f * sp) * piDouble;
@@ -177,10 +210,9 @@ struct DimensionReference
 
                 const float a = readRing (ringLeft, w, samples (tapA)), b = readRing (ringLeft, w, samples (tapB));
                 const float c = readRing (ringRight, w, samples (tapC)), d = readRing (ringRight, w, samples (tapD));
-                ringLeft[(size_t) w] = inL;
-                ringRight[(size_t) w] = inR;
-                w = (w + 1) % n;
+                write (inL, inR);
 
+                // Each path mixes one tap of each ring, then is high-passed and low-passed.
                 const float pathA = 0.38f * b + 0.62f * d;
                 const float pathB = 0.38f * c + 0.62f * a;
                 lowLeft += (pathA - lowLeft) * kLow;
@@ -194,25 +226,16 @@ struct DimensionReference
                 left[i] = std::tanh (1.08f * (side + mid)) * m + xL * (1.0f - m);
                 right[i] = std::tanh (1.08f * (mid - side)) * m + xR * (1.0f - m);
 
-                const double omega = 2.0 * piDouble * static_cast<double> (limit (rate, 0.01f, 1.2f));
-                phase2 += static_cast<double> (0.43f + 0.24f * sp) * omega / srDash;
-                phase1 += omega / srDash;
-                wrap (phase1);
-                wrap (phase2);
+                stepOscillators (static_cast<double> (limit (rate, 0.01f, 1.2f)), 0.43f + 0.24f * sp, srDash);
             }
         }
         if (! on && mix <= 0.0001f)
         {
-            std::fill (ringLeft.begin(), ringLeft.end(), 0.0f);
-            std::fill (ringRight.begin(), ringRight.end(), 0.0f);
-            w = 0;
+            clear();
             lowLeft = lowRight = bandLeft = bandRight = 0.0f;
         }
     }
 
-    std::vector<float> ringLeft, ringRight;
-    int w;
-    double phase1, phase2;
     float lowLeft, lowRight, bandLeft, bandRight, rate, depth, spread, tone, mix;
 };
 
@@ -245,14 +268,14 @@ struct GlassGlowReference
             for (int i = 0; i < count; ++i)
             {
                 const float xL = left[i], xR = right[i];
-                glassAmount += (t.glassAmount - glassAmount) * k;
-                color += (t.glassColor - color) * k;
-                motion += (t.glassMotion - motion) * k;
-                glassMix += (t.glassMix - glassMix) * k;
-                glowAmount += (t.glowAmount - glowAmount) * k;
-                warmth += (t.glowWarmth - warmth) * k;
-                bloom += (t.glowBloom - bloom) * k;
-                glowMix += (t.glowMix - glowMix) * k;
+                glide (glassAmount, t.glassAmount, k);
+                glide (color, t.glassColor, k);
+                glide (motion, t.glassMotion, k);
+                glide (glassMix, t.glassMix, k);
+                glide (glowAmount, t.glowAmount, k);
+                glide (warmth, t.glowWarmth, k);
+                glide (bloom, t.glowBloom, k);
+                glide (glowMix, t.glowMix, k);
                 const float gA = clamp01 (glassAmount), C = clamp01 (color), M = clamp01 (motion);
                 const float wA = clamp01 (glowAmount), W = clamp01 (warmth), Bl = clamp01 (bloom);
 

@@ -279,7 +279,7 @@ TEST (Favourites, FileLinesAndKeys)
         for (const bool isFactory : { true, false })
         {
             const auto key = makeFavouriteKey (name, isFactory);
-            EXPECT_EQ (parseFavouritesText (makeFavouritesText ({ key })), juce::StringArray (key)) << name;
+            EXPECT_EQ (parseFavouritesText (makeFavouritesText ({ key })).joinIntoString ("|"), key) << name;
         }
 }
 

@@ -1,5 +1,5 @@
-// A second process for the favourites tests: stars factory sounds one after another, as a user
-// clicking the star in another instance of the plug-in would, while the test process does the
+// A process of its own for the favourites tests: stars factory sounds one after another, as a
+// user clicking the star in an instance of the plug-in would, while another such process does the
 // same. Usage: halmo_favourites_starrer <first index> <count> <start file>. It builds its
 // processor (under the HOME it was started with), creates "<start file>.ready-<first index>",
 // waits for the start file to exist, then loads and stars sounds first .. first + count - 1.
