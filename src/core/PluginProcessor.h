@@ -174,9 +174,10 @@ public:
     bool isFavouritePreset (const juce::String& name, bool isFactory) const;
 
     // Adds the current preset's favourite key, or removes every copy of it, and rewrites the
-    // favourites file; true when the key was added. The file is read first, so a favourite that
-    // another instance saved in the meantime is kept; a file that exists but cannot be read is
-    // left alone and the change holds for this session.
+    // favourites file; true when the key was added. The file is read, changed and rewritten as
+    // one step under an inter-process lock named for the preset folder, so a favourite that
+    // another instance (in this process or another) saved in the meantime is kept; a file that
+    // exists but cannot be read is left alone and the change holds for this session.
     bool toggleCurrentPresetFavourite();
 
     juce::String getCurrentPresetName() const { return currentPresetName; }

@@ -150,6 +150,13 @@ void QuoraneHalmoAudioProcessor::processEffects (juce::AudioBuffer<float>& buffe
 
     const bool echoProcesses = echoOn && echoWetShare > 0.001f;
     const bool fullReverbProcesses = fullReverbOn && fullReverbWetShare > 0.001f;
+
+    // The full reverb's hold runs down in every block it does not process, whichever reverb is
+    // on: held while the light reverb plays (or while nothing does), it would keep the reverb on
+    // for ever, and the chain would never idle or clear.
+    if (! fullReverbProcesses)
+        reverbHoldSamples = std::max (0, reverbHoldSamples - n);
+
     if (! (chorusRuns || modulationStagesRan || echoProcesses || lightReverbOn || fullReverbProcesses))
         return;
 

@@ -38,10 +38,42 @@ bool QuoraneHalmoAudioProcessor::isCurrentPresetFavourite() const
     return isFavouritePreset (currentPresetName, currentPresetIsFactory);
 }
 
+namespace
+{
+// Long enough for any other instance to finish its read and write; a lock that cannot be had by
+// then (a stuck file system) does not freeze the editor, and the toggle goes ahead unlocked.
+constexpr int favouritesLockWaitMs = 3000;
+
+// Holds the favourites lock of a preset folder while it lives, when it could be had.
+class FavouritesLock
+{
+public:
+    explicit FavouritesLock (const juce::File& presetFolder) : lock (favouritesLockName (presetFolder))
+    {
+        held = lock.enter (favouritesLockWaitMs);
+    }
+
+    ~FavouritesLock()
+    {
+        if (held)
+            lock.exit();
+    }
+
+    JUCE_DECLARE_NON_COPYABLE (FavouritesLock)
+
+private:
+    juce::InterProcessLock lock;
+    bool held = false;
+};
+} // namespace
+
 bool QuoraneHalmoAudioProcessor::toggleCurrentPresetFavourite()
 {
-    // Another instance may have starred or unstarred presets since this one read the file: the
-    // change applies to what the file holds now.
+    // Instances in this and other processes share the file: each reads, changes and rewrites it
+    // as one step under a lock named for the preset folder, so that the change applies to what
+    // the file holds now and no two toggles write over each other's stars. The lock is held for
+    // this one step, on the message thread only.
+    const FavouritesLock lock (getPresetFolder());
     auto onDisk = readFavouritesFile();
     if (onDisk)
         favourites = std::move (*onDisk);

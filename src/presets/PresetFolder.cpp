@@ -103,9 +103,22 @@ bool replaceFileWithText (const juce::File& target, const juce::String& text)
     return false;
 }
 
+namespace
+{
+// The one rule that makes a favourite key, both of a preset's name and of a line read from the
+// favourites file: no line breaks, no white space at either end. A key is then exactly what its
+// line reads back as, so a name that ends in a space keeps its star after the file is read again
+// and a toggle finds (and never duplicates) its line. A line holds no line breaks, so the rule
+// reads every file as plain trimming always did.
+juce::String favouriteKeyOf (const juce::String& text)
+{
+    return text.removeCharacters ("\r\n").trim();
+}
+} // namespace
+
 juce::String makeFavouriteKey (const juce::String& name, bool isFactory)
 {
-    return juce::String (isFactory ? "F:" : "U:") + name.removeCharacters ("\r\n");
+    return favouriteKeyOf (juce::String (isFactory ? "F:" : "U:") + name);
 }
 
 juce::StringArray parseFavouritesText (const juce::String& text)
@@ -115,9 +128,14 @@ juce::StringArray parseFavouritesText (const juce::String& text)
 
     juce::StringArray keys;
     for (const auto& line : lines)
-        if (const auto key = line.trim(); key.isNotEmpty())
+        if (const auto key = favouriteKeyOf (line); key.isNotEmpty())
             keys.add (key);
     return keys;
+}
+
+juce::String favouritesLockName (const juce::File& presetFolder)
+{
+    return "QuoraneHalmo-favourites-" + juce::String::toHexString (presetFolder.getFullPathName().hashCode64());
 }
 
 juce::String makeFavouritesText (const juce::StringArray& keys)

@@ -35,13 +35,19 @@ juce::File getPresetFolder();
 // the one the caller gives.
 juce::File getUserPresetFileForName (const juce::String& presetName);
 
-// "F:" or "U:" and the preset's name, with any CR and LF removed: the favourites file holds one
-// key per line, so a key must never break a line.
+// "F:" or "U:" and the preset's name, with any CR and LF removed and the white space at its end
+// trimmed: the favourites file holds one key per line and trims its lines when read, so a key is
+// formed as its line reads back. A name that differs only in white space at its end shares the
+// key.
 juce::String makeFavouriteKey (const juce::String& name, bool isFactory);
 
 // The favourites file's text as keys: any of CR, LF or CR LF ends a line, lines of white space
 // only are dropped and the others trimmed, in file order, duplicates kept.
 juce::StringArray parseFavouritesText (const juce::String& text);
+
+// The name of the inter-process lock under which every instance, in any process, reads, changes
+// and rewrites the favourites file of `presetFolder` as one step.
+juce::String favouritesLockName (const juce::File& presetFolder);
 
 // The keys as the favourites file holds them: joined by CR LF, nothing after the last one.
 juce::String makeFavouritesText (const juce::StringArray& keys);

@@ -164,6 +164,34 @@ TEST (HostState, BlocksThatDoNotQualifyChangeNothing)
     EXPECT_FALSE (processor.isEngineResetRequested());
 }
 
+// States nest two elements deep; 32 levels are accepted, and the 33rd is refused before the
+// parser, which descends one call per level, reads it.
+TEST (HostState, NestingUpTo32LevelsIsAcceptedAndDeeperRefused)
+{
+    const auto nestedState = [] (int levels)
+    {
+        std::string text = "<QuoraneHalmoFreeParameters factoryPresetIndex=\"-1\" currentPresetName=\"Nested\">";
+        for (int level = 1; level < levels; ++level)
+            text += "<a>";
+        for (int level = 1; level < levels; ++level)
+            text += "</a>";
+        return stateBlockAroundBytes (text + "</QuoraneHalmoFreeParameters>");
+    };
+
+    for (const int levels : { 2, 32, 33 })
+    {
+        SCOPED_TRACE (levels);
+        QuoraneHalmoAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 64);
+        setIdentity (processor, 5, "Untouched", "Same", true);
+        restore (processor, nestedState (levels));
+        const bool accepted = levels <= 32;
+        EXPECT_EQ (processor.currentPresetName, accepted ? "Nested" : "Untouched");
+        EXPECT_EQ (processor.currentPresetIndex, accepted ? -1 : 5);
+        EXPECT_EQ (processor.isEngineResetRequested(), accepted);
+    }
+}
+
 TEST (HostState, LengthFieldLargerThanTheDataParsesWhatIsThere)
 {
     QuoraneHalmoAudioProcessor source;
@@ -223,30 +251,35 @@ TEST (HostState, RestoredIndexIsCheckedAgainstTheLists)
     {
         int index;
         juce::String name, category;
-        bool isFactory;
+        const char* isFactory; // the saved "currentPresetIsFactory", or nullptr for a state without it
         int expectedIndex;
         juce::String expectedName, expectedCategory;
         bool expectedFactory;
     };
     const Case cases[] = {
         // An empty name takes the indexed preset's identity.
-        { 3, "", "", false, 3, "Obsidian Sub Pluck", "Dark Bass & Low Strings", true },
-        { factoryCount + 1, "", "", true, factoryCount + 1, "Pad", "Mine", false },
-        { 7, seventh.name, seventh.category, true, 7, seventh.name, seventh.category, true },
+        { 3, "", "", "0", 3, "Obsidian Sub Pluck", "Dark Bass & Low Strings", true },
+        { factoryCount + 1, "", "", "1", factoryCount + 1, "Pad", "Mine", false },
+        { 7, seventh.name, seventh.category, "1", 7, seventh.name, seventh.category, true },
         // Past both lists, or another preset at the index: found by name, the saved origin first.
-        { factoryCount + 9, "Pad", "Mine", false, factoryCount + 1, "Pad", "Mine", false },
-        { 2, "Pad", "Mine", false, factoryCount + 1, "Pad", "Mine", false },
-        { 0, seventh.name, "User", false, factoryCount, seventh.name, "User", false },
+        { factoryCount + 9, "Pad", "Mine", "0", factoryCount + 1, "Pad", "Mine", false },
+        { 2, "Pad", "Mine", "0", factoryCount + 1, "Pad", "Mine", false },
+        { 0, seventh.name, "User", "0", factoryCount, seventh.name, "User", false },
         // No preset of that name: no listed preset.
-        { 5, "Glass Harp", "Plucked", true, -1, "Glass Harp", "Plucked", true },
-        { factoryCount + 9, "", "", false, -1, "", "", false },
+        { 5, "Glass Harp", "Plucked", "1", -1, "Glass Harp", "Plucked", true },
+        { factoryCount + 9, "", "", "0", -1, "", "", false },
+        // Without a saved origin the index tells it: the first index past the factory sounds is
+        // not one of them, even when its name is found nowhere.
+        { factoryCount, "Gone", "Mine", nullptr, -1, "Gone", "Mine", false },
+        { factoryCount - 1, "Gone", "Mine", nullptr, -1, "Gone", "Mine", true },
     };
 
     for (const auto& c : cases)
     {
+        const juce::String origin = c.isFactory != nullptr ? juce::String (" currentPresetIsFactory=\"") + c.isFactory + "\"" : "";
         restore (processor, stateBlockFromXml ("<QuoraneHalmoFreeParameters factoryPresetIndex=\"" + juce::String (c.index)
-                                               + "\" currentPresetName=\"" + c.name + "\" currentPresetCategory=\"" + c.category
-                                               + "\" currentPresetIsFactory=\"" + (c.isFactory ? "1" : "0") + "\"/>"));
+                                               + "\" currentPresetName=\"" + c.name + "\" currentPresetCategory=\"" + c.category + "\""
+                                               + origin + "/>"));
         SCOPED_TRACE (juce::String (c.index) + " " + c.name);
         EXPECT_EQ (processor.currentPresetIndex, c.expectedIndex);
         EXPECT_EQ (processor.currentPresetName, c.expectedName);

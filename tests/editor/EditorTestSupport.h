@@ -209,6 +209,18 @@ inline bool sameImage (const juce::Image& a, const juce::Image& b)
     return true;
 }
 
+// The smallest rectangle that holds every pixel of `image` that is not fully transparent; empty
+// when nothing was painted.
+inline juce::Rectangle<int> paintedBounds (const juce::Image& image)
+{
+    juce::Rectangle<int> painted;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() != 0)
+                painted = painted.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : painted.getUnion ({ x, y, 1, 1 });
+    return painted;
+}
+
 // The front-most child that is not kept on top (the editor's resizer corner always is).
 inline juce::Component* frontChild (juce::Component& parent)
 {

@@ -277,21 +277,34 @@ TEST (PageKnobPaint, ModulationRingRunsFromTheValueInTheSignsColour)
     }
 }
 
+// A knob too small for its margins draws every part at zero size (all radii and widths held at 0
+// or more), which leaves nothing to see but the six choice marks of a type knob around one point
+// (a remnant at most 20 px across); it never spreads rings of negative radius over its neighbours.
 TEST (PageKnobPaint, TooSmallAKnobPaintsNothingHarmful)
 {
-    for (const auto size : { 0, 3, 8, 12 })
-    {
-        SCOPED_TRACE (size);
-        PageKnob knob ("Coarse", blueAccent, PageKnob::reverbTypeName);
-        knob.setSize (size, size);
-        knob.setModulationAmount (0.5f);
+    for (const int format : { PageKnob::percent, PageKnob::reverbTypeName })
+        for (const auto size : { 0, 3, 8, 12 })
+            for (const bool square : { false, true })
+            {
+                SCOPED_TRACE (testing::Message() << "format " << format << ", size " << size << (square ? ", square" : ""));
+                PageKnob knob ("Coarse", blueAccent, format);
+                if (square)
+                    knob.setSquareLayout();
+                knob.setSize (size, size);
+                knob.setModulationAmount (0.5f);
 
-        juce::Image image (juce::Image::ARGB, 40, 40, true);
-        juce::Graphics g (image);
-        knob.paint (g);
-        knob.setSquareLayout();
-        knob.paint (g);
-    }
+                juce::Image image (juce::Image::ARGB, 80, 80, true);
+                {
+                    juce::Graphics g (image);
+                    g.setOrigin ({ 30, 30 });
+                    knob.paint (g);
+                }
+                const auto painted = editortest::paintedBounds (image);
+                if (format == PageKnob::percent)
+                    EXPECT_TRUE (painted.isEmpty()) << painted.toString();
+                EXPECT_LE (painted.getWidth(), 20) << painted.toString();
+                EXPECT_LE (painted.getHeight(), 20) << painted.toString();
+            }
 }
 
 TEST (PageKnobPaint, ScreenshotOfEveryLayoutAndState)

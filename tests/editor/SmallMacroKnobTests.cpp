@@ -170,18 +170,27 @@ TEST (SmallMacroKnobPaint, ModulationRingAndNoDisabledLook)
     EXPECT_TRUE (sameImage (knobOnly (enabled), knobOnly (disabled)));
 }
 
+// A knob too small for its margins draws every part at zero size (all radii and widths held at 0
+// or more), which leaves nothing to see: it paints no pixel at all, and never spreads rings of
+// negative radius over its neighbours.
 TEST (SmallMacroKnobPaint, TooSmallAKnobPaintsNothingHarmful)
 {
     for (const auto size : { 0, 4, 9, 30 })
     {
+        SCOPED_TRACE (size);
         SmallMacroKnob knob ("TONE", teal);
         knob.setSize (size, size);
         knob.slider.setValue (0.7);
         knob.setModulationAmount (-0.3f);
 
-        juce::Image image (juce::Image::ARGB, 40, 40, true);
-        juce::Graphics g (image);
-        knob.paint (g);
+        juce::Image image (juce::Image::ARGB, 80, 80, true);
+        {
+            juce::Graphics g (image);
+            g.setOrigin ({ 30, 30 });
+            knob.paint (g);
+        }
+        const auto painted = editortest::paintedBounds (image);
+        EXPECT_TRUE (painted.isEmpty()) << painted.toString();
     }
 }
 

@@ -320,6 +320,53 @@ TEST (SplitStage, RunsOnlyOnStereoBlocksInTheModesThatKeepEveryStage)
     }
 }
 
+// Notes played in one performance mode ring out after a switch to another: whichever reverb is
+// left on, the chain lets go of every stage in silence within the tail the plug-in declares.
+TEST (EffectsFrame, ChainGoesIdleAfterAModeSwitch)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    const std::pair<int, int> switches[] = { { 0, 3 }, { 1, 3 }, { 2, 3 }, { 3, 0 }, { 3, 1 } };
+    for (const auto& [from, to] : switches)
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << from << " to " << to);
+        QuoraneHalmoAudioProcessor processor; // on the first factory sound: reverb, echo and chorus on
+        auto* mode = processor.parameters.getParameter ("performanceMode");
+        mode->setValueNotifyingHost (mode->convertTo0to1 (static_cast<float> (from)));
+        processor.prepareToPlay (rate, block);
+
+        juce::AudioBuffer<float> audio (2, block);
+        juce::MidiBuffer midi, none;
+        for (const int note : { 48, 55, 60, 64 })
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.9f), 0);
+        processor.processBlock (audio, midi);
+        for (int b = 0; b < 100; ++b)
+            processor.processBlock (audio, none);
+        midi.clear();
+        for (const int note : { 48, 55, 60, 64 })
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+        processor.processBlock (audio, midi);
+        ASSERT_TRUE (processor.reverbWasActive);
+
+        mode->setValueNotifyingHost (mode->convertTo0to1 (static_cast<float> (to)));
+        const auto idle = [&processor]
+        {
+            return ! processor.reverbWasActive && ! processor.echoWasActive && processor.ensembleMixSmoothed <= 0.0001f
+                   && processor.dimensionMixSmoothed <= 0.0001f && processor.glassMixSmoothed <= 0.0001f
+                   && processor.glowMixSmoothed <= 0.0001f;
+        };
+        const int tailBlocks = static_cast<int> (std::ceil (processor.getTailLengthSeconds() * rate / block));
+        int blocks = 0;
+        for (; blocks < tailBlocks && ! idle(); ++blocks)
+            processor.processBlock (audio, none);
+        EXPECT_TRUE (idle()) << "still active after " << blocks << " blocks";
+
+        // And it stays idle.
+        processor.processBlock (audio, none);
+        EXPECT_TRUE (idle());
+    }
+}
+
 TEST (EffectsFrame, AllocatesNothingWithEveryStageInAnyMode)
 {
     for (int channels : { 1, 2 })

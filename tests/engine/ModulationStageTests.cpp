@@ -149,6 +149,62 @@ TEST (ChorusStage, TheChorusIsTheFrameworksChorusAtFullWetBitForBit)
     }
 }
 
+// The stage's chorus is wet only, from the first sample after a prepare: the chain blends it by
+// its own smoothed share. The framework's chorus given its mix of 1 after its prepare and reset,
+// as a settings push after a prepare would give it, glides there from half wet over its first
+// 50 ms and mixes the dry signal in meanwhile; the stage keeps fully wet throughout, as the
+// framework's chorus does when given its mix before its reset.
+TEST (ChorusStage, FullyWetFromItsFirstSample)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 480; // 10 ms
+    juce::dsp::Chorus<float> wetBeforeReset, mixGivenAfter;
+    for (auto* framework : { &wetBeforeReset, &mixGivenAfter })
+        framework->prepare ({ rate, static_cast<juce::uint32> (block), 2 });
+    wetBeforeReset.setMix (1.0f);
+    wetBeforeReset.reset();
+    mixGivenAfter.setMix (1.0f);
+    effects::StereoChorus chorus;
+    chorus.prepare (rate, block);
+
+    const auto set = [] (auto& c)
+    {
+        c.setRate (0.4f);
+        c.setDepth (0.3f);
+        c.setCentreDelay (7.0f);
+        c.setFeedback (0.06f);
+    };
+    set (wetBeforeReset);
+    set (mixGivenAfter);
+    set (chorus);
+
+    juce::Random random (3);
+    for (int b = 0; b < 10; ++b)
+    {
+        juce::AudioBuffer<float> stage (2, block);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                stage.setSample (ch, i, random.nextFloat() - 0.5f);
+        auto wet = stage, glided = stage;
+        chorus.process (stage.getWritePointer (0), stage.getWritePointer (1), block);
+        juce::dsp::AudioBlock<float> wetBlock (wet), glidedBlock (glided);
+        wetBeforeReset.process (juce::dsp::ProcessContextReplacing<float> (wetBlock));
+        mixGivenAfter.process (juce::dsp::ProcessContextReplacing<float> (glidedBlock));
+
+        float dryShare = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            ASSERT_EQ (std::memcmp (stage.getReadPointer (ch), wet.getReadPointer (ch), sizeof (float) * (size_t) block), 0) << "block " << b;
+            for (int i = 0; i < block; ++i)
+                dryShare = std::max (dryShare, std::abs (glided.getSample (ch, i) - stage.getSample (ch, i)));
+        }
+        if (b < 4)
+            EXPECT_GT (dryShare, 0.01f) << "block " << b;
+        else if (b > 5)
+            EXPECT_EQ (dryShare, 0.0f) << "block " << b;
+    }
+}
+
 TEST (ModulatedDelayStages, TargetsFollowAmountsAndHoldWhileFaded)
 {
     PresetRecord s;

@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 #include "core/PresetRecord.h"
+#include "StringModelTestRig.h"
 #include "engine/HeldVoiceRows.h"
 #include "engine/StringModelLanes.h"
 #include "engine/SynthVoice.h"
@@ -148,13 +149,79 @@ struct HeldAndPlain
 };
 } // namespace
 
-// Every row of the three type tables, random settings, moving LFOs and envelopes, every mode
-// count and groups of one to four voices, with the step of every instruction set the processor
-// has: each lane gives exactly the one-voice form's output and leaves exactly its state.
-TEST (StringModelLanes, EveryLaneMatchesTheOneVoiceFormBitForBit)
+// Four voices in the middle of notes, `in` their settings, rendered for 400 samples with moving
+// LFOs and envelopes: as lanes in groups of one to four, in changing order, with the step of the
+// instruction set `set`, and one by one in the one-voice form. Each lane gives exactly the
+// one-voice form's output and leaves exactly its state.
+void expectLanesMatchTheOneVoiceForm (juce::Random& random, engine::InstructionSet set, const ModelInputs& in, int modeCount, double sampleRate)
 {
     constexpr int voiceCount = 4;
+    ModelRecords records = buildModelRecords (in);
+    records.build = 1; // lets the lanes' voice caches keep what they work out
 
+    std::vector<std::unique_ptr<SynthVoice>> lanesVoices, plainVoices;
+    std::array<VoiceModelCache, voiceCount> caches {};
+    auto splatted = std::make_unique<LaneCoefficients>();
+    for (int v = 0; v < voiceCount; ++v)
+    {
+        lanesVoices.push_back (std::make_unique<SynthVoice>());
+        randomVoice (random, *lanesVoices.back());
+        plainVoices.push_back (std::make_unique<SynthVoice> (*lanesVoices.back()));
+    }
+
+    for (int i = 0; i < 400; ++i)
+    {
+        SampleInputs sample;
+        sample.lfo1 = 2.0f * random.nextFloat() - 1.0f;
+        sample.lfo2 = 2.0f * random.nextFloat() - 1.0f;
+        sample.lfo3 = 2.0f * random.nextFloat() - 1.0f;
+        sample.sampleRate = sampleRate;
+        sample.modeCount = modeCount;
+        ModelCoefficients model;
+        buildModelCoefficients (model, in, records, sample.lfo1, sample.lfo2, modeCount);
+        splatted->splatFrom (model, 0);
+
+        // A group of one to four of the voices, in changing order.
+        const int count = 1 + i % voiceCount;
+        std::array<ModelLaneVoice, voiceCount> group {};
+        std::array<int, voiceCount> which {};
+        for (int l = 0; l < count; ++l)
+        {
+            which[(size_t) l] = (l + i) % voiceCount;
+            auto& lane = group[(size_t) l];
+            lane.voice = lanesVoices[(size_t) which[(size_t) l]].get();
+            lane.cache = &caches[(size_t) which[(size_t) l]];
+            lane.ampEnvelope = random.nextFloat();
+            lane.thirdEnvelope = random.nextFloat();
+        }
+
+        float out[modelLaneCount] {};
+        renderModelLanes (group.data(), count, records, model, *splatted, sample, out, set);
+
+        for (int l = 0; l < count; ++l)
+        {
+            auto plainSample = sample;
+            plainSample.ampEnvelope = group[(size_t) l].ampEnvelope;
+            plainSample.thirdEnvelope = group[(size_t) l].thirdEnvelope;
+            auto& plain = *plainVoices[(size_t) which[(size_t) l]];
+            const float expected = renderModelSample (plain, in, records, plainSample);
+            ASSERT_TRUE (sameBits (out[l], expected)) << "sample " << i << ", lane " << l << ": " << out[l] << " vs " << expected;
+        }
+        for (int v = 0; v < voiceCount; ++v)
+        {
+            ASSERT_TRUE (sameState (*lanesVoices[(size_t) v], *plainVoices[(size_t) v], i % 100 == 99)) << "sample " << i << ", voice " << v;
+            lanesVoices[(size_t) v]->age += 1.0 / sampleRate;
+            plainVoices[(size_t) v]->age += 1.0 / sampleRate;
+            if (i % 50 == 49) // a glide or a new note moves the pitch the caches are kept for
+                lanesVoices[(size_t) v]->currentPitch = plainVoices[(size_t) v]->currentPitch *= 1.01;
+        }
+    }
+}
+
+// Every row of the three type tables, random settings, every mode count, and the settings that
+// hold the loop at its gain ceiling, with the step of every instruction set the processor has.
+TEST (StringModelLanes, EveryLaneMatchesTheOneVoiceFormBitForBit)
+{
     for (const auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
     {
         if (! engine::instructionSetSupported (set))
@@ -169,69 +236,15 @@ TEST (StringModelLanes, EveryLaneMatchesTheOneVoiceFormBitForBit)
                 SCOPED_TRACE (testing::Message() << "instruction set " << static_cast<int> (set) << ", exciter " << type << ", string "
                                                  << stringType << ", body " << bodyType << ", modes " << modeCount);
                 const double sampleRate = modeCount == 2 ? 96000.0 : 48000.0;
-                const ModelInputs in = randomInputs (random, type, stringType, bodyType);
-                ModelRecords records = buildModelRecords (in);
-                records.build = 1; // lets the lanes' voice caches keep what they work out
-
-                std::vector<std::unique_ptr<SynthVoice>> lanesVoices, plainVoices;
-                std::array<VoiceModelCache, voiceCount> caches {};
-                auto splatted = std::make_unique<LaneCoefficients>();
-                for (int v = 0; v < voiceCount; ++v)
-                {
-                    lanesVoices.push_back (std::make_unique<SynthVoice>());
-                    randomVoice (random, *lanesVoices.back());
-                    plainVoices.push_back (std::make_unique<SynthVoice> (*lanesVoices.back()));
-                }
-
-                for (int i = 0; i < 400; ++i)
-                {
-                    SampleInputs sample;
-                    sample.lfo1 = 2.0f * random.nextFloat() - 1.0f;
-                    sample.lfo2 = 2.0f * random.nextFloat() - 1.0f;
-                    sample.lfo3 = 2.0f * random.nextFloat() - 1.0f;
-                    sample.sampleRate = sampleRate;
-                    sample.modeCount = modeCount;
-                    ModelCoefficients model;
-                    buildModelCoefficients (model, in, records, sample.lfo1, sample.lfo2, modeCount);
-                    splatted->splatFrom (model, 0);
-
-                    // A group of one to four of the voices, in changing order.
-                    const int count = 1 + i % voiceCount;
-                    std::array<ModelLaneVoice, voiceCount> group {};
-                    std::array<int, voiceCount> which {};
-                    for (int l = 0; l < count; ++l)
-                    {
-                        which[(size_t) l] = (l + i) % voiceCount;
-                        auto& lane = group[(size_t) l];
-                        lane.voice = lanesVoices[(size_t) which[(size_t) l]].get();
-                        lane.cache = &caches[(size_t) which[(size_t) l]];
-                        lane.ampEnvelope = random.nextFloat();
-                        lane.thirdEnvelope = random.nextFloat();
-                    }
-
-                    float out[modelLaneCount] {};
-                    renderModelLanes (group.data(), count, records, model, *splatted, sample, out, set);
-
-                    for (int l = 0; l < count; ++l)
-                    {
-                        auto plainSample = sample;
-                        plainSample.ampEnvelope = group[(size_t) l].ampEnvelope;
-                        plainSample.thirdEnvelope = group[(size_t) l].thirdEnvelope;
-                        auto& plain = *plainVoices[(size_t) which[(size_t) l]];
-                        const float expected = renderModelSample (plain, in, records, plainSample);
-                        ASSERT_TRUE (sameBits (out[l], expected)) << "sample " << i << ", lane " << l << ": " << out[l] << " vs " << expected;
-                    }
-                    for (int v = 0; v < voiceCount; ++v)
-                    {
-                        ASSERT_TRUE (sameState (*lanesVoices[(size_t) v], *plainVoices[(size_t) v], i % 100 == 99)) << "sample " << i << ", voice " << v;
-                        lanesVoices[(size_t) v]->age += 1.0 / sampleRate;
-                        plainVoices[(size_t) v]->age += 1.0 / sampleRate;
-                        if (i % 50 == 49) // a glide or a new note moves the pitch the caches are kept for
-                            lanesVoices[(size_t) v]->currentPitch = plainVoices[(size_t) v]->currentPitch *= 1.01;
-                    }
-                }
+                ASSERT_NO_FATAL_FAILURE (expectLanesMatchTheOneVoiceForm (random, set, randomInputs (random, type, stringType, bodyType),
+                                                                          modeCount, sampleRate));
             }
         }
+
+        SCOPED_TRACE (testing::Message() << "instruction set " << static_cast<int> (set) << ", at the loop gain ceiling");
+        StringModelRig atCeiling (48000.0);
+        askForMoreThanTheLoopGainCeiling (atCeiling.settings, atCeiling.scene);
+        ASSERT_NO_FATAL_FAILURE (expectLanesMatchTheOneVoiceForm (random, set, atCeiling.inputs(), maxBodyModes, 48000.0));
     }
 }
 

@@ -49,6 +49,23 @@ TEST (StringModelLoop, ReadPositionWrapsAroundTheRing)
     EXPECT_EQ (readPosition (4095, 4094), 1);
 }
 
+// Where the settings ask the loop for a gain above 1, the ceiling is what it gets, for any level
+// of the third envelope: the string then rings on at its longest without growing. (The lanes are
+// held to this one-voice form under the same settings.)
+TEST (StringModelLoop, LoopGainHeldAtItsCeilingWhereTheSettingsAskForMore)
+{
+    StringModelRig rig (48000.0, 110.0);
+    askForMoreThanTheLoopGainCeiling (rig.settings, rig.scene);
+    const auto in = rig.inputs();
+    const auto records = buildModelRecords (in);
+    ModelCoefficients model;
+    buildModelCoefficients (model, in, records, 0.0f, 0.0f, maxBodyModes);
+    EXPECT_GT (model.loop.loopGainBase + model.loop.loopGainOffset, 1.05f);
+
+    for (const float third : { 0.0f, 0.5f, 1.0f })
+        EXPECT_EQ (loopFilterStep (0.25f, model.loop, third, *rig.voice), 0.99935f) << third;
+}
+
 // What the loop writes comes back exactly one delay length later, on the main string and, at its
 // own pitch ratio, on the second string: a twin voice differs from the marked one first then.
 TEST (StringModelLoop, AWrittenSampleReturnsExactlyOneDelayLengthLater)

@@ -61,3 +61,18 @@ struct StringModelRig
     float thirdEnvelope = 0.5f;
     int modeCount = 4;
 };
+
+// Settings that ask the string loop for more gain than its ceiling lets through (the loop gain
+// before the clamp is above 1.05): a bowed exciter on a bowed string, warmth, exciter tone and
+// bridge at 1, no damping and no air. A model held to them rings at its ceiling.
+inline void askForMoreThanTheLoopGainCeiling (PresetRecord& settings, MacroScene& scene)
+{
+    settings.aether = stringmodel::typeIndexToValue (stringmodel::ExciterType::bow);
+    settings.drift = stringmodel::typeIndexToValue (stringmodel::StringType::bowed);
+    settings.halmoExciterTone = 1.0f;
+    settings.halmoExciterBridge = 1.0f;
+    settings.halmoExciterDamping = settings.halmoExciterBlur = settings.halmoStringDamping = 0.0f;
+    settings.air = settings.slowDriftAmount = 0.0f;
+    scene.shapedWarmth = 1.0f;
+    scene.shapedAir = 0.0f;
+}

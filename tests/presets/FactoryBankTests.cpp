@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -291,6 +293,57 @@ TEST (FactoryBank, RecipeHelpers)
     EXPECT_EQ (record.routeAmounts[11], 1.0f);
     EXPECT_EQ (record.routeSources[0], 3);
     EXPECT_EQ (record.routeAmounts[0], -0.25f);
+}
+
+// Every factory sound's whole record, held by one fingerprint per sound: a change to any value of
+// any style's recipe (a sweep row's base or span, a rule by position, a blend, a model draw)
+// changes shipped sounds, and fails here naming them. A deliberate change of the recipe takes
+// the fingerprints this test prints in their place.
+TEST (FactoryBank, EverySoundKeepsItsRecord)
+{
+    // 64-bit FNV-1a over the name, the category, the seed and every stored value's bits.
+    const auto fingerprint = [] (const PresetRecord& record)
+    {
+        std::uint64_t hash = 0xcbf29ce484222325ULL;
+        const auto add = [&hash] (const void* data, size_t size)
+        {
+            for (size_t i = 0; i < size; ++i)
+                hash = (hash ^ static_cast<const std::uint8_t*> (data)[i]) * 0x100000001b3ULL;
+        };
+        for (const auto* text : { &record.name, &record.category })
+            add (text->toRawUTF8(), text->getNumBytesAsUTF8() + 1);
+        add (&record.seed, sizeof (record.seed));
+        for (const auto& field : getPresetFields())
+        {
+            const float value = field.parameterValueIn (record);
+            add (&value, sizeof (value));
+        }
+        return hash;
+    };
+
+    // Six to a line: one round of the six styles.
+    const std::array<std::uint64_t, numFactoryPresets> expected {
+        0xf5072cd2bdc9ddbULL, 0xd3a3890aa30bf688ULL, 0x31cfea1fc5a2658dULL, 0x7e7b3566db018b5aULL, 0x98236d2d6db94abULL, 0x3ef25d538f57cd83ULL,
+        0x3b9d051788e13185ULL, 0x1a44419066084588ULL, 0xa2a77fbbee11bbf6ULL, 0xecdb5e416365b778ULL, 0x78ada33357c3908aULL, 0xda580b50adc7c0adULL,
+        0x25fb8368484a8428ULL, 0x6dca57f807a5c301ULL, 0xffcb5c38f3e285eULL, 0xebe9519a05cc9af5ULL, 0x656420b3d72c3e4aULL, 0x4e438118bcf2452dULL,
+        0x79a46d1db0255627ULL, 0xe0adde8f0f5421cfULL, 0xfd183db00369d45aULL, 0xda2c3b38acac787aULL, 0xb39f0de98a5db1dULL, 0xeffab6ebc6461583ULL,
+        0x421929f63d6e1912ULL, 0xc1d265fb1aff989aULL, 0x4c45f7df5b00f865ULL, 0xae2337c21f043816ULL, 0xbfa1dca132c2d9eaULL, 0x55572e83200af649ULL,
+        0xbf5d4958a001c55dULL, 0x3a7a36f9b2002850ULL, 0xaf048e09e2e0673cULL, 0xf6ad4681cf69b350ULL, 0xa5881bc80ae26250ULL, 0x3d1075f1ccaa8fafULL,
+        0xd98a3f0a5ed12477ULL, 0x3c4003b9f934c98eULL, 0x154c97df64170f2ULL, 0x2927b18e84689845ULL, 0xf64442093568b190ULL, 0x8f425f3465362329ULL,
+        0x65d691800699c706ULL, 0x454f03dcc2293096ULL, 0xae2c6a12164a4d63ULL, 0xaf1dc5af04c7277dULL, 0x3498e1f723d6c1dbULL, 0x20656f022a772ed8ULL,
+        0x3f108b9e05f4795dULL, 0x38c1de5d8ab4f9b3ULL,
+    };
+
+    const auto& bank = sharedBank();
+    juce::String table;
+    for (size_t i = 0; i < bank.size(); ++i)
+    {
+        const auto actual = fingerprint (bank[i]);
+        table << "0x" << juce::String::toHexString (static_cast<juce::int64> (actual)) << "ULL, ";
+        EXPECT_EQ (actual, expected[i]) << i << " " << bank[i].name;
+    }
+    if (HasFailure())
+        ADD_FAILURE() << "fingerprints now: " << table;
 }
 
 // Every factory sound, played as a musician would, must give a usable note: a clear level while

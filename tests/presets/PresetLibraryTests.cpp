@@ -273,6 +273,88 @@ TEST (Favourites, FileLinesAndKeys)
     EXPECT_EQ (makeFavouriteKey ("Cedar Finger Pluck", true), "F:Cedar Finger Pluck");
     EXPECT_EQ (makeFavouriteKey ("Two\r\nLines\n", false), "U:TwoLines");
     EXPECT_EQ (makeFavouriteKey ("", false), "U:");
+
+    // A key is what its line reads back as.
+    for (const auto* name : { "Pad ", " Pad", "\tPad \t", "Pad \r\n ", "   ", "Two\r\nLines " })
+        for (const bool isFactory : { true, false })
+        {
+            const auto key = makeFavouriteKey (name, isFactory);
+            EXPECT_EQ (parseFavouritesText (makeFavouritesText ({ key })).joinIntoString ("|"), key) << name;
+        }
+}
+
+// A name that begins or ends with white space (a file saved as "Pad .ktpreset" names its preset
+// "Pad ") keeps its star when the file is read again, and toggling never adds a second line for
+// it. A file written before keys were trimmed reads as it always did.
+TEST (Favourites, ANameWithWhiteSpaceAtItsEndsKeepsItsStar)
+{
+    TemporaryHome home;
+    QuoraneHalmoAudioProcessor processor;
+    processor.userPresets = { userPreset ("Pad ", "User"), userPreset (" Lead\t", "User") };
+    const int pad = processor.getFactoryPresetCount(), lead = pad + 1;
+
+    processor.loadPresetByIndex (pad);
+    EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
+    processor.loadPresetByIndex (0);
+    EXPECT_TRUE (processor.toggleCurrentPresetFavourite()); // reads the file again
+    EXPECT_TRUE (processor.isFavouritePreset ("Pad ", false));
+
+    processor.loadPresetByIndex (pad);
+    EXPECT_TRUE (processor.isCurrentPresetFavourite());
+    EXPECT_FALSE (processor.toggleCurrentPresetFavourite());
+    EXPECT_EQ (fileBytes (home.favouritesFile()), "F:Cedar Finger Pluck");
+    EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
+    EXPECT_EQ (fileBytes (home.favouritesFile()), "F:Cedar Finger Pluck\r\nU:Pad");
+
+    processor.loadPresetByIndex (lead);
+    EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
+    processor.loadFavourites();
+    EXPECT_TRUE (processor.isCurrentPresetFavourite());
+    EXPECT_TRUE (processor.isFavouritePreset ("Pad ", false));
+    EXPECT_EQ (fileBytes (home.favouritesFile()), "F:Cedar Finger Pluck\r\nU:Pad\r\nU: Lead");
+
+    // Written untrimmed by an older version: the same keys, and the toggle finds its line.
+    home.writePresetFolderFile ("Favourites.txt", "U:Pad \r\n  F:Maple Finger Pluck\t\r\nU: Lead\t");
+    processor.loadFavourites();
+    EXPECT_EQ (processor.favourites, juce::StringArray ({ "U:Pad", "F:Maple Finger Pluck", "U: Lead" }));
+    EXPECT_TRUE (processor.isCurrentPresetFavourite());
+    EXPECT_FALSE (processor.toggleCurrentPresetFavourite());
+    EXPECT_EQ (fileBytes (home.favouritesFile()), "U:Pad\r\nF:Maple Finger Pluck");
+}
+
+// Two processes, each an instance of its own, star 25 sounds each at the same moment: every one
+// of the 50 stars is in the file afterwards, once.
+TEST (Favourites, TwoProcessesStarringAtOnceLoseNoStar)
+{
+    TemporaryHome home;
+    home.presetFolder().createDirectory();
+    const auto start = home.presetFolder().getParentDirectory().getChildFile ("start");
+    const auto readyOf = [&start] (int first) { return start.getSiblingFile ("start.ready-" + juce::String (first)); };
+
+    juce::ChildProcess processes[2];
+    for (int p = 0; p < 2; ++p)
+        ASSERT_TRUE (processes[p].start (juce::StringArray { HALMO_FAVOURITES_STARRER, juce::String (25 * p), "25", start.getFullPathName() }, 0));
+
+    // Both are built and waiting; then both start at once.
+    for (int waited = 0; ! (readyOf (0).exists() && readyOf (25).exists()); ++waited)
+    {
+        ASSERT_LT (waited, 60000) << "the starring processes did not get ready";
+        ASSERT_TRUE (processes[0].isRunning() || readyOf (0).exists());
+        ASSERT_TRUE (processes[1].isRunning() || readyOf (25).exists());
+        juce::Thread::sleep (1);
+    }
+    ASSERT_TRUE (start.create());
+    for (auto& process : processes)
+    {
+        ASSERT_TRUE (process.waitForProcessToFinish (120000));
+        EXPECT_EQ (process.getExitCode(), 0u);
+    }
+
+    QuoraneHalmoAudioProcessor processor;
+    const int factoryCount = processor.getFactoryPresetCount();
+    EXPECT_EQ (processor.favourites.size(), factoryCount);
+    for (int index = 0; index < factoryCount; ++index)
+        EXPECT_TRUE (processor.isFavouritePreset (processor.getPresetRecord (index).name, true)) << index;
 }
 
 // A preset whose name holds a line break still stars as one line, and stays starred when read back.

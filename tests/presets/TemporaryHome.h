@@ -23,6 +23,10 @@ public:
     {
         setenv ("HOME", previousHome.toRawUTF8(), 1);
         home.deleteRecursively();
+
+        // The favourites lock leaves its file in the system's folder for such files.
+        for (const char* folder : { "/var/tmp", "/tmp" })
+            juce::File (folder).getChildFile (favouritesLockName (presetFolder())).deleteFile();
     }
 
     // Where the processor keeps presets under this home (not created by this call).
