@@ -100,13 +100,6 @@ protected:
         return onScreen (viewPoint * navigation::pageScale + juce::Point<float> (navigation::pageX, navigation::pageY));
     }
 
-    juce::Point<int> tabCentre (int tab, bool onMainView) const
-    {
-        const auto b = navigation::tabBounds (tab, onMainView);
-        return onScreen (juce::Point<float> (static_cast<float> (b.x) + static_cast<float> (b.width) / 2.0f,
-                                             static_cast<float> (b.y) + static_cast<float> (b.height) / 2.0f));
-    }
-
     // The tabs drawn as selected: their orange underline, 2 px high at 3.8 px above the bottom.
     std::vector<int> litTabs (bool onMainView) const
     {
@@ -133,16 +126,45 @@ protected:
         return lit.empty() ? litTabs (false) : lit;
     }
 
-    // Waits for the screen to show `view` as the selected one, up to two seconds.
+    // Waits for the screen to show `view` as the selected one. The wait is by the clock, not by
+    // turns of the loop: in a sanitized build one turn can paint for a second.
     bool waitForView (int view)
     {
-        for (int i = 0; i < 100; ++i)
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+        while (litTabs (view == 0) != std::vector<int> { view })
         {
-            if (litTabs (view == 0) == std::vector<int> { view })
-                return true;
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+                return false;
             runMessageLoop (20);
         }
-        return false;
+        return true;
+    }
+
+    juce::Rectangle<int> tabOnScreen (int tab, bool onMainView) const
+    {
+        const auto b = navigation::tabBounds (tab, onMainView);
+        const auto topLeft = onScreen (juce::Point<float> (static_cast<float> (b.x), static_cast<float> (b.y)));
+        const auto bottomRight = onScreen (juce::Point<float> (static_cast<float> (b.x + b.width), static_cast<float> (b.y + b.height)));
+        return { topLeft, bottomRight };
+    }
+
+    // Clicks a tab as a person would, pressing only once the window has drawn the pointer's arrival
+    // (an unselected tab lights its outline under the pointer), so that a window seconds behind its
+    // events is not pressed at a place it has not yet seen the pointer reach.
+    void clickTab (int tab, bool onMainView)
+    {
+        const auto area = tabOnScreen (tab, onMainView);
+        const auto unlit = pointer.fingerprintOf (area);
+        pointer.moveTo (area.getCentre());
+
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+        while (pointer.fingerprintOf (area) == unlit && juce::Time::getMillisecondCounterHiRes() < deadline)
+            runMessageLoop (20);
+
+        pointer.pressLeftButton();
+        runMessageLoop (30);
+        pointer.releaseLeftButton();
+        runMessageLoop (30);
     }
 
     void click (juce::Point<int> at)
@@ -183,8 +205,16 @@ protected:
     void go (int from, int view)
     {
         SCOPED_TRACE (juce::String (viewNames[from]) + " to " + viewNames[view]);
-        click (tabCentre (view, from == 0));
-        ASSERT_TRUE (waitForView (view)) << "lit: " << juce::String (static_cast<int> (litTabs().size()));
+        // A sanitized build on a busy machine paints for seconds at a time, and an embedded window
+        // that far behind its events now and then drops a press (seen about once in twenty clicks
+        // there, never in a plain build). A tab that cannot be clicked fails all three tries.
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && ! shown; ++attempt)
+        {
+            clickTab (view, from == 0);
+            shown = waitForView (view);
+        }
+        ASSERT_TRUE (shown) << "lit: " << juce::String (static_cast<int> (litTabs().size()));
 
         const auto& probe = probes[view];
 

@@ -65,3 +65,21 @@ juce::Colour ScreenPointer::colourAt (juce::Point<int> screenPosition) const
     return juce::Colour (static_cast<juce::uint8> ((value >> 16) & 0xff), static_cast<juce::uint8> ((value >> 8) & 0xff),
                          static_cast<juce::uint8> (value & 0xff));
 }
+
+juce::uint64 ScreenPointer::fingerprintOf (juce::Rectangle<int> screenArea) const
+{
+    auto* display = connection->display;
+    auto* image = XGetImage (display, DefaultRootWindow (display), screenArea.getX(), screenArea.getY(),
+                             static_cast<unsigned int> (screenArea.getWidth()), static_cast<unsigned int> (screenArea.getHeight()),
+                             AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 0;
+
+    juce::uint64 hash = 14695981039346656037ull;
+    for (int y = 0; y < screenArea.getHeight(); ++y)
+        for (int x = 0; x < screenArea.getWidth(); ++x)
+            hash = (hash ^ static_cast<juce::uint64> (XGetPixel (image, x, y))) * 1099511628211ull;
+
+    XDestroyImage (image);
+    return hash;
+}

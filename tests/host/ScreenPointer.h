@@ -22,6 +22,8 @@ public:
     void releaseLeftButton();
 
     juce::Colour colourAt (juce::Point<int> screenPosition) const;
+    // A hash of every pixel of an area of the screen, to tell when a window has drawn a change there.
+    juce::uint64 fingerprintOf (juce::Rectangle<int> screenArea) const;
 
 private:
     struct Connection;
