@@ -142,18 +142,32 @@ TEST_F (VisionCoreFixture, TakesTheMouseOnlyOnItsDiscAndMargin)
     EXPECT_FALSE (core.hitTest (277, 317));
 }
 
-TEST (VisionCoreInEditor, PressWritesTheBodyTypeWithoutAGestureAndParameterChangesMoveIt)
+TEST (VisionCoreInEditor, APressAndItsDragsWriteTheBodyTypeInsideOneGestureAndParameterChangesMoveIt)
 {
     QuoraneHalmoAudioProcessor processor;
-    std::unique_ptr<Editor> editor (dynamic_cast<Editor*> (processor.createEditorIfNeeded()));
+    std::unique_ptr<Editor> editor (dynamic_cast<Editor*> (editortest::withParametersAtDefaults (processor).createEditorIfNeeded()));
     auto& core = *editor->visionCore;
     auto* morphMode = processor.parameters.getParameter ("morphMode");
+    const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
 
     {
+        // Crystal, then past the centre (no angle: nothing), then type 5; the gesture closes on release.
         editortest::ParameterEvents events (morphMode);
-        press (core, aroundCentre (100.0f, 90.0f));
-        EXPECT_EQ (processor.parameters.getRawParameterValue ("morphMode")->load(), 6.0f);
-        EXPECT_FALSE (events.events.contains ("gesture+")) << events.events.joinIntoString (", ");
+        const auto start = aroundCentre (100.0f, 90.0f), end = aroundCentre (100.0f, 0.0f);
+        press (core, start);
+        core.mouseDrag (editortest::mouseEvent (core, aroundCentre (4.0f, 200.0f), start, held, true));
+        core.mouseDrag (editortest::mouseEvent (core, end, start, held, true));
+        EXPECT_EQ (events.events.joinIntoString (", "), "gesture+, value 1, value " + juce::String (5.0f / 6.0f));
+        core.mouseUp (editortest::mouseEvent (core, end, start, juce::ModifierKeys(), true));
+        EXPECT_EQ (events.events.strings.getLast(), "gesture-");
+        EXPECT_EQ (processor.parameters.getRawParameterValue ("morphMode")->load(), 5.0f);
+
+        // A press at the centre picks nothing and tells the host nothing.
+        events.events.clear();
+        const auto middle = aroundCentre (5.0f, 30.0f);
+        press (core, middle);
+        core.mouseUp (editortest::mouseEvent (core, middle, middle, juce::ModifierKeys(), false));
+        EXPECT_TRUE (events.events.isEmpty()) << events.events.joinIntoString (", ");
     }
 
     morphMode->setValueNotifyingHost (morphMode->convertTo0to1 (1.0f));
