@@ -82,7 +82,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> comboAttachments;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<GestureSafeSliderAttachment>> sliderAttachments;
 
     juce::Rectangle<int> leftCard, rightCard;
 
