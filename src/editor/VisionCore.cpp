@@ -165,7 +165,9 @@ void QuoraneHalmoAudioProcessorEditor::VisionCore::resized()
 {
     const auto w = getWidth(), h = getHeight();
     slider.setBounds (0, 0, w, h);
-    // The title reaches 8 px above the component; that strip is clipped.
-    titleLabel.setBounds (0, -8, w, 24);
+    // The title along the top edge in a box that holds its font's full height inside the component,
+    // which clips whatever reaches beyond it: its letters are drawn whole.
+    const auto titleHeight = static_cast<int> (std::ceil (titleLabel.getFont().getHeight())) + titleLabel.getBorderSize().getTopAndBottom();
+    titleLabel.setBounds (0, 0, w, titleHeight);
     typeLabel.setBounds (0, h / 2 - 18, w, 36);
 }

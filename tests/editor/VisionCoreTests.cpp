@@ -181,6 +181,36 @@ TEST (VisionCoreInEditor, APressAndItsDragsWriteTheBodyTypeInsideOneGestureAndPa
     EXPECT_NE (editor->getComponentAt (toWindow ({ 455, 340 })), &core);
 }
 
+// In the window at its smallest, design and largest sizes, on every body type: the core's title
+// stays clear of the core's top edge, and a sheet of the seven cores is left for people to look at.
+TEST (VisionCoreInEditor, PicturedOnEveryBodyTypeAtEveryWindowSize)
+{
+    QuoraneHalmoAudioProcessor processor;
+    std::unique_ptr<Editor> editor (dynamic_cast<Editor*> (editortest::withParametersAtDefaults (processor).createEditorIfNeeded()));
+    auto* morphMode = processor.parameters.getParameter ("morphMode");
+
+    for (const auto& size : { juce::Point<int> (885, 540), juce::Point<int> (1180, 720), juce::Point<int> (2360, 1440) })
+    {
+        SCOPED_TRACE (size.toString());
+        editor->setSize (size.x, size.y);
+        const auto coreArea = editor->visionCore->getBoundsInParent();   // the core's cell, in window pixels
+        const auto titleEdge = juce::Rectangle<int> (coreArea.getCentreX() - coreArea.getWidth() / 4, coreArea.getY(), coreArea.getWidth() / 2, 1);
+        juce::Image sheet (juce::Image::ARGB, coreArea.getWidth() * VisionCore::numBodyTypes, coreArea.getHeight(), true);
+
+        for (int type = 0; type < VisionCore::numBodyTypes; ++type)
+        {
+            morphMode->setValueNotifyingHost (morphMode->convertTo0to1 (static_cast<float> (type)));
+            const auto window = editortest::snapshot (*editor);
+            EXPECT_LT (brightness (editortest::brightestPixel (window, titleEdge)), 200) << type;
+
+            juce::Graphics g (sheet);
+            g.drawImageAt (window.getClippedImage (coreArea), coreArea.getWidth() * type, 0);
+        }
+
+        editortest::writeScreenshot (sheet, "vision-core-types-" + juce::String (size.x) + "x" + juce::String (size.y) + ".png");
+    }
+}
+
 TEST_F (VisionCoreFixture, PhaseStepsOnlyWhileShowingAndRestartsAfterItsLimit)
 {
     for (int i = 0; i < 10; ++i)
@@ -260,6 +290,21 @@ TEST_F (VisionCoreFixture, PictureAtPhaseZeroIsRepeatableAndShowsTheSelectedType
     const auto crystalMark = aroundCentre (84.48f, 56.0f);
     EXPECT_GT (brightness (pixel (crystal, crystalMark.x, crystalMark.y)), 550);
     EXPECT_LT (brightness (pixel (crystal, 140.0f, 160.0f - 84.48f)), 300);
+}
+
+// The core clips whatever its children draw beyond its bounds. The title's box holds its font's
+// full height inside them, and painted, its letters keep clear of the top edge: none is cut off.
+TEST_F (VisionCoreFixture, TitleIsDrawnWholeInsideTheCore)
+{
+    auto* title = labelWithText (core, "HALMO CORE");
+    ASSERT_NE (title, nullptr);
+    EXPECT_TRUE (core.getLocalBounds().contains (title->getBounds())) << title->getBounds().toString();
+    EXPECT_GE (static_cast<float> (title->getBorderSize().subtractedFrom (title->getLocalBounds()).getHeight()), title->getFont().getHeight());
+
+    const auto image = core.createComponentSnapshot ({ 0, 0, 280, 24 }, true, 2.0f);
+    const auto topRow = editortest::brightestPixel (image, { 0, 0, image.getWidth(), 1 });
+    EXPECT_LT (brightness (topRow), 120) << topRow.toDisplayString (false);
+    EXPECT_GT (brightness (editortest::brightestPixel (image, { 0, 1, image.getWidth(), image.getHeight() - 1 })), 450);
 }
 
 TEST_F (VisionCoreFixture, PictureMovesWithThePhase)
