@@ -271,7 +271,7 @@ TEST_F (VisionCoreFixture, PictureAtPhaseZeroIsRepeatableAndShowsTheSelectedType
     // top, 84.5 px up) is bright in its colour while the unselected ones are dim.
     EXPECT_EQ (image.getPixelAt (3, 3).getAlpha(), 0);
     EXPECT_EQ (image.getPixelAt (276, 316).getAlpha(), 0);
-    EXPECT_GT (warmth (pixel (image, 140.0f, 160.0f)), 40);
+    EXPECT_GT (warmth (pixel (image, 140.0f, 205.0f)), 40);   // below the name's plate
 
     const auto selectedMark = pixel (image, 140.0f, 160.0f - 84.48f);
     EXPECT_GT (warmth (selectedMark), 80) << selectedMark.toDisplayString (false);
@@ -305,6 +305,81 @@ TEST_F (VisionCoreFixture, TitleIsDrawnWholeInsideTheCore)
     const auto topRow = editortest::brightestPixel (image, { 0, 0, image.getWidth(), 1 });
     EXPECT_LT (brightness (topRow), 120) << topRow.toDisplayString (false);
     EXPECT_GT (brightness (editortest::brightestPixel (image, { 0, 1, image.getWidth(), image.getHeight() - 1 })), 450);
+}
+
+// How much lighter the lighter of two colours is, as screens show them: the ratio of their
+// relative luminances (linear light, each plus 0.05), 1 for equal colours, 21 for white on black.
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto linear = [] (juce::uint8 channel)
+        {
+            const auto v = channel / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    };
+
+    const auto la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+
+// The centre label names the body type in the type's own colour over the glowing core. Against
+// what lies behind its letters (the picture drawn without them) it must stand out on every type
+// nearly as well as on black, the dark types included, through the animation.
+TEST_F (VisionCoreFixture, CentreLabelStandsOutOnEveryBodyType)
+{
+    if (! editortest::showOnDesktop (core))
+        GTEST_SKIP() << "no display";
+
+    for (int type = 0; type < VisionCore::numBodyTypes; ++type)
+    {
+        SCOPED_TRACE (VisionCore::bodyTypeName (type));
+        core.slider.setValue (type, juce::sendNotificationSync);
+        auto* label = labelWithText (core, VisionCore::bodyTypeName (type));
+        ASSERT_NE (label, nullptr);
+        const auto textColour = label->findColour (juce::Label::textColourId);
+        const auto area = label->getBounds();
+        writeScreenshotOnBackground (core, "vision-core-type-" + juce::String (type) + ".png");
+
+        double weakest = 100.0;
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            const auto withName = core.createComponentSnapshot (area, true, 2.0f);
+            label->setColour (juce::Label::textColourId, juce::Colours::transparentBlack);
+            const auto behind = core.createComponentSnapshot (area, true, 2.0f);
+            label->setColour (juce::Label::textColourId, textColour);
+
+            // The letters: where the name changes the picture; the mean colour behind them.
+            double red = 0, green = 0, blue = 0;
+            int letters = 0;
+            for (int y = 0; y < withName.getHeight(); ++y)
+                for (int x = 0; x < withName.getWidth(); ++x)
+                {
+                    const auto front = pixel (withName, static_cast<float> (x), static_cast<float> (y));
+                    const auto back = pixel (behind, static_cast<float> (x), static_cast<float> (y));
+                    if (std::abs (front.getRed() - back.getRed()) + std::abs (front.getGreen() - back.getGreen())
+                            + std::abs (front.getBlue() - back.getBlue()) < 60)
+                        continue;
+                    red += back.getRed();
+                    green += back.getGreen();
+                    blue += back.getBlue();
+                    ++letters;
+                }
+
+            ASSERT_GT (letters, 40) << "frame " << frame;
+            const auto meanBehind = juce::Colour::fromRGB (static_cast<juce::uint8> (red / letters), static_cast<juce::uint8> (green / letters),
+                                                           static_cast<juce::uint8> (blue / letters));
+            weakest = juce::jmin (weakest, contrastRatio (textColour.withAlpha (1.0f), meanBehind));
+
+            for (int tick = 0; tick < 90; ++tick)
+                core.advanceAnimation();
+        }
+
+        // Almost what the colour would show on black: even "Dark Body" (2.9 : 1 at best) stays legible.
+        EXPECT_GE (weakest, 0.85 * contrastRatio (textColour.withAlpha (1.0f), juce::Colours::black)) << weakest;
+    }
 }
 
 TEST_F (VisionCoreFixture, PictureMovesWithThePhase)
