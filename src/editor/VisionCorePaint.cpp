@@ -135,6 +135,7 @@ void paintArcsAndCore (juce::Graphics& g, const Palette& p, juce::Point<float> c
     g.setColour (withAlphaByte (shiftingColour (p, 0.94f * phi + 4.4f, 0.67f * phi + 0.8f, 0.24f), 0x70));
     strokeCircle (g, c, r - 2.0f, 2.0f);
 }
+
 // A soft dark plate under a label's text, laid out as the label lays out its text, with a
 // tighter shadow round the letters: the name reads in its own colour whatever the picture shows
 // behind it, and the plate's edges fade into the picture.
