@@ -56,6 +56,11 @@ QuoraneHalmoAudioProcessorEditor::AboutOverlay::AboutOverlay (QuoraneHalmoAudioP
     addAndMakeVisible (closeButton);
 
     setInterceptsMouseClicks (true, true);
+
+    // JUCE keeps the editor's resize corner in front of every child that is not kept on top
+    // itself. Kept on top too, and added after the corner, the overlay covers and dims the corner
+    // with the rest of the window and takes its clicks while it shows.
+    setAlwaysOnTop (true);
 }
 
 QuoraneHalmoAudioProcessorEditor::AboutOverlay::~AboutOverlay()

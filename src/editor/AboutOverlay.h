@@ -5,7 +5,8 @@
 // A full-window layer over the editor with a centred card about the product and a "Close"
 // button. It covers the editor in window pixels (not in the design space) and scales its card
 // with the editor's size, between 0.85 and 1.35 of its design size. A release outside the card
-// closes it; while it shows, the controls under it take no mouse input.
+// closes it; while it shows, the controls under it, the window's resize corner included, take no
+// mouse input.
 class QuoraneHalmoAudioProcessorEditor::AboutOverlay : public juce::Component
 {
 public:

@@ -11,6 +11,14 @@ void setUpTransparentRotarySlider (juce::Slider& slider)
         slider.setColour (id, juce::Colours::transparentBlack);
 }
 
+void PressGesture::setValue (juce::Slider& slider, double value)
+{
+    if (drag == nullptr)
+        drag = std::make_unique<juce::Slider::ScopedDragNotification> (slider);
+
+    slider.setValue (value, juce::sendNotificationSync);
+}
+
 bool ModulationRing::setAmount (float newAmount) noexcept
 {
     const auto clamped = rounddrawing::clampSafe (newAmount, -1.0f, 1.0f);

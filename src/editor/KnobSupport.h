@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 // What the knob-like widgets share: the JUCE slider each holds for its value, binding and mouse
@@ -10,6 +11,23 @@
 
 // Rotary with horizontal or vertical drag, no text box, and nothing of its own drawn.
 void setUpTransparentRotarySlider (juce::Slider&);
+
+// The change gesture of a widget that sets its slider from the mouse itself: held from the first
+// value a press writes until the release, so the slider's binding writes every value of the press
+// and its drags inside one gesture, as it does for a drag of the slider's own.
+class PressGesture
+{
+public:
+    // Opens the gesture if this press has not yet, then sets the slider's value with a synchronous
+    // notification, so a binding writes its parameter at once.
+    void setValue (juce::Slider& slider, double value);
+
+    // Ends the gesture, if one is open.
+    void end() noexcept { drag.reset(); }
+
+private:
+    std::unique_ptr<juce::Slider::ScopedDragNotification> drag;
+};
 
 // The signed modulation amount every knob and orb holds, kept within -1..1.
 class ModulationRing

@@ -182,17 +182,12 @@ void QuoraneHalmoAudioProcessorEditor::MacroOrb::setValueFromAngle (juce::Point<
 void QuoraneHalmoAudioProcessorEditor::MacroOrb::moveTo (juce::Point<float> position)
 {
     if (const auto value = valueForPosition (position))
-    {
-        if (dragGesture == nullptr)
-            dragGesture = std::make_unique<juce::Slider::ScopedDragNotification> (slider);
-
-        slider.setValue (*value, juce::sendNotificationSync);
-    }
+        pressGesture.setValue (slider, *value);
 }
 
 void QuoraneHalmoAudioProcessorEditor::MacroOrb::mouseDown (const juce::MouseEvent& e)
 {
-    dragGesture.reset();
+    pressGesture.end();
     moveTo (e.position);
 }
 
@@ -203,7 +198,7 @@ void QuoraneHalmoAudioProcessorEditor::MacroOrb::mouseDrag (const juce::MouseEve
 
 void QuoraneHalmoAudioProcessorEditor::MacroOrb::mouseUp (const juce::MouseEvent&)
 {
-    dragGesture.reset();
+    pressGesture.end();
 }
 
 void QuoraneHalmoAudioProcessorEditor::MacroOrb::paint (juce::Graphics& g)

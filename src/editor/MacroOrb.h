@@ -3,7 +3,6 @@
 #include "editor/KnobSupport.h"
 #include "editor/PluginEditor.h"
 
-#include <memory>
 #include <optional>
 
 // The large round control of the main view: EXCITER (bound to "aether") and STRING ("drift")
@@ -68,7 +67,7 @@ private:
 
     // Open from the first value a press writes until the release; tells the binding's parameter
     // that the user is holding it.
-    std::unique_ptr<juce::Slider::ScopedDragNotification> dragGesture;
+    PressGesture pressGesture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MacroOrb)
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
+#include "editor/GestureSafeSliderAttachment.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -184,7 +185,8 @@ public:
     enum EffectToggle { holdToggle, sustainToggle, chorusToggle, ensembleToggle, dimensionToggle, reverbToggle };
     std::array<juce::TextButton, numEffectToggles> effectToggles;
 
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    // A slider binding that ends its drag's gesture even when the window closes mid-drag.
+    using SliderAttachment = GestureSafeSliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     std::unique_ptr<SliderAttachment> exciterAttachment;
     std::unique_ptr<SliderAttachment> stringAttachment;

@@ -1,7 +1,5 @@
 #include "editor/VisionCore.h"
 
-#include "editor/KnobSupport.h"
-
 #include <array>
 #include <cmath>
 
@@ -101,11 +99,11 @@ void QuoraneHalmoAudioProcessorEditor::VisionCore::updateBodyTypeLabel()
     typeLabel.setColour (juce::Label::textColourId, bodyTypeColour (type).withAlpha (static_cast<juce::uint8> (0xF0)));
 }
 
-void QuoraneHalmoAudioProcessorEditor::VisionCore::setBodyTypeFromAngle (juce::Point<float> position)
+std::optional<int> QuoraneHalmoAudioProcessorEditor::VisionCore::bodyTypeForPosition (juce::Point<float> position) const
 {
     const auto offset = position - juce::Point<float> (static_cast<float> (getWidth()) / 2.0f, static_cast<float> (getHeight()) / 2.0f);
     if (offset.getDistanceFromOrigin() < deadCentreRadius)
-        return;
+        return std::nullopt;
 
     auto degrees = juce::radiansToDegrees (std::atan2 (offset.y, offset.x));
     if (degrees < 0.0f)
@@ -114,8 +112,13 @@ void QuoraneHalmoAudioProcessorEditor::VisionCore::setBodyTypeFromAngle (juce::P
         degrees += 360.0f;
 
     const auto t = juce::jlimit (0.0f, 1.0f, (degrees - firstMarkDegrees) / markSweepDegrees);
-    const auto type = juce::jlimit (0, numBodyTypes - 1, juce::roundToInt (static_cast<float> (numBodyTypes - 1) * t));
-    slider.setValue (type, juce::sendNotificationSync);
+    return juce::jlimit (0, numBodyTypes - 1, juce::roundToInt (static_cast<float> (numBodyTypes - 1) * t));
+}
+
+void QuoraneHalmoAudioProcessorEditor::VisionCore::setBodyTypeFromAngle (juce::Point<float> position)
+{
+    if (const auto type = bodyTypeForPosition (position))
+        pressGesture.setValue (slider, *type);
 }
 
 void QuoraneHalmoAudioProcessorEditor::VisionCore::advanceAnimation()
@@ -137,12 +140,18 @@ void QuoraneHalmoAudioProcessorEditor::VisionCore::timerCallback()
 
 void QuoraneHalmoAudioProcessorEditor::VisionCore::mouseDown (const juce::MouseEvent& event)
 {
+    pressGesture.end();
     setBodyTypeFromAngle (event.position);
 }
 
 void QuoraneHalmoAudioProcessorEditor::VisionCore::mouseDrag (const juce::MouseEvent& event)
 {
     setBodyTypeFromAngle (event.position);
+}
+
+void QuoraneHalmoAudioProcessorEditor::VisionCore::mouseUp (const juce::MouseEvent&)
+{
+    pressGesture.end();
 }
 
 bool QuoraneHalmoAudioProcessorEditor::VisionCore::hitTest (int x, int y)
@@ -156,7 +165,9 @@ void QuoraneHalmoAudioProcessorEditor::VisionCore::resized()
 {
     const auto w = getWidth(), h = getHeight();
     slider.setBounds (0, 0, w, h);
-    // The title reaches 8 px above the component; that strip is clipped.
-    titleLabel.setBounds (0, -8, w, 24);
+    // The title along the top edge in a box that holds its font's full height inside the component,
+    // which clips whatever reaches beyond it: its letters are drawn whole.
+    const auto titleHeight = static_cast<int> (std::ceil (titleLabel.getFont().getHeight())) + titleLabel.getBorderSize().getTopAndBottom();
+    titleLabel.setBounds (0, 0, w, titleHeight);
     typeLabel.setBounds (0, h / 2 - 18, w, 36);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "editor/KnobSupport.h"
 #include "editor/PluginEditor.h"
+
+#include <optional>
 
 // The round animated visualiser at the centre of the main view, titled "HALMO CORE", and the
 // body-type selector: its slider is bound to "morphMode" (seven body types, 0..6) and takes no
@@ -39,10 +42,11 @@ public:
     // The type label follows the slider: the type's name in its colour.
     void updateBodyTypeLabel();
 
-    // Picks the body type whose mark lies nearest the angle of a point (component coordinates)
-    // around the centre; a point within 12 px of the centre changes nothing. The whole gap at the
-    // bottom belongs to the last type. The slider notifies at once, so its binding writes the
-    // parameter (without a gesture: a press or drag is one pick each).
+    // One step of a press or drag: picks the body type whose mark lies nearest the angle of a
+    // point (component coordinates) around the centre; a point within 12 px of the centre changes
+    // nothing. The whole gap at the bottom belongs to the last type. The slider notifies at once,
+    // so its binding writes the parameter, inside the press's change gesture: that opens with the
+    // first type a press picks and closes on the release.
     void setBodyTypeFromAngle (juce::Point<float> position);
 
     // One animation frame: while the core is showing, the phase steps on (and restarts at 0 past
@@ -50,8 +54,10 @@ public:
     void advanceAnimation();
     float getPhase() const noexcept { return phase; }
 
+    // A press and its drags pick types (setBodyTypeFromAngle); the release ends their gesture.
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     // The disc and an 8 px margin round it take the mouse; the corners let clicks through.
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics&) override;
@@ -62,10 +68,16 @@ public:
 private:
     void timerCallback() override;
 
+    // The type a point picks, or nothing for a point too near the centre.
+    std::optional<int> bodyTypeForPosition (juce::Point<float> position) const;
+
     QuoraneHalmoAudioProcessor& processor;
     float phase = 0.0f;
     juce::Label titleLabel;
     juce::Label typeLabel;
+
+    // Open from the first type a press picks until the release.
+    PressGesture pressGesture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VisionCore)
 };

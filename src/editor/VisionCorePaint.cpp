@@ -135,6 +135,33 @@ void paintArcsAndCore (juce::Graphics& g, const Palette& p, juce::Point<float> c
     g.setColour (withAlphaByte (shiftingColour (p, 0.94f * phi + 4.4f, 0.67f * phi + 0.8f, 0.24f), 0x70));
     strokeCircle (g, c, r - 2.0f, 2.0f);
 }
+
+// A soft dark plate under a label's text, laid out as the label lays out its text, with a
+// tighter shadow round the letters: the name reads in its own colour whatever the picture shows
+// behind it, and the plate's edges fade into the picture.
+void paintNamePlate (juce::Graphics& g, const juce::Label& label)
+{
+    const auto area = label.getBorderSize().subtractedFrom (label.getBounds()).toFloat();
+    const auto font = label.getFont();
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, label.getText(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                          label.getJustificationType(), juce::jmax (1, static_cast<int> (area.getHeight() / font.getHeight())),
+                          label.getMinimumHorizontalScale());
+
+    const auto ink = glyphs.getBoundingBox (0, -1, false);
+    if (ink.isEmpty())
+        return;
+
+    juce::Path plate;
+    const auto plateArea = ink.expanded (8.0f, 3.0f);
+    plate.addRoundedRectangle (plateArea, plateArea.getHeight() / 2.0f);
+    juce::DropShadow (juce::Colours::black.withAlpha (0.8f), 10, {}).drawForPath (g, plate);
+
+    juce::Path letters;
+    glyphs.createPath (letters);
+    juce::DropShadow (juce::Colours::black.withAlpha (0.9f), 4, {}).drawForPath (g, letters);
+}
 } // namespace
 
 void QuoraneHalmoAudioProcessorEditor::VisionCore::paint (juce::Graphics& g)
@@ -190,4 +217,6 @@ void QuoraneHalmoAudioProcessorEditor::VisionCore::paint (juce::Graphics& g)
     g.drawLine ({ from + shadowOffset, to + shadowOffset }, 4.2f);
     g.setColour (withAlphaByte (bodyTypeColour (selected), 0xF0));
     g.drawLine ({ from, to }, 2.6f);
+
+    paintNamePlate (g, typeLabel);
 }

@@ -112,6 +112,42 @@ TEST_F (AboutOverlay, OpenOverlayCoversTheControlsAndClosingHandsFocusBackToAbou
     EXPECT_EQ (editor->getComponentAt (toneCentre), &editor->macroKnobs[Editor::toneKnob]->slider);
 }
 
+// JUCE keeps the window's resize corner in front of the other children; the open overlay must
+// still cover it, dim it with the rest of the window and take its clicks, at every size.
+TEST_F (AboutOverlay, OpenOverlayCoversDimsAndTakesTheClicksOfTheResizeCorner)
+{
+    auto& overlay = *editor->aboutOverlay;
+    auto* corner = editor->resizableCorner.get();
+    ASSERT_NE (corner, nullptr);
+    editor->setVisible (true);
+
+    for (const auto& size : { juce::Point<int> (885, 540), juce::Point<int> (1180, 720), juce::Point<int> (2360, 1440) })
+    {
+        SCOPED_TRACE (size.toString());
+        editor->setSize (size.x, size.y);
+        ASSERT_TRUE (corner->isVisible());
+
+        // The corner takes the mouse in its lower-right half.
+        const auto area = corner->getBoundsInParent();
+        const auto inCorner = area.getBottomRight().translated (-3, -3);
+        ASSERT_EQ (editor->getComponentAt (inCorner), corner);
+        const auto closed = editortest::snapshot (*editor);
+
+        editor->openAbout();
+        EXPECT_EQ (editor->getComponentAt (inCorner), &overlay);
+        const auto open = editortest::snapshot (*editor);
+        editortest::writeScreenshot (open, "about-open-" + juce::String (size.x) + "x" + juce::String (size.y) + ".png");
+
+        // The corner's light grip lines are dimmed like everything else under the overlay.
+        const auto before = brightness (brightestPixel (closed, area)), after = brightness (brightestPixel (open, area));
+        EXPECT_GT (before, 150);
+        EXPECT_LE (after, before * 82 / 255 + 6) << before;
+
+        editor->closeAbout();
+        EXPECT_EQ (editor->getComponentAt (inCorner), corner);
+    }
+}
+
 TEST_F (AboutOverlay, PaintsADimLayerAndTheCard)
 {
     const auto closed = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);

@@ -1,11 +1,17 @@
 #include "editor/EditorTestSupport.h"
+#include "editor/MacroOrb.h"
 #include "editor/SmallMacroKnob.h"
+#include "editor/VisionCore.h"
+#include "editor/pages/EnvPage.h"
+#include "editor/pages/MatrixPage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -185,6 +191,74 @@ TEST (EditorLifecycle, OpensAndClosesWhileAudioRendersAndParametersMove)
 
     const auto errorText = errors.finish();
     EXPECT_FALSE (errorText.contains ("JUCE Assertion failure")) << errorText;
+}
+// A host pairs every change gesture it is told of with an end. Closing the window in the middle
+// of a drag must not leave one open, whichever kind of widget began it: the orbs and the vision
+// core set their sliders from the mouse themselves, the knobs are dragged by their sliders, and
+// the envelope graph writes its parameter directly.
+TEST (EditorLifecycle, ClosingMidDragEndsEveryGestureTheDragBegan)
+{
+    using editortest::mouseEvent;
+    const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
+
+    // A press and one drag away from it, never released.
+    const auto pressAndDrag = [held] (juce::Component& target, juce::Point<float> from, juce::Point<float> to)
+    {
+        target.mouseDown (mouseEvent (target, from, from, held, false));
+        target.mouseDrag (mouseEvent (target, to, from, held, true));
+    };
+    // Round widgets: from straight above the centre to the right of it.
+    const auto dragRound = [pressAndDrag] (juce::Component& target)
+    {
+        const auto centre = target.getLocalBounds().getCentre().toFloat();
+        pressAndDrag (target, centre.translated (0.0f, -100.0f), centre.translated (100.0f, 0.0f));
+    };
+    // Knobs: upwards from the centre of their slider.
+    const auto dragKnob = [pressAndDrag] (juce::Slider& slider)
+    {
+        const auto centre = slider.getLocalBounds().getCentre().toFloat();
+        pressAndDrag (slider, centre, centre.translated (0.0f, -40.0f));
+    };
+
+    struct Row
+    {
+        const char* widget;
+        const char* parameterId;
+        std::function<void (Editor&)> beginDrag;
+    };
+
+    const Row rows[] = {
+        { "EXCITER orb", "aether", [&] (Editor& e) { dragRound (*e.exciterOrb); } },
+        { "STRING orb", "drift", [&] (Editor& e) { dragRound (*e.stringOrb); } },
+        { "vision core", "morphMode", [&] (Editor& e) { dragRound (*e.visionCore); } },
+        { "page knob", "attack", [&] (Editor& e) { dragKnob (e.envPage->knob (2).slider); } },
+        { "small macro knob", "tone", [&] (Editor& e) { dragKnob (e.macroKnobs[Editor::toneKnob]->slider); } },
+        { "envelope graph", "sustain", [&] (Editor& e)
+          {
+              auto& graph = e.envPage->ampGraph;
+              const auto geometry = graph.computeGeometry();
+              pressAndDrag (graph, geometry.sustainEndPoint, { geometry.sustainEndPoint.x, geometry.top - 20.0f });
+          } },
+        { "matrix amount", "matrix1Amount", [&] (Editor& e) { dragKnob (e.matrixPage->rows[0]->amountKnob.slider); } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.widget);
+        QuoraneHalmoAudioProcessor processor;
+        std::unique_ptr<Editor> editor (dynamic_cast<Editor*> (editortest::withParametersAtDefaults (processor).createEditorIfNeeded()));
+        editortest::ParameterEvents events (processor.parameters.getParameter (row.parameterId));
+
+        const auto count = [&events] (const char* event) { return std::count (events.events.begin(), events.events.end(), juce::String (event)); };
+
+        row.beginDrag (*editor);
+        const auto begins = count ("gesture+");
+        EXPECT_GE (begins, 1) << events.events.joinIntoString (", ");
+        EXPECT_EQ (count ("gesture-"), 0) << "the drag is still held";
+
+        editor.reset();
+        EXPECT_EQ (count ("gesture-"), begins) << events.events.joinIntoString (", ");
+    }
 }
 } // namespace editorlifecycletests
 } // namespace

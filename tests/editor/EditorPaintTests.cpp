@@ -79,7 +79,8 @@ TEST_F (EditorPaint, ScalesTheMainViewAndFillsAWindowOfAnotherAspect)
         const char* fileName;
     };
 
-    for (const auto& c : { Case { 885, 540, "editor-885x540.png" }, Case { 1180, 800, "editor-1180x800.png" } })
+    for (const auto& c : { Case { 885, 540, "editor-885x540.png" }, Case { 1180, 800, "editor-1180x800.png" },
+                           Case { 2360, 1440, "editor-2360x1440.png" } })
     {
         SCOPED_TRACE (c.fileName);
         editor->setSize (c.width, c.height);

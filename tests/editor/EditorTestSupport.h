@@ -221,11 +221,13 @@ inline juce::Rectangle<int> paintedBounds (const juce::Image& image)
     return painted;
 }
 
-// The front-most child that is not kept on top (the editor's resizer corner always is).
+// The front-most child other than the window's resize corner, which JUCE keeps in front of every
+// child not kept on top itself. A hidden child kept on top (the closed About overlay) does not count.
 inline juce::Component* frontChild (juce::Component& parent)
 {
     for (int i = parent.getNumChildComponents(); --i >= 0;)
-        if (auto* child = parent.getChildComponent (i); ! child->isAlwaysOnTop())
+        if (auto* child = parent.getChildComponent (i);
+            dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr && (child->isVisible() || ! child->isAlwaysOnTop()))
             return child;
     return nullptr;
 }

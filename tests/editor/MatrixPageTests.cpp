@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 namespace matrixpagetests
@@ -51,6 +53,34 @@ void expectRowState (const MatrixPage::MatrixRouteRow& row, bool active)
                                             static_cast<const juce::Component*> (&row.targetBox),
                                             static_cast<const juce::Component*> (&row.amountKnob) })
         EXPECT_NEAR (control->getAlpha(), active ? 1.0f : 0.38f, 0.003f) << row.name;
+}
+// The words of a line of text, as the x ranges of its ink: columns holding a pixel brighter than
+// the card behind, grouped wherever a gap of 6 px or more separates them.
+std::vector<juce::Range<int>> wordsInLine (const juce::Image& image, juce::Rectangle<int> line)
+{
+    std::vector<juce::Range<int>> words;
+    int gap = 0;
+
+    for (int x = line.getX(); x < line.getRight(); ++x)
+    {
+        bool ink = false;
+        for (int y = line.getY(); y < line.getBottom() && ! ink; ++y)
+            ink = brightness (pixel (image, static_cast<float> (x), static_cast<float> (y))) > 200;
+
+        if (! ink)
+        {
+            ++gap;
+            continue;
+        }
+
+        if (words.empty() || gap >= 6)
+            words.emplace_back (x, x + 1);
+        else
+            words.back().setEnd (x + 1);
+        gap = 0;
+    }
+
+    return words;
 }
 } // namespace
 
@@ -281,6 +311,38 @@ TEST_F (MatrixPageInEditor, LaysOutTwoCardsOfSixRowsAtTheDesignSize)
         EXPECT_EQ (bounds.getHeight(), 96) << route + 1;
     }
     EXPECT_EQ (page.getLeftCard().getBottom() - 12 - page.rows[5]->rowBounds.getBottom(), 2);
+}
+
+// Over each card's rows: "SLOT" starts where the route buttons do, "SOURCE" and "TARGET" where
+// their boxes do, and "DEPTH" is centred over the amount knobs.
+TEST_F (MatrixPageInEditor, ColumnHeadersStandOverTheColumnsTheyName)
+{
+    auto& page = *editor->matrixPage;
+    const auto image = editortest::paintOnBackground (page, 1.0f);
+
+    for (const auto firstRoute : { 0, numMatrixRoutes / 2 })
+    {
+        const auto& row = *page.rows[static_cast<size_t> (firstRoute)];
+        const auto card = firstRoute == 0 ? page.getLeftCard() : page.getRightCard();
+        SCOPED_TRACE (card.toString());
+
+        const auto words = wordsInLine (image, { card.getX() + 4, card.getY() + 44, card.getWidth() - 8, 16 });
+        ASSERT_EQ (words.size(), 4u);
+
+        EXPECT_NEAR (words[0].getStart(), row.routeButton.getX(), 3) << "SLOT";
+        EXPECT_NEAR (words[1].getStart(), row.sourceBox.getX(), 3) << "SOURCE";
+        EXPECT_NEAR (words[2].getStart(), row.targetBox.getX(), 3) << "TARGET";
+        EXPECT_NEAR ((words[3].getStart() + words[3].getEnd()) / 2, row.amountKnob.getBounds().getCentreX(), 2) << "DEPTH";
+    }
+
+    // The page in the window at its smallest, design and largest sizes, for people to look at.
+    editor->selectPage (6);
+    for (const auto& size : { juce::Point<int> (885, 540), juce::Point<int> (1180, 720), juce::Point<int> (2360, 1440) })
+    {
+        editor->setSize (size.x, size.y);
+        editortest::writeScreenshot (editortest::snapshot (*editor),
+                                     "matrix-page-" + juce::String (size.x) + "x" + juce::String (size.y) + ".png");
+    }
 }
 
 TEST_F (MatrixPageInEditor, SmallPagesGiveEmptyRowsNeverNegativeOnes)

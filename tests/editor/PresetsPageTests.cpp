@@ -460,6 +460,27 @@ TEST_F (PresetsPageTest, TinySizesGiveNoNegativeBoundsAndPaint)
     }
 }
 
+// The full list scrolls; its scroll bar is drawn in the page's warm accent, not JUCE's blue.
+TEST_F (PresetsPageTest, ListScrollBarIsDrawnInThePagesAccent)
+{
+    auto& bar = page.presetList.getVerticalScrollBar();
+    ASSERT_GT (page.getNumRows() * page.presetList.getRowHeight(), page.presetList.getHeight());
+    ASSERT_TRUE (bar.isVisible());
+
+    const auto barArea = page.getLocalArea (&bar, bar.getLocalBounds());
+    const auto thumb = editortest::brightestPixel (editortest::snapshot (page), barArea);
+    EXPECT_GT (editortest::warmth (thumb), 50) << thumb.toDisplayString (false);
+
+    // The whole page, scroll bar and all, in the window at its smallest, design and largest sizes.
+    editor->selectPage (7);
+    for (const auto& size : { juce::Point<int> (885, 540), juce::Point<int> (1180, 720), juce::Point<int> (2360, 1440) })
+    {
+        editor->setSize (size.x, size.y);
+        editortest::writeScreenshot (editortest::snapshot (*editor),
+                                     "presets-page-" + juce::String (size.x) + "x" + juce::String (size.y) + ".png");
+    }
+}
+
 TEST_F (PresetsPageTest, PageOnScreenFollowsASelectionAndIsPictured)
 {
     if (! editortest::showOnDesktop (*editor))

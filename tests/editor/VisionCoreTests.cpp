@@ -142,18 +142,32 @@ TEST_F (VisionCoreFixture, TakesTheMouseOnlyOnItsDiscAndMargin)
     EXPECT_FALSE (core.hitTest (277, 317));
 }
 
-TEST (VisionCoreInEditor, PressWritesTheBodyTypeWithoutAGestureAndParameterChangesMoveIt)
+TEST (VisionCoreInEditor, APressAndItsDragsWriteTheBodyTypeInsideOneGestureAndParameterChangesMoveIt)
 {
     QuoraneHalmoAudioProcessor processor;
-    std::unique_ptr<Editor> editor (dynamic_cast<Editor*> (processor.createEditorIfNeeded()));
+    std::unique_ptr<Editor> editor (dynamic_cast<Editor*> (editortest::withParametersAtDefaults (processor).createEditorIfNeeded()));
     auto& core = *editor->visionCore;
     auto* morphMode = processor.parameters.getParameter ("morphMode");
+    const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
 
     {
+        // Crystal, then past the centre (no angle: nothing), then type 5; the gesture closes on release.
         editortest::ParameterEvents events (morphMode);
-        press (core, aroundCentre (100.0f, 90.0f));
-        EXPECT_EQ (processor.parameters.getRawParameterValue ("morphMode")->load(), 6.0f);
-        EXPECT_FALSE (events.events.contains ("gesture+")) << events.events.joinIntoString (", ");
+        const auto start = aroundCentre (100.0f, 90.0f), end = aroundCentre (100.0f, 0.0f);
+        press (core, start);
+        core.mouseDrag (editortest::mouseEvent (core, aroundCentre (4.0f, 200.0f), start, held, true));
+        core.mouseDrag (editortest::mouseEvent (core, end, start, held, true));
+        EXPECT_EQ (events.events.joinIntoString (", "), "gesture+, value 1, value " + juce::String (5.0f / 6.0f));
+        core.mouseUp (editortest::mouseEvent (core, end, start, juce::ModifierKeys(), true));
+        EXPECT_EQ (events.events.strings.getLast(), "gesture-");
+        EXPECT_EQ (processor.parameters.getRawParameterValue ("morphMode")->load(), 5.0f);
+
+        // A press at the centre picks nothing and tells the host nothing.
+        events.events.clear();
+        const auto middle = aroundCentre (5.0f, 30.0f);
+        press (core, middle);
+        core.mouseUp (editortest::mouseEvent (core, middle, middle, juce::ModifierKeys(), false));
+        EXPECT_TRUE (events.events.isEmpty()) << events.events.joinIntoString (", ");
     }
 
     morphMode->setValueNotifyingHost (morphMode->convertTo0to1 (1.0f));
@@ -165,6 +179,36 @@ TEST (VisionCoreInEditor, PressWritesTheBodyTypeWithoutAGestureAndParameterChang
     editor->setVisible (true);
     EXPECT_EQ (editor->getComponentAt (toWindow ({ 590 - 135, 190 })), &core);
     EXPECT_NE (editor->getComponentAt (toWindow ({ 455, 340 })), &core);
+}
+
+// In the window at its smallest, design and largest sizes, on every body type: the core's title
+// stays clear of the core's top edge, and a sheet of the seven cores is left for people to look at.
+TEST (VisionCoreInEditor, PicturedOnEveryBodyTypeAtEveryWindowSize)
+{
+    QuoraneHalmoAudioProcessor processor;
+    std::unique_ptr<Editor> editor (dynamic_cast<Editor*> (editortest::withParametersAtDefaults (processor).createEditorIfNeeded()));
+    auto* morphMode = processor.parameters.getParameter ("morphMode");
+
+    for (const auto& size : { juce::Point<int> (885, 540), juce::Point<int> (1180, 720), juce::Point<int> (2360, 1440) })
+    {
+        SCOPED_TRACE (size.toString());
+        editor->setSize (size.x, size.y);
+        const auto coreArea = editor->visionCore->getBoundsInParent();   // the core's cell, in window pixels
+        const auto titleEdge = juce::Rectangle<int> (coreArea.getCentreX() - coreArea.getWidth() / 4, coreArea.getY(), coreArea.getWidth() / 2, 1);
+        juce::Image sheet (juce::Image::ARGB, coreArea.getWidth() * VisionCore::numBodyTypes, coreArea.getHeight(), true);
+
+        for (int type = 0; type < VisionCore::numBodyTypes; ++type)
+        {
+            morphMode->setValueNotifyingHost (morphMode->convertTo0to1 (static_cast<float> (type)));
+            const auto window = editortest::snapshot (*editor);
+            EXPECT_LT (brightness (editortest::brightestPixel (window, titleEdge)), 200) << type;
+
+            juce::Graphics g (sheet);
+            g.drawImageAt (window.getClippedImage (coreArea), coreArea.getWidth() * type, 0);
+        }
+
+        editortest::writeScreenshot (sheet, "vision-core-types-" + juce::String (size.x) + "x" + juce::String (size.y) + ".png");
+    }
 }
 
 TEST_F (VisionCoreFixture, PhaseStepsOnlyWhileShowingAndRestartsAfterItsLimit)
@@ -227,7 +271,7 @@ TEST_F (VisionCoreFixture, PictureAtPhaseZeroIsRepeatableAndShowsTheSelectedType
     // top, 84.5 px up) is bright in its colour while the unselected ones are dim.
     EXPECT_EQ (image.getPixelAt (3, 3).getAlpha(), 0);
     EXPECT_EQ (image.getPixelAt (276, 316).getAlpha(), 0);
-    EXPECT_GT (warmth (pixel (image, 140.0f, 160.0f)), 40);
+    EXPECT_GT (warmth (pixel (image, 140.0f, 205.0f)), 40);   // below the name's plate
 
     const auto selectedMark = pixel (image, 140.0f, 160.0f - 84.48f);
     EXPECT_GT (warmth (selectedMark), 80) << selectedMark.toDisplayString (false);
@@ -246,6 +290,96 @@ TEST_F (VisionCoreFixture, PictureAtPhaseZeroIsRepeatableAndShowsTheSelectedType
     const auto crystalMark = aroundCentre (84.48f, 56.0f);
     EXPECT_GT (brightness (pixel (crystal, crystalMark.x, crystalMark.y)), 550);
     EXPECT_LT (brightness (pixel (crystal, 140.0f, 160.0f - 84.48f)), 300);
+}
+
+// The core clips whatever its children draw beyond its bounds. The title's box holds its font's
+// full height inside them, and painted, its letters keep clear of the top edge: none is cut off.
+TEST_F (VisionCoreFixture, TitleIsDrawnWholeInsideTheCore)
+{
+    auto* title = labelWithText (core, "HALMO CORE");
+    ASSERT_NE (title, nullptr);
+    EXPECT_TRUE (core.getLocalBounds().contains (title->getBounds())) << title->getBounds().toString();
+    EXPECT_GE (static_cast<float> (title->getBorderSize().subtractedFrom (title->getLocalBounds()).getHeight()), title->getFont().getHeight());
+
+    const auto image = core.createComponentSnapshot ({ 0, 0, 280, 24 }, true, 2.0f);
+    const auto topRow = editortest::brightestPixel (image, { 0, 0, image.getWidth(), 1 });
+    EXPECT_LT (brightness (topRow), 120) << topRow.toDisplayString (false);
+    EXPECT_GT (brightness (editortest::brightestPixel (image, { 0, 1, image.getWidth(), image.getHeight() - 1 })), 450);
+}
+
+// How much lighter the lighter of two colours is, as screens show them: the ratio of their
+// relative luminances (linear light, each plus 0.05), 1 for equal colours, 21 for white on black.
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto linear = [] (juce::uint8 channel)
+        {
+            const auto v = channel / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    };
+
+    const auto la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+
+// The centre label names the body type in the type's own colour over the glowing core. Against
+// what lies behind its letters (the picture drawn without them) it must stand out on every type
+// nearly as well as on black, the dark types included, through the animation.
+TEST_F (VisionCoreFixture, CentreLabelStandsOutOnEveryBodyType)
+{
+    if (! editortest::showOnDesktop (core))
+        GTEST_SKIP() << "no display";
+
+    for (int type = 0; type < VisionCore::numBodyTypes; ++type)
+    {
+        SCOPED_TRACE (VisionCore::bodyTypeName (type));
+        core.slider.setValue (type, juce::sendNotificationSync);
+        auto* label = labelWithText (core, VisionCore::bodyTypeName (type));
+        ASSERT_NE (label, nullptr);
+        const auto textColour = label->findColour (juce::Label::textColourId);
+        const auto area = label->getBounds();
+        writeScreenshotOnBackground (core, "vision-core-type-" + juce::String (type) + ".png");
+
+        double weakest = 100.0;
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            const auto withName = core.createComponentSnapshot (area, true, 2.0f);
+            label->setColour (juce::Label::textColourId, juce::Colours::transparentBlack);
+            const auto behind = core.createComponentSnapshot (area, true, 2.0f);
+            label->setColour (juce::Label::textColourId, textColour);
+
+            // The letters: where the name changes the picture; the mean colour behind them.
+            double red = 0, green = 0, blue = 0;
+            int letters = 0;
+            for (int y = 0; y < withName.getHeight(); ++y)
+                for (int x = 0; x < withName.getWidth(); ++x)
+                {
+                    const auto front = pixel (withName, static_cast<float> (x), static_cast<float> (y));
+                    const auto back = pixel (behind, static_cast<float> (x), static_cast<float> (y));
+                    if (std::abs (front.getRed() - back.getRed()) + std::abs (front.getGreen() - back.getGreen())
+                            + std::abs (front.getBlue() - back.getBlue()) < 60)
+                        continue;
+                    red += back.getRed();
+                    green += back.getGreen();
+                    blue += back.getBlue();
+                    ++letters;
+                }
+
+            ASSERT_GT (letters, 40) << "frame " << frame;
+            const auto meanBehind = juce::Colour::fromRGB (static_cast<juce::uint8> (red / letters), static_cast<juce::uint8> (green / letters),
+                                                           static_cast<juce::uint8> (blue / letters));
+            weakest = juce::jmin (weakest, contrastRatio (textColour.withAlpha (1.0f), meanBehind));
+
+            for (int tick = 0; tick < 90; ++tick)
+                core.advanceAnimation();
+        }
+
+        // Almost what the colour would show on black: even "Dark Body" (2.9 : 1 at best) stays legible.
+        EXPECT_GE (weakest, 0.85 * contrastRatio (textColour.withAlpha (1.0f), juce::Colours::black)) << weakest;
+    }
 }
 
 TEST_F (VisionCoreFixture, PictureMovesWithThePhase)

@@ -107,7 +107,7 @@ public:
     juce::TextButton bypassToggle;
     juce::Label statusLabel;
 
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using SliderAttachment = GestureSafeSliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
     std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;

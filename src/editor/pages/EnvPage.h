@@ -70,7 +70,7 @@ public:
 private:
     std::array<std::unique_ptr<PageKnob>, numKnobs - 1> otherKnobs;   // knobs 2 to 28
 
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using SliderAttachment = GestureSafeSliderAttachment;
     std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
 
 public:

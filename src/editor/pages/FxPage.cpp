@@ -151,7 +151,7 @@ QuoraneHalmoAudioProcessorEditor::FxPage::FxPage (QuoraneHalmoAudioProcessor& p)
     auto& tree = processor.parameters;
 
     for (size_t i = 0; i < knobs.size(); ++i)
-        sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        sliderAttachments.push_back (std::make_unique<GestureSafeSliderAttachment> (
             tree, knobRows[i].parameterId, knobs[i]->slider));
 
     for (int card = 0; card < numCards; ++card)

@@ -55,7 +55,7 @@ public:
     std::array<juce::TextButton, numCards> toggles;
 
 private:
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<GestureSafeSliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
 
     std::array<juce::Rectangle<int>, numCards> cards;

@@ -111,7 +111,7 @@ public:
     std::array<std::unique_ptr<PageKnob>, numKnobs> knobs;
     std::array<juce::ComboBox, numLfos> shapeBoxes;
 
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using SliderAttachment = GestureSafeSliderAttachment;
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
     std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;     // in `knobs` order
     std::vector<std::unique_ptr<ComboBoxAttachment>> comboAttachments;    // in `shapeBoxes` order

@@ -89,7 +89,7 @@ QuoraneHalmoAudioProcessorEditor::MatrixPage::MatrixPage (QuoraneHalmoAudioProce
 
         comboAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, ids.source, row.sourceBox));
         comboAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, ids.target, row.targetBox));
-        sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, ids.amount, row.amountKnob.slider));
+        sliderAttachments.push_back (std::make_unique<GestureSafeSliderAttachment> (tree, ids.amount, row.amountKnob.slider));
     }
 
     startTimer (33);

@@ -67,6 +67,15 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // The columns of a card's route rows, x and width of each, shared by the rows' controls and the
+    // column headers over them: the route button's slot, the source box, the target box and the
+    // depth column with the amount knob centred in it.
+    struct RouteColumns
+    {
+        int slotX, slotWidth, sourceX, sourceWidth, targetX, targetWidth, depthX, depthWidth;
+    };
+    static RouteColumns routeColumns (juce::Rectangle<int> card);
+
     juce::Rectangle<int> getLeftCard() const { return leftCard; }
     juce::Rectangle<int> getRightCard() const { return rightCard; }
 
@@ -82,7 +91,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> comboAttachments;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<GestureSafeSliderAttachment>> sliderAttachments;
 
     juce::Rectangle<int> leftCard, rightCard;
 

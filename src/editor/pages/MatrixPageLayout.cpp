@@ -17,9 +17,32 @@ void QuoraneHalmoAudioProcessorEditor::MatrixPage::resized()
     layoutRouteRows (rightCard, numMatrixRoutes / 2);
 }
 
-// Under the card's title band and column headers, six rows of equal height 6 px apart. Across a
-// row: the route button in a 48 px slot column, the source and target boxes sharing what the slot
-// and the 78 px depth column leave, and the amount knob centred in the depth column.
+// Inside the card's 26 px margins: a 48 px slot column, the source and target boxes sharing what
+// the slot and the 78 px depth column leave (12 px apart, 10 px from either), and the depth column
+// at the right.
+QuoraneHalmoAudioProcessorEditor::MatrixPage::RouteColumns QuoraneHalmoAudioProcessorEditor::MatrixPage::routeColumns (juce::Rectangle<int> card)
+{
+    const auto contentWidth = juce::jmax (0, card.getWidth() - 52);
+    const auto contentLeft = card.getX() + 26;
+    const auto slot = juce::jmin (contentWidth, 48);
+    const auto slotGap = juce::jmin (contentWidth - slot, 10);
+    const auto boxesAndDepth = contentWidth - slot - slotGap;
+    const auto depth = juce::jmin (boxesAndDepth, 78);
+    const auto depthGap = juce::jmin (boxesAndDepth - depth, 10);
+    const auto boxes = boxesAndDepth - depth - depthGap;
+    const auto sourceWidth = juce::jlimit (0, boxes, (boxes - 12) / 2);
+    const auto boxGap = juce::jmin (boxes - sourceWidth, 12);
+    const auto sourceX = contentLeft + slot + slotGap;
+
+    return { contentLeft, slot,
+             sourceX, sourceWidth,
+             sourceX + sourceWidth + boxGap, boxes - sourceWidth - boxGap,
+             contentLeft + contentWidth - depth, depth };
+}
+
+// Under the card's title band and column headers, six rows of equal height 6 px apart, their
+// controls in the card's columns: the route button in the slot, the two boxes, and the amount
+// knob centred in the depth column.
 void QuoraneHalmoAudioProcessorEditor::MatrixPage::layoutRouteRows (juce::Rectangle<int> card, int firstRoute)
 {
     const auto x = card.getX(), y = card.getY(), w = card.getWidth(), h = card.getHeight();
@@ -31,20 +54,8 @@ void QuoraneHalmoAudioProcessorEditor::MatrixPage::layoutRouteRows (juce::Rectan
     auto rowTop = y + 12 + band;
     const auto rowHeight = juce::jmax (0, rest - 30) / 6;
 
-    const auto contentWidth = juce::jmax (0, w - 52);
-    const auto contentLeft = x + 26;
-    const auto slot = juce::jmin (contentWidth, 48);
-    const auto slotGap = juce::jmin (contentWidth - slot, 10);
-    const auto boxesAndDepth = contentWidth - slot - slotGap;
-    const auto depth = juce::jmin (boxesAndDepth, 78);
-    const auto depthGap = juce::jmin (boxesAndDepth - depth, 10);
-    const auto boxes = boxesAndDepth - depth - depthGap;
-    const auto sourceWidth = juce::jlimit (0, boxes, (boxes - 12) / 2);
-    const auto boxGap = juce::jmin (boxes - sourceWidth, 12);
-    const auto targetWidth = boxes - sourceWidth - boxGap;
-    const auto sourceX = contentLeft + slot + slotGap;
-    const auto targetX = sourceX + sourceWidth + boxGap;
-    const auto knobX = contentLeft + contentWidth - depth + (depth - 74) / 2;
+    const auto columns = routeColumns (card);
+    const auto knobX = columns.depthX + (columns.depthWidth - 74) / 2;
 
     for (int k = 0; k < numMatrixRoutes / 2; ++k)
     {
@@ -54,9 +65,9 @@ void QuoraneHalmoAudioProcessorEditor::MatrixPage::layoutRouteRows (juce::Rectan
         const auto contentHeight = juce::jmax (0, height - 16);
 
         row.rowBounds = { x + 14, rowTop, innerWidth, height };
-        row.routeButton.setBounds (x + 27, rowTop + 8, juce::jmax (0, slot - 2), juce::jmin (24, contentHeight));
-        row.sourceBox.setBounds (sourceX, rowTop + 26, sourceWidth, 28);
-        row.targetBox.setBounds (targetX, rowTop + 26, targetWidth, 28);
+        row.routeButton.setBounds (columns.slotX + 1, rowTop + 8, juce::jmax (0, columns.slotWidth - 2), juce::jmin (24, contentHeight));
+        row.sourceBox.setBounds (columns.sourceX, rowTop + 26, columns.sourceWidth, 28);
+        row.targetBox.setBounds (columns.targetX, rowTop + 26, columns.targetWidth, 28);
         row.amountKnob.setBounds (knobX, rowTop + 8 + (contentHeight - 58) / 2, 74, 58);
 
         if (k < numMatrixRoutes / 2 - 1)

@@ -55,31 +55,22 @@ void drawSectionPanel (juce::Graphics& g, juce::Rectangle<int> card, const juce:
     g.fillRect (juce::Rectangle<float> (fx + 12.5f, fy + 25.5f, atLeastZero (fw - 25.0f), 1.0f));
 }
 
-// "SLOT", "SOURCE", "TARGET" and "DEPTH" over the columns of the rows, in a 16 px line under the
-// card's title band.
+// "SLOT", "SOURCE", "TARGET" and "DEPTH" in a 16 px line under the card's title band, each over
+// the column of the rows' controls it names.
 void drawColumnHeaders (juce::Graphics& g, juce::Rectangle<int> card, juce::Colour accent)
 {
-    const auto x = card.getX(), y = card.getY(), w = card.getWidth(), h = card.getHeight();
+    const auto y = card.getY(), h = card.getHeight();
 
     const auto innerHeight = juce::jmax (0, h - 24);
     const auto top = y + 12 + juce::jmin (32, innerHeight);
     const auto height = juce::jmin (16, innerHeight - juce::jmin (32, innerHeight));
-
-    const auto innerWidth = juce::jmax (0, w - 28);
-    const auto slot = juce::jmin (innerWidth, 58);
-    auto rest = innerWidth - slot;
-    const auto depth = juce::jmin (rest, 78);
-    const auto depthX = x + 14 + slot + rest - depth;
-    rest -= depth + juce::jmin (rest - depth, 10);
-    const auto sourceWidth = juce::jlimit (0, rest, (rest - 12) / 2);
-    const auto gap = juce::jmin (rest - sourceWidth, 12);
+    const auto columns = Page::routeColumns (card);
 
     g.setColour (withAlphaByte (accent, 173));
-    drawFittedLine (g, "SLOT", { x + 14, top, slot, height }, 8.8f, juce::Justification::centredLeft);
-    drawFittedLine (g, "SOURCE", { x + 14 + slot, top, sourceWidth, height }, 8.8f, juce::Justification::centredLeft);
-    drawFittedLine (g, "TARGET", { x + 14 + slot + sourceWidth + gap, top, rest - sourceWidth - gap, height }, 8.8f,
-                    juce::Justification::centredLeft);
-    drawFittedLine (g, "DEPTH", { depthX, top, depth, height }, 8.8f, juce::Justification::centred);
+    drawFittedLine (g, "SLOT", { columns.slotX, top, columns.slotWidth, height }, 8.8f, juce::Justification::centredLeft);
+    drawFittedLine (g, "SOURCE", { columns.sourceX, top, columns.sourceWidth, height }, 8.8f, juce::Justification::centredLeft);
+    drawFittedLine (g, "TARGET", { columns.targetX, top, columns.targetWidth, height }, 8.8f, juce::Justification::centredLeft);
+    drawFittedLine (g, "DEPTH", { columns.depthX, top, columns.depthWidth, height }, 8.8f, juce::Justification::centred);
 }
 
 // The card behind one route's controls, lit in the route's accent while the route sounds, with an

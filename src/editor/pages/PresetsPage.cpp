@@ -67,6 +67,13 @@ QuoraneHalmoAudioProcessorEditor::PresetsPage::PresetsPage (QuoraneHalmoAudioPro
     presetList.setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
     presetList.setColour (juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
 
+    // The list's scroll bar in the page's accent, like the selected row's outline, over no track.
+    for (auto* bar : { &presetList.getVerticalScrollBar(), &presetList.getHorizontalScrollBar() })
+    {
+        bar->setColour (juce::ScrollBar::thumbColourId, juce::Colour (factoryAccent).withAlpha ((juce::uint8) 0x7A));
+        bar->setColour (juce::ScrollBar::trackColourId, juce::Colours::transparentBlack);
+    }
+
     setUpButtons();
 
     addAndMakeVisible (sourceBox);
