@@ -39,7 +39,7 @@ inline std::unique_ptr<QuoraneHalmoAudioProcessor> makeProcessor (int sound)
         for (auto* parameter : processor->getParameters())
             parameter->setValueNotifyingHost (parameter->getDefaultValue());
     else if (sound >= 0)
-        processor->loadPresetByIndex (sound);
+        processor->presetLibrary.loadPresetByIndex (sound);
     return processor;
 }
 

@@ -6,7 +6,7 @@
 #include "BenchSupport.h"
 #include "presets/FactoryBank.h"
 #include "presets/PresetFile.h"
-#include "presets/PresetLibrary.h"
+#include "presets/PresetFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +47,7 @@ void constructProcessorWithUserPresets (benchmark::State& state)
         const double start = threadSeconds();
         auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
         state.SetIterationTime (threadSeconds() - start);
-        benchmark::DoNotOptimize (processor->userPresets.data());
+        benchmark::DoNotOptimize (processor->presetLibrary.userPresets.data());
     }
 
     folder.deleteRecursively();

@@ -67,7 +67,7 @@ void measureHeldNotes (benchmark::State& state, int mode, int blockSize, bool mo
         sounding += voice.active ? 1 : 0;
 
     if (sound >= 0)
-        state.SetLabel (processor->factoryPresets[(size_t) sound].name.toStdString());
+        state.SetLabel (processor->presetLibrary.factoryPresets[(size_t) sound].name.toStdString());
     state.counters["voices"] = sounding;
     state.counters["realtime_factor"] = total > 0.0 ? static_cast<double> (blocks) * budget / total : 0.0;
     state.counters["worst_block_of_budget"] = worst / budget;
@@ -161,7 +161,7 @@ void playPassage (benchmark::State& state)
     }
 
     const double budget = blockSize / sampleRate;
-    state.SetLabel (sound < 0 ? std::string ("default sound") : processor->factoryPresets[(size_t) sound].name.toStdString());
+    state.SetLabel (sound < 0 ? std::string ("default sound") : processor->presetLibrary.factoryPresets[(size_t) sound].name.toStdString());
     state.counters["realtime_factor"] = total > 0.0 ? static_cast<double> (blocks) * budget / total : 0.0;
     state.counters["worst_block_of_budget"] = worst / budget;
     state.counters["worst_block_us"] = worst * 1.0e6;

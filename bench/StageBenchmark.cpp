@@ -334,7 +334,7 @@ void renderStages (benchmark::State& state)
             static_cast<double> (clock.ticks[(size_t) s]) * nanosecondsPerTick / static_cast<double> (clock.voiceSamples);
     state.counters["ns_total"] = seconds * 1.0e9 / static_cast<double> (clock.voiceSamples);
     state.counters["realtime_factor"] = static_cast<double> (blocks) * blockSize / sampleRate / seconds;
-    state.SetLabel (sound == defaultSound ? std::string ("default sound") : staged->factoryPresets[(size_t) std::max (0, sound)].name.toStdString());
+    state.SetLabel (sound == defaultSound ? std::string ("default sound") : staged->presetLibrary.factoryPresets[(size_t) std::max (0, sound)].name.toStdString());
 }
 
 BENCHMARK (renderStages)->ArgName ("sound")->Arg (firstSound)->Arg (defaultSound)->UseManualTime()->Unit (benchmark::kMicrosecond);

@@ -76,10 +76,10 @@ void QuoraneHalmoAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
                                    currentPresetIsFactoryAttribute, currentPresetSeedAttribute })
         state.removeProperty (attribute, nullptr);
 
-    state.setProperty (factoryPresetIndexAttribute, currentPresetIndex, nullptr);
-    state.setProperty (currentPresetNameAttribute, currentPresetName, nullptr);
-    state.setProperty (currentPresetCategoryAttribute, currentPresetCategory, nullptr);
-    state.setProperty (currentPresetIsFactoryAttribute, currentPresetIsFactory, nullptr);
+    state.setProperty (factoryPresetIndexAttribute, currentPreset.index, nullptr);
+    state.setProperty (currentPresetNameAttribute, currentPreset.name, nullptr);
+    state.setProperty (currentPresetCategoryAttribute, currentPreset.category, nullptr);
+    state.setProperty (currentPresetIsFactoryAttribute, currentPreset.isFactory, nullptr);
     // Decimal text: a 64-bit seed does not survive the trip through a double.
     state.setProperty (currentPresetSeedAttribute, juce::String (getPendingSeed()), nullptr);
 
@@ -123,20 +123,21 @@ void QuoraneHalmoAudioProcessor::setStateInformation (const void* data, int size
         if (auto* mode = parameters.getParameter ("performanceMode"))
             mode->setValueNotifyingHost (mode->convertTo0to1 (2.0f));
 
-    currentPresetIndex = xml->hasAttribute (factoryPresetIndexAttribute)
-                             ? xml->getStringAttribute (factoryPresetIndexAttribute).getIntValue()
-                             : -1;
+    auto restored = currentPreset;
+    restored.index = xml->hasAttribute (factoryPresetIndexAttribute)
+                         ? xml->getStringAttribute (factoryPresetIndexAttribute).getIntValue()
+                         : -1;
 
     if (xml->hasAttribute (currentPresetNameAttribute))
-        currentPresetName = xml->getStringAttribute (currentPresetNameAttribute);
+        restored.name = xml->getStringAttribute (currentPresetNameAttribute);
     if (xml->hasAttribute (currentPresetCategoryAttribute))
-        currentPresetCategory = xml->getStringAttribute (currentPresetCategoryAttribute);
+        restored.category = xml->getStringAttribute (currentPresetCategoryAttribute);
 
-    currentPresetIsFactory = xml->hasAttribute (currentPresetIsFactoryAttribute)
-                                 ? xml->getBoolAttribute (currentPresetIsFactoryAttribute)
-                                 : (currentPresetIndex >= 0 && currentPresetIndex < getFactoryPresetCount());
+    restored.isFactory = xml->hasAttribute (currentPresetIsFactoryAttribute)
+                             ? xml->getBoolAttribute (currentPresetIsFactoryAttribute)
+                             : (restored.index >= 0 && restored.index < presetLibrary.getFactoryPresetCount());
 
-    resolveRestoredPresetIdentity();
+    currentPreset = presetLibrary.resolveRestoredPresetIdentity (restored);
 
     // Without a saved seed the engine keeps the seed of the last sound applied in this instance.
     if (xml->hasAttribute (currentPresetSeedAttribute))

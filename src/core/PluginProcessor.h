@@ -20,13 +20,14 @@
 #include "engine/VoiceControlLanes.h"
 #include "engine/VoiceOutputLanes.h"
 #include "engine/VoiceDisplay.h"
+#include "presets/CurrentSound.h"
+#include "presets/PresetLibrary.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 struct ReverbTypeRow;
@@ -37,9 +38,12 @@ struct DimensionControls;
 struct GlassGlowControls;
 } // namespace effects
 
-// The plug-in as the host sees it. Engine and preset state live here by value; member
-// functions are spread over src/core, src/engine and src/presets by topic.
-class QuoraneHalmoAudioProcessor : public juce::AudioProcessor
+// The plug-in as the host sees it. Engine state and the preset library live here by value; the
+// processor's member functions are spread over src/core and src/engine by topic. To the preset
+// library it is the current sound: the parameters a preset is written into and read back from,
+// the engine reset that makes it heard, and the current preset's identity.
+class QuoraneHalmoAudioProcessor : public juce::AudioProcessor,
+                                   public CurrentSound
 {
 public:
     static constexpr int numVoices = 32;
@@ -99,12 +103,16 @@ public:
     int editorPageIndex = 0;
 
     //==========================================================================================
-    // Preset identity (src/presets)
-    juce::int32 generationCounter = 1;
-    juce::int32 currentPresetIndex = -1;
-    bool currentPresetIsFactory = true;
-    juce::String currentPresetName { "Resonant Origin" };
-    juce::String currentPresetCategory { "All Sounds" };
+    // Preset identity: every apply sets it, the preset library's loads complete it and host state
+    // restore reads it from the saved state. Message thread only.
+    PresetIdentity currentPreset;
+
+    juce::String getCurrentPresetName() const { return currentPreset.name; }
+    juce::String getCurrentPresetCategory() const { return currentPreset.category; }
+    bool isCurrentPresetFactory() const noexcept { return currentPreset.isFactory; }
+
+    const PresetIdentity& getCurrentPresetIdentity() const override { return currentPreset; }
+    void setCurrentPresetIdentity (const PresetIdentity& identity) override { currentPreset = identity; }
 
     //==========================================================================================
     // Settings snapshot and parameter writes (src/core/SettingsSnapshot.cpp)
@@ -138,107 +146,13 @@ private:
 
 public:
     //==========================================================================================
-    // Preset library (src/presets)
-    std::vector<PresetRecord> factoryPresets;
-    std::vector<PresetRecord> userPresets;
-    juce::StringArray favourites;
+    // Preset library (src/presets/PresetLibrary.h): factory bank, user presets, favourites and
+    // the sound generators, serving this processor as their current sound. The constructor reads
+    // the favourites, scans the user presets and loads preset 0. Message thread only.
+    PresetLibrary presetLibrary { *this };
 
     //==========================================================================================
-    // Preset lists, favourites and load by index (src/presets/PresetLibrary.cpp, the favourites
-    // in src/presets/Favourites.cpp), user preset files (src/presets/UserPresets.cpp); the folder
-    // and its file access are free functions in src/presets/PresetLibrary.h. Message thread only.
-    // One combined index addresses every preset: factory presets 0 .. F - 1, then user presets
-    // F .. F + U - 1. Names, categories and keys compare exactly (case, white space).
-
-    // Applies the preset at `index` and makes it current (index and factory flag); an index
-    // outside both lists changes nothing. Builds the factory bank first, as do the queries below.
-    void loadPresetByIndex (int index);
-
-    // The first preset of that name in the category, factory before user, or -1. "All Sounds"
-    // takes any preset, "User" any user preset; "Favourites" prefers a preset whose favourite
-    // key is set and otherwise takes any preset of that name.
-    int findPresetIndex (const juce::String& category, const juce::String& name);
-
-    // The names in a category (or, for "Favourites", the favourite presets): favourites first,
-    // then the others, each factory before user in list order; one entry per preset.
-    juce::StringArray getPresetNamesForCategory (const juce::String& category);
-
-    // "All Sounds", "Favourites", "User", then the presets' own categories in first-seen order.
-    juce::StringArray getPresetCategories();
-
-    // A copy of the preset at `index`, or the default record outside both lists.
-    PresetRecord getPresetRecord (int index);
-
-    int getFactoryPresetCount();
-
-    bool isFavouritePreset (const juce::String& name, bool isFactory) const;
-
-    // Adds the current preset's favourite key, or removes every copy of it, and rewrites the
-    // favourites file; true when the key was added. The file is read, changed and rewritten as
-    // one step under an inter-process lock named for the preset folder, so a favourite that
-    // another instance (in this process or another) saved in the meantime is kept; a file that
-    // exists but cannot be read is left alone and the change holds for this session.
-    bool toggleCurrentPresetFavourite();
-
-    juce::String getCurrentPresetName() const { return currentPresetName; }
-    juce::String getCurrentPresetCategory() const { return currentPresetCategory; }
-    bool isCurrentPresetFactory() const noexcept { return currentPresetIsFactory; }
-    bool isCurrentPresetFavourite() const;
-
-    // "Favourites.txt" in the preset folder (which this creates).
-    juce::File getFavouritesFile() const;
-    // Replaces the favourites with the file's keys; a missing or unreadable file gives none.
-    void loadFavourites();
-    // Writes the favourites to their file through a temporary file; false when that failed (the
-    // old file is then untouched).
-    bool saveFavourites() const;
-
-    // Rebuilds the user presets from the preset folder's "*.ktpreset" files (any letter case),
-    // in the order of their file names. Files that are not regular, are larger than 1 MiB or do
-    // not parse are skipped; an empty name reads as the file's name, an empty category "User".
-    void scanUserPresets();
-
-    // Loads a preset file as a user preset (replacing the user preset of the same name, else
-    // appended) and makes it the current sound. False, with nothing changed, for a file that
-    // cannot be read or is not a preset.
-    bool loadPresetFile (const juce::File& file);
-
-    // Writes the current sound to `file` (its extension made ".ktpreset") named `name` ("User
-    // Halmo" when empty) in `category` ("User" when empty), then treats it as a loaded preset
-    // file. False, with nothing changed but the folders created, when the file cannot be written.
-    bool saveUserPreset (const juce::File& file, const juce::String& name, const juce::String& category);
-
-private:
-    // Host state restore: the index, name, category and factory flag just read, completed and
-    // checked against the lists (an empty name takes the indexed preset's; an index whose preset
-    // does not carry the name is found again by name, or -1).
-    void resolveRestoredPresetIdentity();
-    // The preset at a combined index that lies inside both lists.
-    const PresetRecord& presetAt (int index) const;
-    // Puts `record` in place of the first user preset of its name, else at the end; its position.
-    int storeUserPreset (const PresetRecord& record);
-    // The favourites file's keys; nothing when the file exists but cannot be read.
-    std::optional<juce::StringArray> readFavouritesFile() const;
-
-public:
-    //==========================================================================================
-    // Category listing by combined index (src/presets/PresetLibrary.cpp). Message thread only.
-    // The one membership rule of a category: "All Sounds" holds every preset, "User" every user
-    // preset, "Favourites" the favourite presets, any other text the presets of that category.
-    // The presets come as combined indices, favourites first, then the others, each factory
-    // before user in list order; getPresetNamesForCategory lists their names. Act on an entry
-    // through its index: names repeat (a user preset may carry a factory preset's name).
-    std::vector<int> getPresetIndicesForCategory (const juce::String& category);
-
-public:
-    //==========================================================================================
-    // Factory bank (src/presets/FactoryBank.cpp; the recipe and the patch toolkit are free
-    // functions in src/presets/FactoryBank.h and src/presets/PatchToolkit.h). Message thread:
-    // fills factoryPresets with the fifty generated sounds on the first call, then does nothing.
-    void ensureFactoryPresets();
-
-    //==========================================================================================
-    // Applying and capturing a sound (src/presets/PresetApply.cpp); the preset file text is in
+    // Applying and capturing a sound (src/core/PresetApply.cpp); the preset file text is in
     // src/presets/PresetFile.h. Message thread only.
 
     // Makes `record` the current sound: its name and category become current (index -1, not a
@@ -246,33 +160,12 @@ public:
     // is written into its parameter inside a gesture of its own, held in the parameter's range
     // and on its steps, and the engine is asked to reseed from the record's seed and reset. The
     // output level, performance mode and the two modulation switches keep their values.
-    void applyPresetToParameters (const PresetRecord& record);
+    void applyPresetToParameters (const PresetRecord& record) override;
 
     // The current sound as a record named "Resonant Origin" in "All Sounds": every value read
     // from the parameters with the snapshot's conversions (so right after an apply it is the
     // applied sound, whether or not a block has run since), and the pending seed.
-    PresetRecord capturePresetFromParameters() const;
-
-    //==========================================================================================
-    // Sound generators "INSPIRE" and "EVOLVE" (src/presets/SoundGenerators.cpp; the recipes are
-    // free functions in src/presets/InspireGenerator.h, EvolveGenerator.h, PatchArchetypes.h and
-    // TextureDerivation.h). Message thread only. Each generated sound takes the next number of
-    // generationCounter, which the two share: the first sound of an instance carries 1.
-
-    // A new sound from a clock-based seed, named "<template name> N". Changes nothing but the
-    // counter; the overload with a seed gives the same sound for the same seed.
-    PresetRecord createInspiredPreset();
-    PresetRecord createInspiredPreset (juce::int64 seed);
-
-    // A variation of the current sound, named "Evolved Halmo N" in "All Sounds", keeping its seed.
-    // Draws from the framework's shared generator, or from `random`. Changes nothing but the counter.
-    PresetRecord createEvolvedPreset();
-    PresetRecord createEvolvedPreset (juce::Random& random);
-
-    // The editor's "INSPIRE" and "EVOLVE": generate, then make the sound current as a preset is
-    // (unsaved: the current index becomes -1). Return the sound that was applied.
-    PresetRecord inspireNewSound();
-    PresetRecord evolveCurrentSound();
+    PresetRecord capturePresetFromParameters() const override;
 
     //==========================================================================================
     // Engine: whole-engine operations (src/engine/EngineLifecycle.cpp)

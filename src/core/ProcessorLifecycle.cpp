@@ -8,9 +8,9 @@ QuoraneHalmoAudioProcessor::QuoraneHalmoAudioProcessor()
 {
     bindSnapshotSources();
 
-    loadFavourites();
-    scanUserPresets();
-    loadPresetByIndex (0);
+    presetLibrary.loadFavourites();
+    presetLibrary.scanUserPresets();
+    presetLibrary.loadPresetByIndex (0);
 }
 
 QuoraneHalmoAudioProcessor::~QuoraneHalmoAudioProcessor() = default;

@@ -1,6 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "editor/pages/PresetsPage.h"
-#include "presets/PresetLibrary.h"
+#include "presets/PresetFolder.h"
 
 using Editor = QuoraneHalmoAudioProcessorEditor;
 
@@ -21,19 +21,19 @@ int currentPresetPosition (const std::vector<Editor::PresetBarEntry>& entries, c
 
 std::vector<Editor::PresetBarEntry> QuoraneHalmoAudioProcessorEditor::presetEntriesForCategory (const juce::String& category)
 {
-    const int factoryCount = processor.getFactoryPresetCount();
+    const int factoryCount = processor.presetLibrary.getFactoryPresetCount();
     std::vector<PresetBarEntry> entries;
-    for (const int index : processor.getPresetIndicesForCategory (category))
+    for (const int index : processor.presetLibrary.getPresetIndicesForCategory (category))
     {
-        const auto name = processor.getPresetRecord (index).name;
-        entries.push_back ({ index, name, processor.isFavouritePreset (name, index < factoryCount) });
+        const auto name = processor.presetLibrary.getPresetRecord (index).name;
+        entries.push_back ({ index, name, processor.presetLibrary.isFavouritePreset (name, index < factoryCount) });
     }
     return entries;
 }
 
 bool QuoraneHalmoAudioProcessorEditor::isCurrentPresetEntry (int index, const juce::String& name) const
 {
-    return name == processor.currentPresetName && (processor.currentPresetIndex < 0 || index == processor.currentPresetIndex);
+    return name == processor.currentPreset.name && (processor.currentPreset.index < 0 || index == processor.currentPreset.index);
 }
 
 juce::String QuoraneHalmoAudioProcessorEditor::selectedPresetCategory() const
@@ -47,7 +47,7 @@ void QuoraneHalmoAudioProcessorEditor::refreshPresetMenus()
     const auto previous = selectedPresetCategory();
 
     // Item id - 1 indexes the list a box was filled from, in both boxes.
-    const auto categories = processor.getPresetCategories();
+    const auto categories = processor.presetLibrary.getPresetCategories();
     categoryBox.clear (juce::dontSendNotification);
     for (int i = 0; i < categories.size(); ++i)
         if (categories[i].isNotEmpty())
@@ -72,7 +72,7 @@ void QuoraneHalmoAudioProcessorEditor::refreshPresetMenus()
 
 void QuoraneHalmoAudioProcessorEditor::refreshFavouriteStar()
 {
-    const bool favourite = processor.isCurrentPresetFavourite();
+    const bool favourite = processor.presetLibrary.isCurrentPresetFavourite();
     favouriteButton.setButtonText (favourite ? filledStar : hollowStar);
     favouriteButton.setColour (juce::TextButton::textColourOffId, favourite ? juce::Colour (0xFFF7C167) : juce::Colour (0xB2FFFFFF));
     favouriteButton.repaint();
@@ -88,10 +88,10 @@ void QuoraneHalmoAudioProcessorEditor::loadSelectedPreset()
     // The current preset is not loaded again: that would throw away the user's unsaved edits
     // when a category change lands on the preset already playing.
     const int index = entries[static_cast<size_t> (id - 1)].index;
-    if (index == processor.currentPresetIndex)
+    if (index == processor.currentPreset.index)
         return;
 
-    processor.loadPresetByIndex (index);
+    processor.presetLibrary.loadPresetByIndex (index);
     refreshPresetMenus();
 }
 
@@ -114,7 +114,7 @@ void QuoraneHalmoAudioProcessorEditor::stepPreset (int delta)
 
 void QuoraneHalmoAudioProcessorEditor::toggleFavourite()
 {
-    processor.toggleCurrentPresetFavourite();
+    processor.presetLibrary.toggleCurrentPresetFavourite();
     refreshPresetMenus();
 }
 
@@ -122,7 +122,7 @@ void QuoraneHalmoAudioProcessorEditor::toggleFavourite()
 // selected and keeps its items; the category box is left alone.
 void QuoraneHalmoAudioProcessorEditor::inspireSound()
 {
-    processor.inspireNewSound();
+    processor.presetLibrary.inspireNewSound();
     presetBox.setText ("Inspired Sound", juce::dontSendNotification);
     refreshFavouriteStar();
     presetsPage->refreshAll();
@@ -130,7 +130,7 @@ void QuoraneHalmoAudioProcessorEditor::inspireSound()
 
 void QuoraneHalmoAudioProcessorEditor::evolveSound()
 {
-    processor.evolveCurrentSound();
+    processor.presetLibrary.evolveCurrentSound();
     presetBox.setText ("Evolved Halmo", juce::dontSendNotification);
     refreshFavouriteStar();
     presetsPage->refreshAll();

@@ -1,7 +1,7 @@
 #include "editor/MainViewControls.h"
 #include "editor/PluginEditor.h"
 #include "presets/PresetFile.h"
-#include "presets/PresetLibrary.h"
+#include "presets/PresetFolder.h"
 
 using Editor = QuoraneHalmoAudioProcessorEditor;
 
@@ -58,7 +58,7 @@ void QuoraneHalmoAudioProcessorEditor::savePresetToFile()
 
 bool QuoraneHalmoAudioProcessorEditor::loadChosenPresetFile (const juce::File& chosen)
 {
-    if (chosen == juce::File() || ! processor.loadPresetFile (chosen))
+    if (chosen == juce::File() || ! processor.presetLibrary.loadPresetFile (chosen))
         return false;
 
     // "User" lists every user preset, so the loaded one shows selected.
@@ -78,7 +78,7 @@ bool QuoraneHalmoAudioProcessorEditor::saveChosenPresetFile (const juce::File& c
     if (target != chosen && target.exists())
         return false;
 
-    if (! processor.saveUserPreset (target, target.getFileNameWithoutExtension(), presetlibrary::userCategory))
+    if (! processor.presetLibrary.saveUserPreset (target, target.getFileNameWithoutExtension(), presetlibrary::userCategory))
         return false;
 
     categoryBox.setText (presetlibrary::userCategory, juce::dontSendNotification);

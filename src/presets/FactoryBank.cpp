@@ -1,8 +1,8 @@
 #include "presets/FactoryBank.h"
 
 #include "core/ModulationVocabulary.h"
-#include "core/PluginProcessor.h"
 #include "presets/PatchToolkit.h"
+#include "presets/PresetLibrary.h"
 
 #include <algorithm>
 #include <array>
@@ -375,7 +375,7 @@ std::vector<PresetRecord> buildFactoryBank()
 } // namespace factorybank
 
 //==============================================================================================
-void QuoraneHalmoAudioProcessor::ensureFactoryPresets()
+void PresetLibrary::ensureFactoryPresets()
 {
     if (factoryPresets.empty())
         factoryPresets = factorybank::buildFactoryBank();

@@ -1,13 +1,14 @@
-#include "core/PluginProcessor.h"
-#include "presets/PresetFile.h"
 #include "presets/PresetLibrary.h"
 
-juce::File QuoraneHalmoAudioProcessor::getFavouritesFile() const
+#include "presets/PresetFile.h"
+#include "presets/PresetFolder.h"
+
+juce::File PresetLibrary::getFavouritesFile() const
 {
     return getPresetFolder().getChildFile (presetlibrary::favouritesFileName);
 }
 
-std::optional<juce::StringArray> QuoraneHalmoAudioProcessor::readFavouritesFile() const
+std::optional<juce::StringArray> PresetLibrary::readFavouritesFile() const
 {
     const auto file = getFavouritesFile();
     if (! file.exists())
@@ -18,24 +19,25 @@ std::optional<juce::StringArray> QuoraneHalmoAudioProcessor::readFavouritesFile(
     return std::nullopt;
 }
 
-void QuoraneHalmoAudioProcessor::loadFavourites()
+void PresetLibrary::loadFavourites()
 {
     favourites = readFavouritesFile().value_or (juce::StringArray());
 }
 
-bool QuoraneHalmoAudioProcessor::saveFavourites() const
+bool PresetLibrary::saveFavourites() const
 {
     return replaceFileWithText (getFavouritesFile(), makeFavouritesText (favourites));
 }
 
-bool QuoraneHalmoAudioProcessor::isFavouritePreset (const juce::String& name, bool isFactory) const
+bool PresetLibrary::isFavouritePreset (const juce::String& name, bool isFactory) const
 {
     return favourites.contains (makeFavouriteKey (name, isFactory));
 }
 
-bool QuoraneHalmoAudioProcessor::isCurrentPresetFavourite() const
+bool PresetLibrary::isCurrentPresetFavourite() const
 {
-    return isFavouritePreset (currentPresetName, currentPresetIsFactory);
+    const auto& current = currentSound.getCurrentPresetIdentity();
+    return isFavouritePreset (current.name, current.isFactory);
 }
 
 namespace
@@ -67,7 +69,7 @@ private:
 };
 } // namespace
 
-bool QuoraneHalmoAudioProcessor::toggleCurrentPresetFavourite()
+bool PresetLibrary::toggleCurrentPresetFavourite()
 {
     // Instances in this and other processes share the file: each reads, changes and rewrites it
     // as one step under a lock named for the preset folder, so that the change applies to what
@@ -78,7 +80,8 @@ bool QuoraneHalmoAudioProcessor::toggleCurrentPresetFavourite()
     if (onDisk)
         favourites = std::move (*onDisk);
 
-    const auto key = makeFavouriteKey (currentPresetName, currentPresetIsFactory);
+    const auto& current = currentSound.getCurrentPresetIdentity();
+    const auto key = makeFavouriteKey (current.name, current.isFactory);
     const bool adding = ! favourites.contains (key);
 
     if (adding)

@@ -1,4 +1,5 @@
-#include "presets/PresetLibrary.h"
+#include "presets/PresetFolder.h"
+
 #include "presets/PresetFile.h"
 
 #include <filesystem>

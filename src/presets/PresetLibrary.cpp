@@ -1,15 +1,16 @@
-#include "core/PluginProcessor.h"
 #include "presets/PresetLibrary.h"
+
+#include "presets/PresetFolder.h"
 
 using namespace presetlibrary;
 
-int QuoraneHalmoAudioProcessor::getFactoryPresetCount()
+int PresetLibrary::getFactoryPresetCount()
 {
     ensureFactoryPresets();
     return static_cast<int> (factoryPresets.size());
 }
 
-void QuoraneHalmoAudioProcessor::loadPresetByIndex (int index)
+void PresetLibrary::loadPresetByIndex (int index)
 {
     const int factoryCount = getFactoryPresetCount();
     const int userCount = static_cast<int> (userPresets.size());
@@ -17,12 +18,14 @@ void QuoraneHalmoAudioProcessor::loadPresetByIndex (int index)
         return;
 
     // Apply makes the record's name and category current; the index and origin follow it.
-    applyPresetToParameters (presetAt (index));
-    currentPresetIsFactory = index < factoryCount;
-    currentPresetIndex = index;
+    currentSound.applyPresetToParameters (presetAt (index));
+    auto identity = currentSound.getCurrentPresetIdentity();
+    identity.isFactory = index < factoryCount;
+    identity.index = index;
+    currentSound.setCurrentPresetIdentity (identity);
 }
 
-PresetRecord QuoraneHalmoAudioProcessor::getPresetRecord (int index)
+PresetRecord PresetLibrary::getPresetRecord (int index)
 {
     const int presetCount = getFactoryPresetCount() + static_cast<int> (userPresets.size());
     if (index >= 0 && index < presetCount)
@@ -30,7 +33,7 @@ PresetRecord QuoraneHalmoAudioProcessor::getPresetRecord (int index)
     return {};
 }
 
-int QuoraneHalmoAudioProcessor::findPresetIndex (const juce::String& category, const juce::String& name)
+int PresetLibrary::findPresetIndex (const juce::String& category, const juce::String& name)
 {
     const int factoryCount = getFactoryPresetCount();
     const bool anyCategory = category == allSoundsCategory || category == favouritesCategory;
@@ -57,7 +60,7 @@ int QuoraneHalmoAudioProcessor::findPresetIndex (const juce::String& category, c
     return -1;
 }
 
-std::vector<int> QuoraneHalmoAudioProcessor::getPresetIndicesForCategory (const juce::String& category)
+std::vector<int> PresetLibrary::getPresetIndicesForCategory (const juce::String& category)
 {
     const int factoryCount = getFactoryPresetCount();
     const int presetCount = factoryCount + static_cast<int> (userPresets.size());
@@ -80,7 +83,7 @@ std::vector<int> QuoraneHalmoAudioProcessor::getPresetIndicesForCategory (const 
     return favouriteIndices;
 }
 
-juce::StringArray QuoraneHalmoAudioProcessor::getPresetNamesForCategory (const juce::String& category)
+juce::StringArray PresetLibrary::getPresetNamesForCategory (const juce::String& category)
 {
     juce::StringArray names;
     for (const int index : getPresetIndicesForCategory (category))
@@ -88,7 +91,7 @@ juce::StringArray QuoraneHalmoAudioProcessor::getPresetNamesForCategory (const j
     return names;
 }
 
-juce::StringArray QuoraneHalmoAudioProcessor::getPresetCategories()
+juce::StringArray PresetLibrary::getPresetCategories()
 {
     ensureFactoryPresets();
     juce::StringArray categories { allSoundsCategory, favouritesCategory, userCategory };
@@ -101,20 +104,20 @@ juce::StringArray QuoraneHalmoAudioProcessor::getPresetCategories()
     return categories;
 }
 
-void QuoraneHalmoAudioProcessor::resolveRestoredPresetIdentity()
+PresetIdentity PresetLibrary::resolveRestoredPresetIdentity (PresetIdentity restored)
 {
-    if (currentPresetIndex < 0)
-        return;
+    if (restored.index < 0)
+        return restored;
 
     const int factoryCount = getFactoryPresetCount();
     const int presetCount = factoryCount + static_cast<int> (userPresets.size());
 
-    if (currentPresetName.isEmpty() && currentPresetIndex < presetCount)
+    if (restored.name.isEmpty() && restored.index < presetCount)
     {
-        currentPresetName = presetAt (currentPresetIndex).name;
-        currentPresetCategory = presetAt (currentPresetIndex).category;
+        restored.name = presetAt (restored.index).name;
+        restored.category = presetAt (restored.index).category;
     }
-    else if (currentPresetIndex >= presetCount || presetAt (currentPresetIndex).name != currentPresetName)
+    else if (restored.index >= presetCount || presetAt (restored.index).name != restored.name)
     {
         // The lists differ from the saving instance's (user files added, removed or renamed): the
         // preset is found again by name, preferring the saved origin, then the saved category.
@@ -122,24 +125,25 @@ void QuoraneHalmoAudioProcessor::resolveRestoredPresetIdentity()
         for (int index = 0; index < presetCount; ++index)
         {
             const auto& preset = presetAt (index);
-            const int score = ((index < factoryCount) == currentPresetIsFactory ? 2 : 0) + (preset.category == currentPresetCategory ? 1 : 0);
-            if (preset.name == currentPresetName && score > bestScore)
+            const int score = ((index < factoryCount) == restored.isFactory ? 2 : 0) + (preset.category == restored.category ? 1 : 0);
+            if (preset.name == restored.name && score > bestScore)
             {
                 found = index;
                 bestScore = score;
             }
         }
 
-        currentPresetIndex = found;
+        restored.index = found;
         if (found < 0)
-            return;
-        currentPresetCategory = presetAt (found).category;
+            return restored;
+        restored.category = presetAt (found).category;
     }
 
-    currentPresetIsFactory = currentPresetIndex < factoryCount;
+    restored.isFactory = restored.index < factoryCount;
+    return restored;
 }
 
-const PresetRecord& QuoraneHalmoAudioProcessor::presetAt (int index) const
+const PresetRecord& PresetLibrary::presetAt (int index) const
 {
     const auto factoryCount = static_cast<int> (factoryPresets.size());
     return index < factoryCount ? factoryPresets[static_cast<size_t> (index)] : userPresets[static_cast<size_t> (index - factoryCount)];

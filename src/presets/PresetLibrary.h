@@ -1,63 +1,136 @@
 #pragma once
 
+#include "core/PresetRecord.h"
+#include "presets/CurrentSound.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
+#include <vector>
 
-// The preset library's storage: one folder under the user's application-data folder that holds
-// the user presets (one preset file each) and the favourites file. Every preset is addressed by
-// one combined index: the factory presets first, then the user presets, each in list order.
-
-namespace presetlibrary
+// The store of sounds: the factory bank, the user presets of the preset folder, the favourites,
+// and the "INSPIRE" and "EVOLVE" generators. It serves one current sound, which it makes heard
+// and reads back only through that sound's interface; the folder and its file access are free
+// functions in src/presets/PresetFolder.h. Message thread only.
+//
+// One combined index addresses every preset: factory presets 0 .. F - 1, then user presets
+// F .. F + U - 1. Names, categories and keys compare exactly (case, white space).
+class PresetLibrary
 {
-inline constexpr const char* makerFolderName = "Pelko Audio";
-inline constexpr const char* productFolderName = "Quorane Halmo";
-inline constexpr const char* presetFolderName = "Presets";
-inline constexpr const char* favouritesFileName = "Favourites.txt";
+public:
+    explicit PresetLibrary (CurrentSound& sound) : currentSound (sound) {}
 
-// Categories that the browser lists besides the presets' own.
-inline constexpr const char* allSoundsCategory = "All Sounds";
-inline constexpr const char* favouritesCategory = "Favourites";
-inline constexpr const char* userCategory = "User";
+    std::vector<PresetRecord> factoryPresets;
+    std::vector<PresetRecord> userPresets;
+    juce::StringArray favourites;
 
-// What a user preset saved without a name is called.
-inline constexpr const char* unnamedUserPresetName = "User Halmo";
-} // namespace presetlibrary
+    //==========================================================================================
+    // Preset lists, favourites and load by index (PresetLibrary.cpp, the favourites in
+    // Favourites.cpp), user preset files (UserPresets.cpp).
 
-// The preset folder, created with any missing parents on every call (a failure to create it is
-// ignored: reads then find nothing, and writes fail).
-juce::File getPresetFolder();
+    // Applies the preset at `index` and makes it current (index and factory flag); an index
+    // outside both lists changes nothing. Builds the factory bank first, as do the queries below.
+    void loadPresetByIndex (int index);
 
-// Where a preset of that name is saved by default: a file of the preset folder named after the
-// preset with ".ktpreset", made a safe file name (separators, control characters and characters
-// the platforms forbid removed, no leading dots or tilde; "User Halmo" when nothing is left), so
-// that no name can point outside the folder. It is a suggestion: the name saved in the file is
-// the one the caller gives.
-juce::File getUserPresetFileForName (const juce::String& presetName);
+    // The first preset of that name in the category, factory before user, or -1. "All Sounds"
+    // takes any preset, "User" any user preset; "Favourites" prefers a preset whose favourite
+    // key is set and otherwise takes any preset of that name.
+    int findPresetIndex (const juce::String& category, const juce::String& name);
 
-// "F:" or "U:" and the preset's name, with any CR and LF removed and the white space at its end
-// trimmed: the favourites file holds one key per line and trims its lines when read, so a key is
-// formed as its line reads back. A name that differs only in white space at its end shares the
-// key.
-juce::String makeFavouriteKey (const juce::String& name, bool isFactory);
+    // The names in a category (or, for "Favourites", the favourite presets): favourites first,
+    // then the others, each factory before user in list order; one entry per preset.
+    juce::StringArray getPresetNamesForCategory (const juce::String& category);
 
-// The favourites file's text as keys: any of CR, LF or CR LF ends a line, lines of white space
-// only are dropped and the others trimmed, in file order, duplicates kept.
-juce::StringArray parseFavouritesText (const juce::String& text);
+    // The one membership rule of a category: "All Sounds" holds every preset, "User" every user
+    // preset, "Favourites" the favourite presets, any other text the presets of that category.
+    // The presets come as combined indices, favourites first, then the others, each factory
+    // before user in list order; getPresetNamesForCategory lists their names. Act on an entry
+    // through its index: names repeat (a user preset may carry a factory preset's name).
+    std::vector<int> getPresetIndicesForCategory (const juce::String& category);
 
-// The name of the inter-process lock under which every instance, in any process, reads, changes
-// and rewrites the favourites file of `presetFolder` as one step.
-juce::String favouritesLockName (const juce::File& presetFolder);
+    // "All Sounds", "Favourites", "User", then the presets' own categories in first-seen order.
+    juce::StringArray getPresetCategories();
 
-// The keys as the favourites file holds them: joined by CR LF, nothing after the last one.
-juce::String makeFavouritesText (const juce::StringArray& keys);
+    // A copy of the preset at `index`, or the default record outside both lists.
+    PresetRecord getPresetRecord (int index);
 
-// The text of a file that is a regular file (a link to one counts) of at most `maxBytes` bytes,
-// decoded as UTF-8 (or UTF-16 with a byte-order mark), or nothing. Checking first keeps a FIFO
-// or device in the folder from blocking the reader and a huge file from being loaded whole.
-std::optional<juce::String> readSmallRegularFile (const juce::File& file, int maxBytes);
+    int getFactoryPresetCount();
 
-// Writes `text` as UTF-8, byte for byte, to a hidden temporary file beside `target` and then puts
-// it in the target's place. Every write is checked: when anything fails (a full disk, a folder
-// that refuses new files) the temporary file is removed and the target is left as it was.
-bool replaceFileWithText (const juce::File& target, const juce::String& text);
+    bool isFavouritePreset (const juce::String& name, bool isFactory) const;
+    bool isCurrentPresetFavourite() const;
+
+    // Adds the current preset's favourite key, or removes every copy of it, and rewrites the
+    // favourites file; true when the key was added. The file is read, changed and rewritten as
+    // one step under an inter-process lock named for the preset folder, so a favourite that
+    // another instance (in this process or another) saved in the meantime is kept; a file that
+    // exists but cannot be read is left alone and the change holds for this session.
+    bool toggleCurrentPresetFavourite();
+
+    // "Favourites.txt" in the preset folder (which this creates).
+    juce::File getFavouritesFile() const;
+    // Replaces the favourites with the file's keys; a missing or unreadable file gives none.
+    void loadFavourites();
+    // Writes the favourites to their file through a temporary file; false when that failed (the
+    // old file is then untouched).
+    bool saveFavourites() const;
+
+    // Rebuilds the user presets from the preset folder's "*.ktpreset" files (any letter case),
+    // in the order of their file names. Files that are not regular, are larger than 1 MiB or do
+    // not parse are skipped; an empty name reads as the file's name, an empty category "User".
+    void scanUserPresets();
+
+    // Loads a preset file as a user preset (replacing the user preset of the same name, else
+    // appended) and makes it the current sound. False, with nothing changed, for a file that
+    // cannot be read or is not a preset.
+    bool loadPresetFile (const juce::File& file);
+
+    // Writes the current sound to `file` (its extension made ".ktpreset") named `name` ("User
+    // Halmo" when empty) in `category` ("User" when empty), then treats it as a loaded preset
+    // file. False, with nothing changed but the folders created, when the file cannot be written.
+    bool saveUserPreset (const juce::File& file, const juce::String& name, const juce::String& category);
+
+    // Host state restore: the index, name, category and factory flag just read, completed and
+    // checked against the lists (an empty name takes the indexed preset's; an index whose preset
+    // does not carry the name is found again by name, or -1). An index below 0 comes back as read.
+    PresetIdentity resolveRestoredPresetIdentity (PresetIdentity restored);
+
+    //==========================================================================================
+    // Factory bank (FactoryBank.cpp; the recipe and the patch toolkit are free functions in
+    // src/presets/FactoryBank.h and src/presets/PatchToolkit.h): fills factoryPresets with the
+    // fifty generated sounds on the first call, then does nothing.
+    void ensureFactoryPresets();
+
+    //==========================================================================================
+    // Sound generators "INSPIRE" and "EVOLVE" (SoundGenerators.cpp; the recipes are free
+    // functions in src/presets/InspireGenerator.h, EvolveGenerator.h, PatchArchetypes.h and
+    // TextureDerivation.h). Each generated sound takes the next number of generationCounter,
+    // which the two share: the first sound of an instance carries 1.
+    juce::int32 generationCounter = 1;
+
+    // A new sound from a clock-based seed, named "<template name> N". Changes nothing but the
+    // counter; the overload with a seed gives the same sound for the same seed.
+    PresetRecord createInspiredPreset();
+    PresetRecord createInspiredPreset (juce::int64 seed);
+
+    // A variation of the current sound, named "Evolved Halmo N" in "All Sounds", keeping its seed.
+    // Draws from the framework's shared generator, or from `random`. Changes nothing but the counter.
+    PresetRecord createEvolvedPreset();
+    PresetRecord createEvolvedPreset (juce::Random& random);
+
+    // The editor's "INSPIRE" and "EVOLVE": generate, then make the sound current as a preset is
+    // (unsaved: the current index becomes -1). Return the sound that was applied.
+    PresetRecord inspireNewSound();
+    PresetRecord evolveCurrentSound();
+
+private:
+    // The preset at a combined index that lies inside both lists.
+    const PresetRecord& presetAt (int index) const;
+    // Puts `record` in place of the first user preset of its name, else at the end; its position.
+    int storeUserPreset (const PresetRecord& record);
+    // The favourites file's keys; nothing when the file exists but cannot be read.
+    std::optional<juce::StringArray> readFavouritesFile() const;
+
+    CurrentSound& currentSound;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetLibrary)
+};

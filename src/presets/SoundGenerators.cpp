@@ -1,37 +1,38 @@
-#include "core/PluginProcessor.h"
+#include "presets/PresetLibrary.h"
+
 #include "presets/EvolveGenerator.h"
 #include "presets/InspireGenerator.h"
 
-PresetRecord QuoraneHalmoAudioProcessor::createInspiredPreset()
+PresetRecord PresetLibrary::createInspiredPreset()
 {
     return createInspiredPreset (patchgen::makeInspireSeed());
 }
 
-PresetRecord QuoraneHalmoAudioProcessor::createInspiredPreset (juce::int64 seed)
+PresetRecord PresetLibrary::createInspiredPreset (juce::int64 seed)
 {
     return patchgen::makeInspiredPatch (seed, generationCounter++);
 }
 
-PresetRecord QuoraneHalmoAudioProcessor::createEvolvedPreset()
+PresetRecord PresetLibrary::createEvolvedPreset()
 {
     return createEvolvedPreset (juce::Random::getSystemRandom());
 }
 
-PresetRecord QuoraneHalmoAudioProcessor::createEvolvedPreset (juce::Random& random)
+PresetRecord PresetLibrary::createEvolvedPreset (juce::Random& random)
 {
-    return patchgen::makeEvolvedPatch (capturePresetFromParameters(), random, generationCounter++);
+    return patchgen::makeEvolvedPatch (currentSound.capturePresetFromParameters(), random, generationCounter++);
 }
 
-PresetRecord QuoraneHalmoAudioProcessor::inspireNewSound()
+PresetRecord PresetLibrary::inspireNewSound()
 {
     auto sound = createInspiredPreset();
-    applyPresetToParameters (sound);
+    currentSound.applyPresetToParameters (sound);
     return sound;
 }
 
-PresetRecord QuoraneHalmoAudioProcessor::evolveCurrentSound()
+PresetRecord PresetLibrary::evolveCurrentSound()
 {
     auto sound = createEvolvedPreset();
-    applyPresetToParameters (sound);
+    currentSound.applyPresetToParameters (sound);
     return sound;
 }

@@ -1,6 +1,7 @@
-#include "core/PluginProcessor.h"
-#include "presets/PresetFile.h"
 #include "presets/PresetLibrary.h"
+
+#include "presets/PresetFile.h"
+#include "presets/PresetFolder.h"
 
 #include <algorithm>
 
@@ -43,7 +44,7 @@ bool comesBefore (const juce::File& a, const juce::File& b)
 }
 } // namespace
 
-void QuoraneHalmoAudioProcessor::scanUserPresets()
+void PresetLibrary::scanUserPresets()
 {
     userPresets.clear();
 
@@ -57,7 +58,7 @@ void QuoraneHalmoAudioProcessor::scanUserPresets()
             userPresets.push_back (std::move (*record));
 }
 
-int QuoraneHalmoAudioProcessor::storeUserPreset (const PresetRecord& record)
+int PresetLibrary::storeUserPreset (const PresetRecord& record)
 {
     const auto sameName = std::find_if (userPresets.begin(), userPresets.end(),
                                         [&] (const PresetRecord& preset) { return preset.name == record.name; });
@@ -71,7 +72,7 @@ int QuoraneHalmoAudioProcessor::storeUserPreset (const PresetRecord& record)
     return static_cast<int> (userPresets.size()) - 1;
 }
 
-bool QuoraneHalmoAudioProcessor::loadPresetFile (const juce::File& file)
+bool PresetLibrary::loadPresetFile (const juce::File& file)
 {
     const auto record = readPresetFile (file, PresetRootTag::mustBePreset);
     if (! record)
@@ -81,12 +82,12 @@ bool QuoraneHalmoAudioProcessor::loadPresetFile (const juce::File& file)
     return true;
 }
 
-bool QuoraneHalmoAudioProcessor::saveUserPreset (const juce::File& file, const juce::String& name, const juce::String& category)
+bool PresetLibrary::saveUserPreset (const juce::File& file, const juce::String& name, const juce::String& category)
 {
     if (file == juce::File())
         return false;
 
-    auto record = capturePresetFromParameters();
+    auto record = currentSound.capturePresetFromParameters();
     record.name = name.isNotEmpty() ? name : juce::String (presetlibrary::unnamedUserPresetName);
     record.category = category.isNotEmpty() ? category : juce::String (presetlibrary::userCategory);
 

@@ -35,18 +35,18 @@ void restore (QuoraneHalmoAudioProcessor& processor, const juce::MemoryBlock& bl
 
 void setIdentity (QuoraneHalmoAudioProcessor& processor, int index, const juce::String& name, const juce::String& category, bool isFactory)
 {
-    processor.currentPresetIndex = index;
-    processor.currentPresetName = name;
-    processor.currentPresetCategory = category;
-    processor.currentPresetIsFactory = isFactory;
+    processor.currentPreset.index = index;
+    processor.currentPreset.name = name;
+    processor.currentPreset.category = category;
+    processor.currentPreset.isFactory = isFactory;
 }
 } // namespace
 
 TEST (HostState, SaveThenRestoreGivesBackThePresetIdentityAndSeed)
 {
     QuoraneHalmoAudioProcessor source;
-    source.loadPresetByIndex (7);
-    const auto preset = source.getPresetRecord (7);
+    source.presetLibrary.loadPresetByIndex (7);
+    const auto preset = source.presetLibrary.getPresetRecord (7);
     juce::MemoryBlock saved;
     source.getStateInformation (saved);
 
@@ -69,10 +69,10 @@ TEST (HostState, SaveThenRestoreGivesBackThePresetIdentityAndSeed)
     QuoraneHalmoAudioProcessor destination;
     destination.prepareToPlay (48000.0, 64);
     restore (destination, saved);
-    EXPECT_EQ (destination.currentPresetIndex, 7);
-    EXPECT_EQ (destination.currentPresetName, preset.name);
-    EXPECT_EQ (destination.currentPresetCategory, preset.category);
-    EXPECT_TRUE (destination.currentPresetIsFactory);
+    EXPECT_EQ (destination.currentPreset.index, 7);
+    EXPECT_EQ (destination.currentPreset.name, preset.name);
+    EXPECT_EQ (destination.currentPreset.category, preset.category);
+    EXPECT_TRUE (destination.currentPreset.isFactory);
     EXPECT_EQ (destination.getPendingSeed(), preset.seed);
     EXPECT_TRUE (destination.isEngineResetRequested());
 
@@ -106,8 +106,8 @@ TEST (HostState, AnUnlistedSoundKeepsItsSeedAndWithoutASeedTheInstanceKeepsItsOw
 
     QuoraneHalmoAudioProcessor destination;
     restore (destination, saved);
-    EXPECT_EQ (destination.currentPresetIndex, -1);
-    EXPECT_EQ (destination.currentPresetName, "Evolved Halmo 3");
+    EXPECT_EQ (destination.currentPreset.index, -1);
+    EXPECT_EQ (destination.currentPreset.name, "Evolved Halmo 3");
     EXPECT_EQ (destination.getPendingSeed(), generated.seed);
 
     QuoraneHalmoAudioProcessor older;
@@ -152,9 +152,9 @@ TEST (HostState, BlocksThatDoNotQualifyChangeNothing)
         processor.prepareToPlay (48000.0, 64);
         setIdentity (processor, 5, "Untouched", "Same", true);
         restore (processor, *block);
-        EXPECT_EQ (processor.currentPresetIndex, 5);
-        EXPECT_EQ (processor.currentPresetName, "Untouched");
-        EXPECT_TRUE (processor.currentPresetIsFactory);
+        EXPECT_EQ (processor.currentPreset.index, 5);
+        EXPECT_EQ (processor.currentPreset.name, "Untouched");
+        EXPECT_TRUE (processor.currentPreset.isFactory);
         EXPECT_FALSE (processor.isEngineResetRequested());
     }
 
@@ -186,8 +186,8 @@ TEST (HostState, NestingUpTo32LevelsIsAcceptedAndDeeperRefused)
         setIdentity (processor, 5, "Untouched", "Same", true);
         restore (processor, nestedState (levels));
         const bool accepted = levels <= 32;
-        EXPECT_EQ (processor.currentPresetName, accepted ? "Nested" : "Untouched");
-        EXPECT_EQ (processor.currentPresetIndex, accepted ? -1 : 5);
+        EXPECT_EQ (processor.currentPreset.name, accepted ? "Nested" : "Untouched");
+        EXPECT_EQ (processor.currentPreset.index, accepted ? -1 : 5);
         EXPECT_EQ (processor.isEngineResetRequested(), accepted);
     }
 }
@@ -195,7 +195,7 @@ TEST (HostState, NestingUpTo32LevelsIsAcceptedAndDeeperRefused)
 TEST (HostState, LengthFieldLargerThanTheDataParsesWhatIsThere)
 {
     QuoraneHalmoAudioProcessor source;
-    source.loadPresetByIndex (2);
+    source.presetLibrary.loadPresetByIndex (2);
     juce::MemoryBlock saved;
     source.getStateInformation (saved);
     const auto bigger = static_cast<juce::uint32> (saved.getSize() * 4);
@@ -203,8 +203,8 @@ TEST (HostState, LengthFieldLargerThanTheDataParsesWhatIsThere)
 
     QuoraneHalmoAudioProcessor destination;
     restore (destination, saved);
-    EXPECT_EQ (destination.currentPresetName, source.currentPresetName);
-    EXPECT_EQ (destination.currentPresetIndex, 2);
+    EXPECT_EQ (destination.currentPreset.name, source.currentPreset.name);
+    EXPECT_EQ (destination.currentPreset.index, 2);
 }
 
 TEST (HostState, MissingPresetAttributesGiveNoPresetAndKeepTheNames)
@@ -213,10 +213,10 @@ TEST (HostState, MissingPresetAttributesGiveNoPresetAndKeepTheNames)
     setIdentity (processor, 4, "Before", "Category Before", true);
     restore (processor, stateBlockFromXml ("<QuoraneHalmoFreeParameters/>"));
 
-    EXPECT_EQ (processor.currentPresetIndex, -1);
-    EXPECT_EQ (processor.currentPresetName, "Before");
-    EXPECT_EQ (processor.currentPresetCategory, "Category Before");
-    EXPECT_FALSE (processor.currentPresetIsFactory);
+    EXPECT_EQ (processor.currentPreset.index, -1);
+    EXPECT_EQ (processor.currentPreset.name, "Before");
+    EXPECT_EQ (processor.currentPreset.category, "Category Before");
+    EXPECT_FALSE (processor.currentPreset.isFactory);
     EXPECT_TRUE (processor.isEngineResetRequested());
 }
 
@@ -228,8 +228,8 @@ TEST (HostState, PresetIndexIsReadLikeAnInteger)
         QuoraneHalmoAudioProcessor processor;
         restore (processor, stateBlockFromXml (juce::String ("<QuoraneHalmoFreeParameters factoryPresetIndex=\"") + text
                                                + "\" currentPresetName=\"\" currentPresetIsFactory=\"yes\"/>"));
-        EXPECT_EQ (processor.currentPresetIndex, expected) << text;
-        EXPECT_TRUE (processor.currentPresetIsFactory) << text;
+        EXPECT_EQ (processor.currentPreset.index, expected) << text;
+        EXPECT_TRUE (processor.currentPreset.isFactory) << text;
     }
 }
 
@@ -238,14 +238,14 @@ TEST (HostState, PresetIndexIsReadLikeAnInteger)
 TEST (HostState, RestoredIndexIsCheckedAgainstTheLists)
 {
     QuoraneHalmoAudioProcessor processor;
-    const int factoryCount = processor.getFactoryPresetCount();
+    const int factoryCount = processor.presetLibrary.getFactoryPresetCount();
     PresetRecord userPad;
     userPad.name = "Pad";
     userPad.category = "Mine";
-    PresetRecord userCopy = processor.getPresetRecord (7);
+    PresetRecord userCopy = processor.presetLibrary.getPresetRecord (7);
     userCopy.category = "User";
-    processor.userPresets = { userCopy, userPad };
-    const auto seventh = processor.getPresetRecord (7);
+    processor.presetLibrary.userPresets = { userCopy, userPad };
+    const auto seventh = processor.presetLibrary.getPresetRecord (7);
 
     struct Case
     {
@@ -281,10 +281,10 @@ TEST (HostState, RestoredIndexIsCheckedAgainstTheLists)
                                                + "\" currentPresetName=\"" + c.name + "\" currentPresetCategory=\"" + c.category + "\""
                                                + origin + "/>"));
         SCOPED_TRACE (juce::String (c.index) + " " + c.name);
-        EXPECT_EQ (processor.currentPresetIndex, c.expectedIndex);
-        EXPECT_EQ (processor.currentPresetName, c.expectedName);
-        EXPECT_EQ (processor.currentPresetCategory, c.expectedCategory);
-        EXPECT_EQ (processor.currentPresetIsFactory, c.expectedFactory);
+        EXPECT_EQ (processor.currentPreset.index, c.expectedIndex);
+        EXPECT_EQ (processor.currentPreset.name, c.expectedName);
+        EXPECT_EQ (processor.currentPreset.category, c.expectedCategory);
+        EXPECT_EQ (processor.currentPreset.isFactory, c.expectedFactory);
     }
 }
 
@@ -343,7 +343,7 @@ TEST (HostState, AStateThatRepeatsAnAttributeIsRefused)
         restore (processor, stateBlockFromXml (xml));
 
         EXPECT_EQ (delayTime->getValue(), before) << what;
-        EXPECT_EQ (processor.currentPresetName, "Untouched") << what;
+        EXPECT_EQ (processor.currentPreset.name, "Untouched") << what;
         EXPECT_FALSE (processor.isEngineResetRequested()) << what;
     }
 }

@@ -255,14 +255,14 @@ TEST_F (EnginePageTest, HiddenCombosTogglesButtonAndLabelAreBoundStyledAndOutOfS
 
 TEST_F (EnginePageTest, EveryControlFollowsAPresetChange)
 {
-    processor.ensureFactoryPresets();
-    const auto factoryCount = processor.factoryPresets.size();
+    processor.presetLibrary.ensureFactoryPresets();
+    const auto factoryCount = processor.presetLibrary.factoryPresets.size();
     ASSERT_GT (factoryCount, size_t { 7 });
 
     for (const auto index : { size_t { 3 }, size_t { 7 }, factoryCount - 1 })
     {
-        SCOPED_TRACE (processor.factoryPresets[index].name);
-        processor.applyPresetToParameters (processor.factoryPresets[index]);
+        SCOPED_TRACE (processor.presetLibrary.factoryPresets[index].name);
+        processor.applyPresetToParameters (processor.presetLibrary.factoryPresets[index]);
         expectControlsFollowTheirParameters();
     }
 

@@ -44,7 +44,7 @@ struct PresetBarTest : ::testing::Test
     QuoraneHalmoAudioProcessor processor;
     std::unique_ptr<Editor> editor { dynamic_cast<Editor*> (editortest::withParametersAtDefaults (processor).createEditorIfNeeded()) };
 
-    int factoryCount() { return processor.getFactoryPresetCount(); }
+    int factoryCount() { return processor.presetLibrary.getFactoryPresetCount(); }
     int userIndex (int i) { return factoryCount() + i; }
 
     std::vector<Editor::PresetBarEntry> shownEntries() { return editor->presetEntriesForCategory (editor->selectedPresetCategory()); }
@@ -59,7 +59,7 @@ struct PresetBarTest : ::testing::Test
 
     void chooseCategory (const juce::String& category)
     {
-        const int id = processor.getPresetCategories().indexOf (category) + 1;
+        const int id = processor.presetLibrary.getPresetCategories().indexOf (category) + 1;
         ASSERT_GT (id, 0) << category;
         editor->categoryBox.setSelectedId (id, juce::sendNotificationSync);
     }
@@ -68,37 +68,37 @@ struct PresetBarTest : ::testing::Test
 
     void loadAndShow (int index)
     {
-        processor.loadPresetByIndex (index);
+        processor.presetLibrary.loadPresetByIndex (index);
         editor->refreshPresetMenus();
     }
 };
 
 TEST_F (PresetBarTest, OpensOnAllSoundsWithEveryPresetAndTheCurrentOneSelected)
 {
-    ASSERT_EQ (processor.userPresets.size(), 3u);
+    ASSERT_EQ (processor.presetLibrary.userPresets.size(), 3u);
     EXPECT_EQ (editor->categoryBox.getText(), "All Sounds");
-    EXPECT_EQ (editor->categoryBox.getNumItems(), processor.getPresetCategories().size());
+    EXPECT_EQ (editor->categoryBox.getNumItems(), processor.presetLibrary.getPresetCategories().size());
 
     ASSERT_EQ (editor->presetBox.getNumItems(), factoryCount() + 3);
     EXPECT_EQ (editor->presetBox.getItemText (0), filledStar + " Bass Notes");
-    EXPECT_EQ (editor->presetBox.getItemText (1), hollowStar + " " + processor.factoryPresets[0].name);
-    EXPECT_EQ (selectedIndex(), processor.currentPresetIndex);
-    EXPECT_EQ (editor->presetBox.getText(), hollowStar + " " + processor.currentPresetName);
+    EXPECT_EQ (editor->presetBox.getItemText (1), hollowStar + " " + processor.presetLibrary.factoryPresets[0].name);
+    EXPECT_EQ (selectedIndex(), processor.currentPreset.index);
+    EXPECT_EQ (editor->presetBox.getText(), hollowStar + " " + processor.currentPreset.name);
 }
 
 // The bar lists exactly the library's names, in its order, for every category.
 TEST_F (PresetBarTest, EntriesFollowTheLibrarysNamesInEveryCategory)
 {
-    for (const auto& category : processor.getPresetCategories())
+    for (const auto& category : processor.presetLibrary.getPresetCategories())
     {
         juce::StringArray names;
         for (const auto& entry : editor->presetEntriesForCategory (category))
         {
             names.add (entry.name);
-            EXPECT_EQ (processor.getPresetRecord (entry.index).name, entry.name);
-            EXPECT_EQ (entry.favourite, processor.isFavouritePreset (entry.name, entry.index < factoryCount()));
+            EXPECT_EQ (processor.presetLibrary.getPresetRecord (entry.index).name, entry.name);
+            EXPECT_EQ (entry.favourite, processor.presetLibrary.isFavouritePreset (entry.name, entry.index < factoryCount()));
         }
-        EXPECT_EQ (names, processor.getPresetNamesForCategory (category)) << category;
+        EXPECT_EQ (names, processor.presetLibrary.getPresetNamesForCategory (category)) << category;
     }
 }
 
@@ -118,8 +118,8 @@ TEST_F (PresetBarTest, StarShowsAndTogglesTheCurrentPresetsOwnKey)
     expectStar (false);
     editor->favouriteButton.onClick();
     expectStar (true);
-    EXPECT_TRUE (processor.favourites.contains ("U:" + factoryTwinName));
-    EXPECT_FALSE (processor.favourites.contains ("F:" + factoryTwinName));
+    EXPECT_TRUE (processor.presetLibrary.favourites.contains ("U:" + factoryTwinName));
+    EXPECT_FALSE (processor.presetLibrary.favourites.contains ("F:" + factoryTwinName));
     for (const auto& entry : shownEntries())
         if (entry.name == factoryTwinName)
             EXPECT_EQ (entry.favourite, entry.index == userIndex (1));
@@ -127,7 +127,7 @@ TEST_F (PresetBarTest, StarShowsAndTogglesTheCurrentPresetsOwnKey)
 
     editor->favouriteButton.onClick();
     expectStar (false);
-    EXPECT_FALSE (processor.favourites.contains ("U:" + factoryTwinName));
+    EXPECT_FALSE (processor.presetLibrary.favourites.contains ("U:" + factoryTwinName));
 }
 
 TEST_F (PresetBarTest, RemovingTheLastFavouriteKeepsTheFavouritesCategoryEmpty)
@@ -142,7 +142,7 @@ TEST_F (PresetBarTest, RemovingTheLastFavouriteKeepsTheFavouritesCategoryEmpty)
 
     editor->nextButton.onClick();
     editor->previousButton.onClick();
-    EXPECT_EQ (processor.currentPresetIndex, userIndex (0));
+    EXPECT_EQ (processor.currentPreset.index, userIndex (0));
 }
 
 TEST_F (PresetBarTest, SteppingWrapsAroundAndASingleItemStaysPut)
@@ -152,21 +152,21 @@ TEST_F (PresetBarTest, SteppingWrapsAroundAndASingleItemStaysPut)
 
     choosePresetItem (count);
     editor->nextButton.onClick();
-    EXPECT_EQ (processor.currentPresetIndex, entries.front().index);
+    EXPECT_EQ (processor.currentPreset.index, entries.front().index);
     EXPECT_EQ (editor->presetBox.getSelectedId(), 1);
 
     editor->previousButton.onClick();
-    EXPECT_EQ (processor.currentPresetIndex, entries.back().index);
+    EXPECT_EQ (processor.currentPreset.index, entries.back().index);
     EXPECT_EQ (editor->presetBox.getSelectedId(), count);
 
     chooseCategory ("Pads Mine");
-    ASSERT_EQ (processor.currentPresetIndex, userIndex (2));
+    ASSERT_EQ (processor.currentPreset.index, userIndex (2));
     const auto seed = processor.getPendingSeed();
     processor.parameters.getParameter ("tone")->setValueNotifyingHost (0.9f);
     for (auto* button : { &editor->nextButton, &editor->previousButton })
     {
         button->onClick();
-        EXPECT_EQ (processor.currentPresetIndex, userIndex (2));
+        EXPECT_EQ (processor.currentPreset.index, userIndex (2));
         EXPECT_EQ (processor.getPendingSeed(), seed);
         EXPECT_FLOAT_EQ (processor.parameters.getParameter ("tone")->getValue(), 0.9f);
     }
@@ -181,20 +181,20 @@ TEST_F (PresetBarTest, ItemsOfOneNameLoadTheirOwnPresets)
         if (entries[k].name != factoryTwinName)
             continue;
         choosePresetItem (static_cast<int> (k) + 1);
-        EXPECT_EQ (processor.currentPresetIndex, entries[k].index);
+        EXPECT_EQ (processor.currentPreset.index, entries[k].index);
         EXPECT_EQ (selectedIndex(), entries[k].index);
     }
 
     choosePresetItem (1);
-    std::set<int> visited { processor.currentPresetIndex };
+    std::set<int> visited { processor.currentPreset.index };
     for (size_t step = 1; step < entries.size(); ++step)
     {
         editor->nextButton.onClick();
-        visited.insert (processor.currentPresetIndex);
+        visited.insert (processor.currentPreset.index);
     }
     EXPECT_EQ (visited.size(), entries.size());
     editor->nextButton.onClick();
-    EXPECT_EQ (processor.currentPresetIndex, entries.front().index);
+    EXPECT_EQ (processor.currentPreset.index, entries.front().index);
 }
 
 TEST_F (PresetBarTest, CategoryChoiceKeepsEditsOfTheCurrentPresetAndLoadsOtherwise)
@@ -204,12 +204,12 @@ TEST_F (PresetBarTest, CategoryChoiceKeepsEditsOfTheCurrentPresetAndLoadsOtherwi
     tone->setValueNotifyingHost (0.9f);
 
     chooseCategory ("User");
-    EXPECT_EQ (processor.currentPresetIndex, userIndex (0));
+    EXPECT_EQ (processor.currentPreset.index, userIndex (0));
     EXPECT_FLOAT_EQ (tone->getValue(), 0.9f);
     EXPECT_EQ (selectedIndex(), userIndex (0));
 
     chooseCategory ("Pads Mine");
-    EXPECT_EQ (processor.currentPresetIndex, userIndex (2));
+    EXPECT_EQ (processor.currentPreset.index, userIndex (2));
     EXPECT_EQ (processor.getPendingSeed(), 103);
 }
 
@@ -224,7 +224,7 @@ TEST_F (PresetBarTest, GeneratedSoundsShowTheirTextWithNothingSelected)
         const auto category = editor->categoryBox.getText();
 
         c.button->onClick();
-        EXPECT_EQ (processor.currentPresetIndex, -1);
+        EXPECT_EQ (processor.currentPreset.index, -1);
         EXPECT_EQ (editor->presetBox.getText(), c.text);
         EXPECT_EQ (editor->presetBox.getSelectedId(), 0);
         EXPECT_EQ (editor->presetBox.getNumItems(), items);
@@ -233,7 +233,7 @@ TEST_F (PresetBarTest, GeneratedSoundsShowTheirTextWithNothingSelected)
 
         // The generated name is not listed: the step starts from the first item.
         editor->nextButton.onClick();
-        EXPECT_EQ (processor.currentPresetIndex, shownEntries()[1].index);
+        EXPECT_EQ (processor.currentPreset.index, shownEntries()[1].index);
     }
 }
 
@@ -263,13 +263,13 @@ TEST_F (PresetBarTest, PresetsPageAndBarFollowEachOther)
     const int pageRows = page.getNumRows();
     ASSERT_TRUE (editor->saveChosenPresetFile (home.presetFolder().getChildFile ("Fresh.ktpreset")));
     EXPECT_EQ (page.getNumRows(), pageRows + 1);
-    EXPECT_EQ (pageSelection(), processor.currentPresetIndex);
+    EXPECT_EQ (pageSelection(), processor.currentPreset.index);
 
     // A row chosen on the page: the bar selects that very preset, even under a shared name.
     for (int row = 0; row < page.getNumRows(); ++row)
         if (page.rows[static_cast<size_t> (row)].index == userIndex (1))
             page.presetList.selectRow (row);
-    EXPECT_EQ (processor.currentPresetIndex, userIndex (1));
+    EXPECT_EQ (processor.currentPreset.index, userIndex (1));
     EXPECT_EQ (selectedIndex(), userIndex (1));
     EXPECT_EQ (pageSelection(), userIndex (1));
 }
@@ -304,16 +304,16 @@ TEST_F (PresetBarTest, BarAndPresetsPagePictures)
 struct Unchanged
 {
     explicit Unchanged (PresetBarTest& t)
-        : test (t), index (t.processor.currentPresetIndex), seed (t.processor.getPendingSeed()),
-          users (t.processor.userPresets.size()), category (t.editor->categoryBox.getText()), item (t.editor->presetBox.getText())
+        : test (t), index (t.processor.currentPreset.index), seed (t.processor.getPendingSeed()),
+          users (t.processor.presetLibrary.userPresets.size()), category (t.editor->categoryBox.getText()), item (t.editor->presetBox.getText())
     {
     }
 
     void check() const
     {
-        EXPECT_EQ (test.processor.currentPresetIndex, index);
+        EXPECT_EQ (test.processor.currentPreset.index, index);
         EXPECT_EQ (test.processor.getPendingSeed(), seed);
-        EXPECT_EQ (test.processor.userPresets.size(), users);
+        EXPECT_EQ (test.processor.presetLibrary.userPresets.size(), users);
         EXPECT_EQ (test.editor->categoryBox.getText(), category);
         EXPECT_EQ (test.editor->presetBox.getText(), item);
     }
@@ -343,13 +343,13 @@ TEST_F (PresetBarTest, SaveWritesTheChosenFileWithThePresetExtension)
         const auto written = folder.getChildFile (c.written);
         EXPECT_TRUE (written.existsAsFile());
 
-        const auto& saved = processor.userPresets.back();
+        const auto& saved = processor.presetLibrary.userPresets.back();
         EXPECT_EQ (saved.name, c.name);
         EXPECT_EQ (saved.category, "User");
-        EXPECT_EQ (processor.currentPresetIndex, userIndex (static_cast<int> (processor.userPresets.size()) - 1));
+        EXPECT_EQ (processor.currentPreset.index, userIndex (static_cast<int> (processor.presetLibrary.userPresets.size()) - 1));
         EXPECT_EQ (editor->categoryBox.getText(), "User");
         EXPECT_EQ (editor->presetBox.getText(), hollowStar + " " + c.name);
-        EXPECT_EQ (selectedIndex(), processor.currentPresetIndex);
+        EXPECT_EQ (selectedIndex(), processor.currentPreset.index);
     }
     EXPECT_FALSE (folder.getChildFile ("Bass.txt").exists());
 }
@@ -358,12 +358,12 @@ TEST_F (PresetBarTest, SaveWritesTheChosenFileWithThePresetExtension)
 TEST_F (PresetBarTest, SaveUnderAFactoryNameSelectsTheUserPreset)
 {
     loadAndShow (5);
-    const auto name = processor.factoryPresets[5].name;
+    const auto name = processor.presetLibrary.factoryPresets[5].name;
     ASSERT_TRUE (editor->saveChosenPresetFile (getUserPresetFileForName (name)));
 
     EXPECT_FALSE (processor.isCurrentPresetFactory());
-    EXPECT_EQ (processor.currentPresetIndex, userIndex (3));
-    EXPECT_EQ (processor.userPresets.back().name, name);
+    EXPECT_EQ (processor.currentPreset.index, userIndex (3));
+    EXPECT_EQ (processor.presetLibrary.userPresets.back().name, name);
     EXPECT_EQ (selectedIndex(), userIndex (3));
     EXPECT_EQ (editor->presetBox.getText(), hollowStar + " " + name);
 }
@@ -398,9 +398,9 @@ TEST_F (PresetBarTest, LoadShowsTheLoadedPresetUnderUser)
     ASSERT_TRUE (file.replaceWithText (writePresetText (sound)));
 
     ASSERT_TRUE (editor->loadChosenPresetFile (file));
-    EXPECT_EQ (processor.currentPresetIndex, userIndex (3));
+    EXPECT_EQ (processor.currentPreset.index, userIndex (3));
     EXPECT_EQ (processor.getPendingSeed(), 404);
-    EXPECT_EQ (processor.userPresets.back().name, "Harp Drone");
+    EXPECT_EQ (processor.presetLibrary.userPresets.back().name, "Harp Drone");
     EXPECT_EQ (editor->categoryBox.getText(), "User");
     EXPECT_EQ (selectedIndex(), userIndex (3));
 }

@@ -49,7 +49,7 @@ struct PresetsPageTest : ::testing::Test
     std::unique_ptr<Editor> editor { dynamic_cast<Editor*> (processor.createEditorIfNeeded()) };
     Page& page = *editor->presetsPage;
 
-    int factoryCount() { return processor.getFactoryPresetCount(); }
+    int factoryCount() { return processor.presetLibrary.getFactoryPresetCount(); }
 
     // "F name" or "U name", with " *" for a favourite: what a row shows.
     juce::StringArray rowTexts()
@@ -90,7 +90,7 @@ struct PresetsPageTest : ::testing::Test
 int factoryPresetsEndingWith (QuoraneHalmoAudioProcessor& processor, const juce::String& category, const juce::String& ending)
 {
     int count = 0;
-    for (const auto& preset : processor.factoryPresets)
+    for (const auto& preset : processor.presetLibrary.factoryPresets)
         if (preset.category == category && preset.name.endsWith (ending))
             ++count;
     return count;
@@ -110,9 +110,9 @@ TEST_F (PresetsPageTest, OpensOnEveryPresetWithFavouritesFirstAndTheCurrentOneSe
     EXPECT_EQ (rowTexts()[0], "F Cedar Finger Pluck *");
     EXPECT_EQ (rowTexts()[1], "U Glass Study *");
     ASSERT_EQ (page.presetList.getNumSelectedRows(), 1);
-    EXPECT_EQ (page.rows[(size_t) page.presetList.getSelectedRow (0)].index, processor.currentPresetIndex);
+    EXPECT_EQ (page.rows[(size_t) page.presetList.getSelectedRow (0)].index, processor.currentPreset.index);
 
-    const auto categories = processor.getPresetCategories();
+    const auto categories = processor.presetLibrary.getPresetCategories();
     ASSERT_EQ (page.categoryBox.getNumItems(), categories.size());
     EXPECT_EQ (page.categoryBox.getItemText (page.categoryBox.getNumItems() - 1), "Sketches");
 }
@@ -199,7 +199,7 @@ TEST_F (PresetsPageTest, RefreshKeepsAnExistingCategoryAndFallsBackWhenItIsGone)
     EXPECT_EQ (page.categoryBox.getText(), "Sketches");
 
     home.presetFolder().getChildFile ("Glass Study.ktpreset").deleteFile();
-    processor.scanUserPresets();
+    processor.presetLibrary.scanUserPresets();
     page.refreshAll();
     EXPECT_EQ (page.categoryBox.getText(), "All Sounds");
     EXPECT_EQ (page.getNumRows(), factoryCount() + 2);
@@ -217,7 +217,7 @@ TEST_F (PresetsPageTest, SelectingARowLoadsItsSoundOnceAndKeepsItSelected)
     select (row);
 
     EXPECT_EQ (processor.getCurrentPresetName(), "Night Pluck");
-    EXPECT_EQ (processor.currentPresetIndex, page.rows[(size_t) row].index);
+    EXPECT_EQ (processor.currentPreset.index, page.rows[(size_t) row].index);
     EXPECT_FLOAT_EQ (rawValue ("aether"), 0.61f);
     EXPECT_EQ (page.presetList.getSelectedRow (0), row);
     // One load: one change gesture on the parameter, not a second through the refreshes.
@@ -238,7 +238,7 @@ TEST_F (PresetsPageTest, UserPresetNamedLikeAFactorySoundIsReachableByItsOwnRow)
 
     select (userRow);
     EXPECT_FALSE (processor.isCurrentPresetFactory());
-    EXPECT_EQ (processor.currentPresetIndex, factoryCount());   // the first user preset by name order
+    EXPECT_EQ (processor.currentPreset.index, factoryCount());   // the first user preset by name order
     EXPECT_FLOAT_EQ (rawValue ("aether"), 0.83f);
     // After the refresh the loaded preset's own row stays selected, not the factory sound's.
     EXPECT_EQ (page.presetList.getSelectedRow (0), userRow);
@@ -270,7 +270,7 @@ TEST_F (PresetsPageTest, FavouriteTogglesTheCurrentPresetInTheFile)
 
     page.favouriteButton.onClick();
     EXPECT_FALSE (home.favouritesFile().loadFileAsString().contains ("Night Pluck"));
-    EXPECT_EQ (processor.favourites, juce::StringArray ({ "F:Cedar Finger Pluck", "U:Glass Study" }));
+    EXPECT_EQ (processor.presetLibrary.favourites, juce::StringArray ({ "F:Cedar Finger Pluck", "U:Glass Study" }));
 }
 
 //==============================================================================================
@@ -307,7 +307,7 @@ TEST_F (PresetsPageTest, GeneratorsApplyAnUnlistedSoundAndNameItInThePresetBox)
 
         const auto name = processor.getCurrentPresetName();
         EXPECT_TRUE (name.startsWith (c.namePrefix)) << name;
-        EXPECT_EQ (processor.currentPresetIndex, -1);
+        EXPECT_EQ (processor.currentPreset.index, -1);
         EXPECT_FALSE (processor.isCurrentPresetFactory());
         EXPECT_EQ (editor->presetBox.getText(), c.label);
         EXPECT_EQ (page.presetList.getNumSelectedRows(), 0);
@@ -317,10 +317,10 @@ TEST_F (PresetsPageTest, GeneratorsApplyAnUnlistedSoundAndNameItInThePresetBox)
         if (c.factorySource)
         {
             const auto original = name.fromFirstOccurrenceOf ("Factory Idea - ", false, false);
-            const int index = processor.findPresetIndex ("All Sounds", original);
+            const int index = processor.presetLibrary.findPresetIndex ("All Sounds", original);
             ASSERT_GE (index, 0) << original;
             ASSERT_LT (index, factoryCount());
-            EXPECT_EQ (processor.getCurrentPresetCategory(), processor.getPresetRecord (index).category);
+            EXPECT_EQ (processor.getCurrentPresetCategory(), processor.presetLibrary.getPresetRecord (index).category);
         }
         EXPECT_LT (rowNamed ("U " + name), 0);
     }
@@ -331,7 +331,7 @@ TEST_F (PresetsPageTest, FavouriteAfterAGeneratorStarsTheGeneratedNameAsAUserSou
     page.inspireButton.onClick();
     const auto name = processor.getCurrentPresetName();
     page.favouriteButton.onClick();
-    EXPECT_TRUE (processor.favourites.contains ("U:" + name));
+    EXPECT_TRUE (processor.presetLibrary.favourites.contains ("U:" + name));
     EXPECT_EQ (page.getNumRows(), factoryCount() + 3);
 }
 

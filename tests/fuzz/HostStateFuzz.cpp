@@ -63,7 +63,7 @@ struct Identity
     bool isFactory;
 
     explicit Identity (const QuoraneHalmoAudioProcessor& p)
-        : index (p.currentPresetIndex), name (p.currentPresetName), category (p.currentPresetCategory), isFactory (p.currentPresetIsFactory)
+        : index (p.currentPreset.index), name (p.currentPreset.name), category (p.currentPreset.category), isFactory (p.currentPreset.isFactory)
     {
     }
 

@@ -56,9 +56,9 @@ const std::vector<PresetRecord>& sharedBank()
 TEST (FactoryBank, NamesCategoriesAndSeedsFollowRoundAndStyle)
 {
     QuoraneHalmoAudioProcessor processor;
-    processor.factoryPresets.clear();
-    processor.ensureFactoryPresets();
-    const auto& bank = processor.factoryPresets;
+    processor.presetLibrary.factoryPresets.clear();
+    processor.presetLibrary.ensureFactoryPresets();
+    const auto& bank = processor.presetLibrary.factoryPresets;
     ASSERT_EQ (bank.size(), static_cast<size_t> (numFactoryPresets));
     EXPECT_EQ (bank.capacity(), static_cast<size_t> (numFactoryPresets));
 
@@ -78,10 +78,10 @@ TEST (FactoryBank, NamesCategoriesAndSeedsFollowRoundAndStyle)
     // A second call keeps the list as it is.
     const auto* storage = bank.data();
     const auto firstName = bank[0].name;
-    processor.ensureFactoryPresets();
-    EXPECT_EQ (processor.factoryPresets.data(), storage);
-    EXPECT_EQ (processor.factoryPresets.size(), static_cast<size_t> (numFactoryPresets));
-    EXPECT_EQ (processor.factoryPresets[0].name, firstName);
+    processor.presetLibrary.ensureFactoryPresets();
+    EXPECT_EQ (processor.presetLibrary.factoryPresets.data(), storage);
+    EXPECT_EQ (processor.presetLibrary.factoryPresets.size(), static_cast<size_t> (numFactoryPresets));
+    EXPECT_EQ (processor.presetLibrary.factoryPresets[0].name, firstName);
 }
 
 TEST (FactoryBank, RecipeGivesTheDocumentedValues)
@@ -229,12 +229,12 @@ TEST (FactoryBank, EverySoundKeepsItsStylesLimitsAndItsParametersRanges)
 TEST (FactoryBank, TwoInstancesBuildBitIdenticalBanks)
 {
     QuoraneHalmoAudioProcessor first, second;
-    first.ensureFactoryPresets();
-    second.ensureFactoryPresets();
+    first.presetLibrary.ensureFactoryPresets();
+    second.presetLibrary.ensureFactoryPresets();
 
-    ASSERT_EQ (first.factoryPresets.size(), second.factoryPresets.size());
-    for (size_t i = 0; i < first.factoryPresets.size(); ++i)
-        EXPECT_TRUE (sameRecord (first.factoryPresets[i], second.factoryPresets[i])) << "index " << i;
+    ASSERT_EQ (first.presetLibrary.factoryPresets.size(), second.presetLibrary.factoryPresets.size());
+    for (size_t i = 0; i < first.presetLibrary.factoryPresets.size(); ++i)
+        EXPECT_TRUE (sameRecord (first.presetLibrary.factoryPresets[i], second.presetLibrary.factoryPresets[i])) << "index " << i;
 }
 
 TEST (FactoryBank, RecipeHelpers)

@@ -198,8 +198,8 @@ TEST (PresetApply, MakesTheRecordCurrentAndHandsItsSeedToTheNextReset)
     QuoraneHalmoAudioProcessor processor;
     processor.prepareToPlay (48000.0, 64);
     runBlock (processor);
-    processor.currentPresetIndex = 7;
-    processor.currentPresetIsFactory = true;
+    processor.currentPreset.index = 7;
+    processor.currentPreset.isFactory = true;
 
     PresetRecord record;
     record.name = "Night Bow";
@@ -207,10 +207,10 @@ TEST (PresetApply, MakesTheRecordCurrentAndHandsItsSeedToTheNextReset)
     record.seed = std::numeric_limits<juce::int64>::min() + 5;
     processor.applyPresetToParameters (record);
 
-    EXPECT_EQ (processor.currentPresetIndex, -1);
-    EXPECT_FALSE (processor.currentPresetIsFactory);
-    EXPECT_EQ (processor.currentPresetName, "Night Bow");
-    EXPECT_EQ (processor.currentPresetCategory, "Bowed");
+    EXPECT_EQ (processor.currentPreset.index, -1);
+    EXPECT_FALSE (processor.currentPreset.isFactory);
+    EXPECT_EQ (processor.currentPreset.name, "Night Bow");
+    EXPECT_EQ (processor.currentPreset.category, "Bowed");
     EXPECT_EQ (processor.getPendingSeed(), record.seed);
     EXPECT_TRUE (processor.isEngineResetRequested());
 

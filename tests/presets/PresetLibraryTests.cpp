@@ -37,16 +37,16 @@ TEST (PresetLibrary, NewInstanceStartsOnTheFirstFactorySound)
     TemporaryHome home;
     QuoraneHalmoAudioProcessor processor;
 
-    EXPECT_EQ (processor.currentPresetIndex, 0);
+    EXPECT_EQ (processor.currentPreset.index, 0);
     EXPECT_EQ (processor.getCurrentPresetName(), "Cedar Finger Pluck");
     EXPECT_EQ (processor.getCurrentPresetCategory(), "Wood Instruments");
     EXPECT_TRUE (processor.isCurrentPresetFactory());
-    EXPECT_FALSE (processor.isCurrentPresetFavourite());
+    EXPECT_FALSE (processor.presetLibrary.isCurrentPresetFavourite());
 
-    ASSERT_EQ (processor.factoryPresets.size(), 50u);
-    EXPECT_EQ (processor.getPendingSeed(), processor.factoryPresets[0].seed);
+    ASSERT_EQ (processor.presetLibrary.factoryPresets.size(), 50u);
+    EXPECT_EQ (processor.getPendingSeed(), processor.presetLibrary.factoryPresets[0].seed);
     EXPECT_TRUE (processor.isEngineResetRequested());
-    EXPECT_EQ (parameterValue (processor, "morphMode"), static_cast<float> (processor.factoryPresets[0].morphMode));
+    EXPECT_EQ (parameterValue (processor, "morphMode"), static_cast<float> (processor.presetLibrary.factoryPresets[0].morphMode));
     for (int route = 1; route <= PresetRecord::numRoutes; ++route)
     {
         const auto prefix = "matrix" + juce::String (route);
@@ -57,8 +57,8 @@ TEST (PresetLibrary, NewInstanceStartsOnTheFirstFactorySound)
 
     EXPECT_TRUE (home.presetFolder().isDirectory());
     EXPECT_FALSE (home.favouritesFile().exists());
-    EXPECT_TRUE (processor.userPresets.empty());
-    EXPECT_TRUE (processor.favourites.isEmpty());
+    EXPECT_TRUE (processor.presetLibrary.userPresets.empty());
+    EXPECT_TRUE (processor.presetLibrary.favourites.isEmpty());
 
     // The host's saved state names the sound.
     juce::MemoryBlock state;
@@ -69,7 +69,7 @@ TEST (PresetLibrary, NewInstanceStartsOnTheFirstFactorySound)
     EXPECT_EQ (root->getStringAttribute ("currentPresetName"), "Cedar Finger Pluck");
     EXPECT_EQ (root->getStringAttribute ("currentPresetCategory"), "Wood Instruments");
     EXPECT_EQ (root->getStringAttribute ("currentPresetIsFactory"), "1");
-    EXPECT_EQ (root->getStringAttribute ("currentPresetSeed"), juce::String (processor.factoryPresets[0].seed));
+    EXPECT_EQ (root->getStringAttribute ("currentPresetSeed"), juce::String (processor.presetLibrary.factoryPresets[0].seed));
 }
 
 TEST (PresetLibrary, CategoriesAndTheirPresets)
@@ -81,42 +81,42 @@ TEST (PresetLibrary, CategoriesAndTheirPresets)
                                                 "Dark Bass & Low Strings", "Hollow Organic Bodies", "Cinematic Hybrid" };
     juce::StringArray expected { "All Sounds", "Favourites", "User" };
     expected.addArray (factoryCategories);
-    EXPECT_EQ (processor.getPresetCategories(), expected);
+    EXPECT_EQ (processor.presetLibrary.getPresetCategories(), expected);
 
     const int counts[] = { 9, 9, 8, 8, 8, 8 };
     for (int style = 0; style < 6; ++style)
     {
-        const auto names = processor.getPresetNamesForCategory (factoryCategories[style]);
+        const auto names = processor.presetLibrary.getPresetNamesForCategory (factoryCategories[style]);
         EXPECT_EQ (names.size(), counts[style]) << factoryCategories[style];
-        EXPECT_EQ (names[0], processor.factoryPresets[static_cast<size_t> (style)].name);
+        EXPECT_EQ (names[0], processor.presetLibrary.factoryPresets[static_cast<size_t> (style)].name);
     }
-    EXPECT_EQ (processor.getPresetNamesForCategory ("All Sounds").size(), 50);
-    EXPECT_TRUE (processor.getPresetNamesForCategory ("User").isEmpty());
-    EXPECT_TRUE (processor.getPresetNamesForCategory ("Favourites").isEmpty());
-    EXPECT_TRUE (processor.getPresetNamesForCategory ("wood instruments").isEmpty());
+    EXPECT_EQ (processor.presetLibrary.getPresetNamesForCategory ("All Sounds").size(), 50);
+    EXPECT_TRUE (processor.presetLibrary.getPresetNamesForCategory ("User").isEmpty());
+    EXPECT_TRUE (processor.presetLibrary.getPresetNamesForCategory ("Favourites").isEmpty());
+    EXPECT_TRUE (processor.presetLibrary.getPresetNamesForCategory ("wood instruments").isEmpty());
 
     // User presets: a factory category adds nothing, new ones follow in user-list order; "User"
     // lists every user preset, whatever its category.
-    processor.userPresets = { userPreset ("Mine", "Wood Instruments"), userPreset ("Drone", "Drones"), userPreset ("Hum", "Hums"),
-                              userPreset ("Cedar Finger Pluck", "User") };
+    processor.presetLibrary.userPresets = { userPreset ("Mine", "Wood Instruments"), userPreset ("Drone", "Drones"),
+                                            userPreset ("Hum", "Hums"), userPreset ("Cedar Finger Pluck", "User") };
     expected.addArray (juce::StringArray { "Drones", "Hums" });
-    EXPECT_EQ (processor.getPresetCategories(), expected);
-    EXPECT_EQ (processor.getPresetNamesForCategory ("User"), juce::StringArray ({ "Mine", "Drone", "Hum", "Cedar Finger Pluck" }));
-    const auto wood = processor.getPresetNamesForCategory ("Wood Instruments");
+    EXPECT_EQ (processor.presetLibrary.getPresetCategories(), expected);
+    EXPECT_EQ (processor.presetLibrary.getPresetNamesForCategory ("User"), juce::StringArray ({ "Mine", "Drone", "Hum", "Cedar Finger Pluck" }));
+    const auto wood = processor.presetLibrary.getPresetNamesForCategory ("Wood Instruments");
     EXPECT_EQ (wood.size(), 10);
     EXPECT_EQ (wood[9], "Mine");
 
     // A user preset named like a factory sound is listed twice; the factory one is found first,
     // except where only user presets count.
-    const auto all = processor.getPresetNamesForCategory ("All Sounds");
+    const auto all = processor.presetLibrary.getPresetNamesForCategory ("All Sounds");
     EXPECT_EQ (all.size(), 54);
     EXPECT_EQ (all[53], "Cedar Finger Pluck");
-    EXPECT_EQ (processor.findPresetIndex ("All Sounds", "Cedar Finger Pluck"), 0);
-    EXPECT_EQ (processor.findPresetIndex ("User", "Cedar Finger Pluck"), 53);
-    EXPECT_EQ (processor.findPresetIndex ("Wood Instruments", "Mine"), 50);
-    EXPECT_EQ (processor.findPresetIndex ("Drones", "Mine"), -1);
-    EXPECT_EQ (processor.findPresetIndex ("User", "Maple Finger Pluck"), -1);
-    EXPECT_EQ (processor.findPresetIndex ("All Sounds", "cedar finger pluck"), -1);
+    EXPECT_EQ (processor.presetLibrary.findPresetIndex ("All Sounds", "Cedar Finger Pluck"), 0);
+    EXPECT_EQ (processor.presetLibrary.findPresetIndex ("User", "Cedar Finger Pluck"), 53);
+    EXPECT_EQ (processor.presetLibrary.findPresetIndex ("Wood Instruments", "Mine"), 50);
+    EXPECT_EQ (processor.presetLibrary.findPresetIndex ("Drones", "Mine"), -1);
+    EXPECT_EQ (processor.presetLibrary.findPresetIndex ("User", "Maple Finger Pluck"), -1);
+    EXPECT_EQ (processor.presetLibrary.findPresetIndex ("All Sounds", "cedar finger pluck"), -1);
 }
 
 TEST (PresetLibrary, FavouritesListFirstInListOrder)
@@ -124,19 +124,19 @@ TEST (PresetLibrary, FavouritesListFirstInListOrder)
     TemporaryHome home;
     home.writePresetFolderFile ("Favourites.txt", "F:Maple Finger Pluck\r\nF:Cedar Finger Pluck\r\nU:Hum");
     QuoraneHalmoAudioProcessor processor;
-    processor.userPresets = { userPreset ("Drone", "Drones"), userPreset ("Hum", "Hums") };
+    processor.presetLibrary.userPresets = { userPreset ("Drone", "Drones"), userPreset ("Hum", "Hums") };
 
-    EXPECT_EQ (processor.getPresetNamesForCategory ("Favourites"), juce::StringArray ({ "Cedar Finger Pluck", "Maple Finger Pluck", "Hum" }));
+    EXPECT_EQ (processor.presetLibrary.getPresetNamesForCategory ("Favourites"), juce::StringArray ({ "Cedar Finger Pluck", "Maple Finger Pluck", "Hum" }));
 
-    const auto all = processor.getPresetNamesForCategory ("All Sounds");
+    const auto all = processor.presetLibrary.getPresetNamesForCategory ("All Sounds");
     EXPECT_EQ (all[0], "Cedar Finger Pluck");
     EXPECT_EQ (all[1], "Maple Finger Pluck");
     EXPECT_EQ (all[2], "Hum");
-    EXPECT_EQ (all[3], processor.factoryPresets[1].name);
+    EXPECT_EQ (all[3], processor.presetLibrary.factoryPresets[1].name);
     EXPECT_EQ (all[51], "Drone");
 
-    EXPECT_EQ (processor.getPresetNamesForCategory ("Hums"), juce::StringArray ({ "Hum" }));
-    EXPECT_EQ (processor.getPresetNamesForCategory ("User"), juce::StringArray ({ "Hum", "Drone" }));
+    EXPECT_EQ (processor.presetLibrary.getPresetNamesForCategory ("Hums"), juce::StringArray ({ "Hum" }));
+    EXPECT_EQ (processor.presetLibrary.getPresetNamesForCategory ("User"), juce::StringArray ({ "Hum", "Drone" }));
 }
 
 // In "Favourites" a name stands for the starred preset of that name: a user's starred copy of a
@@ -145,15 +145,15 @@ TEST (PresetLibrary, FavouritesFindTheStarredPresetOfAName)
 {
     TemporaryHome home;
     QuoraneHalmoAudioProcessor processor;
-    processor.userPresets = { userPreset ("Cedar Finger Pluck", "User") };
-    const int userIndex = processor.getFactoryPresetCount();
+    processor.presetLibrary.userPresets = { userPreset ("Cedar Finger Pluck", "User") };
+    const int userIndex = processor.presetLibrary.getFactoryPresetCount();
 
-    EXPECT_EQ (processor.findPresetIndex ("Favourites", "Cedar Finger Pluck"), 0);
-    processor.favourites = { "U:Cedar Finger Pluck" };
-    EXPECT_EQ (processor.findPresetIndex ("Favourites", "Cedar Finger Pluck"), userIndex);
-    processor.favourites = { "U:Cedar Finger Pluck", "F:Cedar Finger Pluck" };
-    EXPECT_EQ (processor.findPresetIndex ("Favourites", "Cedar Finger Pluck"), 0);
-    EXPECT_EQ (processor.findPresetIndex ("Favourites", "Nothing"), -1);
+    EXPECT_EQ (processor.presetLibrary.findPresetIndex ("Favourites", "Cedar Finger Pluck"), 0);
+    processor.presetLibrary.favourites = { "U:Cedar Finger Pluck" };
+    EXPECT_EQ (processor.presetLibrary.findPresetIndex ("Favourites", "Cedar Finger Pluck"), userIndex);
+    processor.presetLibrary.favourites = { "U:Cedar Finger Pluck", "F:Cedar Finger Pluck" };
+    EXPECT_EQ (processor.presetLibrary.findPresetIndex ("Favourites", "Cedar Finger Pluck"), 0);
+    EXPECT_EQ (processor.presetLibrary.findPresetIndex ("Favourites", "Nothing"), -1);
 }
 
 TEST (PresetLibrary, LoadByIndexAndRecordsCoverBothLists)
@@ -163,38 +163,38 @@ TEST (PresetLibrary, LoadByIndexAndRecordsCoverBothLists)
     auto mine = userPreset ("Mine", "Drones");
     mine.seed = 4242;
     mine.morphMode = 1;
-    processor.userPresets = { mine };
-    const int factoryCount = processor.getFactoryPresetCount();
+    processor.presetLibrary.userPresets = { mine };
+    const int factoryCount = processor.presetLibrary.getFactoryPresetCount();
 
-    processor.loadPresetByIndex (factoryCount);
-    EXPECT_EQ (processor.currentPresetIndex, factoryCount);
+    processor.presetLibrary.loadPresetByIndex (factoryCount);
+    EXPECT_EQ (processor.currentPreset.index, factoryCount);
     EXPECT_EQ (processor.getCurrentPresetName(), "Mine");
     EXPECT_EQ (processor.getCurrentPresetCategory(), "Drones");
     EXPECT_FALSE (processor.isCurrentPresetFactory());
     EXPECT_EQ (processor.getPendingSeed(), 4242);
     EXPECT_EQ (parameterValue (processor, "morphMode"), 1.0f);
 
-    processor.loadPresetByIndex (6);
-    EXPECT_EQ (processor.currentPresetIndex, 6);
+    processor.presetLibrary.loadPresetByIndex (6);
+    EXPECT_EQ (processor.currentPreset.index, 6);
     EXPECT_EQ (processor.getCurrentPresetName(), "Maple Finger Pluck");
     EXPECT_TRUE (processor.isCurrentPresetFactory());
-    EXPECT_EQ (processor.getPendingSeed(), processor.factoryPresets[6].seed);
+    EXPECT_EQ (processor.getPendingSeed(), processor.presetLibrary.factoryPresets[6].seed);
 
     // Outside both lists nothing changes, but the factory bank is built all the same.
-    processor.factoryPresets.clear();
+    processor.presetLibrary.factoryPresets.clear();
     for (const int outside : { -1, factoryCount + 1 })
     {
-        processor.loadPresetByIndex (outside);
-        EXPECT_EQ (processor.currentPresetIndex, 6);
+        processor.presetLibrary.loadPresetByIndex (outside);
+        EXPECT_EQ (processor.currentPreset.index, 6);
         EXPECT_EQ (processor.getCurrentPresetName(), "Maple Finger Pluck");
-        EXPECT_EQ (processor.getPendingSeed(), processor.factoryPresets[6].seed);
+        EXPECT_EQ (processor.getPendingSeed(), processor.presetLibrary.factoryPresets[6].seed);
     }
-    EXPECT_EQ (processor.factoryPresets.size(), 50u);
+    EXPECT_EQ (processor.presetLibrary.factoryPresets.size(), 50u);
 
-    expectSameRecord (processor.getPresetRecord (factoryCount), mine);
-    expectSameRecord (processor.getPresetRecord (6), processor.factoryPresets[6]);
+    expectSameRecord (processor.presetLibrary.getPresetRecord (factoryCount), mine);
+    expectSameRecord (processor.presetLibrary.getPresetRecord (6), processor.presetLibrary.factoryPresets[6]);
     for (const int outside : { -1, factoryCount + 1, 999 })
-        expectSameRecord (processor.getPresetRecord (outside), PresetRecord());
+        expectSameRecord (processor.presetLibrary.getPresetRecord (outside), PresetRecord());
 }
 
 TEST (Favourites, ToggleWritesTheKeysOnePerLine)
@@ -202,32 +202,32 @@ TEST (Favourites, ToggleWritesTheKeysOnePerLine)
     TemporaryHome home;
     QuoraneHalmoAudioProcessor processor;
 
-    EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
-    EXPECT_TRUE (processor.isCurrentPresetFavourite());
+    EXPECT_TRUE (processor.presetLibrary.toggleCurrentPresetFavourite());
+    EXPECT_TRUE (processor.presetLibrary.isCurrentPresetFavourite());
     EXPECT_EQ (fileBytes (home.favouritesFile()), "F:Cedar Finger Pluck");
 
-    processor.loadPresetByIndex (6);
-    EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
+    processor.presetLibrary.loadPresetByIndex (6);
+    EXPECT_TRUE (processor.presetLibrary.toggleCurrentPresetFavourite());
     EXPECT_EQ (fileBytes (home.favouritesFile()), "F:Cedar Finger Pluck\r\nF:Maple Finger Pluck");
 
     // A user preset's key differs from the factory key of the same name.
-    processor.userPresets = { userPreset ("Cedar Finger Pluck", "User") };
-    processor.loadPresetByIndex (50);
-    EXPECT_FALSE (processor.isCurrentPresetFavourite());
-    EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
+    processor.presetLibrary.userPresets = { userPreset ("Cedar Finger Pluck", "User") };
+    processor.presetLibrary.loadPresetByIndex (50);
+    EXPECT_FALSE (processor.presetLibrary.isCurrentPresetFavourite());
+    EXPECT_TRUE (processor.presetLibrary.toggleCurrentPresetFavourite());
     EXPECT_EQ (fileBytes (home.favouritesFile()), "F:Cedar Finger Pluck\r\nF:Maple Finger Pluck\r\nU:Cedar Finger Pluck");
 
     // Removing takes every copy of the key.
-    processor.loadPresetByIndex (0);
-    processor.favourites.add ("F:Cedar Finger Pluck");
-    processor.saveFavourites();
-    EXPECT_FALSE (processor.toggleCurrentPresetFavourite());
-    EXPECT_FALSE (processor.isCurrentPresetFavourite());
-    EXPECT_EQ (processor.favourites, juce::StringArray ({ "F:Maple Finger Pluck", "U:Cedar Finger Pluck" }));
+    processor.presetLibrary.loadPresetByIndex (0);
+    processor.presetLibrary.favourites.add ("F:Cedar Finger Pluck");
+    processor.presetLibrary.saveFavourites();
+    EXPECT_FALSE (processor.presetLibrary.toggleCurrentPresetFavourite());
+    EXPECT_FALSE (processor.presetLibrary.isCurrentPresetFavourite());
+    EXPECT_EQ (processor.presetLibrary.favourites, juce::StringArray ({ "F:Maple Finger Pluck", "U:Cedar Finger Pluck" }));
     EXPECT_EQ (fileBytes (home.favouritesFile()), "F:Maple Finger Pluck\r\nU:Cedar Finger Pluck");
 
-    processor.favourites.clear();
-    EXPECT_TRUE (processor.saveFavourites());
+    processor.presetLibrary.favourites.clear();
+    EXPECT_TRUE (processor.presetLibrary.saveFavourites());
     EXPECT_TRUE (home.favouritesFile().existsAsFile());
     EXPECT_EQ (home.favouritesFile().getSize(), 0);
 
@@ -242,17 +242,17 @@ TEST (Favourites, ToggleKeepsWhatAnotherInstanceSaved)
     TemporaryHome home;
     QuoraneHalmoAudioProcessor first, second;
 
-    first.toggleCurrentPresetFavourite();
-    second.loadPresetByIndex (6);
-    EXPECT_TRUE (second.toggleCurrentPresetFavourite());
+    first.presetLibrary.toggleCurrentPresetFavourite();
+    second.presetLibrary.loadPresetByIndex (6);
+    EXPECT_TRUE (second.presetLibrary.toggleCurrentPresetFavourite());
     EXPECT_EQ (fileBytes (home.favouritesFile()), "F:Cedar Finger Pluck\r\nF:Maple Finger Pluck");
-    EXPECT_TRUE (second.isFavouritePreset ("Cedar Finger Pluck", true));
+    EXPECT_TRUE (second.presetLibrary.isFavouritePreset ("Cedar Finger Pluck", true));
 
     // The second instance removed Cedar meanwhile: the first one's toggle adds it again.
-    second.loadPresetByIndex (0);
-    EXPECT_FALSE (second.toggleCurrentPresetFavourite());
-    EXPECT_TRUE (first.isCurrentPresetFavourite());
-    EXPECT_TRUE (first.toggleCurrentPresetFavourite());
+    second.presetLibrary.loadPresetByIndex (0);
+    EXPECT_FALSE (second.presetLibrary.toggleCurrentPresetFavourite());
+    EXPECT_TRUE (first.presetLibrary.isCurrentPresetFavourite());
+    EXPECT_TRUE (first.presetLibrary.toggleCurrentPresetFavourite());
     EXPECT_EQ (fileBytes (home.favouritesFile()), "F:Maple Finger Pluck\r\nF:Cedar Finger Pluck");
 }
 
@@ -290,35 +290,35 @@ TEST (Favourites, ANameWithWhiteSpaceAtItsEndsKeepsItsStar)
 {
     TemporaryHome home;
     QuoraneHalmoAudioProcessor processor;
-    processor.userPresets = { userPreset ("Pad ", "User"), userPreset (" Lead\t", "User") };
-    const int pad = processor.getFactoryPresetCount(), lead = pad + 1;
+    processor.presetLibrary.userPresets = { userPreset ("Pad ", "User"), userPreset (" Lead\t", "User") };
+    const int pad = processor.presetLibrary.getFactoryPresetCount(), lead = pad + 1;
 
-    processor.loadPresetByIndex (pad);
-    EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
-    processor.loadPresetByIndex (0);
-    EXPECT_TRUE (processor.toggleCurrentPresetFavourite()); // reads the file again
-    EXPECT_TRUE (processor.isFavouritePreset ("Pad ", false));
+    processor.presetLibrary.loadPresetByIndex (pad);
+    EXPECT_TRUE (processor.presetLibrary.toggleCurrentPresetFavourite());
+    processor.presetLibrary.loadPresetByIndex (0);
+    EXPECT_TRUE (processor.presetLibrary.toggleCurrentPresetFavourite()); // reads the file again
+    EXPECT_TRUE (processor.presetLibrary.isFavouritePreset ("Pad ", false));
 
-    processor.loadPresetByIndex (pad);
-    EXPECT_TRUE (processor.isCurrentPresetFavourite());
-    EXPECT_FALSE (processor.toggleCurrentPresetFavourite());
+    processor.presetLibrary.loadPresetByIndex (pad);
+    EXPECT_TRUE (processor.presetLibrary.isCurrentPresetFavourite());
+    EXPECT_FALSE (processor.presetLibrary.toggleCurrentPresetFavourite());
     EXPECT_EQ (fileBytes (home.favouritesFile()), "F:Cedar Finger Pluck");
-    EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
+    EXPECT_TRUE (processor.presetLibrary.toggleCurrentPresetFavourite());
     EXPECT_EQ (fileBytes (home.favouritesFile()), "F:Cedar Finger Pluck\r\nU:Pad");
 
-    processor.loadPresetByIndex (lead);
-    EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
-    processor.loadFavourites();
-    EXPECT_TRUE (processor.isCurrentPresetFavourite());
-    EXPECT_TRUE (processor.isFavouritePreset ("Pad ", false));
+    processor.presetLibrary.loadPresetByIndex (lead);
+    EXPECT_TRUE (processor.presetLibrary.toggleCurrentPresetFavourite());
+    processor.presetLibrary.loadFavourites();
+    EXPECT_TRUE (processor.presetLibrary.isCurrentPresetFavourite());
+    EXPECT_TRUE (processor.presetLibrary.isFavouritePreset ("Pad ", false));
     EXPECT_EQ (fileBytes (home.favouritesFile()), "F:Cedar Finger Pluck\r\nU:Pad\r\nU: Lead");
 
     // Written untrimmed by an older version: the same keys, and the toggle finds its line.
     home.writePresetFolderFile ("Favourites.txt", "U:Pad \r\n  F:Maple Finger Pluck\t\r\nU: Lead\t");
-    processor.loadFavourites();
-    EXPECT_EQ (processor.favourites, juce::StringArray ({ "U:Pad", "F:Maple Finger Pluck", "U: Lead" }));
-    EXPECT_TRUE (processor.isCurrentPresetFavourite());
-    EXPECT_FALSE (processor.toggleCurrentPresetFavourite());
+    processor.presetLibrary.loadFavourites();
+    EXPECT_EQ (processor.presetLibrary.favourites, juce::StringArray ({ "U:Pad", "F:Maple Finger Pluck", "U: Lead" }));
+    EXPECT_TRUE (processor.presetLibrary.isCurrentPresetFavourite());
+    EXPECT_FALSE (processor.presetLibrary.toggleCurrentPresetFavourite());
     EXPECT_EQ (fileBytes (home.favouritesFile()), "U:Pad\r\nF:Maple Finger Pluck");
 }
 
@@ -351,10 +351,10 @@ TEST (Favourites, TwoProcessesStarringAtOnceLoseNoStar)
     }
 
     QuoraneHalmoAudioProcessor processor;
-    const int factoryCount = processor.getFactoryPresetCount();
-    EXPECT_EQ (processor.favourites.size(), factoryCount);
+    const int factoryCount = processor.presetLibrary.getFactoryPresetCount();
+    EXPECT_EQ (processor.presetLibrary.favourites.size(), factoryCount);
     for (int index = 0; index < factoryCount; ++index)
-        EXPECT_TRUE (processor.isFavouritePreset (processor.getPresetRecord (index).name, true)) << index;
+        EXPECT_TRUE (processor.presetLibrary.isFavouritePreset (processor.presetLibrary.getPresetRecord (index).name, true)) << index;
 }
 
 // A preset whose name holds a line break still stars as one line, and stays starred when read back.
@@ -362,13 +362,13 @@ TEST (Favourites, NameWithALineBreakGivesOneLine)
 {
     TemporaryHome home;
     QuoraneHalmoAudioProcessor processor;
-    processor.userPresets = { userPreset ("Split\r\nName", "User") };
-    processor.loadPresetByIndex (50);
+    processor.presetLibrary.userPresets = { userPreset ("Split\r\nName", "User") };
+    processor.presetLibrary.loadPresetByIndex (50);
 
-    EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
+    EXPECT_TRUE (processor.presetLibrary.toggleCurrentPresetFavourite());
     EXPECT_EQ (fileBytes (home.favouritesFile()), "U:SplitName");
-    processor.loadFavourites();
-    EXPECT_TRUE (processor.isCurrentPresetFavourite());
+    processor.presetLibrary.loadFavourites();
+    EXPECT_TRUE (processor.presetLibrary.isCurrentPresetFavourite());
 }
 
 // A favourites file that cannot be read gives no favourites, and a toggle holds for the session
@@ -387,10 +387,10 @@ TEST (Favourites, UnreadableFileGivesNoneAndIsNotOverwritten)
             home.writePresetFolderFile ("Favourites.txt", oversized);
 
         QuoraneHalmoAudioProcessor processor;
-        EXPECT_TRUE (processor.favourites.isEmpty());
+        EXPECT_TRUE (processor.presetLibrary.favourites.isEmpty());
 
-        EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
-        EXPECT_TRUE (processor.isCurrentPresetFavourite());
+        EXPECT_TRUE (processor.presetLibrary.toggleCurrentPresetFavourite());
+        EXPECT_TRUE (processor.presetLibrary.isCurrentPresetFavourite());
         if (asFolder)
             EXPECT_TRUE (home.favouritesFile().isDirectory());
         else
@@ -410,10 +410,10 @@ TEST (Favourites, FailedWriteKeepsTheOldFile)
 
     {
         FileSizeLimit limit (8);
-        EXPECT_TRUE (processor.toggleCurrentPresetFavourite());
+        EXPECT_TRUE (processor.presetLibrary.toggleCurrentPresetFavourite());
     }
     EXPECT_EQ (fileBytes (home.favouritesFile()), kept);
-    EXPECT_TRUE (processor.isCurrentPresetFavourite());
+    EXPECT_TRUE (processor.presetLibrary.isCurrentPresetFavourite());
     EXPECT_EQ (home.presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 } // namespace presetlibrarytests

@@ -18,46 +18,46 @@ using generatortests::spreadSeed;
 TEST (SoundGenerators, InspireAndEvolveShareOneCounter)
 {
     QuoraneHalmoAudioProcessor processor;
-    EXPECT_EQ (processor.generationCounter, 1);
+    EXPECT_EQ (processor.presetLibrary.generationCounter, 1);
     processor.prepareToPlay (48000.0, 64); // takes the reset that the first sound's load asked for
-    const auto nameBefore = processor.currentPresetName;
-    const auto indexBefore = processor.currentPresetIndex;
+    const auto nameBefore = processor.currentPreset.name;
+    const auto indexBefore = processor.currentPreset.index;
 
-    const auto first = processor.createInspiredPreset (spreadSeed (1));
+    const auto first = processor.presetLibrary.createInspiredPreset (spreadSeed (1));
     EXPECT_TRUE (sameRecord (first, patchgen::makeInspiredPatch (spreadSeed (1), 1)));
     EXPECT_TRUE (first.name.endsWith (" 1")) << first.name;
 
     juce::Random random (42);
-    const auto second = processor.createEvolvedPreset (random);
+    const auto second = processor.presetLibrary.createEvolvedPreset (random);
     EXPECT_EQ (second.name, "Evolved Halmo 2");
     EXPECT_EQ (second.category, "All Sounds");
 
-    const auto third = processor.createInspiredPreset();
+    const auto third = processor.presetLibrary.createInspiredPreset();
     EXPECT_TRUE (third.name.endsWith (" 3")) << third.name;
-    EXPECT_EQ (processor.createEvolvedPreset().name, "Evolved Halmo 4");
-    EXPECT_EQ (processor.generationCounter, 5);
+    EXPECT_EQ (processor.presetLibrary.createEvolvedPreset().name, "Evolved Halmo 4");
+    EXPECT_EQ (processor.presetLibrary.generationCounter, 5);
 
     // Making a sound changes nothing else: the current sound and its identity stay.
-    EXPECT_EQ (processor.currentPresetName, nameBefore);
-    EXPECT_EQ (processor.currentPresetIndex, indexBefore);
+    EXPECT_EQ (processor.currentPreset.name, nameBefore);
+    EXPECT_EQ (processor.currentPreset.index, indexBefore);
     EXPECT_FALSE (processor.isEngineResetRequested());
 
     // Each instance counts on its own.
     QuoraneHalmoAudioProcessor other;
-    EXPECT_TRUE (other.createInspiredPreset (spreadSeed (9)).name.endsWith (" 1"));
+    EXPECT_TRUE (other.presetLibrary.createInspiredPreset (spreadSeed (9)).name.endsWith (" 1"));
 }
 
 TEST (SoundGenerators, InspireAndEvolveMakeTheirSoundCurrentUnsaved)
 {
     QuoraneHalmoAudioProcessor processor;
-    processor.currentPresetIndex = 4;
-    processor.currentPresetIsFactory = true;
+    processor.currentPreset.index = 4;
+    processor.currentPreset.isFactory = true;
 
-    const auto inspired = processor.inspireNewSound();
-    EXPECT_EQ (processor.currentPresetIndex, -1);
-    EXPECT_FALSE (processor.currentPresetIsFactory);
-    EXPECT_EQ (processor.currentPresetName, inspired.name);
-    EXPECT_EQ (processor.currentPresetCategory, inspired.category);
+    const auto inspired = processor.presetLibrary.inspireNewSound();
+    EXPECT_EQ (processor.currentPreset.index, -1);
+    EXPECT_FALSE (processor.currentPreset.isFactory);
+    EXPECT_EQ (processor.currentPreset.name, inspired.name);
+    EXPECT_EQ (processor.currentPreset.category, inspired.category);
     EXPECT_EQ (processor.getPendingSeed(), inspired.seed);
     EXPECT_TRUE (processor.isEngineResetRequested());
     EXPECT_NEAR (processor.capturePresetFromParameters().cutoff, inspired.cutoff, 0.5f); // on its 1 Hz steps
@@ -65,16 +65,16 @@ TEST (SoundGenerators, InspireAndEvolveMakeTheirSoundCurrentUnsaved)
     // EVOLVE starts from the sound the parameters hold and keeps its seed.
     juce::Random random (77), sameRandom (77);
     const auto expected = patchgen::makeEvolvedPatch (processor.capturePresetFromParameters(), sameRandom, 2);
-    EXPECT_TRUE (sameRecord (processor.createEvolvedPreset (random), expected));
+    EXPECT_TRUE (sameRecord (processor.presetLibrary.createEvolvedPreset (random), expected));
     EXPECT_EQ (expected.seed, inspired.seed);
 
-    processor.currentPresetIndex = 4;
-    const auto evolved = processor.evolveCurrentSound();
+    processor.currentPreset.index = 4;
+    const auto evolved = processor.presetLibrary.evolveCurrentSound();
     EXPECT_EQ (evolved.name, "Evolved Halmo 3");
     EXPECT_EQ (evolved.seed, inspired.seed);
-    EXPECT_EQ (processor.currentPresetIndex, -1);
-    EXPECT_EQ (processor.currentPresetName, "Evolved Halmo 3");
-    EXPECT_EQ (processor.currentPresetCategory, "All Sounds");
+    EXPECT_EQ (processor.currentPreset.index, -1);
+    EXPECT_EQ (processor.currentPreset.name, "Evolved Halmo 3");
+    EXPECT_EQ (processor.currentPreset.category, "All Sounds");
     EXPECT_EQ (processor.getPendingSeed(), inspired.seed);
 }
 
@@ -141,7 +141,7 @@ TEST (SoundGenerators, GeneratedSoundsRenderFiniteAndBounded)
         if (i % 20 == 0)
             processor.applyPresetToParameters (i % 40 == 0 ? factorybank::makeFactoryPreset ((i / 20) % 6, i / 20)
                                                            : patchgen::makeInspiredPatch (spreadSeed (i), 1));
-        play (processor.createEvolvedPreset (random), false);
+        play (processor.presetLibrary.createEvolvedPreset (random), false);
     }
 }
 } // namespace soundgeneratortests

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presets/PresetLibrary.h"
+#include "presets/PresetFolder.h"
 
 #include <gtest/gtest.h>
 

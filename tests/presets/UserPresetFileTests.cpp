@@ -28,7 +28,7 @@ PresetRecord namedSound (const juce::String& name, const juce::String& category,
 juce::StringArray userNames (const QuoraneHalmoAudioProcessor& processor)
 {
     juce::StringArray names;
-    for (const auto& preset : processor.userPresets)
+    for (const auto& preset : processor.presetLibrary.userPresets)
         names.add (preset.name);
     return names;
 }
@@ -46,14 +46,14 @@ juce::StringArray folderListing (const juce::File& folder)
 struct Observed
 {
     explicit Observed (QuoraneHalmoAudioProcessor& p)
-        : index (p.currentPresetIndex), name (p.currentPresetName), seed (p.getPendingSeed()), users (userNames (p)), sound (p.capturePresetFromParameters())
+        : index (p.currentPreset.index), name (p.currentPreset.name), seed (p.getPendingSeed()), users (userNames (p)), sound (p.capturePresetFromParameters())
     {
     }
 
     void expectUnchanged (QuoraneHalmoAudioProcessor& p) const
     {
-        EXPECT_EQ (p.currentPresetIndex, index);
-        EXPECT_EQ (p.currentPresetName, name);
+        EXPECT_EQ (p.currentPreset.index, index);
+        EXPECT_EQ (p.currentPreset.name, name);
         EXPECT_EQ (p.getPendingSeed(), seed);
         EXPECT_EQ (userNames (p), users);
         expectSameValues (p.capturePresetFromParameters(), sound);
@@ -91,14 +91,14 @@ TEST (UserPresets, ScanListsReadablePresetFilesInNameOrder)
     QuoraneHalmoAudioProcessor processor;
 
     EXPECT_EQ (userNames (processor), juce::StringArray ({ "A Lower", "Beta", "Other Root", "Twin", "Twin", "Resonant Origin" }));
-    ASSERT_EQ (processor.userPresets.size(), 6u);
-    EXPECT_EQ (processor.userPresets[0].category, "User");
-    EXPECT_EQ (processor.userPresets[0].seed, 9);
-    expectSameRecord (processor.userPresets[1], namedSound ("Beta", "Pads", 2));
-    EXPECT_EQ (processor.userPresets[2].category, "User");
-    EXPECT_EQ (processor.userPresets[3].seed, 9);
-    EXPECT_EQ (processor.userPresets[4].seed, 10);
-    EXPECT_EQ (processor.userPresets[5].category, "Hums");
+    ASSERT_EQ (processor.presetLibrary.userPresets.size(), 6u);
+    EXPECT_EQ (processor.presetLibrary.userPresets[0].category, "User");
+    EXPECT_EQ (processor.presetLibrary.userPresets[0].seed, 9);
+    expectSameRecord (processor.presetLibrary.userPresets[1], namedSound ("Beta", "Pads", 2));
+    EXPECT_EQ (processor.presetLibrary.userPresets[2].category, "User");
+    EXPECT_EQ (processor.presetLibrary.userPresets[3].seed, 9);
+    EXPECT_EQ (processor.presetLibrary.userPresets[4].seed, 10);
+    EXPECT_EQ (processor.presetLibrary.userPresets[5].category, "Hums");
 
     // The scan reads, it writes nothing.
     EXPECT_EQ (folderListing (home.presetFolder()).size(), 13);
@@ -109,8 +109,8 @@ TEST (UserPresets, LoadedFileReplacesTheUserPresetOfItsNameOrJoinsTheList)
     TemporaryHome home;
     home.writePresetFolderFile ("pad.ktpreset", writePresetText (namedSound ("Pad", "Pads", 3)));
     QuoraneHalmoAudioProcessor processor;
-    const int factoryCount = processor.getFactoryPresetCount();
-    ASSERT_EQ (processor.userPresets.size(), 1u);
+    const int factoryCount = processor.presetLibrary.getFactoryPresetCount();
+    ASSERT_EQ (processor.presetLibrary.userPresets.size(), 1u);
 
     const auto elsewhere = home.presetFolder().getSiblingFile ("elsewhere");
     elsewhere.createDirectory();
@@ -119,20 +119,20 @@ TEST (UserPresets, LoadedFileReplacesTheUserPresetOfItsNameOrJoinsTheList)
     const auto drone = elsewhere.getChildFile ("Drone Sketch.ktpreset");
     drone.replaceWithText (R"(<QUORANE_HALMO_PRESET name="" category="" seed="12" morphMode="5"/>)");
 
-    ASSERT_TRUE (processor.loadPresetFile (newer));
-    EXPECT_EQ (processor.userPresets.size(), 1u);
-    EXPECT_EQ (processor.userPresets[0].seed, 11);
-    EXPECT_EQ (processor.currentPresetIndex, factoryCount);
-    EXPECT_FALSE (processor.currentPresetIsFactory);
+    ASSERT_TRUE (processor.presetLibrary.loadPresetFile (newer));
+    EXPECT_EQ (processor.presetLibrary.userPresets.size(), 1u);
+    EXPECT_EQ (processor.presetLibrary.userPresets[0].seed, 11);
+    EXPECT_EQ (processor.currentPreset.index, factoryCount);
+    EXPECT_FALSE (processor.currentPreset.isFactory);
     EXPECT_EQ (processor.getCurrentPresetName(), "Pad");
     EXPECT_EQ (processor.getCurrentPresetCategory(), "Pads");
     EXPECT_EQ (processor.getPendingSeed(), 11);
     EXPECT_EQ (processor.parameters.getRawParameterValue ("morphMode")->load(), 4.0f);
     EXPECT_EQ (processor.parameters.getRawParameterValue ("tone")->load(), 0.25f);
 
-    ASSERT_TRUE (processor.loadPresetFile (drone));
+    ASSERT_TRUE (processor.presetLibrary.loadPresetFile (drone));
     EXPECT_EQ (userNames (processor), juce::StringArray ({ "Pad", "Drone Sketch" }));
-    EXPECT_EQ (processor.currentPresetIndex, factoryCount + 1);
+    EXPECT_EQ (processor.currentPreset.index, factoryCount + 1);
     EXPECT_EQ (processor.getCurrentPresetName(), "Drone Sketch");
     EXPECT_EQ (processor.getCurrentPresetCategory(), "User");
     EXPECT_EQ (processor.parameters.getRawParameterValue ("morphMode")->load(), 5.0f);
@@ -145,7 +145,7 @@ TEST (UserPresets, LoadRefusesWhatIsNotAReadablePresetFile)
     const auto otherRoot = home.writePresetFolderFile ("other.ktpreset", R"(<SOMETHING_ELSE name="Other Root" seed="3"/>)");
     QuoraneHalmoAudioProcessor processor;
     ASSERT_EQ (userNames (processor), juce::StringArray ({ "Other Root" }));
-    processor.loadPresetByIndex (5);
+    processor.presetLibrary.loadPresetByIndex (5);
     const Observed before (processor);
 
     const auto folder = home.presetFolder();
@@ -168,7 +168,7 @@ TEST (UserPresets, LoadRefusesWhatIsNotAReadablePresetFile)
     for (const auto& file : refused)
     {
         SCOPED_TRACE (file.getFileName());
-        EXPECT_FALSE (processor.loadPresetFile (file));
+        EXPECT_FALSE (processor.presetLibrary.loadPresetFile (file));
         before.expectUnchanged (processor);
     }
 }
@@ -177,13 +177,13 @@ TEST (UserPresets, SaveWritesTheCurrentSoundAsAUserPreset)
 {
     TemporaryHome home;
     QuoraneHalmoAudioProcessor processor;
-    const int factoryCount = processor.getFactoryPresetCount();
-    processor.loadPresetByIndex (3);
+    const int factoryCount = processor.presetLibrary.getFactoryPresetCount();
+    processor.presetLibrary.loadPresetByIndex (3);
     const auto sound = processor.capturePresetFromParameters();
     const auto folder = home.presetFolder();
 
     // The editor's save names the preset after the chosen file; the file becomes ".ktpreset".
-    ASSERT_TRUE (processor.saveUserPreset (folder.getChildFile ("Bass.txt"), "Bass", "User"));
+    ASSERT_TRUE (processor.presetLibrary.saveUserPreset (folder.getChildFile ("Bass.txt"), "Bass", "User"));
     const auto saved = folder.getChildFile ("Bass.ktpreset");
     EXPECT_FALSE (folder.getChildFile ("Bass.txt").exists());
     auto expected = sound;
@@ -194,35 +194,35 @@ TEST (UserPresets, SaveWritesTheCurrentSoundAsAUserPreset)
     ASSERT_TRUE (saved.loadFileAsData (bytes));
     EXPECT_EQ (bytes.toString(), writePresetText (expected));
     EXPECT_EQ (userNames (processor), juce::StringArray ({ "Bass" }));
-    EXPECT_EQ (processor.currentPresetIndex, factoryCount);
-    EXPECT_FALSE (processor.currentPresetIsFactory);
+    EXPECT_EQ (processor.currentPreset.index, factoryCount);
+    EXPECT_FALSE (processor.currentPreset.isFactory);
     EXPECT_EQ (processor.getCurrentPresetName(), "Bass");
     EXPECT_EQ (processor.getCurrentPresetCategory(), "User");
     EXPECT_EQ (processor.getPendingSeed(), sound.seed);
 
     // An empty name and category get the defaults; saving a name again replaces it in place.
-    ASSERT_TRUE (processor.saveUserPreset (folder.getChildFile ("unnamed"), "", ""));
+    ASSERT_TRUE (processor.presetLibrary.saveUserPreset (folder.getChildFile ("unnamed"), "", ""));
     EXPECT_TRUE (folder.getChildFile ("unnamed.ktpreset").existsAsFile());
     EXPECT_EQ (processor.getCurrentPresetName(), "User Halmo");
     EXPECT_EQ (processor.getCurrentPresetCategory(), "User");
 
-    processor.loadPresetByIndex (8);
-    ASSERT_TRUE (processor.saveUserPreset (folder.getChildFile ("Bass.KTPRESET"), "Bass", "Low"));
+    processor.presetLibrary.loadPresetByIndex (8);
+    ASSERT_TRUE (processor.presetLibrary.saveUserPreset (folder.getChildFile ("Bass.KTPRESET"), "Bass", "Low"));
     EXPECT_EQ (userNames (processor), juce::StringArray ({ "Bass", "User Halmo" }));
-    EXPECT_EQ (processor.currentPresetIndex, factoryCount);
-    EXPECT_EQ (processor.userPresets[0].category, "Low");
-    EXPECT_EQ (processor.userPresets[0].seed, processor.factoryPresets[8].seed);
+    EXPECT_EQ (processor.currentPreset.index, factoryCount);
+    EXPECT_EQ (processor.presetLibrary.userPresets[0].category, "Low");
+    EXPECT_EQ (processor.presetLibrary.userPresets[0].seed, processor.presetLibrary.factoryPresets[8].seed);
 
     // A missing folder is made; nothing but the presets is left behind.
     const auto nested = folder.getSiblingFile ("new").getChildFile ("deeper");
-    ASSERT_TRUE (processor.saveUserPreset (nested.getChildFile ("Far.ktpreset"), "Far", "User"));
+    ASSERT_TRUE (processor.presetLibrary.saveUserPreset (nested.getChildFile ("Far.ktpreset"), "Far", "User"));
     EXPECT_TRUE (nested.getChildFile ("Far.ktpreset").existsAsFile());
     EXPECT_EQ (folderListing (folder), juce::StringArray ({ "Bass.KTPRESET", "Bass.ktpreset", "unnamed.ktpreset" }));
 
     // The next instance finds the folder's presets.
     QuoraneHalmoAudioProcessor next;
     EXPECT_EQ (userNames (next), juce::StringArray ({ "Bass", "Bass", "User Halmo" }));
-    expectSameRecord (next.userPresets[1], expected);
+    expectSameRecord (next.presetLibrary.userPresets[1], expected);
 }
 
 // A save that cannot complete reports false and leaves the lists, the sound and any file that
@@ -235,17 +235,17 @@ TEST (UserPresets, FailedSavesChangeNothing)
     const auto existing = home.writePresetFolderFile ("Kept.ktpreset", "<QUORANE_HALMO_PRESET name=\"Kept\"/>");
     folder.getChildFile ("Taken.ktpreset").createDirectory();
     const auto plainFile = home.writePresetFolderFile ("plain", "not a folder");
-    processor.loadPresetByIndex (4);
+    processor.presetLibrary.loadPresetByIndex (4);
     const Observed before (processor);
     const auto listing = folderListing (folder);
 
-    EXPECT_FALSE (processor.saveUserPreset (folder.getChildFile ("Taken.ktpreset"), "Taken", "User"));
-    EXPECT_FALSE (processor.saveUserPreset (plainFile.getChildFile ("Inside.ktpreset"), "Inside", "User"));
-    EXPECT_FALSE (processor.saveUserPreset (juce::File(), "Nowhere", "User"));
+    EXPECT_FALSE (processor.presetLibrary.saveUserPreset (folder.getChildFile ("Taken.ktpreset"), "Taken", "User"));
+    EXPECT_FALSE (processor.presetLibrary.saveUserPreset (plainFile.getChildFile ("Inside.ktpreset"), "Inside", "User"));
+    EXPECT_FALSE (processor.presetLibrary.saveUserPreset (juce::File(), "Nowhere", "User"));
     {
         // A preset's text is far longer than this: the write fails as on a full disk.
         FileSizeLimit limit (1024);
-        EXPECT_FALSE (processor.saveUserPreset (existing, "Kept", "User"));
+        EXPECT_FALSE (processor.presetLibrary.saveUserPreset (existing, "Kept", "User"));
     }
     before.expectUnchanged (processor);
     EXPECT_EQ (folderListing (folder), listing);
@@ -255,7 +255,7 @@ TEST (UserPresets, FailedSavesChangeNothing)
     if (geteuid() != 0)
     {
         chmod (folder.getFullPathName().toRawUTF8(), 0500);
-        EXPECT_FALSE (processor.saveUserPreset (folder.getChildFile ("Locked.ktpreset"), "Locked", "User"));
+        EXPECT_FALSE (processor.presetLibrary.saveUserPreset (folder.getChildFile ("Locked.ktpreset"), "Locked", "User"));
         chmod (folder.getFullPathName().toRawUTF8(), 0700);
         before.expectUnchanged (processor);
         EXPECT_EQ (folderListing (folder), listing);

@@ -35,8 +35,8 @@ int main (int argc, char** argv)
     bool allAdded = true;
     for (int index = first; index < first + count; ++index)
     {
-        processor.loadPresetByIndex (index);
-        allAdded = processor.toggleCurrentPresetFavourite() && allAdded;
+        processor.presetLibrary.loadPresetByIndex (index);
+        allAdded = processor.presetLibrary.toggleCurrentPresetFavourite() && allAdded;
     }
     return allAdded ? 0 : 1;
 }

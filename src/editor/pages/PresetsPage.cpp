@@ -2,7 +2,7 @@
 
 #include "editor/ButtonLookAndFeel.h"
 #include "editor/ComboLookAndFeel.h"
-#include "presets/PresetLibrary.h"
+#include "presets/PresetFolder.h"
 
 namespace
 {
@@ -121,7 +121,7 @@ void QuoraneHalmoAudioProcessorEditor::PresetsPage::refreshCategoryBox()
     const auto previous = textOr (categoryBox.getText(), presetlibrary::allSoundsCategory);
 
     categoryBox.clear (juce::dontSendNotification);
-    const auto categories = processor.getPresetCategories();
+    const auto categories = processor.presetLibrary.getPresetCategories();
     for (int i = 0; i < categories.size(); ++i)
         if (categories[i].isNotEmpty())
             categoryBox.addItem (categories[i], i + 1);
@@ -138,19 +138,19 @@ void QuoraneHalmoAudioProcessorEditor::PresetsPage::rebuildRows (bool keepSelect
     const auto listCategory = source == presetlibrary::favouritesCategory ? juce::String (presetlibrary::favouritesCategory) : categoryText;
     const auto search = searchBox.getText().trim().toLowerCase();
 
-    const int factoryCount = processor.getFactoryPresetCount();
+    const int factoryCount = processor.presetLibrary.getFactoryPresetCount();
 
     // Rows hold combined indices: names repeat (a user preset may carry a factory sound's name),
     // and each row must load its own preset.
     rows.clear();
-    for (const int index : processor.getPresetIndicesForCategory (listCategory))
+    for (const int index : processor.presetLibrary.getPresetIndicesForCategory (listCategory))
     {
         const bool isFactory = index < factoryCount;
         if ((source == "Factory" && ! isFactory) || (source == "User" && isFactory))
             continue;
 
-        const auto record = processor.getPresetRecord (index);
-        const bool isFavourite = processor.isFavouritePreset (record.name, isFactory);
+        const auto record = processor.presetLibrary.getPresetRecord (index);
+        const bool isFavourite = processor.presetLibrary.isFavouritePreset (record.name, isFactory);
         if (source == presetlibrary::favouritesCategory && ! isFavourite)
             continue;
 
@@ -190,7 +190,7 @@ void QuoraneHalmoAudioProcessorEditor::PresetsPage::loadRow (int row)
     if (row < 0 || row >= static_cast<int> (rows.size()))
         return;
 
-    processor.loadPresetByIndex (rows[(size_t) row].index);
+    processor.presetLibrary.loadPresetByIndex (rows[(size_t) row].index);
     editor.refreshPresetMenus(); // refreshes this page too
 }
 

@@ -1,7 +1,7 @@
 #include "editor/pages/PresetsPage.h"
 
 #include "editor/ButtonLookAndFeel.h"
-#include "presets/PresetLibrary.h"
+#include "presets/PresetFolder.h"
 
 #include <cstdint>
 
@@ -24,7 +24,7 @@ void QuoraneHalmoAudioProcessorEditor::PresetsPage::setUpButtons()
         { loadSelectedButton, "LOAD SELECTED", "primary-action", [this] { loadRow (presetList.getSelectedRow (0)); } },
         { favouriteButton, juce::String::charToString ((juce::juce_wchar) 0x2605) + "  FAVOURITE", "secondary-action", [this]
           {
-              processor.toggleCurrentPresetFavourite();
+              processor.presetLibrary.toggleCurrentPresetFavourite();
               editor.refreshPresetMenus(); // refreshes this page too
           } },
         { saveUserButton, "SAVE USER PRESET", "secondary-action", [this] { editor.savePresetToFile(); } },
@@ -71,17 +71,17 @@ void QuoraneHalmoAudioProcessorEditor::PresetsPage::generateSound (bool evolve, 
     const bool restricted = categoryText.isNotEmpty() && categoryText != presetlibrary::allSoundsCategory
                             && categoryText != presetlibrary::userCategory && categoryText != presetlibrary::favouritesCategory;
     const auto listCategory = restricted ? categoryText : juce::String (presetlibrary::allSoundsCategory);
-    const int factoryCount = processor.getFactoryPresetCount();
+    const int factoryCount = processor.presetLibrary.getFactoryPresetCount();
 
     std::vector<int> candidates;
-    for (const int index : processor.getPresetIndicesForCategory (listCategory))
-        if (index < factoryCount && (! restricted || processor.getPresetRecord (index).category == categoryText))
+    for (const int index : processor.presetLibrary.getPresetIndicesForCategory (listCategory))
+        if (index < factoryCount && (! restricted || processor.presetLibrary.getPresetRecord (index).category == categoryText))
             candidates.push_back (index);
 
     PresetRecord sound;
     if (candidates.empty())
     {
-        sound = processor.createInspiredPreset();
+        sound = processor.presetLibrary.createInspiredPreset();
         if (restricted)
             sound.category = categoryText;
     }
@@ -89,7 +89,7 @@ void QuoraneHalmoAudioProcessorEditor::PresetsPage::generateSound (bool evolve, 
     {
         const auto addressBits = static_cast<juce::uint32> (reinterpret_cast<std::uintptr_t> (this));
         const int pick = factoryIdeaPick (juce::Time::getMillisecondCounter(), addressBits, static_cast<int> (candidates.size()));
-        sound = processor.getPresetRecord (candidates[(size_t) pick]);
+        sound = processor.presetLibrary.getPresetRecord (candidates[(size_t) pick]);
     }
 
     sound.name = "Factory Idea - " + sound.name;

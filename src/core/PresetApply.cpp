@@ -2,10 +2,7 @@
 
 void QuoraneHalmoAudioProcessor::applyPresetToParameters (const PresetRecord& record)
 {
-    currentPresetIndex = -1;
-    currentPresetIsFactory = false;
-    currentPresetName = record.name;
-    currentPresetCategory = record.category;
+    currentPreset = { -1, false, record.name, record.category };
 
     // Integers travel as floats; the parameter's range clamps them and puts them on its grid.
     for (const auto* field : getPresetFieldsInApplyOrder())
