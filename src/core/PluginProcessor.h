@@ -38,10 +38,8 @@ struct DimensionControls;
 struct GlassGlowControls;
 } // namespace effects
 
-// The plug-in as the host sees it. Engine state and the preset library live here by value; the
-// processor's member functions are spread over src/core and src/engine by topic. To the preset
-// library it is the current sound: the parameters a preset is written into and read back from,
-// the engine reset that makes it heard, and the current preset's identity.
+// The plug-in as the host sees it. Engine and preset state live here by value; member
+// functions are spread over src/core and src/engine by topic.
 class QuoraneHalmoAudioProcessor : public juce::AudioProcessor,
                                    public CurrentSound
 {
@@ -103,8 +101,10 @@ public:
     int editorPageIndex = 0;
 
     //==========================================================================================
-    // Preset identity: every apply sets it, the preset library's loads complete it and host state
-    // restore reads it from the saved state. Message thread only.
+    // Preset identity. To the preset library this processor is the current sound: the parameters
+    // a preset is written into and read back from, the engine reset that makes it heard, and this
+    // identity, which every apply sets, the library's loads complete and host state restore reads
+    // from the saved state. Message thread only.
     PresetIdentity currentPreset;
 
     juce::String getCurrentPresetName() const { return currentPreset.name; }
