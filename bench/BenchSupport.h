@@ -28,6 +28,23 @@ inline void setPerformanceMode (QuoraneHalmoAudioProcessor& processor, int mode)
     processor.performanceModeSetting = mode;
 }
 
+// "Modulation Bypass" on sets the engine's modulation-off switch from the next block on: the
+// LFOs stand still, the random generators act with depth 0 and only effect-rate routes act.
+inline void setModulationBypass (QuoraneHalmoAudioProcessor& processor, bool bypassed)
+{
+    if (auto* parameter = processor.parameters.getParameter ("modulationBypass"))
+        parameter->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+}
+
+// The generators the clock seeds at prepare and at an engine reset, set to fixed states, so that
+// two instances of one sound render alike (and the profile's training repeats).
+inline void fixClockSeeds (QuoraneHalmoAudioProcessor& processor)
+{
+    processor.whiteNoiseState = QuoraneHalmoAudioProcessor::whiteNoiseSeedConstant;
+    processor.glintNoiseState = QuoraneHalmoAudioProcessor::glintNoiseSeedConstant;
+    processor.rndGeneratorStates = QuoraneHalmoAudioProcessor::rndSeedConstants;
+}
+
 // A new instance opens on its first factory sound (firstSound); `sound` 0 and up loads another
 // factory sound, defaultSound sets every parameter to its default.
 constexpr int firstSound = -2, defaultSound = -1;

@@ -16,42 +16,31 @@ namespace
 {
 using namespace bench;
 
-// Holds every voice of the mode, renders past the notes' attacks and then measures `renderBlock`.
-// With `modulated` the voice render runs alone with the modulation-off switch clear, which the
-// audio callback never leaves it: the LFOs and random generators then move every sample, as the
-// sound's settings ask. `sound` is as makeProcessor takes it.
-void measureHeldNotes (benchmark::State& state, int mode, int blockSize, bool modulated, int sound = firstSound)
+// Holds every voice of the mode, renders past the notes' attacks and then measures the audio
+// callback. Modulation is live (the LFOs, random generators, drift walks and every route move
+// each sample, as the sound's settings ask) unless `bypassed` sets "Modulation Bypass". `sound` is
+// as makeProcessor takes it.
+void measureHeldNotes (benchmark::State& state, int mode, int blockSize, bool bypassed, int sound = firstSound)
 {
     auto processor = makeProcessor (sound);
     setPerformanceMode (*processor, mode);
+    setModulationBypass (*processor, bypassed);
     processor->prepareToPlay (sampleRate, blockSize);
 
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
     startHeldNotes (*processor, mode, block);
 
-    const auto renderBlock = [&]
-    {
-        if (! modulated)
-        {
-            processor->processBlock (block, midi);
-            return;
-        }
-        processor->modulationOff = 0;
-        block.clear();
-        processor->renderVoices (block);
-    };
-
     // Past the attacks, into the held part of the notes.
     for (int rendered = blockSize; rendered < static_cast<int> (0.25 * sampleRate); rendered += blockSize)
-        renderBlock();
+        processor->processBlock (block, midi);
 
     double total = 0.0, worst = 0.0;
     std::int64_t blocks = 0;
     for (auto _ : state)
     {
         const double start = threadSeconds();
-        renderBlock();
+        processor->processBlock (block, midi);
         const double seconds = threadSeconds() - start;
         benchmark::DoNotOptimize (block.getReadPointer (0));
 
@@ -77,59 +66,56 @@ void measureHeldNotes (benchmark::State& state, int mode, int blockSize, bool mo
 
 int modeArgument (const benchmark::State& state) { return static_cast<int> (state.range (0)); }
 int blockArgument (const benchmark::State& state) { return static_cast<int> (state.range (1)); }
+bool bypassArgument (const benchmark::State& state, int index) { return state.range (index) != 0; }
 
+// The first factory sound, the one a new instance opens on.
 void renderHeldNotes (benchmark::State& state)
 {
-    measureHeldNotes (state, modeArgument (state), blockArgument (state), false);
-}
-
-void renderHeldNotesModulated (benchmark::State& state)
-{
-    measureHeldNotes (state, modeArgument (state), blockArgument (state), true);
+    measureHeldNotes (state, modeArgument (state), blockArgument (state), bypassArgument (state, 2));
 }
 
 void renderHeldNotesDefaultSound (benchmark::State& state)
 {
-    measureHeldNotes (state, modeArgument (state), blockArgument (state), false, defaultSound);
+    measureHeldNotes (state, modeArgument (state), blockArgument (state), bypassArgument (state, 2), defaultSound);
 }
 
 BENCHMARK (renderHeldNotes)
-    ->ArgNames ({ "mode", "block" })
-    ->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 256, 1024 } })
-    ->UseManualTime()
-    ->Unit (benchmark::kMicrosecond);
-
-BENCHMARK (renderHeldNotesModulated)
-    ->ArgNames ({ "mode", "block" })
-    ->ArgsProduct ({ { 0 }, { 64, 256, 1024 } })
+    ->ArgNames ({ "mode", "block", "bypass" })
+    ->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 256, 1024 }, { 0, 1 } })
     ->UseManualTime()
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (renderHeldNotesDefaultSound)
-    ->ArgNames ({ "mode", "block" })
-    ->ArgsProduct ({ { 0 }, { 256 } })
+    ->ArgNames ({ "mode", "block", "bypass" })
+    ->ArgsProduct ({ { 0, 1, 2, 3 }, { 256 }, { 0, 1 } })
     ->UseManualTime()
     ->Unit (benchmark::kMicrosecond);
 
 // Full mode with every voice held on factory sound state.range (0): which sounds cost the most.
 void renderFactorySound (benchmark::State& state)
 {
-    measureHeldNotes (state, 0, 256, false, static_cast<int> (state.range (0)));
+    measureHeldNotes (state, 0, 256, bypassArgument (state, 1), static_cast<int> (state.range (0)));
 }
 
-BENCHMARK (renderFactorySound)->ArgName ("sound")->DenseRange (0, 49)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (renderFactorySound)
+    ->ArgNames ({ "sound", "bypass" })
+    ->ArgsProduct ({ benchmark::CreateDenseRange (0, 49, 1), { 0, 1 } })
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);
 
 // A played passage in Full mode rather than held notes: chords of four that move every 60 ms, so
 // that notes start while others ring, the voice limit is passed (voices are stolen) and released
 // notes and the effects ring out after the last chord. Each iteration plays the passage from a
 // silent instance; the counters give its real-time factor and its slowest block. state.range (0)
-// is the factory sound, or defaultSound for every parameter at its default.
+// is the factory sound, or defaultSound for every parameter at its default; state.range (1) sets
+// "Modulation Bypass".
 void playPassage (benchmark::State& state)
 {
     constexpr int blockSize = PlayedPassage::blockSize;
     const auto sound = static_cast<int> (state.range (0));
     auto processor = makeProcessor (sound);
     setPerformanceMode (*processor, 0);
+    setModulationBypass (*processor, bypassArgument (state, 1));
     constexpr int passageBlocks = PlayedPassage::blocksWithTails (3.0);
 
     juce::AudioBuffer<float> block (2, blockSize);
@@ -167,7 +153,11 @@ void playPassage (benchmark::State& state)
     state.counters["worst_block_us"] = worst * 1.0e6;
 }
 
-BENCHMARK (playPassage)->ArgName ("sound")->Arg (defaultSound)->Arg (0)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (playPassage)
+    ->ArgNames ({ "sound", "bypass" })
+    ->ArgsProduct ({ { defaultSound, 0 }, { 0, 1 } })
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);
 
 // The effects chain alone in "Full", on a steady stereo noise: with the stages the sound a new
 // instance opens on switches on (stages 0), or with every stage on and audible (stages 1). A stage

@@ -269,12 +269,13 @@ bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>
 }
 
 // Full mode, blocks of 256, every voice held on state.range (0) (a sound as makeProcessor takes
-// it). Counters: each stage's nanoseconds per voice-sample (effects and the per-sample
+// it), modulation live or, with state.range (1), bypassed. Counters: each stage's nanoseconds per voice-sample (effects and the per-sample
 // modulation included, spread over the voices), and the block's real-time factor as rendered here.
 void renderStages (benchmark::State& state)
 {
     constexpr int blockSize = 256, mode = 0;
     const auto sound = static_cast<int> (state.range (0));
+    const bool bypassed = state.range (1) != 0;
 
     auto staged = makeProcessor (sound);
     auto plain = makeProcessor (sound);
@@ -282,7 +283,9 @@ void renderStages (benchmark::State& state)
     for (auto* p : { staged.get(), plain.get() })
     {
         setPerformanceMode (*p, mode);
+        setModulationBypass (*p, bypassed);
         p->prepareToPlay (sampleRate, blockSize);
+        fixClockSeeds (*p); // the twins' random generators walk alike
         startHeldNotes (*p, mode, block);
         juce::MidiBuffer none;
         for (int rendered = blockSize; rendered < static_cast<int> (0.25 * sampleRate); rendered += blockSize)
@@ -337,5 +340,9 @@ void renderStages (benchmark::State& state)
     state.SetLabel (sound == defaultSound ? std::string ("default sound") : staged->presetLibrary.factoryPresets[(size_t) std::max (0, sound)].name.toStdString());
 }
 
-BENCHMARK (renderStages)->ArgName ("sound")->Arg (firstSound)->Arg (defaultSound)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (renderStages)
+    ->ArgNames ({ "sound", "bypass" })
+    ->ArgsProduct ({ { firstSound, defaultSound }, { 0, 1 } })
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);
 } // namespace

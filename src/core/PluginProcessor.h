@@ -143,6 +143,7 @@ private:
     std::vector<SnapshotSource> snapshotSources;
     std::atomic<float>* performanceModeValue = nullptr;
     std::atomic<float>* outputLevelValue = nullptr;
+    std::atomic<float>* modulationBypassValue = nullptr;
 
 public:
     //==========================================================================================

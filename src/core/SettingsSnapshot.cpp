@@ -62,6 +62,7 @@ void QuoraneHalmoAudioProcessor::bindSnapshotSources()
 
     performanceModeValue = parameters.getRawParameterValue ("performanceMode");
     outputLevelValue = parameters.getRawParameterValue ("output");
+    modulationBypassValue = parameters.getRawParameterValue ("modulationBypass");
 }
 
 // A missing parameter keeps the field's previous value; route numbers and amounts are held in
@@ -120,7 +121,12 @@ void QuoraneHalmoAudioProcessor::updateSettingsFromParameters()
                                                        : static_cast<float> (performanceModeSetting);
     performanceModeSetting = juce::jlimit (0, 3, juce::roundToInt (mode));
 
-    modulationOff = 1;
+    // The modulation-off switch follows "modulationBypass": set while the bypass is on, clear
+    // while it is off, so that the LFOs, random generators, drift walks, note-on modulation and
+    // every voice and parameter route act unless the musician bypasses them. Effect-rate routes
+    // act either way.
+    if (modulationBypassValue != nullptr)
+        modulationOff = modulationBypassValue->load (std::memory_order_relaxed) >= 0.5f ? 1 : 0;
 
     outputGain = outputLevelToGain (outputLevelValue != nullptr ? outputLevelValue->load (std::memory_order_relaxed)
                                                                 : outputUnityLevel);

@@ -16,6 +16,7 @@ enum class InstructionSet
 
 bool instructionSetSupported (InstructionSet set) noexcept;
 
-// `set` itself, or for `best` the widest set the processor has.
+// `set` itself, or for `best` the widest set the processor has (or the narrower one that the
+// environment variable HALMO_KERNELS names: "sse2", "avx2" or "avx512").
 InstructionSet resolveInstructionSet (InstructionSet set) noexcept;
 } // namespace engine

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -299,6 +300,9 @@ TEST (AudioCallback, PrepareRefreshesTheSnapshot)
     auto* mode = processor.parameters.getParameter ("performanceMode");
     mode->setValueNotifyingHost (mode->convertTo0to1 (3.0f));
 
+    auto* bypass = processor.parameters.getParameter ("modulationBypass");
+    bypass->setValueNotifyingHost (1.0f);
+
     processor.prepareToPlay (44100.0, 128);
 
     EXPECT_EQ (processor.performanceModeSetting, 3);
@@ -306,12 +310,51 @@ TEST (AudioCallback, PrepareRefreshesTheSnapshot)
     EXPECT_TRUE (processor.settings.lfo2Enabled);
 }
 
+// The modulation-off switch follows "Modulation Bypass" from the block after each change: clear
+// by default, set while the bypass is on, clear again once it is off, and as a restored state
+// leaves the parameter.
+TEST (AudioCallback, TheModulationSwitchFollowsTheBypassFromBlockToBlock)
+{
+    QuoraneHalmoAudioProcessor processor;
+    auto* bypass = processor.parameters.getParameter ("modulationBypass");
+    processor.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    const auto switchAfterABlock = [&]
+    {
+        processor.processBlock (buffer, midi);
+        return processor.modulationOff;
+    };
+
+    EXPECT_EQ (switchAfterABlock(), 0);
+    bypass->setValueNotifyingHost (1.0f);
+    EXPECT_EQ (processor.modulationOff, 0); // not before the next block
+    EXPECT_EQ (switchAfterABlock(), 1);
+    EXPECT_EQ (switchAfterABlock(), 1);
+    bypass->setValueNotifyingHost (0.0f);
+    EXPECT_EQ (switchAfterABlock(), 0);
+
+    juce::MemoryBlock bypassed, live;
+    processor.getStateInformation (live);
+    bypass->setValueNotifyingHost (1.0f);
+    processor.getStateInformation (bypassed);
+
+    processor.setStateInformation (live.getData(), (int) live.getSize());
+    EXPECT_EQ (switchAfterABlock(), 0);
+    processor.setStateInformation (bypassed.getData(), (int) bypassed.getSize());
+    EXPECT_EQ (switchAfterABlock(), 1);
+    processor.setStateInformation (live.getData(), (int) live.getSize());
+    EXPECT_EQ (switchAfterABlock(), 0);
+}
+
 TEST (AudioCallback, ProcessingABlockAllocatesNothing)
 {
-    for (int channels : { 1, 2 })
+    // Modulation live (the default) in stereo and mono, and bypassed.
+    for (auto [channels, bypass] : { std::pair { 2, 0.0f }, std::pair { 1, 0.0f }, std::pair { 2, 1.0f } })
     {
         QuoraneHalmoAudioProcessor processor;
         ASSERT_TRUE (processor.setBusesLayout ({ {}, { channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo() } }));
+        processor.parameters.getParameter ("modulationBypass")->setValueNotifyingHost (bypass);
         // Every effect stage on, then off for the last block, so that the stages' switch-off
         // clears run too.
         const auto setEffects = [&] (float value)
@@ -344,7 +387,7 @@ TEST (AudioCallback, ProcessingABlockAllocatesNothing)
                 setEffects (0.0f);
             ScopedAllocationCount allocations;
             processor.processBlock (buffer, midi);
-            EXPECT_EQ (allocations.count(), 0) << channels << " channels";
+            EXPECT_EQ (allocations.count(), 0) << channels << " channels, bypass " << bypass;
         }
     }
 }

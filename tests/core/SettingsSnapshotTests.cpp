@@ -100,7 +100,7 @@ TEST (SettingsSnapshot, SlotsOutsideTheSoundAndHeldFields)
     setPlain (processor, "lfo1Target", 7.0f);
     setPlain (processor, "lfo2Target", 15.0f);
     setNormalised (processor, "lfo2Enabled", 0.0f);
-    setNormalised (processor, "modulationBypass", 0.0f);
+    setNormalised (processor, "modulationBypass", 1.0f);
     setPlain (processor, "performanceMode", 3.0f);
     processor.settings.seed = 99;
     processor.settings.name = "Something Else";
@@ -116,10 +116,10 @@ TEST (SettingsSnapshot, SlotsOutsideTheSoundAndHeldFields)
     EXPECT_EQ (processor.settings.name, "Something Else");
     EXPECT_EQ (processor.settings.category, "All Sounds");
 
-    // The switch does not follow the bypass parameter either way.
-    setNormalised (processor, "modulationBypass", 1.0f);
+    // The switch follows the bypass parameter both ways.
+    setNormalised (processor, "modulationBypass", 0.0f);
     processor.updateSettingsFromParameters();
-    EXPECT_EQ (processor.modulationOff, 1);
+    EXPECT_EQ (processor.modulationOff, 0);
 }
 
 TEST (SettingsSnapshot, ConversionsAtTheEdgesOfTheRanges)

@@ -170,7 +170,7 @@ TEST (ModulationMatrix, EffectRateSourcesAndSums)
 }
 
 // The chain takes its effect offsets from the matrix with the switch set, as the callback leaves
-// it, but only in the modes that run every stage.
+// it while "Modulation Bypass" is on, but only in the modes that run every stage.
 TEST (ModulationMatrix, EffectRoutesReachTheChainInTheFullModes)
 {
     const auto chainOutput = [] (int mode, bool routed)
@@ -225,7 +225,8 @@ TEST (ModulationMatrix, MotionOffsetsKeepTheirLimits)
 }
 
 // With the switch clear an LFO route to a voice target changes the sound and a motion route moves
-// an LFO; the audio callback sets the switch, which silences both and the note-on rate.
+// an LFO; the switch, which the audio callback sets while "Modulation Bypass" is on, silences both
+// and the note-on rate.
 TEST (ModulationMatrix, TheSwitchGatesTheRenderAndNoteOnRates)
 {
     const auto renderWith = [] (bool off, int source, int target)
@@ -268,7 +269,10 @@ TEST (ModulationMatrix, TheSwitchGatesTheRenderAndNoteOnRates)
     processor->noteOn (84, 1.0f);
     EXPECT_NEAR (processor->voices[0].ampEnvelopeParams.attack, juce::jlimit (0.001f, 12.0f, std::exp2 (1.35f) * attack), 1e-5f);
 
-    // Through the audio callback the switch is set again and note-on offsets vanish.
+    // Through the audio callback with "Modulation Bypass" on, the switch is set again and note-on
+    // offsets vanish.
+    auto* bypass = processor->parameters.getParameter ("modulationBypass");
+    bypass->setValueNotifyingHost (1.0f);
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
     processor->processBlock (buffer, midi);

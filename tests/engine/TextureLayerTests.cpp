@@ -225,19 +225,23 @@ TEST (GlobalModulation, TheSwitchFreezesTheLfosButNotTheRandomWalks)
         }
     }
 
-    // Through the audio callback, which sets the switch: the published phases stay put from block to
-    // block while the walks go on.
-    auto processor = engineAt (sampleRate, 1, false);
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
-    processor->processBlock (buffer, midi);
-    midi.clear();
-    const float phase = processor->lfoDisplayPhases[0].load();
-    const auto walks = processor->rndValues;
-    processor->processBlock (buffer, midi);
-    EXPECT_EQ (processor->lfoDisplayPhases[0].load(), phase);
-    EXPECT_NE (processor->rndValues, walks);
+    // Through the audio callback: with "Modulation Bypass" on, the switch is set and the published
+    // phases stay put from block to block while the walks go on; with it off, the phases move.
+    for (bool bypassed : { true, false })
+    {
+        auto processor = engineAt (sampleRate, 1, false);
+        processor->parameters.getParameter ("modulationBypass")->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+        processor->processBlock (buffer, midi);
+        midi.clear();
+        const float phase = processor->lfoDisplayPhases[0].load();
+        const auto walks = processor->rndValues;
+        processor->processBlock (buffer, midi);
+        EXPECT_EQ (processor->lfoDisplayPhases[0].load() == phase, bypassed);
+        EXPECT_NE (processor->rndValues, walks);
+    }
 }
 
 // With every generator and texture running, two engines alike render alike, and at every rate the

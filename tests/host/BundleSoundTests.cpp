@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -52,15 +53,38 @@ void holdSteadyNotes (juce::AudioPluginInstance& instance)
     setParameter (instance, "Amp Sustain", 1.0f);
 }
 
-// Nothing in the sound draws on the clock-seeded generators: no engine noise, no glint chirps,
-// no glass stage.
-void turnClockSeededNoiseOff (juce::AudioPluginInstance& instance)
+void setParameterByText (juce::AudioPluginInstance& instance, const juce::String& title, const juce::String& text)
+{
+    auto* parameter = findParameter (instance, title);
+    ASSERT_NE (parameter, nullptr) << title;
+    parameter->setValueNotifyingHost (parameter->getValueForText (text));
+}
+
+// No engine noise, no glint chirps, no glass stage.
+void turnNoiseOff (juce::AudioPluginInstance& instance)
 {
     setParameter (instance, "White Mix", 0.0f);
     setParameter (instance, "Pink Mix", 0.0f);
     setParameter (instance, "Glass Amount", 0.0f);
     setParameter (instance, "Glass & Glow Enabled", 0.0f);
     setParameter (instance, "Body Type", 0.5f); // "Hybrid" adds no glass of its own
+}
+
+// Nothing in the sound draws on the clock-seeded generators: no noise, and modulation bypassed,
+// since the random generators act only while it is live.
+void turnClockSeededNoiseOff (juce::AudioPluginInstance& instance)
+{
+    setParameter (instance, "Modulation Bypass", 1.0f);
+    turnNoiseOff (instance);
+}
+
+// Every matrix route's amount at 0; the random generators at depth 0.
+void clearModulation (juce::AudioPluginInstance& instance)
+{
+    for (int route = 1; route <= 12; ++route)
+        setParameterByText (instance, "Matrix " + juce::String (route) + " Amount", "0");
+    for (int n = 1; n <= 3; ++n)
+        setParameterByText (instance, "RND" + juce::String (n) + " Depth", "0");
 }
 
 struct Note
@@ -388,6 +412,108 @@ TEST_F (BundleTest, OutputStaysBoundedAtEveryRateAndBlockSize)
             setParameter (*instance, title, value);
         expectBounded (renderAt (*instance, phrase, 0.2, sampleRate, 333), sampleRate);
     }
+}
+
+// The brightness of each window of 2048 samples: the log of the ratio of the first difference's
+// energy to the signal's.
+std::vector<double> brightnessOf (const juce::AudioBuffer<float>& audio, int start, int end)
+{
+    std::vector<double> logs;
+    const float* x = audio.getReadPointer (0);
+    for (int w = start; w + 2048 <= end; w += 2048)
+    {
+        double energy = 0.0, difference = 0.0;
+        for (int i = w + 1; i < w + 2048; ++i)
+        {
+            energy += (double) x[i] * x[i];
+            difference += (double) (x[i] - x[i - 1]) * (x[i] - x[i - 1]);
+        }
+        logs.push_back (std::log ((difference + 1.0e-20) / (energy + 1.0e-20)));
+    }
+    return logs;
+}
+
+// An LFO routed to "Main: Tone" sweeps a held note's brightness up and down against the same note
+// without the route while modulation is live; with "Modulation Bypass" on, the route changes no
+// sample. (The random generators, the only clock-seeded source, are at depth 0 and unrouted, so
+// the live renders repeat.)
+TEST_F (BundleTest, AnLfoRoutedToTheToneMovesTheSpectrumUnlessModulationIsBypassed)
+{
+    const auto renderHeld = [&] (bool bypassed, bool routed)
+    {
+        auto instance = load (rate, 256);
+        EXPECT_NE (instance, nullptr);
+        turnNoiseOff (*instance);
+        holdSteadyNotes (*instance);
+        clearModulation (*instance);
+        setParameter (*instance, "Modulation Bypass", bypassed ? 1.0f : 0.0f);
+        setPerformanceMode (*instance, full);
+        setParameterByText (*instance, "LFO1 Rate", "1.5");
+        setParameterByText (*instance, "LFO1 Depth", "1");
+        setParameterByText (*instance, "LFO1 Smooth", "0");
+        setParameterByText (*instance, "Matrix 1 Source", "LFO 1");
+        setParameterByText (*instance, "Matrix 1 Target", "Main: Tone");
+        setParameterByText (*instance, "Matrix 1 Amount", routed ? "1" : "0");
+        return renderAt (*instance, sequenceOf ({ { 48, 0.0, -1.0 }, { 60, 0.0, -1.0 } }), 1.7, rate, 256);
+    };
+
+    // Over two of the LFO's cycles, the routed note is brighter than the plain one in some windows
+    // and darker in others, by a clear step each way.
+    const int from = toSample (0.3), to = toSample (1.7);
+    const auto routed = brightnessOf (renderHeld (false, true), from, to);
+    const auto plain = brightnessOf (renderHeld (false, false), from, to);
+    double brighter = 0.0, darker = 0.0;
+    for (size_t w = 0; w < routed.size(); ++w)
+    {
+        brighter = std::max (brighter, routed[w] - plain[w]);
+        darker = std::max (darker, plain[w] - routed[w]);
+    }
+    EXPECT_GT (brighter, 0.05) << brighter;
+    EXPECT_GT (darker, 0.05) << darker;
+
+    EXPECT_TRUE (identical (renderHeld (true, true), renderHeld (true, false)));
+}
+
+// A route to an effect target acts at the effect rate in "Full" and "Optimal", whether or not
+// modulation is bypassed, and not at all in the saver modes: "Macro Tone" at its top takes the
+// reverb's mix from 0.4 down to 0, so the reverb's tail after a short note falls away. The saver modes run
+// a shorter reverb of their own: there the whole render is compared.
+TEST_F (BundleTest, AnEffectRouteActsInTheFullModesWhetherOrNotModulationIsBypassed)
+{
+    const auto tailEnergy = [&] (int mode, bool bypassed, bool routed)
+    {
+        auto instance = load (rate, 256);
+        EXPECT_NE (instance, nullptr);
+        turnNoiseOff (*instance);
+        turnEffectsOff (*instance);
+        clearModulation (*instance);
+        setParameter (*instance, "Modulation Bypass", bypassed ? 1.0f : 0.0f);
+        setPerformanceMode (*instance, mode);
+        setParameterByText (*instance, "Amp Release", "0.01");
+        setParameter (*instance, "Reverb", 1.0f);
+        setParameterByText (*instance, "Reverb Mix", "0.4");
+        setParameterByText (*instance, "Tone", "1");
+        setParameterByText (*instance, "Matrix 1 Source", "Macro Tone");
+        setParameterByText (*instance, "Matrix 1 Target", "FX: Reverb Mix");
+        setParameterByText (*instance, "Matrix 1 Amount", routed ? "-1" : "0");
+        const auto audio = renderAt (*instance, sequenceOf ({ { 60, 0.0, 0.1 } }), 1.5, rate, 256);
+        const int from = mode == full || mode == optimal ? toSample (0.5) : 0;
+        return halmo::analysis::rmsOf (audio, 0, from, audio.getNumSamples() - from);
+    };
+
+    for (int mode : { full, optimal, cpuSaver, ultraSaver })
+        for (bool bypassed : { false, true })
+        {
+            SCOPED_TRACE ("mode " + juce::String (mode) + (bypassed ? ", bypassed" : ", live"));
+            const float unrouted = tailEnergy (mode, bypassed, false), routed = tailEnergy (mode, bypassed, true);
+            EXPECT_GT (unrouted, 0.0f);
+            if (mode == full || mode == optimal)
+                EXPECT_LT (routed, 0.25f * unrouted) << routed << " against " << unrouted;
+            else if (bypassed)
+                EXPECT_EQ (routed, unrouted);
+            else
+                EXPECT_NEAR (routed, unrouted, 0.25f * unrouted);
+        }
 }
 } // namespace bundlesoundtests
 } // namespace

@@ -1,0 +1,145 @@
+#include "core/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+namespace bypassedrendertests
+{
+// With "Modulation Bypass" on, the engine renders with its modulation-off switch set: the LFOs
+// stand still, the random generators act with depth 0 and only the effect-rate routes act. That
+// render is pinned here bit for bit, over sounds, modes, block sizes and channel counts, so that
+// work on the modulated paths can never move a bypassed sample. Every hash below was taken from
+// the build in which the switch was always set. A change that means to move these samples must
+// say so and take new hashes.
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int defaultSound = -1;
+constexpr int voiceLimits[] = { 16, 12, 3, 2 };
+
+struct Case
+{
+    int sound; // a factory sound, or defaultSound for every parameter at its default
+    int mode;
+    int blockSize;
+    int channels;
+    std::uint64_t hash;
+};
+
+void setPlain (QuoraneHalmoAudioProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+// FNV-1a over the bits of every sample, channel after channel, block after block.
+struct SampleHash
+{
+    void add (const juce::AudioBuffer<float>& block)
+    {
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+            {
+                std::uint32_t bits;
+                const float sample = block.getSample (ch, i);
+                std::memcpy (&bits, &sample, sizeof bits);
+                for (int b = 0; b < 4; ++b)
+                {
+                    value ^= (bits >> (8 * b)) & 0xffu;
+                    value *= 0x100000001b3ull;
+                }
+            }
+    }
+
+    std::uint64_t value = 0xcbf29ce484222325ull;
+};
+
+// A chord of the mode's voice limit plus two (so that voices are stolen), struck in the first
+// block at spread positions, half of it released after 0.3 s, then 0.3 s more: the attacks, held
+// notes, steals and releases all pass through the hash.
+std::uint64_t renderHash (const Case& c)
+{
+    QuoraneHalmoAudioProcessor processor;
+    if (c.sound == defaultSound)
+        for (auto* parameter : processor.getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    else
+        processor.presetLibrary.loadPresetByIndex (c.sound);
+    setPlain (processor, "modulationBypass", 1.0f);
+    setPlain (processor, "performanceMode", (float) c.mode);
+
+    const auto layout = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    EXPECT_TRUE (processor.setBusesLayout ({ {}, { layout } }));
+    processor.prepareToPlay (rate, c.blockSize);
+
+    // The clock seeds these at prepare and at every engine reset; fixed here so that the
+    // render repeats.
+    processor.whiteNoiseState = 0x2545f491u;
+    processor.glintNoiseState = 0x9e3779b9u;
+    processor.rndGeneratorStates = { 0x1234567u, 0x89abcdefu, 0x5bd1e995u };
+
+    juce::AudioBuffer<float> block (c.channels, c.blockSize);
+    juce::MidiBuffer midi;
+    SampleHash hash;
+
+    const int notes = voiceLimits[c.mode] + 2;
+    const int releaseAt = (int) (0.3 * rate), end = (int) (0.6 * rate);
+    for (int start = 0; start < end; start += c.blockSize)
+    {
+        midi.clear();
+        for (int n = 0; n < notes; ++n)
+        {
+            const int key = 40 + 5 * n;
+            const int position = (n * 37) % c.blockSize;
+            if (start == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, key, 0.4f + 0.04f * (float) n), position);
+            if (n % 2 == 0 && releaseAt >= start && releaseAt < start + c.blockSize)
+                midi.addEvent (juce::MidiMessage::noteOff (1, key), releaseAt - start);
+        }
+        block.clear();
+        processor.processBlock (block, midi);
+        hash.add (block);
+    }
+    processor.releaseResources();
+    return hash.value;
+}
+
+// Sounds: the default, the first factory sound (the one a new instance opens on), sound 17 (every
+// wet effect stage sounding) and two of the costliest. Block sizes: an odd one that splits every
+// stage's runs, and the powers of two hosts use.
+const Case cases[] = {
+    { defaultSound, 0, 256, 2, 0x849c14e043000a2d },
+    { defaultSound, 1, 97, 2, 0x20447f96772a3792 },
+    { defaultSound, 2, 256, 1, 0x45a9cbcb6e4df5aa },
+    { defaultSound, 3, 1024, 2, 0x5484ac301379badd },
+    { 0, 0, 64, 2, 0x1d36b3ae974dac1f },
+    { 0, 0, 97, 1, 0x1f68f5d40d3c4889 },
+    { 0, 1, 256, 2, 0x6e327c8583638a59 },
+    { 0, 2, 1024, 2, 0xd922d6007fe84b18 },
+    { 0, 3, 256, 1, 0xf60bcdb71a2b503d },
+    { 17, 0, 256, 2, 0x168d300294bbc622 },
+    { 17, 1, 1024, 1, 0x86a858161623134b },
+    { 29, 0, 97, 2, 0xcb8eec2c929755fa },
+    { 29, 3, 64, 2, 0x88e2f88c29c0070d },
+    { 41, 0, 256, 2, 0x5a423d738296ee33 },
+    { 41, 2, 97, 2, 0xc52303fb7673183f },
+};
+} // namespace
+
+TEST (BypassedRender, KeepsEverySampleBitForBit)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("sound " + std::to_string (c.sound) + ", mode " + std::to_string (c.mode) + ", blocks of "
+                      + std::to_string (c.blockSize) + ", " + std::to_string (c.channels) + " channel(s)");
+        const auto hash = renderHash (c);
+        EXPECT_EQ (hash, c.hash) << "0x" << std::hex << hash;
+    }
+}
+} // namespace bypassedrendertests
+} // namespace
