@@ -344,8 +344,8 @@ TEST_F (PresetsPageTest, FactoryIdeaCandidatesAreFactorySoundsOnly)
     ASSERT_FALSE (woodFactory.empty());
 
     const std::pair<const char*, std::vector<int>> cases[] = {
-        { "All Sounds", allFactory }, { "User", allFactory },           { "Favourites", allFactory },
-        { "", allFactory },           { "Wood Instruments", woodFactory }, { "Sketches", {} },
+        { "All Sounds", allFactory },        { "User", allFactory }, { "Favourites", allFactory }, { "", allFactory },
+        { "Wood Instruments", woodFactory }, { "Sketches", {} },
     };
     for (const auto& [category, expected] : cases)
     {

@@ -170,7 +170,7 @@ TEST (ModulationMatrix, EffectRateSourcesAndSums)
 }
 
 // Every macro source reads its own knob at the effect rate. Each knob holds a value no other knob
-// holds (the defaults share 0.5), so a source that read a neighbour's knob gives the wrong offset.
+// holds (several defaults are alike), so a source that read another knob gives the wrong offset.
 TEST (ModulationMatrix, EveryMacroSourceReadsItsOwnKnobAtTheEffectRate)
 {
     auto processor = modulatedEngine();
@@ -204,7 +204,7 @@ TEST (ModulationMatrix, EveryMacroSourceReadsItsOwnKnobAtTheEffectRate)
     {
         SCOPED_TRACE (matrixSourceNames[(size_t) c.source]);
         clearRoutes (s);
-        setRoute (s, 3, c.source, c.target, amount);
+        setRoute (s, 0, c.source, c.target, amount);
         EffectRouteList list;
         processor->buildEffectRouteList (list);
         EXPECT_NEAR (processor->evaluateFxModulation (list)[c.target], (2.0f * c.value - 1.0f) * amount, 1e-6f);
