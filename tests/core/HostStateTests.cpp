@@ -244,7 +244,9 @@ TEST (HostState, RestoredIndexIsCheckedAgainstTheLists)
     userPad.category = "Mine";
     PresetRecord userCopy = processor.presetLibrary.getPresetRecord (7);
     userCopy.category = "User";
-    processor.presetLibrary.userPresets = { userCopy, userPad };
+    PresetRecord cedarCopy = processor.presetLibrary.getPresetRecord (0); // "Cedar Finger Pluck", "Wood Instruments"
+    cedarCopy.category = "User";
+    processor.presetLibrary.userPresets = { userCopy, userPad, cedarCopy };
     const auto seventh = processor.presetLibrary.getPresetRecord (7);
 
     struct Case
@@ -265,6 +267,9 @@ TEST (HostState, RestoredIndexIsCheckedAgainstTheLists)
         { factoryCount + 9, "Pad", "Mine", "0", factoryCount + 1, "Pad", "Mine", false },
         { 2, "Pad", "Mine", "0", factoryCount + 1, "Pad", "Mine", false },
         { 0, seventh.name, "User", "0", factoryCount, seventh.name, "User", false },
+        // Origin and category pointing at different presets of the name: the origin decides.
+        { 2, "Cedar Finger Pluck", "Wood Instruments", "0", factoryCount + 2, "Cedar Finger Pluck", "User", false },
+        { factoryCount + 1, "Cedar Finger Pluck", "User", "1", 0, "Cedar Finger Pluck", "Wood Instruments", true },
         // No preset of that name: no listed preset.
         { 5, "Glass Harp", "Plucked", "1", -1, "Glass Harp", "Plucked", true },
         { factoryCount + 9, "", "", "0", -1, "", "", false },

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -40,6 +41,7 @@ struct HostNotifications : juce::AudioProcessorListener
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
     {
         events.add ("value " + juce::String (index) + " " + juce::String (value));
+        values.push_back (value);
     }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.add ("begin " + juce::String (index)); }
@@ -47,6 +49,7 @@ struct HostNotifications : juce::AudioProcessorListener
 
     juce::AudioProcessor& processor;
     juce::StringArray events;
+    std::vector<float> values; // the normalised value of each value event, exactly as sent
 };
 
 int indexOf (QuoraneHalmoAudioProcessor& processor, const juce::String& id)
@@ -207,6 +210,9 @@ TEST (ParameterWrites, ValuesAreSnappedAndSentAsOneGesture)
         EXPECT_EQ (host.events[0], "begin " + index);
         EXPECT_TRUE (host.events[1].startsWith ("value " + index + " "));
         EXPECT_EQ (host.events[2], "end " + index);
+        // The host records the value the parameter holds, the snapped one, not the one asked for.
+        ASSERT_EQ (host.values.size(), 1u);
+        EXPECT_EQ (host.values[0], processor.parameters.getParameter (c.id)->getValue());
     }
 }
 

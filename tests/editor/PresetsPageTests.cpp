@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace
@@ -323,6 +325,33 @@ TEST_F (PresetsPageTest, GeneratorsApplyAnUnlistedSoundAndNameItInThePresetBox)
             EXPECT_EQ (processor.getCurrentPresetCategory(), processor.presetLibrary.getPresetRecord (index).category);
         }
         EXPECT_LT (rowNamed ("U " + name), 0);
+    }
+}
+
+// FACTORY IDEA draws from factory sounds only, each once: all of them for the lists, although the
+// home stars a user and a factory sound and holds a user preset named like a factory one; for a
+// factory category its own factory sounds, although a user preset shares the category; none for
+// a category of user presets alone.
+TEST_F (PresetsPageTest, FactoryIdeaCandidatesAreFactorySoundsOnly)
+{
+    std::vector<int> allFactory, woodFactory;
+    for (int index = 0; index < factoryCount(); ++index)
+    {
+        allFactory.push_back (index);
+        if (processor.presetLibrary.getPresetRecord (index).category == "Wood Instruments")
+            woodFactory.push_back (index);
+    }
+    ASSERT_FALSE (woodFactory.empty());
+
+    const std::pair<const char*, std::vector<int>> cases[] = {
+        { "All Sounds", allFactory },        { "User", allFactory }, { "Favourites", allFactory }, { "", allFactory },
+        { "Wood Instruments", woodFactory }, { "Sketches", {} },
+    };
+    for (const auto& [category, expected] : cases)
+    {
+        auto candidates = Page::factoryIdeaCandidates (processor.presetLibrary, category);
+        std::sort (candidates.begin(), candidates.end());
+        EXPECT_EQ (candidates, expected) << "\"" << category << "\"";
     }
 }
 

@@ -169,6 +169,48 @@ TEST (ModulationMatrix, EffectRateSourcesAndSums)
     EXPECT_NEAR (processor->evaluateFxModulation (list)[reverbMix], 0.8f * 0.75f + 0.1f, 1e-6f);
 }
 
+// Every macro source reads its own knob at the effect rate. Each knob holds a value no other knob
+// holds (several defaults are alike), so a source that read another knob gives the wrong offset.
+TEST (ModulationMatrix, EveryMacroSourceReadsItsOwnKnobAtTheEffectRate)
+{
+    auto processor = modulatedEngine();
+    auto& s = processor->settings;
+
+    struct Case
+    {
+        int source;
+        float PresetRecord::*knob;
+        float value;
+        int target;
+    };
+    const Case cases[] = {
+        { 17, &PresetRecord::aether, 0.1f, 97 },         // "Main Exciter"
+        { 18, &PresetRecord::drift, 0.2f, 100 },         // "Main String"
+        { 19, &PresetRecord::tone, 0.3f, 103 },
+        { 20, &PresetRecord::motion, 0.4f, 106 },
+        { 21, &PresetRecord::depth, 0.6f, 109 },         // "Macro Body"
+        { 22, &PresetRecord::width, 0.7f, 112 },
+        { 23, &PresetRecord::space, 0.8f, 115 },
+        { 24, &PresetRecord::air, 0.9f, 118 },
+        { 25, &PresetRecord::warmth, 1.0f, 121 },
+        { 26, &PresetRecord::sparkleAmount, 0.05f, 124 }, // "Macro Glass"
+        { 27, &PresetRecord::glowAmount, 0.95f, 126 },
+    };
+    for (const auto& c : cases)
+        s.*c.knob = c.value;
+
+    constexpr float amount = -0.75f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (matrixSourceNames[(size_t) c.source]);
+        clearRoutes (s);
+        setRoute (s, 0, c.source, c.target, amount);
+        EffectRouteList list;
+        processor->buildEffectRouteList (list);
+        EXPECT_NEAR (processor->evaluateFxModulation (list)[c.target], (2.0f * c.value - 1.0f) * amount, 1e-6f);
+    }
+}
+
 // The chain takes its effect offsets from the matrix with the switch set, as the callback leaves
 // it while "Modulation Bypass" is on, but only in the modes that run every stage.
 TEST (ModulationMatrix, EffectRoutesReachTheChainInTheFullModes)

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace
@@ -198,6 +201,43 @@ TEST (EvolveGenerator, ValuesTheWalkDoesNotNameKeepTheirCapturedValues)
         EXPECT_EQ (p.routeTargets, sound.routeTargets);
         EXPECT_EQ (p.routeAmounts, sound.routeAmounts);
     }
+}
+
+// The variations of a few fixed seeds and sounds, held whole by their fingerprints, which also
+// hold the draw order: an evolved sound is applied and saved as it came out, and a draw added or
+// dropped changes every value after it. The cases include a fired change of every wrap-around
+// choice, and a fired change never leaves its choice where it was.
+TEST (EvolveGenerator, FixedSeedsKeepTheirVariations)
+{
+    using Choice = int PresetRecord::*;
+    const std::pair<const char*, Choice> wrapAroundChoices[] = {
+        { "waveType", &PresetRecord::waveType },   { "osc2WaveType", &PresetRecord::osc2WaveType }, { "lfo1Shape", &PresetRecord::lfo1Shape },
+        { "lfo2Shape", &PresetRecord::lfo2Shape }, { "lfo3Shape", &PresetRecord::lfo3Shape },       { "delayType", &PresetRecord::delayType },
+        { "reverbType", &PresetRecord::reverbType }, { "auraCharacter", &PresetRecord::auraCharacter },
+    };
+    std::set<const char*> moved;
+
+    // Each case its own seed: cases that shared one would draw alike.
+    std::vector<PresetRecord> variations;
+    for (const auto& sound : { PresetRecord(), factorybank::makeFactoryPreset (2, 1), factorybank::makeFactoryPreset (5, 4) })
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            variations.push_back (evolve (sound, spreadSeed (7000 + static_cast<int> (variations.size()))));
+            for (const auto& [name, choice] : wrapAroundChoices)
+                if (variations.back().*choice != sound.*choice)
+                    moved.insert (name);
+        }
+    }
+    for (const auto& [name, choice] : wrapAroundChoices)
+        EXPECT_EQ (moved.count (name), 1u) << name << " never moved";
+
+    // Four to a line: one starting sound.
+    generatortests::expectFingerprints (variations, {
+        0x2805536b92f071c9ULL, 0xa3d765f8ecd8018dULL, 0xb7c66120dfaf5c4eULL, 0x7c30ff5fdb236a2bULL,
+        0x3921ec32e0bad66aULL, 0x2deb836b4236e105ULL, 0xdfd89e286a78813cULL, 0xdc519cdeeb480405ULL,
+        0xb673038957b61325ULL, 0xd8d4536823d66303ULL, 0xff97bf562ec787a3ULL, 0x5f29f88e20fb768dULL,
+    });
 }
 
 TEST (EvolveGenerator, StepsAreBoundedAndReproducible)

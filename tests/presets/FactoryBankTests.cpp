@@ -301,28 +301,8 @@ TEST (FactoryBank, RecipeHelpers)
 // the fingerprints this test prints in their place.
 TEST (FactoryBank, EverySoundKeepsItsRecord)
 {
-    // 64-bit FNV-1a over the name, the category, the seed and every stored value's bits.
-    const auto fingerprint = [] (const PresetRecord& record)
-    {
-        std::uint64_t hash = 0xcbf29ce484222325ULL;
-        const auto add = [&hash] (const void* data, size_t size)
-        {
-            for (size_t i = 0; i < size; ++i)
-                hash = (hash ^ static_cast<const std::uint8_t*> (data)[i]) * 0x100000001b3ULL;
-        };
-        for (const auto* text : { &record.name, &record.category })
-            add (text->toRawUTF8(), text->getNumBytesAsUTF8() + 1);
-        add (&record.seed, sizeof (record.seed));
-        for (const auto& field : getPresetFields())
-        {
-            const float value = field.parameterValueIn (record);
-            add (&value, sizeof (value));
-        }
-        return hash;
-    };
-
     // Six to a line: one round of the six styles.
-    const std::array<std::uint64_t, numFactoryPresets> expected {
+    const std::vector<std::uint64_t> expected {
         0xf5072cd2bdc9ddbULL, 0xd3a3890aa30bf688ULL, 0x31cfea1fc5a2658dULL, 0x7e7b3566db018b5aULL, 0x98236d2d6db94abULL, 0x3ef25d538f57cd83ULL,
         0x3b9d051788e13185ULL, 0x1a44419066084588ULL, 0xa2a77fbbee11bbf6ULL, 0xecdb5e416365b778ULL, 0x78ada33357c3908aULL, 0xda580b50adc7c0adULL,
         0x25fb8368484a8428ULL, 0x6dca57f807a5c301ULL, 0xffcb5c38f3e285eULL, 0xebe9519a05cc9af5ULL, 0x656420b3d72c3e4aULL, 0x4e438118bcf2452dULL,
@@ -334,16 +314,7 @@ TEST (FactoryBank, EverySoundKeepsItsRecord)
         0x3f108b9e05f4795dULL, 0x38c1de5d8ab4f9b3ULL,
     };
 
-    const auto& bank = sharedBank();
-    juce::String table;
-    for (size_t i = 0; i < bank.size(); ++i)
-    {
-        const auto actual = fingerprint (bank[i]);
-        table << "0x" << juce::String::toHexString (static_cast<juce::int64> (actual)) << "ULL, ";
-        EXPECT_EQ (actual, expected[i]) << i << " " << bank[i].name;
-    }
-    if (HasFailure())
-        ADD_FAILURE() << "fingerprints now: " << table;
+    generatortests::expectFingerprints (sharedBank(), expected);
 }
 
 // Every factory sound, played as a musician would, must give a usable note: a clear level while

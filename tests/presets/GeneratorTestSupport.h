@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 // Shared by the tests of the patch generators: draw counting, well-spread seeds, record
-// comparison and parameter ranges.
+// comparison, record fingerprints and parameter ranges.
 namespace generatortests
 {
 // How many steps a generator made since it held `seed` (every draw of juce::Random is one step).
@@ -43,6 +45,47 @@ inline ::testing::AssertionResult sameRecord (const PresetRecord& a, const Prese
             return ::testing::AssertionFailure() << field.id << ": " << x << " vs " << y;
     }
     return ::testing::AssertionSuccess();
+}
+
+// 64-bit FNV-1a over the name, the category, the seed and every stored value's bits: any change
+// to any value of the record changes it.
+inline std::uint64_t recordFingerprint (const PresetRecord& record)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    const auto add = [&hash] (const void* data, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i)
+            hash = (hash ^ static_cast<const std::uint8_t*> (data)[i]) * 0x100000001b3ULL;
+    };
+    for (const auto* text : { &record.name, &record.category })
+        add (text->toRawUTF8(), text->getNumBytesAsUTF8() + 1);
+    add (&record.seed, sizeof (record.seed));
+    for (const auto& field : getPresetFields())
+    {
+        const float value = field.parameterValueIn (record);
+        add (&value, sizeof (value));
+    }
+    return hash;
+}
+
+// Each generated record against its expected fingerprint, naming the records that differ. A
+// generator's output reaches users through saved presets and host states by its seed alone, so a
+// changed recipe or draw order changes sounds people kept; a deliberate change takes the
+// fingerprints printed on failure in place of the old ones.
+inline void expectFingerprints (const std::vector<PresetRecord>& records, const std::vector<std::uint64_t>& expected)
+{
+    ASSERT_EQ (records.size(), expected.size());
+    juce::String table;
+    bool differs = false;
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        const auto actual = recordFingerprint (records[i]);
+        table << "0x" << juce::String::toHexString (static_cast<juce::int64> (actual)) << "ULL, ";
+        EXPECT_EQ (actual, expected[i]) << i << " " << records[i].name;
+        differs = differs || actual != expected[i];
+    }
+    if (differs)
+        ADD_FAILURE() << "fingerprints now: " << table;
 }
 
 // Every stored value of `record` lies within its parameter's range.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -42,6 +43,27 @@ TEST (InspireGenerator, SameSeedGivesTheSameSoundNamedAfterItsTemplate)
 
     // Neighbouring seeds give different sounds.
     EXPECT_NE (makeInspiredPatch (1000, 1).cutoff, makeInspiredPatch (1001, 1).cutoff);
+}
+
+// A seed is all that presets and host states keep of an inspired sound, so the sound of a seed
+// must not change between builds: a draw added, dropped or moved changes every value after it.
+// One seed per style holds each style branch and template; the records are held whole.
+TEST (InspireGenerator, EachStyleKeepsTheSoundOfItsSeed)
+{
+    const juce::int64 seeds[] = { 132894456937769LL, 265788913875539LL, 240408331058655LL, 91827811285769LL,
+                                  66447228468884LL,  50761165633768LL,  173961102589770LL, 158275039754654LL };
+    std::vector<PresetRecord> sounds;
+    for (int style = 0; style < 8; ++style)
+    {
+        const auto seed = seeds[style];
+        ASSERT_EQ (juce::Random (seed).nextInt (8), style) << seed;
+        sounds.push_back (makeInspiredPatch (seed, 3));
+    }
+
+    generatortests::expectFingerprints (sounds, {
+        0x50a1b39b8017d5cULL, 0x6f4cd69f6e8a2658ULL, 0xcdc5f0143933b488ULL, 0xc9288a82d59a07f8ULL,
+        0x244a430e73acbe9dULL, 0x78391ceb095ec2b7ULL, 0xcfb91d7471a676f9ULL, 0x75aa1d0fd272b895ULL,
+    });
 }
 
 TEST (InspireGenerator, EverySoundIsPlayableAndSafe)

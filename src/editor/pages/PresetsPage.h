@@ -60,6 +60,11 @@ public:
     // names it in the editor's preset box and leaves no row selected. Nothing is saved.
     void generateSound (bool evolve, bool factoryIdea);
 
+    // The FACTORY IDEA candidates for a category text (already trimmed), as combined indices in
+    // the library's list order: the factory presets of that category, or every factory preset
+    // for "All Sounds", "User", "Favourites" and an empty text. Never a user preset.
+    static std::vector<int> factoryIdeaCandidates (PresetLibrary& library, const juce::String& categoryText);
+
     // The FACTORY IDEA pick among `count` candidates, seeded from the millisecond counter, the
     // page's address and the count: the same inputs always give the same position 0..count-1.
     static int factoryIdeaPick (juce::uint32 milliseconds, juce::uint32 addressBits, int count);

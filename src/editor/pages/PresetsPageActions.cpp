@@ -5,6 +5,17 @@
 
 #include <cstdint>
 
+namespace
+{
+// A category text that names a category of presets, as against the lists "All Sounds", "User" and
+// "Favourites" (and an empty text), which FACTORY IDEA takes as the whole factory bank.
+bool namesPresetCategory (const juce::String& categoryText)
+{
+    return categoryText.isNotEmpty() && categoryText != presetlibrary::allSoundsCategory && categoryText != presetlibrary::userCategory
+           && categoryText != presetlibrary::favouritesCategory;
+}
+} // namespace
+
 std::array<juce::TextButton*, 7> QuoraneHalmoAudioProcessorEditor::PresetsPage::buttonsInAddOrder()
 {
     return { &loadSelectedButton, &favouriteButton, &saveUserButton, &loadFileButton, &inspireButton, &evolveButton, &factoryIdeaButton };
@@ -45,6 +56,19 @@ void QuoraneHalmoAudioProcessorEditor::PresetsPage::setUpButtons()
     }
 }
 
+std::vector<int> QuoraneHalmoAudioProcessorEditor::PresetsPage::factoryIdeaCandidates (PresetLibrary& library, const juce::String& categoryText)
+{
+    const bool restricted = namesPresetCategory (categoryText);
+    const auto listCategory = restricted ? categoryText : juce::String (presetlibrary::allSoundsCategory);
+    const int factoryCount = library.getFactoryPresetCount();
+
+    std::vector<int> candidates;
+    for (const int index : library.getPresetIndicesForCategory (listCategory))
+        if (index < factoryCount && (! restricted || library.getPresetRecord (index).category == categoryText))
+            candidates.push_back (index);
+    return candidates;
+}
+
 int QuoraneHalmoAudioProcessorEditor::PresetsPage::factoryIdeaPick (juce::uint32 milliseconds, juce::uint32 addressBits, int count)
 {
     if (count <= 0)
@@ -68,21 +92,13 @@ void QuoraneHalmoAudioProcessorEditor::PresetsPage::generateSound (bool evolve, 
     }
 
     const auto categoryText = categoryBox.getText().trim();
-    const bool restricted = categoryText.isNotEmpty() && categoryText != presetlibrary::allSoundsCategory
-                            && categoryText != presetlibrary::userCategory && categoryText != presetlibrary::favouritesCategory;
-    const auto listCategory = restricted ? categoryText : juce::String (presetlibrary::allSoundsCategory);
-    const int factoryCount = processor.presetLibrary.getFactoryPresetCount();
-
-    std::vector<int> candidates;
-    for (const int index : processor.presetLibrary.getPresetIndicesForCategory (listCategory))
-        if (index < factoryCount && (! restricted || processor.presetLibrary.getPresetRecord (index).category == categoryText))
-            candidates.push_back (index);
+    const auto candidates = factoryIdeaCandidates (processor.presetLibrary, categoryText);
 
     PresetRecord sound;
     if (candidates.empty())
     {
         sound = processor.presetLibrary.createInspiredPreset();
-        if (restricted)
+        if (namesPresetCategory (categoryText))
             sound.category = categoryText;
     }
     else
