@@ -5,6 +5,7 @@
 
 #include "BenchSupport.h"
 #include "presets/FactoryBank.h"
+#include "presets/FavouritesFile.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetFolder.h"
 

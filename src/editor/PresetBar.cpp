@@ -44,6 +44,10 @@ juce::String QuoraneHalmoAudioProcessorEditor::selectedPresetCategory() const
 
 void QuoraneHalmoAudioProcessorEditor::refreshPresetMenus()
 {
+    // Other instances share the favourites file: what they saved since it was last read is taken
+    // in before any star is drawn, here and on the presets page.
+    processor.presetLibrary.refreshFavourites();
+
     const auto previous = selectedPresetCategory();
 
     // Item id - 1 indexes the list a box was filled from, in both boxes.

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <system_error>
+#include <tuple>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -40,7 +43,7 @@ juce::File getUserPresetFileForName (const juce::String& presetName)
     return getPresetFolder().getChildFile (name + presetFileExtension);
 }
 
-std::optional<juce::String> readSmallRegularFile (const juce::File& file, int maxBytes)
+std::optional<juce::MemoryBlock> readSmallRegularFileData (const juce::File& file, int maxBytes)
 {
     if (file == juce::File())
         return std::nullopt;
@@ -63,11 +66,17 @@ std::optional<juce::String> readSmallRegularFile (const juce::File& file, int ma
     juce::MemoryBlock data;
     if (input.readIntoMemoryBlock (data, static_cast<ssize_t> (maxBytes) + 1) > static_cast<size_t> (maxBytes))
         return std::nullopt;
-
-    return juce::String::createStringFromData (data.getData(), static_cast<int> (data.getSize()));
+    return data;
 }
 
-bool replaceFileWithText (const juce::File& target, const juce::String& text)
+std::optional<juce::String> readSmallRegularFile (const juce::File& file, int maxBytes)
+{
+    if (const auto data = readSmallRegularFileData (file, maxBytes))
+        return juce::String::createStringFromData (data->getData(), static_cast<int> (data->getSize()));
+    return std::nullopt;
+}
+
+bool replaceFileWithData (const juce::File& target, const juce::MemoryBlock& data)
 {
     if (target == juce::File())
         return false;
@@ -85,8 +94,7 @@ bool replaceFileWithText (const juce::File& target, const juce::String& text)
         juce::FileOutputStream output (temporary, 0);
         if (output.openedOk() && output.getPosition() == 0)
         {
-            const auto size = text.getNumBytesAsUTF8();
-            written = size == 0 || output.write (text.toRawUTF8(), size);
+            written = data.isEmpty() || output.write (data.getData(), data.getSize());
             output.flush();
             written = written && output.getStatus().wasOk();
         }
@@ -104,42 +112,23 @@ bool replaceFileWithText (const juce::File& target, const juce::String& text)
     return false;
 }
 
-namespace
+bool replaceFileWithText (const juce::File& target, const juce::String& text)
 {
-// The one rule that makes a favourite key, both of a preset's name and of a line read from the
-// favourites file: no line breaks, no white space at either end. A key is then exactly what its
-// line reads back as, so a name that ends in a space keeps its star after the file is read again
-// and a toggle finds (and never duplicates) its line. A line holds no line breaks, so the rule
-// reads every file as plain trimming always did.
-juce::String favouriteKeyOf (const juce::String& text)
-{
-    return text.removeCharacters ("\r\n").trim();
-}
-} // namespace
-
-juce::String makeFavouriteKey (const juce::String& name, bool isFactory)
-{
-    return favouriteKeyOf (juce::String (isFactory ? "F:" : "U:") + name);
+    return replaceFileWithData (target, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
 }
 
-juce::StringArray parseFavouritesText (const juce::String& text)
+bool FileStamp::operator== (const FileStamp& other) const
 {
-    juce::StringArray lines;
-    lines.addLines (text);
-
-    juce::StringArray keys;
-    for (const auto& line : lines)
-        if (const auto key = favouriteKeyOf (line); key.isNotEmpty())
-            keys.add (key);
-    return keys;
+    return std::tie (exists, device, inode, size, modifiedSeconds, modifiedNanoseconds)
+           == std::tie (other.exists, other.device, other.inode, other.size, other.modifiedSeconds, other.modifiedNanoseconds);
 }
 
-juce::String favouritesLockName (const juce::File& presetFolder)
+FileStamp getFileStamp (const juce::File& file)
 {
-    return "QuoraneHalmo-favourites-" + juce::String::toHexString (presetFolder.getFullPathName().hashCode64());
-}
+    struct stat status {};
+    if (file == juce::File() || ::stat (file.getFullPathName().toRawUTF8(), &status) != 0)
+        return {};
 
-juce::String makeFavouritesText (const juce::StringArray& keys)
-{
-    return keys.joinIntoString ("\r\n");
+    return { true, static_cast<juce::uint64> (status.st_dev), static_cast<juce::uint64> (status.st_ino), static_cast<juce::int64> (status.st_size),
+             static_cast<juce::int64> (status.st_mtim.tv_sec), static_cast<juce::int64> (status.st_mtim.tv_nsec) };
 }

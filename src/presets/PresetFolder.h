@@ -14,6 +14,9 @@ inline constexpr const char* makerFolderName = "Pelko Audio";
 inline constexpr const char* productFolderName = "Quorane Halmo";
 inline constexpr const char* presetFolderName = "Presets";
 inline constexpr const char* favouritesFileName = "Favourites.txt";
+// The lock file under which the favourites file is read, changed and rewritten: hidden, and kept
+// (never removed) once made.
+inline constexpr const char* favouritesLockFileName = ".Favourites.lock";
 
 // Categories that the browser lists besides the presets' own.
 inline constexpr const char* allSoundsCategory = "All Sounds";
@@ -35,29 +38,30 @@ juce::File getPresetFolder();
 // the one the caller gives.
 juce::File getUserPresetFileForName (const juce::String& presetName);
 
-// "F:" or "U:" and the preset's name, with any CR and LF removed and the white space at its end
-// trimmed: the favourites file holds one key per line and trims its lines when read, so a key is
-// formed as its line reads back. A name that differs only in white space at its end shares the
-// key.
-juce::String makeFavouriteKey (const juce::String& name, bool isFactory);
-
-// The favourites file's text as keys: any of CR, LF or CR LF ends a line, lines of white space
-// only are dropped and the others trimmed, in file order, duplicates kept.
-juce::StringArray parseFavouritesText (const juce::String& text);
-
-// The name of the inter-process lock under which every instance, in any process, reads, changes
-// and rewrites the favourites file of `presetFolder` as one step.
-juce::String favouritesLockName (const juce::File& presetFolder);
-
-// The keys as the favourites file holds them: joined by CR LF, nothing after the last one.
-juce::String makeFavouritesText (const juce::StringArray& keys);
-
-// The text of a file that is a regular file (a link to one counts) of at most `maxBytes` bytes,
-// decoded as UTF-8 (or UTF-16 with a byte-order mark), or nothing. Checking first keeps a FIFO
-// or device in the folder from blocking the reader and a huge file from being loaded whole.
+// The bytes of a file that is a regular file (a link to one counts) of at most `maxBytes` bytes,
+// or nothing. Checking first keeps a FIFO or device in the folder from blocking the reader and a
+// huge file from being loaded whole.
+std::optional<juce::MemoryBlock> readSmallRegularFileData (const juce::File& file, int maxBytes);
+// The same file's text, decoded as UTF-8 (or UTF-16 with a byte-order mark).
 std::optional<juce::String> readSmallRegularFile (const juce::File& file, int maxBytes);
 
-// Writes `text` as UTF-8, byte for byte, to a hidden temporary file beside `target` and then puts
-// it in the target's place. Every write is checked: when anything fails (a full disk, a folder
-// that refuses new files) the temporary file is removed and the target is left as it was.
+// Writes `data` to a hidden temporary file beside `target` and then puts it in the target's place.
+// Every write is checked: when anything fails (a full disk, a folder that refuses new files) the
+// temporary file is removed and the target is left as it was.
+bool replaceFileWithData (const juce::File& target, const juce::MemoryBlock& data);
+// The same with `text` as UTF-8, byte for byte.
 bool replaceFileWithText (const juce::File& target, const juce::String& text);
+
+// What tells one state of a file from another without reading it: which file it is (a rename
+// puts another in its place), its size and its modification time. A missing file has the
+// default stamp.
+struct FileStamp
+{
+    bool exists = false;
+    juce::uint64 device = 0, inode = 0;
+    juce::int64 size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+
+    bool operator== (const FileStamp& other) const;
+    bool operator!= (const FileStamp& other) const { return ! (*this == other); }
+};
+FileStamp getFileStamp (const juce::File& file);

@@ -2,6 +2,8 @@
 
 #include "core/PresetRecord.h"
 #include "presets/CurrentSound.h"
+#include "presets/FavouritesFile.h"
+#include "presets/PresetFolder.h"
 
 #include <juce_core/juce_core.h>
 
@@ -59,20 +61,33 @@ public:
     bool isFavouritePreset (const juce::String& name, bool isFactory) const;
     bool isCurrentPresetFavourite() const;
 
-    // Adds the current preset's favourite key, or removes every copy of it, and rewrites the
-    // favourites file; true when the key was added. The file is read, changed and rewritten as
-    // one step under an inter-process lock named for the preset folder, so a favourite that
-    // another instance (in this process or another) saved in the meantime is kept; a file that
-    // exists but cannot be read is left alone and the change holds for this session.
+    // The star click: makes the current preset a favourite when this instance shows it as none,
+    // and otherwise removes every copy of its key; true when it is a favourite now. Other
+    // instances (in this process or another) share the favourites file and may have changed it
+    // since this one read it: the toggle reads, changes and rewrites the file as one step under a
+    // lock kept in the preset folder, and applies the change the user asked for (the state shown
+    // turned over) to what the file holds then, so no other instance's star is lost and a click
+    // never turns a star the wrong way. A lock that cannot be had within a few seconds does not
+    // freeze the editor: the toggle then goes ahead unlocked.
+    //
+    // A change that cannot be written (a read-only folder, a full disk, a file that exists but
+    // cannot be read and so is left alone) lasts for the session: it is kept in memory, laid over
+    // every later read of the file, and written with the next write that succeeds.
     bool toggleCurrentPresetFavourite();
 
     // "Favourites.txt" in the preset folder (which this creates).
     juce::File getFavouritesFile() const;
-    // Replaces the favourites with the file's keys; a missing or unreadable file gives none.
+    // Replaces the favourites with the file's keys (a missing or unreadable file gives none), with
+    // this session's unwritten changes laid over them.
     void loadFavourites();
-    // Writes the favourites to their file through a temporary file; false when that failed (the
-    // old file is then untouched).
-    bool saveFavourites() const;
+    // Reads the favourites file again, as loadFavourites does, when it is no longer the file, size
+    // or modification time that this instance last read or wrote (a file that cannot be read then
+    // changes nothing); true when the favourites changed. The editor calls it before it draws the
+    // stars, so that what it shows, and what a click then acts on, is what other instances saved.
+    bool refreshFavourites();
+    // Writes the favourites, and any lines of the file that were read but not understood, to the
+    // file through a temporary file; false when that failed (the old file is then untouched).
+    bool saveFavourites();
 
     // Rebuilds the user presets from the preset folder's "*.ktpreset" files (any letter case),
     // in the order of their file names. Files that are not regular, are larger than 1 MiB or do
@@ -127,10 +142,24 @@ private:
     const PresetRecord& presetAt (int index) const;
     // Puts `record` in place of the first user preset of its name, else at the end; its position.
     int storeUserPreset (const PresetRecord& record);
-    // The favourites file's keys; nothing when the file exists but cannot be read.
-    std::optional<juce::StringArray> readFavouritesFile() const;
+    // The favourites file's lines; nothing when the file exists but cannot be read. Notes the
+    // file's stamp as read.
+    std::optional<FavouritesFileLines> readFavouritesFile();
+    // The favourites become the lines' keys with this session's unwritten changes laid over them;
+    // the lines that could not be read are kept for the next write.
+    void takeFavouritesFrom (FavouritesFileLines lines);
 
     CurrentSound& currentSound;
+
+    // A star or unstar of this session that no write has saved yet, in the order made (one per key).
+    struct UnsavedFavouriteChange
+    {
+        juce::String key;
+        bool starred;
+    };
+    std::vector<UnsavedFavouriteChange> unsavedFavouriteChanges;
+    std::vector<juce::MemoryBlock> unreadableFavouriteLines;
+    FileStamp favouritesFileStamp;
 
     JUCE_DECLARE_NON_COPYABLE (PresetLibrary)
 };

@@ -275,6 +275,30 @@ TEST_F (PresetsPageTest, FavouriteTogglesTheCurrentPresetInTheFile)
     EXPECT_EQ (processor.presetLibrary.favourites, juce::StringArray ({ "F:Cedar Finger Pluck", "U:Glass Study" }));
 }
 
+// Another instance's change of a star shows once this one draws its stars again: at a change of
+// the page's filters, which redraws the preset bar too, and at any refresh of the preset bar.
+TEST_F (PresetsPageTest, AnotherInstancesStarsShowAtTheNextRefreshOnBothViews)
+{
+    const auto filledStar = juce::String::charToString (static_cast<juce::juce_wchar> (0x2605));
+    QuoraneHalmoAudioProcessor other;
+    other.presetLibrary.loadPresetByIndex (other.presetLibrary.findPresetIndex ("User", "Night Pluck"));
+    ASSERT_TRUE (other.presetLibrary.toggleCurrentPresetFavourite());
+
+    chooseSource ("Favourites");
+    EXPECT_EQ (rowTexts(), juce::StringArray ({ "F Cedar Finger Pluck *", "U Glass Study *", "U Night Pluck *" }));
+    juce::StringArray barItems;
+    for (int i = 0; i < editor->presetBox.getNumItems(); ++i)
+        barItems.add (editor->presetBox.getItemText (i));
+    EXPECT_TRUE (barItems.contains (filledStar + " Night Pluck"));
+
+    // The current preset, unstarred elsewhere.
+    other.presetLibrary.loadPresetByIndex (0);
+    ASSERT_FALSE (other.presetLibrary.toggleCurrentPresetFavourite());
+    editor->refreshPresetMenus();
+    EXPECT_NE (editor->favouriteButton.getButtonText(), filledStar);
+    EXPECT_EQ (rowTexts(), juce::StringArray ({ "U Glass Study *", "U Night Pluck *" }));
+}
+
 //==============================================================================================
 // Generators
 

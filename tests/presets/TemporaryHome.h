@@ -23,11 +23,10 @@ public:
     {
         setenv ("HOME", previousHome.toRawUTF8(), 1);
         home.deleteRecursively();
-
-        // The favourites lock leaves its file in the system's folder for such files.
-        for (const char* folder : { "/var/tmp", "/tmp" })
-            juce::File (folder).getChildFile (favouritesLockName (presetFolder())).deleteFile();
     }
+
+    // The home folder itself.
+    const juce::File& path() const { return home; }
 
     // Where the processor keeps presets under this home (not created by this call).
     juce::File presetFolder() const
@@ -52,6 +51,16 @@ private:
     const juce::String previousHome { std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "" };
     const juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("halmo-home-" + juce::String::toHexString (juce::Random().nextInt()), "", false);
 };
+
+// The names of what a folder holds, hidden ones included, sorted.
+inline juce::StringArray folderListing (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (file.getFileName());
+    names.sort (false);
+    return names;
+}
 
 // While it lives, no write may grow a file of this process beyond `bytes`: the write fails as on
 // a full disk (the signal that would end the process is ignored meanwhile).

@@ -33,15 +33,6 @@ juce::StringArray userNames (const QuoraneHalmoAudioProcessor& processor)
     return names;
 }
 
-juce::StringArray folderListing (const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-        names.add (file.getFileName());
-    names.sort (false);
-    return names;
-}
-
 // What a failed preset operation must leave as it was.
 struct Observed
 {

@@ -44,7 +44,7 @@ QuoraneHalmoAudioProcessorEditor::PresetsPage::PresetsPage (QuoraneHalmoAudioPro
     sourceBox.onChange = [this] { sourceChanged(); };
 
     fillCombo (categoryBox, { presetlibrary::allSoundsCategory });
-    categoryBox.onChange = [this] { rebuildRows (true); };
+    categoryBox.onChange = [this] { filtersChanged(); };
 
     searchBox.setMultiLine (false);
     searchBox.setReturnKeyStartsNewLine (false);
@@ -58,7 +58,7 @@ QuoraneHalmoAudioProcessorEditor::PresetsPage::PresetsPage (QuoraneHalmoAudioPro
     searchBox.setColour (juce::TextEditor::textColourId, juce::Colours::white.withAlpha ((juce::uint8) 0xD6));
     searchBox.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x47E29A52u));
     searchBox.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
-    searchBox.onTextChange = [this] { rebuildRows (true); };
+    searchBox.onTextChange = [this] { filtersChanged(); };
 
     presetList.setModel (this);
     presetList.setRowHeight (34);
@@ -113,7 +113,19 @@ void QuoraneHalmoAudioProcessorEditor::PresetsPage::sourceChanged()
             categoryBox.setText (presetlibrary::allSoundsCategory, juce::dontSendNotification);
     }
 
-    rebuildRows (true);
+    filtersChanged();
+}
+
+void QuoraneHalmoAudioProcessorEditor::PresetsPage::filtersChanged()
+{
+    // The rows are drawn again, and with them their stars: when another instance changed the
+    // favourites since they were read, the preset bar is redrawn from the list read again as well
+    // as this page, so that no view goes on showing a star the list no longer holds (a click acts
+    // on the list).
+    if (processor.presetLibrary.refreshFavourites())
+        editor.refreshPresetMenus(); // rebuilds these rows too
+    else
+        rebuildRows (true);
 }
 
 void QuoraneHalmoAudioProcessorEditor::PresetsPage::refreshCategoryBox()

@@ -119,6 +119,8 @@ public:
 
 private:
     void sourceChanged();
+    // A change of source, category or search text: rebuilds the rows (keeping the selection).
+    void filtersChanged();
     void setUpButtons();
     std::array<juce::TextButton*, 7> buttonsInAddOrder();
 
