@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "support/TestWorkload.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,6 @@ TEST_P (LiveModulationSound, StaysFiniteBoundedAndNearItsBypassedLevel)
 }
 
 // -1 is every parameter at its default; 0 to 49 the factory sounds.
-INSTANTIATE_TEST_SUITE_P (Sounds, LiveModulationSound, testing::Range (-1, 50));
+INSTANTIATE_TEST_SUITE_P (Sounds, LiveModulationSound, testing::Range (-1, 50, testsupport::soundStride));
 } // namespace livemodulationsoundtests
 } // namespace

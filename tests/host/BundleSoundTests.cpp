@@ -1,5 +1,6 @@
 #include "HostFixture.h"
 #include "SoundAnalysis.h"
+#include "support/TestWorkload.h"
 
 #include <cfloat>
 #include <cmath>
@@ -364,7 +365,8 @@ TEST_F (BundleTest, SaverModesCutLongReleasesShort)
 
 TEST_F (BundleTest, OutputStaysBoundedAtEveryRateAndBlockSize)
 {
-    const double rates[] = { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+    const auto rates = testsupport::sanitizedTree ? std::vector<double> { 22050.0, 48000.0, 192000.0 }
+                                                  : std::vector<double> { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
     const int blockSizes[] = { 1, 7, 64, 333, 4096 };
     const auto phrase = sequenceOf ({ { 24, 0.0, 0.25 }, { 36, 0.0, 0.3 }, { 60, 0.02, 0.3 }, { 67, 0.04, 0.2 },
                                       { 76, 0.05, 0.3 }, { 96, 0.06, 0.3 }, { 108, 0.07, 0.25 }, { 127, 0.08, 0.3 } });

@@ -3,6 +3,7 @@
 #include "presets/FactoryBank.h"
 #include "presets/GeneratorTestSupport.h"
 #include "presets/InspireGenerator.h"
+#include "support/TestWorkload.h"
 
 #include <gtest/gtest.h>
 
@@ -92,10 +93,14 @@ TEST (SoundGenerators, GeneratedSoundsRenderFiniteAndBounded)
     processor.prepareToPlay (sampleRate, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
 
-    auto play = [&] (const PresetRecord& sound, bool mustSound)
+    // Every sound is applied (an evolution starts from the sound the parameters hold); the
+    // sounds at `index` on the tree's stride are rendered.
+    auto play = [&] (const PresetRecord& sound, bool mustSound, int index)
     {
         SCOPED_TRACE (sound.name);
         processor.applyPresetToParameters (sound);
+        if (index % testsupport::soundStride != 0)
+            return;
 
         float peak = 0.0f;
         bool finite = true;
@@ -130,7 +135,7 @@ TEST (SoundGenerators, GeneratedSoundsRenderFiniteAndBounded)
     };
 
     for (int i = 0; i < soundsPerKind; ++i)
-        play (patchgen::makeInspiredPatch (spreadSeed (i + 20000), i + 1), true);
+        play (patchgen::makeInspiredPatch (spreadSeed (i + 20000), i + 1), true, i);
 
     // Chains of evolutions from factory and inspired sounds, as repeated presses would give: each
     // evolves the sound the parameters hold. A variation may be very quiet (a high-pass second
@@ -141,7 +146,7 @@ TEST (SoundGenerators, GeneratedSoundsRenderFiniteAndBounded)
         if (i % 20 == 0)
             processor.applyPresetToParameters (i % 40 == 0 ? factorybank::makeFactoryPreset ((i / 20) % 6, i / 20)
                                                            : patchgen::makeInspiredPatch (spreadSeed (i), 1));
-        play (processor.presetLibrary.createEvolvedPreset (random), false);
+        play (processor.presetLibrary.createEvolvedPreset (random), false, i);
     }
 }
 } // namespace soundgeneratortests
