@@ -3,6 +3,7 @@
 #include "engine/ModulationRoutes.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace engine
 {
@@ -58,16 +59,6 @@ constexpr int fieldTargets[derivedAndSceneFields][4] = {
     { T::mainTone, 0, 0, 0 }, { T::mainMotion, 0, 0, 0 }, { T::mainBody, 0, 0, 0 }, { T::mainWidth, 0, 0, 0 },
     { T::mainSpace, 0, 0, 0 }, { T::mainAir, 0, 0, 0 }, { T::mainWarmth, 0, 0, 0 },
 };
-
-float& fieldOf (VoiceRoutingScratch& room, int field) noexcept
-{
-    float* const fields[derivedAndSceneFields] = { &room.offsets.aura,       &room.offsets.glow,        &room.offsets.air,
-                                                   &room.offsets.width,      &room.offsets.textureNormaliser,
-                                                   &room.scene.shapedTone,   &room.scene.shapedMotion,  &room.scene.shapedBody,
-                                                   &room.scene.shapedWidth,  &room.scene.shapedSpace,   &room.scene.shapedAir,
-                                                   &room.scene.shapedWarmth };
-    return *fields[field];
-}
 } // namespace
 
 void HeldVoiceRoutes::beginCall (const RouteList& routes, SynthVoice* const* voices, VoiceRoutingScratch* const* voiceScratch, int count,
@@ -89,17 +80,32 @@ void HeldVoiceRoutes::beginCall (const RouteList& routes, SynthVoice* const* voi
         {
             slot = targetCount++;
             slotTarget[(size_t) slot] = route.target;
-            slotModel[(size_t) slot] = voiceroutes::modelOffsetIndex (route.target);
         }
         routeSource[(size_t) r] = route.source;
         routeSlot[(size_t) r] = slot;
         routeAmount[(size_t) r] = route.amount;
     }
 
-    reachedCount = 0;
+    // What evaluate writes to each voice's room, as byte offsets into it: each routed target, its
+    // model offset where the model takes it, and each field that reads a routed target (a field
+    // that reads none keeps the value set below).
+    const VoiceRoutingScratch& layout = *voiceScratch[0];
+    const auto offsetOf = [&layout] (const float& field) { return (int) (reinterpret_cast<const char*> (&field) - reinterpret_cast<const char*> (&layout)); };
+    writeCount = 0;
+    for (int t = 0; t < targetCount; ++t)
+    {
+        writes[(size_t) writeCount++] = { t, offsetOf (layout.offsets.target[(size_t) slotTarget[(size_t) t]]) };
+        if (const int model = voiceroutes::modelOffsetIndex (slotTarget[(size_t) t]); model >= 0)
+            writes[(size_t) writeCount++] = { t, offsetOf (layout.modelOffsets[(size_t) model]) };
+    }
+    const float* const fields[derivedAndSceneFields] = { &layout.offsets.aura,      &layout.offsets.glow,       &layout.offsets.air,
+                                                         &layout.offsets.width,     &layout.offsets.textureNormaliser,
+                                                         &layout.scene.shapedTone,  &layout.scene.shapedMotion, &layout.scene.shapedBody,
+                                                         &layout.scene.shapedWidth, &layout.scene.shapedSpace,  &layout.scene.shapedAir,
+                                                         &layout.scene.shapedWarmth };
     for (int f = 0; f < derivedAndSceneFields; ++f)
         if (std::any_of (std::begin (fieldTargets[f]), std::end (fieldTargets[f]), [this] (int t) { return t != 0 && targetSlot[(size_t) t] >= 0; }))
-            reachedFields[(size_t) reachedCount++] = f;
+            writes[(size_t) writeCount++] = { maxRoutes + f, offsetOf (*fields[f]) };
 
     const int padded = (laneCount + 3) & ~3;
     for (int l = 0; l < padded; ++l)
@@ -192,29 +198,21 @@ void HeldVoiceRoutes::evaluate (std::uint32_t sounding, const VoiceRouteRows& ro
                                     shiftedMacro (callScene.shapedAir, target (T::mainAir)),
                                     shiftedMacro (callScene.shapedWarmth, target (T::mainWarmth)) };
 
-        alignas (16) float fieldLanes[fields][4];
-        alignas (16) float targetLanes[maxRoutes][4];
-        for (int f = 0; f < fields; ++f)
-            _mm_store_ps (fieldLanes[f], values[f].v);
+        // The routed targets' lanes, then the fields' lanes, in the order beginCall's writes name them.
+        alignas (16) float valueLanes[maxRoutes + fields][4];
         for (int t = 0; t < targetCount; ++t)
-            _mm_store_ps (targetLanes[t], sums[(size_t) t].v);
-        // A field that reads no routed target keeps the value beginCall gave it.
+            _mm_store_ps (valueLanes[t], sums[(size_t) t].v);
+        for (int f = 0; f < fields; ++f)
+            _mm_store_ps (valueLanes[maxRoutes + f], values[f].v);
 
         for (std::uint32_t m = group; m != 0; m &= m - 1)
         {
             const int l = __builtin_ctz (m);
-            auto& room = *scratch[(size_t) (j + l)];
-            for (int t = 0; t < targetCount; ++t)
+            char* const room = reinterpret_cast<char*> (scratch[(size_t) (j + l)]);
+            for (int w = 0; w < writeCount; ++w)
             {
-                const float value = targetLanes[t][l];
-                room.offsets.target[(size_t) slotTarget[(size_t) t]] = value;
-                if (const int model = slotModel[(size_t) t]; model >= 0)
-                    room.modelOffsets[(size_t) model] = value;
-            }
-            for (int f = 0; f < reachedCount; ++f)
-            {
-                const int field = reachedFields[(size_t) f];
-                fieldOf (room, field) = fieldLanes[field][l];
+                const auto& write = writes[(size_t) w];
+                std::memcpy (room + write.offset, &valueLanes[write.value][l], sizeof (float));
             }
         }
     }

@@ -109,10 +109,16 @@ private:
     int routeCount = 0, targetCount = 0;
     std::array<int, maxRoutes> routeSource {}, routeSlot {}; // each route's source and its target's slot
     std::array<float, maxRoutes> routeAmount {};
-    std::array<int, maxRoutes> slotTarget {}, slotModel {};  // each slot's target and model offset index (-1: none)
+    std::array<int, maxRoutes> slotTarget {};                   // each slot's target
     std::array<int, VoiceModOffsets::numTargets> targetSlot {}; // -1 where no route reaches the target
-    std::array<int, 12> reachedFields {};                    // the derived offsets and shaped macros some route reaches
-    int reachedCount = 0;
+    // A value evaluate writes to each sounding voice's room: its row among the sample's values (a
+    // target's slot, or maxRoutes + a field) and its byte offset in the room.
+    struct RoomWrite
+    {
+        int value = 0, offset = 0;
+    };
+    std::array<RoomWrite, 2 * maxRoutes + 12> writes {};
+    int writeCount = 0;
     std::array<VoiceRoutingScratch*, maxLanes> scratch {};
     // The own sources fixed for the call: velocity, key track, note number and the voice seed.
     alignas (16) Row velocity {}, keyTrack {}, noteNumber {}, seed {};
