@@ -95,6 +95,11 @@ void QuoraneHalmoAudioProcessor::buildRenderRouteLists (RenderCall& call)
 {
     engine::selectRoutes (settings, engine::isMotionTarget, call.motionRoutes);
     engine::selectRoutes (settings, engine::isVoiceTarget, call.voiceRoutes);
+    using T = VoiceModOffsets::Target;
+    call.filterControlRouted = false;
+    for (int r = 0; r < call.voiceRoutes.count; ++r)
+        for (const int target : { (int) T::mainTone, (int) T::mainAir, (int) T::filterAmount, (int) T::filterBright, (int) T::filterRise })
+            call.filterControlRouted = call.filterControlRouted || call.voiceRoutes.routes[(size_t) r].target == target;
 
     call.slowMotionRouted = false;
     for (size_t r = 0; r < (size_t) numMatrixRoutes; ++r)

@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 
+#include "engine/ControlStepLanes.h"
 #include "engine/VoiceRouteLanes.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,104 @@ TEST (VoiceRouteLanes, SideBySideRoutesMatchEachVoiceAloneBitForBit)
                 held.endCall();
                 EXPECT_FALSE (held.holding());
             }
+}
+
+bool sameFilter (const engine::VoiceStateVariableFilter& a, const engine::VoiceStateVariableFilter& b)
+{
+    const auto ca = a.coefficients(), cb = b.coefficients();
+    return bitsOf (a.getCutoffFrequency()) == bitsOf (b.getCutoffFrequency()) && bitsOf (a.getResonance()) == bitsOf (b.getResonance())
+           && bitsOf (ca.g) == bitsOf (cb.g) && bitsOf (ca.h) == bitsOf (cb.h) && bitsOf (ca.r2) == bitsOf (cb.r2);
+}
+
+// Voice routes that reach none of what the control step's filter part reads (tone, air, filter
+// amount, bright, rise) leave that part to the side-by-side step, which must give each voice what
+// its own step gives it with its own routed scene and offsets: the call scene's tone and air
+// shifted by 0 (-0 turns +0, values past 0..1 are limited), no offsets.
+TEST (VoiceRouteLanes, FilterControlStepsBesideUnroutedFilterInputsMatchEachVoiceAlone)
+{
+    constexpr double rate = 48000.0;
+    const RouteList missingTheFilter = routeList ({ { 1, 10, 0.3f }, { 3, 5, 0.26f }, { 4, 7, 0.2f }, { 11, 48, 0.24f } });
+    const RouteList reachingIt[] = { routeList ({ { 1, 1, 0.3f } }), routeList ({ { 2, 6, 0.3f } }), routeList ({ { 7, 63, 0.3f } }),
+                                     routeList ({ { 8, 65, 0.3f } }), routeList ({ { 9, 66, 0.3f } }) };
+    QuoraneHalmoAudioProcessor p;
+    const auto filterControlRouted = [&p] (const RouteList& routes)
+    {
+        RenderCall call;
+        p.settings.routeSources.fill (0);
+        for (int r = 0; r < routes.count; ++r)
+        {
+            p.settings.routeSources[(size_t) r] = routes.routes[(size_t) r].source;
+            p.settings.routeTargets[(size_t) r] = routes.routes[(size_t) r].target;
+            p.settings.routeAmounts[(size_t) r] = routes.routes[(size_t) r].amount;
+        }
+        p.buildRenderRouteLists (call);
+        return call.filterControlRouted;
+    };
+    EXPECT_FALSE (filterControlRouted (missingTheFilter));
+    for (const auto& routes : reachingIt)
+        EXPECT_TRUE (filterControlRouted (routes)) << "target " << routes.routes[0].target;
+
+    const std::pair<float, float> toneAndAir[] = { { 0.4f, 0.7f }, { -0.0f, 1.0f }, { 1.3f, -0.2f }, { 0.0f, -0.0f } };
+    for (const auto& [tone, air] : toneAndAir)
+    {
+        SCOPED_TRACE (testing::Message() << "tone " << tone << ", air " << air);
+        PresetRecord settings;
+        settings.filter1Mode = 0;
+        settings.filter2Mode = 1;
+        settings.filterBypass = false;
+        RenderCall call;
+        call.voiceRoutes = missingTheFilter;
+        call.scene = sceneFor (0);
+        call.scene.shapedTone = tone;
+        call.scene.shapedAir = air;
+        call.sources.filters = engine::makeVoiceFilterCallValues (settings, call.scene, rate);
+        SampleModulation modulation = modulationFor (0);
+        modulation.lfo2 = 0.4f;
+        modulation.randomScaled = { 0.2f, -0.3f, 0.1f };
+
+        constexpr int count = 6;
+        std::array<SynthVoice, count> together, alone;
+        std::array<SynthVoice*, count> sounding {};
+        std::array<VoiceSourceSample, count> sources;
+        std::array<VoiceCallCache, count> caches, aloneCaches;
+        for (int v = 0; v < count; ++v)
+        {
+            auto& voice = together[(size_t) v];
+            for (auto* filter : { &voice.mainFilter, &voice.secondFilter })
+                filter->prepare ({ rate, 512, 1 });
+            voice.note = 36 + 7 * v;
+            voice.velocity = 0.3f + 0.1f * (float) v;
+            voice.velocityToFilter = 0.5f;
+            voice.brightnessFollower = 0.2f * (float) v;
+            voice.filterEnvLevel = 0.15f * (float) v;
+            voice.smoothedCutoff = 900.0f + 400.0f * (float) v;
+            voice.smoothedResonance = 0.6f;
+            alone[(size_t) v] = voice;
+            sounding[(size_t) v] = &voice;
+            sources[(size_t) v].modelThirdEnvelope = 0.1f * (float) v;
+        }
+
+        engine::runFilterControlSteps (call, modulation, 1.25, sounding.data(), sources.data(), count, together.data(), caches.data());
+        for (int v = 0; v < count; ++v)
+        {
+            // The voice's own control step from its routed room, as the sources take it where a
+            // route reaches the filter part's inputs.
+            VoiceRoutingScratch room;
+            p.routeVoiceAlone (alone[(size_t) v], call, modulation, 0.5f, alone[(size_t) v].filterEnvLevel, sources[(size_t) v].modelThirdEnvelope,
+                               room);
+            RenderCall aloneCall = call;
+            aloneCall.filterControlRouted = true;
+            p.driftPhase = 1.25;
+            p.runControlStep (alone[(size_t) v], aloneCaches[(size_t) v], aloneCall, modulation, room.offsets, room.scene,
+                              alone[(size_t) v].filterEnvLevel, sources[(size_t) v].modelThirdEnvelope);
+
+            const auto& a = alone[(size_t) v];
+            const auto& t = together[(size_t) v];
+            EXPECT_TRUE (bitsOf (t.smoothedCutoff) == bitsOf (a.smoothedCutoff) && bitsOf (t.smoothedResonance) == bitsOf (a.smoothedResonance)
+                         && sameFilter (t.mainFilter, a.mainFilter) && sameFilter (t.secondFilter, a.secondFilter))
+                << "voice " << v;
+        }
+    }
 }
 
 TEST (VoiceRouteLanes, ModelOffsetsTakeTheExciterAndBodyTargetsThenTheStringTargets)
