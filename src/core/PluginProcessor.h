@@ -353,15 +353,15 @@ public:
     void renderVoiceSources (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call, const SampleModulation& modulation,
                              VoiceRoutingScratch& routing, int sampleIndex, const engine::VoiceControlSample& control,
                              VoiceSourceSample& sources);
-    // A call without modulation or voice routes whose voices' control and layer weights are held
-    // and whose oscillators are not the reduced ones: its sources loop takes the voices from the
-    // held control lanes, in call order, with the tests settled once for the call.
+    // A call whose voices' control and layer weights are held, whose voice routes (where it has
+    // any) are held too, and whose oscillators are not the reduced ones: its sources loop takes the
+    // voices from the held control lanes, in call order, with the tests settled once for the call.
     bool heldSourcesCall (const RenderCall& call) const noexcept
     {
-        return call.modulationOff && call.voiceRoutes.empty() && heldVoiceControl.holding() && heldLayerWeights.holding()
-               && ! call.tier.reducedOscillators;
+        return heldVoiceControl.holding() && heldLayerWeights.holding() && ! call.tier.reducedOscillators
+               && (call.voiceRoutes.empty() || heldVoiceRoutes.holding());
     }
-    template <bool HeldCall>
+    template <bool HeldCall, bool Live = false>
     void voiceSourcesOf (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call, const SampleModulation& modulation,
                          VoiceRoutingScratch& routing, int sampleIndex, int callLane, const engine::VoiceControlSample& control,
                          VoiceSourceSample& sources);

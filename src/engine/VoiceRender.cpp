@@ -327,16 +327,22 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         int soundingCount = 0;
         const std::uint32_t soundingLanes = heldVoiceControl.holding() ? heldVoiceControl.stepControl() : 0;
         routeHeldVoices (call, modulation, soundingLanes);
-        if (heldSources)
+        const auto heldSourcesLoop = [&] (auto live)
+        {
             for (std::uint32_t lanes = soundingLanes; lanes != 0; lanes &= lanes - 1)
             {
                 const int c = __builtin_ctz (lanes);
                 const auto v = (size_t) callVoices[(size_t) c];
-                voiceSourcesOf<true> (voices[v], voiceCaches[v], call, modulation, voiceRouting[v], i, c, heldVoiceControl.sample (c),
-                                      soundingSources[(size_t) soundingCount]);
+                voiceSourcesOf<true, decltype (live)::value> (voices[v], voiceCaches[v], call, modulation, voiceRouting[v], i, c,
+                                                              heldVoiceControl.sample (c), soundingSources[(size_t) soundingCount]);
                 soundingCallIndex[(size_t) soundingCount] = c;
                 soundingVoices[(size_t) soundingCount++] = &voices[v];
             }
+        };
+        if (heldSources && call.modulationOff)
+            heldSourcesLoop (std::false_type {});
+        else if (heldSources)
+            heldSourcesLoop (std::true_type {});
         else
             for (int c = 0; c < callVoiceCount; ++c)
             {
@@ -608,16 +614,18 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
 }
 
 // HeldCall: the call is a heldSourcesCall, whose tests every voice would otherwise repeat in
-// every sample; each test it settles comes out the same as the general form's.
-template <bool HeldCall>
+// every sample, and Live says whether its modulation is on; each test they settle comes out the
+// same as the general form's.
+template <bool HeldCall, bool Live>
 [[gnu::always_inline]] inline void QuoraneHalmoAudioProcessor::voiceSourcesOf (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call,
                                                                               const SampleModulation& modulation, VoiceRoutingScratch& routing,
                                                                               int sampleIndex, int callLane, const engine::VoiceControlSample& control,
                                                                               VoiceSourceSample& sources)
 {
     const auto& tier = call.tier;
-    const bool withoutModulation = HeldCall || call.modulationOff;
-    const bool voiceRoutes = ! HeldCall && ! call.voiceRoutes.empty();
+    // Without modulation a call has no voice routes (buildRenderRouteLists runs only with it on).
+    const bool withoutModulation = HeldCall ? ! Live : call.modulationOff;
+    const bool voiceRoutes = (! HeldCall || Live) && ! call.voiceRoutes.empty();
     const bool reducedOscillators = ! HeldCall && tier.reducedOscillators;
     const bool modelAndLayersOff = ! HeldCall && tier.modelAndLayersOff;
 
@@ -643,7 +651,7 @@ template <bool HeldCall>
         voice.slowDrift = 0.0f;
     }
 
-    if (! HeldCall && call.slowDriftWalk)
+    if ((! HeldCall || Live) && call.slowDriftWalk)
     {
         if (std::abs (voice.slowDriftTarget - voice.slowDrift) < 0.015f)
             voice.slowDriftTarget = engine::nextBipolar (voice.randomState);
@@ -670,7 +678,7 @@ template <bool HeldCall>
     if (voiceRoutes)
     {
         // Held, the sample's routes of every sounding voice are in already (routeHeldVoices).
-        if (! heldVoiceRoutes.holding())
+        if (! HeldCall && ! heldVoiceRoutes.holding())
             routeVoiceAlone (voice, call, modulation, amp, filter, thirdSmoothed, routing);
         offsets = &routing.offsets;
         voiceScene = &routing.scene;
