@@ -90,13 +90,13 @@ void HeldVoiceRoutes::beginCall (const RouteList& routes, SynthVoice* const* voi
     // model offset where the model takes it, and each field that reads a routed target (a field
     // that reads none keeps the value set below).
     const VoiceRoutingScratch& layout = *voiceScratch[0];
-    const auto offsetOf = [&layout] (const float& field) { return (int) (reinterpret_cast<const char*> (&field) - reinterpret_cast<const char*> (&layout)); };
+    const auto offsetOf = [&layout] (const float& field) { return reinterpret_cast<const char*> (&field) - reinterpret_cast<const char*> (&layout); };
     writeCount = 0;
     for (int t = 0; t < targetCount; ++t)
     {
-        writes[(size_t) writeCount++] = { t, offsetOf (layout.offsets.target[(size_t) slotTarget[(size_t) t]]) };
+        writes[(size_t) writeCount++] = { 4 * t, offsetOf (layout.offsets.target[(size_t) slotTarget[(size_t) t]]) };
         if (const int model = voiceroutes::modelOffsetIndex (slotTarget[(size_t) t]); model >= 0)
-            writes[(size_t) writeCount++] = { t, offsetOf (layout.modelOffsets[(size_t) model]) };
+            writes[(size_t) writeCount++] = { 4 * t, offsetOf (layout.modelOffsets[(size_t) model]) };
     }
     const float* const fields[derivedAndSceneFields] = { &layout.offsets.aura,      &layout.offsets.glow,       &layout.offsets.air,
                                                          &layout.offsets.width,     &layout.offsets.textureNormaliser,
@@ -105,7 +105,7 @@ void HeldVoiceRoutes::beginCall (const RouteList& routes, SynthVoice* const* voi
                                                          &layout.scene.shapedWarmth };
     for (int f = 0; f < derivedAndSceneFields; ++f)
         if (std::any_of (std::begin (fieldTargets[f]), std::end (fieldTargets[f]), [this] (int t) { return t != 0 && targetSlot[(size_t) t] >= 0; }))
-            writes[(size_t) writeCount++] = { maxRoutes + f, offsetOf (*fields[f]) };
+            writes[(size_t) writeCount++] = { 4 * (maxRoutes + f), offsetOf (*fields[f]) };
 
     const int padded = (laneCount + 3) & ~3;
     for (int l = 0; l < padded; ++l)
@@ -205,15 +205,16 @@ void HeldVoiceRoutes::evaluate (std::uint32_t sounding, const VoiceRouteRows& ro
         for (int f = 0; f < fields; ++f)
             _mm_store_ps (valueLanes[maxRoutes + f], values[f].v);
 
+        // Held in locals: the rooms' stores could otherwise alias the list and its length.
+        const RoomWrite* const roomWrites = writes.data();
+        const int roomWriteCount = writeCount;
         for (std::uint32_t m = group; m != 0; m &= m - 1)
         {
             const int l = __builtin_ctz (m);
             char* const room = reinterpret_cast<char*> (scratch[(size_t) (j + l)]);
-            for (int w = 0; w < writeCount; ++w)
-            {
-                const auto& write = writes[(size_t) w];
-                std::memcpy (room + write.offset, &valueLanes[write.value][l], sizeof (float));
-            }
+            const float* const laneValues = &valueLanes[0][l];
+            for (int w = 0; w < roomWriteCount; ++w)
+                std::memcpy (room + roomWrites[w].offset, laneValues + roomWrites[w].value, sizeof (float));
         }
     }
 }

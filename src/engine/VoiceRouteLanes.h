@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // What a voice's routes give the render once their sums per target are in: every target limited
@@ -111,11 +112,12 @@ private:
     std::array<float, maxRoutes> routeAmount {};
     std::array<int, maxRoutes> slotTarget {};                   // each slot's target
     std::array<int, VoiceModOffsets::numTargets> targetSlot {}; // -1 where no route reaches the target
-    // A value evaluate writes to each sounding voice's room: its row among the sample's values (a
-    // target's slot, or maxRoutes + a field) and its byte offset in the room.
+    // A value evaluate writes to each sounding voice's room: its first lane's place among the
+    // sample's values (4 x the row: a target's slot, or maxRoutes + a field) and its byte offset
+    // in the room.
     struct RoomWrite
     {
-        int value = 0, offset = 0;
+        std::ptrdiff_t value = 0, offset = 0;
     };
     std::array<RoomWrite, 2 * maxRoutes + 12> writes {};
     int writeCount = 0;
