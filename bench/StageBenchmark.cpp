@@ -105,6 +105,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
     }
 
     p.holdVoiceControl (call, callVoices.data(), callVoiceCount);
+    p.holdVoiceRoutes (call, callVoices.data(), callVoiceCount);
     const bool texturesRun = ! call.tier.reducedOscillators;
     if (texturesRun)
     {
@@ -155,6 +156,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
         int soundingCount = 0;
         const bool held = p.heldVoiceControl.holding();
         const std::uint32_t soundingLanes = held ? p.heldVoiceControl.stepControl() : 0;
+        p.routeHeldVoices (call, modulation, soundingLanes);
         for (int c = 0; c < callVoiceCount; ++c)
         {
             const auto v = (size_t) callVoices[(size_t) c];
@@ -253,6 +255,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
     p.heldFilterLanes.endCall();
     p.heldOutputLanes.endCall();
     p.heldVoiceControl.endCall();
+    p.heldVoiceRoutes.endCall();
     p.heldLayerWeights.endCall();
     p.heldGeneratorLanes.endCall();
     p.heldUnisonBanks.endCall();

@@ -19,6 +19,7 @@
 #include "engine/UnisonBankLanes.h"
 #include "engine/VoiceControlLanes.h"
 #include "engine/VoiceOutputLanes.h"
+#include "engine/VoiceRouteLanes.h"
 #include "engine/VoiceDisplay.h"
 #include "presets/CurrentSound.h"
 #include "presets/PresetLibrary.h"
@@ -352,22 +353,29 @@ public:
     void renderVoiceSources (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call, const SampleModulation& modulation,
                              VoiceRoutingScratch& routing, int sampleIndex, const engine::VoiceControlSample& control,
                              VoiceSourceSample& sources);
-    // A call without modulation or voice routes whose voices' control and layer weights are held
-    // and whose oscillators are not the reduced ones: its sources loop takes the voices from the
-    // held control lanes, in call order, with the tests settled once for the call.
+    // A call whose voices' control and layer weights are held, whose voice routes (where it has
+    // any) are held too, and whose oscillators are not the reduced ones: its sources loop takes the
+    // voices from the held control lanes, in call order, with the tests settled once for the call.
     bool heldSourcesCall (const RenderCall& call) const noexcept
     {
-        return call.modulationOff && call.voiceRoutes.empty() && heldVoiceControl.holding() && heldLayerWeights.holding()
-               && ! call.tier.reducedOscillators;
+        return heldVoiceControl.holding() && heldLayerWeights.holding() && ! call.tier.reducedOscillators
+               && (call.voiceRoutes.empty() || heldVoiceRoutes.holding());
     }
-    template <bool HeldCall>
+    template <bool HeldCall, bool Live = false>
     void voiceSourcesOf (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call, const SampleModulation& modulation,
                          VoiceRoutingScratch& routing, int sampleIndex, int callLane, const engine::VoiceControlSample& control,
                          VoiceSourceSample& sources);
     // The followers, envelopes and levels of a render call's voices, held side by side for the
-    // call while no voice routes exist (holdVoiceControl, at the call's start).
+    // call (holdVoiceControl, at the call's start).
     void holdVoiceControl (const RenderCall& call, const int* callVoiceIndices, int count);
     engine::HeldVoiceControl heldVoiceControl;
+    // The voice routes of a render call's voices, held alongside their control (holdVoiceRoutes,
+    // after holdVoiceControl): once per sample, after the control step, routeHeldVoices works out
+    // every sounding voice's routes side by side into its voiceRouting room, and the voices'
+    // sources take them from there.
+    void holdVoiceRoutes (const RenderCall& call, const int* callVoiceIndices, int count);
+    void routeHeldVoices (const RenderCall& call, const SampleModulation& modulation, std::uint32_t soundingLanes);
+    engine::HeldVoiceRoutes heldVoiceRoutes;
     // The layers' weights of the held voices, all lanes of a sample at once, held alongside their
     // control (holdVoiceControl) outside the layers-off tier.
     engine::HeldLayerWeights heldLayerWeights;
@@ -516,6 +524,10 @@ public:
     void evaluateMotionMatrix (RenderCall& call);
     void evaluateVoiceModulation (const SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
                                   float ampEnvelope, float filterEnvelope, float thirdEnvelope, VoiceModOffsets& offsets);
+    // One voice's routes of a sample on its own: its offsets from clear, limited and derived, its
+    // scene and its model offsets in `routing`, as the held routes give each voice.
+    void routeVoiceAlone (const SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation, float ampEnvelope,
+                          float filterEnvelope, float thirdEnvelope, VoiceRoutingScratch& routing);
 
     // The matrix at note-on: offsets of the new note's envelopes and velocity amounts, all 0 while
     // the modulation-off switch is set.

@@ -3,6 +3,7 @@
 #include "engine/EngineMath.h"
 #include "engine/FilterCutoff.h"
 #include "engine/Lanes.h"
+#include "engine/VoiceRouteLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,7 +166,7 @@ void updateFilterControlSteps (SynthVoice* const* voices, KeyTrackCache* const* 
 
 bool filterControlInLanes (const RenderCall& call, int sampleIndex) noexcept
 {
-    return (sampleIndex & call.tier.controlMask) == 0 && ! call.tier.reducedOscillators && call.voiceRoutes.empty();
+    return (sampleIndex & call.tier.controlMask) == 0 && ! call.tier.reducedOscillators && ! call.filterControlRouted;
 }
 
 FilterControlLaneValues filterControlLaneValues (const VoiceFilterCallValues& call, const FilterControlInputs& in) noexcept
@@ -203,16 +204,18 @@ void runFilterControlSteps (const RenderCall& call, const SampleModulation& modu
                             const VoiceSourceSample* soundingSources, int soundingCount, const SynthVoice* firstVoice,
                             VoiceCallCache* voiceCaches, HeldFilterLanes* held, const int* soundingCallIndex) noexcept
 {
-    // What runControlStep gives updateFilterControlStep without voice routes: no offsets and the
-    // call scene's tone and air.
+    // What runControlStep gives updateFilterControlStep where no voice route reaches its inputs:
+    // no offsets, and the call scene's tone and air, which with voice routes are the voice scene's
+    // (the call's shifted by 0, voiceSceneFor).
+    const bool routes = ! call.voiceRoutes.empty();
     FilterControlInputs shared;
     shared.lfo2 = modulation.lfo2;
     shared.lfo3 = modulation.lfo3;
     shared.random1 = modulation.randomScaled[0];
     shared.random2 = modulation.randomScaled[1];
     shared.motionSignal = modulation.motion;
-    shared.voiceShapedTone = call.scene.shapedTone;
-    shared.voiceShapedAir = call.scene.shapedAir;
+    shared.voiceShapedTone = routes ? voiceroutes::shiftedMacro (call.scene.shapedTone, 0.0f) : call.scene.shapedTone;
+    shared.voiceShapedAir = routes ? voiceroutes::shiftedMacro (call.scene.shapedAir, 0.0f) : call.scene.shapedAir;
     shared.driftPhase = driftPhase;
 
     // The voices at soundingVoices[indices[j]], j < count (at most FilterSettings::voices), alone.

@@ -9,8 +9,8 @@
 // state-variable filters one after another in a short loop, where the processor overlaps one
 // voice's tangent and divisions with the next one's. Each voice gets the very values the one-voice
 // form gives it: the same float operations in the same order on every lane, no fused
-// multiply-add. Only for samples without voice routes, where every voice shares the call scene and
-// has no offsets.
+// multiply-add. Only for samples in which no voice route reaches the filter part's inputs, where
+// every voice reads the same tone and air and no offsets.
 namespace engine
 {
 // voices[k] with its key-track cache keyTracks[k] for k < count. `shared` holds the sample's
@@ -20,7 +20,7 @@ void updateFilterControlSteps (SynthVoice* const* voices, KeyTrackCache* const* 
                                const VoiceFilterCallValues& call, const FilterControlInputs& shared) noexcept;
 
 // Whether sample `sampleIndex`'s control step leaves its filter part to runFilterControlSteps:
-// at control steps outside the reduced tier, without voice routes.
+// at control steps outside the reduced tier, unless a voice route reaches the part's inputs.
 bool filterControlInLanes (const RenderCall& call, int sampleIndex) noexcept;
 
 // That filter part for the sample's sounding voices, once all their sources have run (nothing in

@@ -3,6 +3,7 @@
 #include "engine/EngineMath.h"
 #include "engine/ModulationRoutes.h"
 #include "engine/ModulationSources.h"
+#include "engine/VoiceRouteLanes.h"
 
 #include <cmath>
 
@@ -16,8 +17,8 @@ namespace
 float clamp01 (float value) noexcept { return juce::jlimit (0.0f, 1.0f, value); }
 float limitOffset (float value) noexcept { return engine::limitAmount (value); }
 
-float keyTrack (int note) noexcept { return juce::jlimit (-1.0f, 1.0f, (static_cast<float> (note) - 60.0f) / 48.0f); }
-float noteNumber (int note) noexcept { return juce::jlimit (-1.0f, 1.0f, static_cast<float> (note) / 127.0f * 2.0f - 1.0f); }
+float keyTrack (int note) noexcept { return engine::keyTrackSource (note); }
+float noteNumber (int note) noexcept { return engine::noteNumberSource (note); }
 
 // 2 x value - 1 of the shaped macros, sources 17..25, in source order.
 float shapedMacro (const MacroScene& scene, int source) noexcept
@@ -49,6 +50,21 @@ float NoteOnOffsets::*noteOnField (int target) noexcept
 
 namespace engine
 {
+float sharedVoiceSource (int source, const SampleModulation& modulation, const MacroScene& callScene, float sparkleAmount) noexcept
+{
+    switch (source)
+    {
+        case 1: return modulation.lfo1;
+        case 2: return modulation.lfo2;
+        case 3: return modulation.lfo3;
+        case 4: case 5: case 6: return modulation.randomOutputs[(size_t) (source - sourceRnd1)];
+        case sourceResonanceDrift: return modulation.driftSine;
+        case sourceMacroGlass: return 2.0f * sparkleAmount - 1.0f;
+        case sourceMacroGlow: return 2.0f * callScene.shapedGlow - 1.0f;
+        default: return source >= sourceFirstMacro && source <= sourceLastMacro ? shapedMacro (callScene, source) : 0.0f;
+    }
+}
+
 ModulationParameters applyMotionOffsets (const ModulationParameters& base, const MotionOffsets& offsets) noexcept
 {
     ModulationParameters p = base;
@@ -79,6 +95,11 @@ void QuoraneHalmoAudioProcessor::buildRenderRouteLists (RenderCall& call)
 {
     engine::selectRoutes (settings, engine::isMotionTarget, call.motionRoutes);
     engine::selectRoutes (settings, engine::isVoiceTarget, call.voiceRoutes);
+    using T = VoiceModOffsets::Target;
+    call.filterControlRouted = false;
+    for (int r = 0; r < call.voiceRoutes.count; ++r)
+        for (const int target : { (int) T::mainTone, (int) T::mainAir, (int) T::filterAmount, (int) T::filterBright, (int) T::filterRise })
+            call.filterControlRouted = call.filterControlRouted || call.voiceRoutes.routes[(size_t) r].target == target;
 
     call.slowMotionRouted = false;
     for (size_t r = 0; r < (size_t) numMatrixRoutes; ++r)
@@ -127,10 +148,6 @@ void QuoraneHalmoAudioProcessor::evaluateVoiceModulation (const SynthVoice& voic
     {
         switch (s)
         {
-            case 1: return modulation.lfo1;
-            case 2: return modulation.lfo2;
-            case 3: return modulation.lfo3;
-            case 4: case 5: case 6: return modulation.randomOutputs[(size_t) (s - engine::sourceRnd1)];
             case engine::sourceAmpEnv: return ampEnvelope;
             case engine::sourceFilterEnv: return filterEnvelope;
             case engine::sourceResonanceEnv: return thirdEnvelope;
@@ -139,11 +156,8 @@ void QuoraneHalmoAudioProcessor::evaluateVoiceModulation (const SynthVoice& voic
             case engine::sourceVelocity: return voice.velocity;
             case engine::sourceKeyTrack: return keyTrack (voice.note);
             case engine::sourceNoteNumber: return noteNumber (voice.note);
-            case engine::sourceResonanceDrift: return modulation.driftSine;
             case engine::sourceSlowMotion: return voice.voiceSeed;
-            case engine::sourceMacroGlass: return 2.0f * settings.sparkleAmount - 1.0f;
-            case engine::sourceMacroGlow: return 2.0f * call.scene.shapedGlow - 1.0f;
-            default: return s >= engine::sourceFirstMacro && s <= engine::sourceLastMacro ? shapedMacro (call.scene, s) : 0.0f;
+            default: return engine::sharedVoiceSource (s, modulation, call.scene, settings.sparkleAmount);
         }
     };
 
@@ -152,6 +166,16 @@ void QuoraneHalmoAudioProcessor::evaluateVoiceModulation (const SynthVoice& voic
         const auto& route = call.voiceRoutes.routes[(size_t) r];
         offsets.target[(size_t) route.target] += source (route.source) * route.amount;
     }
+}
+
+void QuoraneHalmoAudioProcessor::routeVoiceAlone (const SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
+                                                  float ampEnvelope, float filterEnvelope, float thirdEnvelope, VoiceRoutingScratch& routing)
+{
+    routing.offsets = {};
+    evaluateVoiceModulation (voice, call, modulation, ampEnvelope, filterEnvelope, thirdEnvelope, routing.offsets);
+    engine::limitAndDeriveOffsets (routing.offsets);
+    routing.scene = engine::voiceSceneFor (call.scene, routing.offsets);
+    engine::fillModelOffsets (routing.modelOffsets, routing.offsets);
 }
 
 NoteOnOffsets QuoraneHalmoAudioProcessor::evaluateNoteOnModulation (int note, float velocity) const

@@ -29,6 +29,17 @@ enum MatrixSource
     sourceFirstMacro = 17, sourceLastMacro = 25, sourceMacroGlass = 26, sourceMacroGlow = 27
 };
 
+// The voice-rate sources each voice has of its own (its envelopes and followers, velocity, key,
+// note and seed); every other source reads the same for all the voices of a sample.
+constexpr bool isOwnVoiceSource (int s) noexcept { return isVoiceSource (s) || s == sourceSlowMotion; }
+
+// "Key Track" and "Note Number" of a note.
+inline float keyTrackSource (int note) noexcept { return juce::jlimit (-1.0f, 1.0f, (static_cast<float> (note) - 60.0f) / 48.0f); }
+inline float noteNumberSource (int note) noexcept { return juce::jlimit (-1.0f, 1.0f, static_cast<float> (note) / 127.0f * 2.0f - 1.0f); }
+
+// A shared source's value at the voice rate in a sample (0 for a voice's own sources).
+float sharedVoiceSource (int source, const SampleModulation& modulation, const MacroScene& callScene, float sparkleAmount) noexcept;
+
 // Limits that send NaN to the lower bound.
 inline int limitIndex (int value, int highest) noexcept { return value < 0 ? 0 : (value > highest ? highest : value); }
 inline float limitAmount (float value) noexcept { return value >= -1.0f ? (value > 1.0f ? 1.0f : value) : -1.0f; }

@@ -183,6 +183,9 @@ struct RenderCall
 
     RouteList motionRoutes;
     RouteList voiceRoutes;
+    // Some voice route reaches what the control step's filter part reads of a voice's offsets and
+    // scene (tone, air, filter amount, bright, rise); without, every voice reads them as unrouted.
+    bool filterControlRouted = false;
     bool slowMotionRouted = false;
     bool slowDriftWalk = false;
 

@@ -90,8 +90,9 @@ public:
     // Each lane's smoothed third envelope of the sample (entry l lane l's; 0 past the call's
     // voices up to a multiple of four lanes).
     const float* smoothedThirdEnvelopes() const noexcept { return thirdSmoothed.data(); }
-    // Each sounding lane's amp envelope output of the sample (entry l lane l's), as sample (l) gives it.
+    // Each sounding lane's amp and filter envelope outputs of the sample (entry l lane l's), as sample (l) gives them.
     const float* ampEnvelopes() const noexcept { return output[0].data(); }
+    const float* filterEnvelopes() const noexcept { return output[1].data(); }
     // Each lane's brightness and filter followers as the sample's step left them (entry l lane l's,
     // maxLanes entries), which are the sounding voices' own.
     const float* brightnessFollowers() const noexcept { return brightness.data(); }

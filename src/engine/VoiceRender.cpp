@@ -9,6 +9,7 @@
 #include "engine/QuickSin.h"
 #include "engine/VoiceControlLanes.h"
 #include "engine/VoiceNoise.h"
+#include "engine/VoiceRouteLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,51 +24,6 @@ float clamp01 (float value) noexcept { return juce::jlimit (0.0f, 1.0f, value); 
 float timeCoefficient (double rate, double seconds, float lowest) noexcept
 {
     return juce::jlimit (lowest, 1.0f, static_cast<float> (1.0 / (rate * seconds)));
-}
-
-// Offsets are limited to -1..1 before use; several stages share the derived combinations.
-void limitAndDeriveOffsets (VoiceModOffsets& offsets) noexcept
-{
-    for (auto& value : offsets.target)
-        value = juce::jlimit (-1.0f, 1.0f, value);
-
-    using T = VoiceModOffsets::Target;
-    const auto& o = offsets.target;
-    const float tone = o[T::mainTone], motion = o[T::mainMotion], body = o[T::mainBody], width = o[T::mainWidth];
-    const float space = o[T::mainSpace], air = o[T::mainAir], warmth = o[T::mainWarmth];
-    const float bright = o[T::filterBright], rise = o[T::filterRise];
-
-    offsets.aura = juce::jlimit (-1.0f, 1.0f, 0.35f * space);
-    offsets.glow = juce::jlimit (-1.0f, 1.0f, 0.45f * warmth + 0.45f * tone + 0.35f * bright + 0.2f * rise);
-    offsets.air = juce::jlimit (-1.0f, 1.0f, 0.55f * air + 0.25f * motion);
-    offsets.width = juce::jlimit (-1.0f, 1.0f, 0.35f * body + 0.85f * width + 0.25f * space);
-    offsets.textureNormaliser = juce::jlimit (-1.0f, 1.0f, 0.42f * motion + 0.24f * body);
-}
-
-// The call's scene with the voice's own macro offsets applied.
-MacroScene voiceSceneFor (const MacroScene& scene, const VoiceModOffsets& offsets) noexcept
-{
-    using T = VoiceModOffsets::Target;
-    const auto& o = offsets.target;
-    MacroScene voiceScene = scene;
-    voiceScene.shapedTone = clamp01 (scene.shapedTone + 0.35f * o[T::mainTone]);
-    voiceScene.shapedMotion = clamp01 (scene.shapedMotion + 0.35f * o[T::mainMotion]);
-    voiceScene.shapedBody = clamp01 (scene.shapedBody + 0.35f * o[T::mainBody]);
-    voiceScene.shapedWidth = clamp01 (scene.shapedWidth + 0.35f * o[T::mainWidth]);
-    voiceScene.shapedSpace = clamp01 (scene.shapedSpace + 0.35f * o[T::mainSpace]);
-    voiceScene.shapedAir = clamp01 (scene.shapedAir + 0.35f * o[T::mainAir]);
-    voiceScene.shapedWarmth = clamp01 (scene.shapedWarmth + 0.35f * o[T::mainWarmth]);
-    return voiceScene;
-}
-
-// The string model takes its offsets as exciter, body, then string targets.
-void fillModelOffsets (QuoraneHalmoAudioProcessor::ModelOffsets& modelOffsets, const VoiceModOffsets& offsets) noexcept
-{
-    using T = VoiceModOffsets::Target;
-    const auto exciterAndBody = offsets.target.begin() + T::firstExciterTarget;
-    const auto afterBody = offsets.target.begin() + T::lastBodyTarget + 1;
-    const auto afterExciterAndBody = std::copy (exciterAndBody, afterBody, modelOffsets.begin());
-    std::copy (offsets.target.begin() + T::firstStringTarget, offsets.target.begin() + T::lastStringTarget + 1, afterExciterAndBody);
 }
 
 static_assert (std::is_same_v<decltype (VoiceRoutingScratch::modelOffsets), QuoraneHalmoAudioProcessor::ModelOffsets>);
@@ -297,6 +253,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     }
 
     holdVoiceControl (call, callVoices.data(), callVoiceCount);
+    holdVoiceRoutes (call, callVoices.data(), callVoiceCount);
 
     // The texture layers keep the call's voices in lanes (four, eight or sixteen side by side, as the
     // processor allows) from here to the end. The held output lanes take the texture phases from
@@ -369,16 +326,23 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         // overlap them.
         int soundingCount = 0;
         const std::uint32_t soundingLanes = heldVoiceControl.holding() ? heldVoiceControl.stepControl() : 0;
-        if (heldSources)
+        routeHeldVoices (call, modulation, soundingLanes);
+        const auto heldSourcesLoop = [&] (auto live)
+        {
             for (std::uint32_t lanes = soundingLanes; lanes != 0; lanes &= lanes - 1)
             {
                 const int c = __builtin_ctz (lanes);
                 const auto v = (size_t) callVoices[(size_t) c];
-                voiceSourcesOf<true> (voices[v], voiceCaches[v], call, modulation, voiceRouting[v], i, c, heldVoiceControl.sample (c),
-                                      soundingSources[(size_t) soundingCount]);
+                voiceSourcesOf<true, decltype (live)::value> (voices[v], voiceCaches[v], call, modulation, voiceRouting[v], i, c,
+                                                              heldVoiceControl.sample (c), soundingSources[(size_t) soundingCount]);
                 soundingCallIndex[(size_t) soundingCount] = c;
                 soundingVoices[(size_t) soundingCount++] = &voices[v];
             }
+        };
+        if (heldSources && call.modulationOff)
+            heldSourcesLoop (std::false_type {});
+        else if (heldSources)
+            heldSourcesLoop (std::true_type {});
         else
             for (int c = 0; c < callVoiceCount; ++c)
             {
@@ -491,6 +455,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     heldFilterLanes.endCall();
     heldOutputLanes.endCall();
     heldVoiceControl.endCall();
+    heldVoiceRoutes.endCall();
     heldLayerWeights.endCall();
     heldGeneratorLanes.endCall();
     heldUnisonBanks.endCall();
@@ -604,15 +569,35 @@ void QuoraneHalmoAudioProcessor::finishAndMixVoices (const RenderCall& call, con
 
 void QuoraneHalmoAudioProcessor::holdVoiceControl (const RenderCall& call, const int* callVoiceIndices, int count)
 {
-    // With voice routes the routed offsets may reach the voices' fields within the sample, and
-    // every voice takes the one-voice steps.
+    // Voice routes read the followers and envelopes but write none of what the lanes keep, so
+    // the lanes hold with or without them.
     heldLayerWeights.beginCall (0);
-    if (! call.voiceRoutes.empty())
-        return;
     const auto laneVoices = callVoicePointers (voices, callVoiceIndices, count);
     heldVoiceControl.beginCall (laneVoices.data(), count, engine::controlCallValues (call));
     if (heldVoiceControl.holding() && ! call.tier.modelAndLayersOff)
         heldLayerWeights.beginCall (count);
+}
+
+void QuoraneHalmoAudioProcessor::holdVoiceRoutes (const RenderCall& call, const int* callVoiceIndices, int count)
+{
+    // The routes read the voices' envelopes and followers from the held control's rows.
+    if (call.voiceRoutes.empty() || ! heldVoiceControl.holding())
+        return;
+    const auto laneVoices = callVoicePointers (voices, callVoiceIndices, count);
+    std::array<VoiceRoutingScratch*, numVoices> rooms {};
+    for (int c = 0; c < count; ++c)
+        rooms[(size_t) c] = &voiceRouting[(size_t) callVoiceIndices[c]];
+    heldVoiceRoutes.beginCall (call.voiceRoutes, laneVoices.data(), rooms.data(), count, call.scene);
+}
+
+void QuoraneHalmoAudioProcessor::routeHeldVoices (const RenderCall& call, const SampleModulation& modulation, std::uint32_t soundingLanes)
+{
+    if (! heldVoiceRoutes.holding() || soundingLanes == 0)
+        return;
+    const engine::VoiceRouteRows rows { heldVoiceControl.ampEnvelopes(), heldVoiceControl.filterEnvelopes(),
+                                        heldVoiceControl.smoothedThirdEnvelopes(), heldVoiceControl.brightnessFollowers(),
+                                        heldVoiceControl.filterFollowers() };
+    heldVoiceRoutes.evaluate (soundingLanes, rows, modulation, call.scene, settings.sparkleAmount);
 }
 
 void QuoraneHalmoAudioProcessor::holdFilterLanes (const int* callVoiceIndices, int count)
@@ -629,16 +614,18 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
 }
 
 // HeldCall: the call is a heldSourcesCall, whose tests every voice would otherwise repeat in
-// every sample; each test it settles comes out the same as the general form's.
-template <bool HeldCall>
+// every sample, and Live says whether its modulation is on; each test they settle comes out the
+// same as the general form's.
+template <bool HeldCall, bool Live>
 [[gnu::always_inline]] inline void QuoraneHalmoAudioProcessor::voiceSourcesOf (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call,
                                                                               const SampleModulation& modulation, VoiceRoutingScratch& routing,
                                                                               int sampleIndex, int callLane, const engine::VoiceControlSample& control,
                                                                               VoiceSourceSample& sources)
 {
     const auto& tier = call.tier;
-    const bool withoutModulation = HeldCall || call.modulationOff;
-    const bool voiceRoutes = ! HeldCall && ! call.voiceRoutes.empty();
+    // Without modulation a call has no voice routes (buildRenderRouteLists runs only with it on).
+    const bool withoutModulation = HeldCall ? ! Live : call.modulationOff;
+    const bool voiceRoutes = (! HeldCall || Live) && ! call.voiceRoutes.empty();
     const bool reducedOscillators = ! HeldCall && tier.reducedOscillators;
     const bool modelAndLayersOff = ! HeldCall && tier.modelAndLayersOff;
 
@@ -664,7 +651,7 @@ template <bool HeldCall>
         voice.slowDrift = 0.0f;
     }
 
-    if (! HeldCall && call.slowDriftWalk)
+    if ((! HeldCall || Live) && call.slowDriftWalk)
     {
         if (std::abs (voice.slowDriftTarget - voice.slowDrift) < 0.015f)
             voice.slowDriftTarget = engine::nextBipolar (voice.randomState);
@@ -690,11 +677,9 @@ template <bool HeldCall>
     const ModelOffsets* modelOffsets = &noModelOffsets;
     if (voiceRoutes)
     {
-        routing.offsets = {};
-        evaluateVoiceModulation (voice, call, modulation, amp, filter, thirdSmoothed, routing.offsets);
-        limitAndDeriveOffsets (routing.offsets);
-        routing.scene = voiceSceneFor (call.scene, routing.offsets);
-        fillModelOffsets (routing.modelOffsets, routing.offsets);
+        // Held, the sample's routes of every sounding voice are in already (routeHeldVoices).
+        if (! HeldCall && ! heldVoiceRoutes.holding())
+            routeVoiceAlone (voice, call, modulation, amp, filter, thirdSmoothed, routing);
         offsets = &routing.offsets;
         voiceScene = &routing.scene;
         modelOffsets = &routing.modelOffsets;

@@ -37,8 +37,9 @@ bool QuoraneHalmoAudioProcessor::runControlStep (SynthVoice& voice, VoiceCallCac
 {
     const bool stepsWritten = engine::applyControlStepIncrements (voice, call.sources.unison, cache.unisonRatios, modulation.lfo3,
                                                                   modulation.motion, call.dt);
-    // Without voice routes the filter part waits for the sample's other voices (engine::runFilterControlSteps).
-    if (call.voiceRoutes.empty())
+    // Unless a voice route reaches what it reads, the filter part waits for the sample's other
+    // voices (engine::runFilterControlSteps).
+    if (! call.filterControlRouted)
         return stepsWritten;
 
     using T = VoiceModOffsets::Target;
