@@ -1,15 +1,40 @@
 #include "engine/ModulationSources.h"
 
+#include "engine/QuickSin.h"
 #include "engine/Waveforms.h"
 
 #include <cmath>
+#include <limits>
 
 namespace engine
 {
+namespace
+{
+// sin x for 0 <= x <= 2 pi (and the float just above 2 pi that a rounded phase can reach):
+// sin x = sin (pi - x), folded into -pi/2..pi/2 by sin t = sin (+-pi - t), where quickSin's Taylor
+// series finishes it. Rounded to float it is the library's sine or one float step from it (within
+// 6e-8) at well under half the cost; the LFOs take it every sample.
+float lfoSine (double x) noexcept
+{
+    constexpr double pi = 3.141592653589793, halfPi = 1.5707963267948966;
+    double t = pi - x;
+    if (std::abs (t) > halfPi)
+        t = std::copysign (pi, t) - t;
+    return static_cast<float> (quickSinDetail::sineSeries (t, t * t));
+}
+
+// The stepped sine's sixteen levels, static_cast<float> (std::sin (twoPi * step / 16.0)) bit for
+// bit (step 8 is the float of sin of the double nearest pi, not 0).
+constexpr std::array<float, 16> steppedLevels { 0.0f,         0x1.87de2ap-2f,  0x1.6a09e6p-1f,  0x1.d906bcp-1f,
+                                                1.0f,         0x1.d906bcp-1f,  0x1.6a09e6p-1f,  0x1.87de2ap-2f,
+                                                0x1.1a6264p-53f, -0x1.87de2ap-2f, -0x1.6a09e6p-1f, -0x1.d906bcp-1f,
+                                                -1.0f,        -0x1.d906bcp-1f, -0x1.6a09e6p-1f, -0x1.87de2ap-2f };
+} // namespace
+
 float lfoShape (double phase, int shape) noexcept
 {
     if (shape <= 0)
-        return static_cast<float> (std::sin (phase));
+        return lfoSine (phase);
     if (shape == 1)
         return tri (phase);
 
@@ -18,7 +43,11 @@ float lfoShape (double phase, int shape) noexcept
         return 2.0f * cycles - 1.0f;
 
     const double step = floorExact (16.0 * frac (static_cast<double> (cycles)));
-    return static_cast<float> (std::sin (twoPi * step / 16.0));
+    // Every phase that is a number falls in one of the steps; one that is not reads as not a
+    // number, as the library's sine of it would.
+    if (! (step >= 0.0 && step < 16.0))
+        return std::numeric_limits<float>::quiet_NaN();
+    return steppedLevels[static_cast<std::size_t> (step)];
 }
 
 float lfoBendBias (float raw, float bend, float bias) noexcept

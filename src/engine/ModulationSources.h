@@ -11,7 +11,8 @@
 namespace engine
 {
 // Shape 0 (or below) sine, 1 triangle, 2 rising saw, 3 (or above) a sine held in 16 steps per cycle.
-// The phase is in radians, 0 <= phase < 2 pi.
+// The phase is in radians, 0 <= phase <= 2 pi. The sine is the library's within one float step
+// (6e-8), from a cheaper series; the stepped sine's levels are the library's bit for bit.
 float lfoShape (double phase, int shape) noexcept;
 
 // Bends the raw wave by raising its 0..1 form to a power (bend 0.5 leaves it alone), then shifts it

@@ -1,9 +1,13 @@
 #include "engine/ModulationSources.h"
+#include "engine/Waveforms.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -47,6 +51,66 @@ TEST (LfoShape, WaveformsAtKnownPhases)
         for (double within : { 0.01, 0.5, 0.99 })
             EXPECT_EQ (engine::lfoShape ((step + within) / 16.0 * twoPi, 3), static_cast<float> (std::sin (twoPi * step / 16.0)))
                 << "step " << step;
+}
+
+// The waves with the library's sine, the reference the cheaper sine is held to.
+float librarySineShape (double phase, int shape)
+{
+    if (shape <= 0)
+        return static_cast<float> (std::sin (phase));
+    if (shape == 1)
+        return engine::tri (phase);
+    const double cycles = static_cast<float> (phase / twoPi);
+    if (shape == 2)
+        return static_cast<float> (2.0 * cycles - 1.0);
+    const double step = std::floor (16.0 * (cycles - std::floor (cycles)));
+    return static_cast<float> (std::sin (twoPi * step / 16.0));
+}
+
+TEST (LfoShape, SineShapesStayWithinAMillionthOfTheLibrarySineThroughBendBiasAndSmoothing)
+{
+    // The waves alone, over the whole cycle: one float step at most from the library's. The
+    // phases are the floats the LFO reads, up to the float just above 2 pi that rounding reaches.
+    std::vector<double> phases;
+    constexpr int phaseCount = 1 << 20;
+    for (int i = 0; i <= phaseCount; ++i)
+        phases.push_back (static_cast<float> (twoPi * i / phaseCount));
+    for (const double exact : { 0.0, 0.25 * twoPi, 0.5 * twoPi, 0.75 * twoPi, twoPi, std::nextafter (twoPi, 0.0) })
+        phases.push_back (exact);
+    for (const int shape : { 0, 1, 2, 3 })
+    {
+        double worst = 0.0;
+        for (const double phase : phases)
+            worst = std::max (worst, (double) std::abs (engine::lfoShape (phase, shape) - librarySineShape (phase, shape)));
+        EXPECT_LE (worst, 6e-8) << "shape " << shape;
+    }
+    // A phase that is not a number gives not a number, as the library's sine does.
+    for (const int shape : { 0, 3 })
+        EXPECT_TRUE (std::isnan (engine::lfoShape (std::numeric_limits<double>::quiet_NaN(), shape))) << "shape " << shape;
+
+    // The whole output as the LFO forms it (wave, bend and bias, smoothing) over two cycles, for
+    // every bend (the matrix may push it past 0..1), bias and smoothing: within 1e-6 throughout.
+    const double phaseStep = twoPi / 2999.3;
+    for (const int shape : { 0, 1, 2, 3 })
+        for (const float bend : { -0.4f, 0.0f, 0.1f, 0.25f, 0.4f, 0.499f, 0.5f, 0.501f, 0.6f, 0.75f, 0.9f, 1.0f, 1.4f })
+            for (const float bias : { 0.0f, 0.2f, 0.5f, 0.8f, 1.0f })
+                for (const float smoothing : { 1.0f, engine::lfoSmoothingCoefficient (0.0f, 48000.0),
+                                               engine::lfoSmoothingCoefficient (0.3f, 48000.0), engine::lfoSmoothingCoefficient (1.0f, 48000.0) })
+                {
+                    float smoothed = 0.0f, reference = 0.0f, worst = 0.0f;
+                    double accumulator = 0.0;
+                    for (int i = 0; i < 6000; ++i)
+                    {
+                        const double phase = static_cast<float> (accumulator);
+                        smoothed += (engine::lfoBendBias (engine::lfoShape (phase, shape), bend, bias) - smoothed) * smoothing;
+                        reference += (engine::lfoBendBias (librarySineShape (phase, shape), bend, bias) - reference) * smoothing;
+                        worst = std::max (worst, std::abs (smoothed - reference));
+                        accumulator += phaseStep;
+                        if (accumulator >= twoPi)
+                            accumulator -= twoPi;
+                    }
+                    EXPECT_LE (worst, 1e-6f) << "shape " << shape << " bend " << bend << " bias " << bias << " smoothing " << smoothing;
+                }
 }
 
 TEST (LfoShape, BendAndBias)
