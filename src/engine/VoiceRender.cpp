@@ -9,6 +9,7 @@
 #include "engine/QuickSin.h"
 #include "engine/VoiceControlLanes.h"
 #include "engine/VoiceNoise.h"
+#include "engine/VoiceScene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,41 +24,6 @@ float clamp01 (float value) noexcept { return juce::jlimit (0.0f, 1.0f, value); 
 float timeCoefficient (double rate, double seconds, float lowest) noexcept
 {
     return juce::jlimit (lowest, 1.0f, static_cast<float> (1.0 / (rate * seconds)));
-}
-
-// Offsets are limited to -1..1 before use; several stages share the derived combinations.
-void limitAndDeriveOffsets (VoiceModOffsets& offsets) noexcept
-{
-    for (auto& value : offsets.target)
-        value = juce::jlimit (-1.0f, 1.0f, value);
-
-    using T = VoiceModOffsets::Target;
-    const auto& o = offsets.target;
-    const float tone = o[T::mainTone], motion = o[T::mainMotion], body = o[T::mainBody], width = o[T::mainWidth];
-    const float space = o[T::mainSpace], air = o[T::mainAir], warmth = o[T::mainWarmth];
-    const float bright = o[T::filterBright], rise = o[T::filterRise];
-
-    offsets.aura = juce::jlimit (-1.0f, 1.0f, 0.35f * space);
-    offsets.glow = juce::jlimit (-1.0f, 1.0f, 0.45f * warmth + 0.45f * tone + 0.35f * bright + 0.2f * rise);
-    offsets.air = juce::jlimit (-1.0f, 1.0f, 0.55f * air + 0.25f * motion);
-    offsets.width = juce::jlimit (-1.0f, 1.0f, 0.35f * body + 0.85f * width + 0.25f * space);
-    offsets.textureNormaliser = juce::jlimit (-1.0f, 1.0f, 0.42f * motion + 0.24f * body);
-}
-
-// The call's scene with the voice's own macro offsets applied.
-MacroScene voiceSceneFor (const MacroScene& scene, const VoiceModOffsets& offsets) noexcept
-{
-    using T = VoiceModOffsets::Target;
-    const auto& o = offsets.target;
-    MacroScene voiceScene = scene;
-    voiceScene.shapedTone = clamp01 (scene.shapedTone + 0.35f * o[T::mainTone]);
-    voiceScene.shapedMotion = clamp01 (scene.shapedMotion + 0.35f * o[T::mainMotion]);
-    voiceScene.shapedBody = clamp01 (scene.shapedBody + 0.35f * o[T::mainBody]);
-    voiceScene.shapedWidth = clamp01 (scene.shapedWidth + 0.35f * o[T::mainWidth]);
-    voiceScene.shapedSpace = clamp01 (scene.shapedSpace + 0.35f * o[T::mainSpace]);
-    voiceScene.shapedAir = clamp01 (scene.shapedAir + 0.35f * o[T::mainAir]);
-    voiceScene.shapedWarmth = clamp01 (scene.shapedWarmth + 0.35f * o[T::mainWarmth]);
-    return voiceScene;
 }
 
 // The string model takes its offsets as exciter, body, then string targets.
@@ -316,7 +282,8 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         if (heldVoiceControl.holding())
             followers = { heldVoiceControl.brightnessFollowers(), heldVoiceControl.filterFollowers() };
         sideBySideTextures.beginCall (textureVoices.data(), callVoiceCount, call.sources.textures, call.scene, ! call.voiceRoutes.empty(),
-                                       call.modulationOff, sharing, followers, heldVoiceRows.rows());
+                                       engine::textureInputsMovedBy (call.voiceRoutes), call.modulationOff, sharing, followers,
+                                       heldVoiceRows.rows());
     }
     std::array<int, numVoices> soundingCallIndex {};
     std::array<engine::TextureVoiceInput, numVoices> textureInputs;
@@ -692,8 +659,8 @@ template <bool HeldCall>
     {
         routing.offsets = {};
         evaluateVoiceModulation (voice, call, modulation, amp, filter, thirdSmoothed, routing.offsets);
-        limitAndDeriveOffsets (routing.offsets);
-        routing.scene = voiceSceneFor (call.scene, routing.offsets);
+        engine::limitAndDeriveOffsets (routing.offsets);
+        routing.scene = engine::voiceSceneFor (call.scene, routing.offsets);
         fillModelOffsets (routing.modelOffsets, routing.offsets);
         offsets = &routing.offsets;
         voiceScene = &routing.scene;
