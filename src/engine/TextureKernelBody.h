@@ -719,12 +719,16 @@ struct LaneGroup
     // voices' fields.
     const float* brightnessRow = nullptr;
     const float* filterRow = nullptr;
-    // While steady no voice's pitch moves, so the phase steps that only the pitches, the voice
-    // scenes (held too) and the motion signal set are worked out once for a motion signal and kept
-    // while it holds, each by the very steps a sample takes.
+    // While no voice of the group glides (each pitch is its target at the call's start, and only a
+    // glide moves a pitch within a call), the pitches and their phase step hold for the whole call.
+    bool pitchesHeld = false;
+    DV heldPitch, heldPitchStep;
+    // While steady the pitches hold, so the phase steps that only the pitches, the voice scenes
+    // (held too) and the motion signal set are worked out once for a motion signal and kept while
+    // it holds, each by the very steps a sample takes.
     struct SteadySteps
     {
-        DV pitch, pitchStep, sub, shimmer, table, tableDelta, harmonicFrequency, harmonic, noise;
+        DV sub, shimmer, table, tableDelta, harmonicFrequency, harmonic, noise;
         float motionSignal;
         bool valid;
     } steadySteps {};
@@ -1135,16 +1139,21 @@ public:
             g.samplesToReseed = (reseed ? SideBySideTextures::reseedInterval : g.samplesToReseed) - 1;
         }
         slowDrift = g.driftStill ? splat (0.0f) : gatherEach (g, &SynthVoice::slowDrift);
-        if (g.steady)
+        if (g.pitchesHeld)
         {
-            auto& kept = g.steadySteps;
-            pitch = kept.pitch;
-            if (! kept.valid || std::memcmp (&kept.motionSignal, &x, sizeof (float)) != 0)
-                keepSteadySteps();
+            pitch = g.heldPitch;
+            pitchStep = g.heldPitchStep;
         }
         else
         {
             pitch = gatherEach (g, &SynthVoice::currentPitch);
+            pitchStep = pitchStepOf();
+        }
+        if (g.steady)
+        {
+            const auto& kept = g.steadySteps;
+            if (! kept.valid || std::memcmp (&kept.motionSignal, &x, sizeof (float)) != 0)
+                keepSteadySteps();
         }
         filterFollower = g.filterRow != nullptr ? load (g.filterRow) : gatherEach (g, &SynthVoice::filterFollower);
         brightnessFollower = g.brightnessRow != nullptr ? load (g.brightnessRow) : gatherEach (g, &SynthVoice::brightnessFollower);
@@ -1159,12 +1168,11 @@ public:
     FV render (FV amp) noexcept
     {
         const auto& kept = g.steadySteps;
-        const DV pitchStep = g.steady ? kept.pitchStep : pitchStepOf();
         if (call.sub)
-            advance (g.subPhase, g.steady ? kept.sub : subStepOf (pitchStep), live);
+            advance (g.subPhase, g.steady ? kept.sub : subStepOf(), live);
         if (call.shimmer)
         {
-            const DV step = g.steady ? kept.shimmer : shimmerStepOf (pitchStep);
+            const DV step = g.steady ? kept.shimmer : shimmerStepOf();
             const MV wrapped = advance (g.shimmerPhase, step, live);
             if (g.steady)
             {
@@ -1267,18 +1275,18 @@ public:
     }
 
 private:
-    // The phase steps of a sample, from the pitches, the slow drift and the motion signal.
+    // The phase steps of a sample, from the pitches (and their step), the slow drift and the motion signal.
     HALMO_LANES_INLINE DV pitchStepOf() const noexcept { return pitch * call.radiansPerHz; }
-    HALMO_LANES_INLINE DV subStepOf (DV pitchStep) const noexcept { return 0.5 * pitchStep; }
-    HALMO_LANES_INLINE DV shimmerStepOf (DV pitchStep) const noexcept
+    HALMO_LANES_INLINE DV subStepOf() const noexcept { return 0.5 * pitchStep; }
+    HALMO_LANES_INLINE DV shimmerStepOf() const noexcept
     {
         return g.shimmerFactor * pitchStep * static_cast<double> (1.0f + 0.006f * x);
     }
-    HALMO_LANES_INLINE DV tableStepOf (DV pitchStep) const noexcept
+    HALMO_LANES_INLINE DV tableStepOf() const noexcept
     {
         return g.tablePitchFactor * pitchStep * (0.003f * call.slowDriftAmount * slowDrift + 0.006f * x + 1.0f);
     }
-    HALMO_LANES_INLINE DV tableDeltaOf (DV pitchStep) const noexcept { return g.tableDeltaFactor * pitchStep; }
+    HALMO_LANES_INLINE DV tableDeltaOf() const noexcept { return g.tableDeltaFactor * pitchStep; }
     HALMO_LANES_INLINE DV harmonicFrequencyOf() const noexcept { return g.harmonicPitchFactor * pitch; }
     HALMO_LANES_INLINE DV harmonicStepOf (DV frequency) const noexcept
     {
@@ -1293,15 +1301,14 @@ private:
     void keepSteadySteps() noexcept
     {
         auto& kept = g.steadySteps;
-        kept.pitchStep = pitchStepOf();
         if (call.sub)
-            kept.sub = subStepOf (kept.pitchStep);
+            kept.sub = subStepOf();
         if (call.shimmer)
-            kept.shimmer = shimmerStepOf (kept.pitchStep);
+            kept.shimmer = shimmerStepOf();
         if (call.table)
         {
-            kept.table = tableStepOf (kept.pitchStep);
-            kept.tableDelta = tableDeltaOf (kept.pitchStep);
+            kept.table = tableStepOf();
+            kept.tableDelta = tableDeltaOf();
         }
         if (call.harmonic)
         {
@@ -1389,7 +1396,6 @@ private:
         const FV ratio1 = character.ratio1Base + character.ratio1Slope * shape;
         const FV ratio2 = character.ratio2Base + character.ratio2Slope * shape;
 
-        const DV pitchStep = g.steady ? g.steadySteps.pitchStep : pitchStepOf();
         advance (g.sinePhase, pitchStep * ratio1, on);
         advance (g.auraPhaseA, pitchStep * ratio2, on);
 
@@ -1409,7 +1415,7 @@ private:
         if (! any (on))
             return splat (0.0f);
 
-        advance (g.glowPhase, g.steady ? g.steadySteps.pitchStep : pitchStepOf(), on);
+        advance (g.glowPhase, pitchStep, on);
         const FV theta = toFloat (g.glowPhase);
 
         const FV mm = clamp ((0.45f * call.slowDriftAmount + 0.55f) * slowDrift + 0.85f * gm, -1.0f, 1.0f);
@@ -1484,8 +1490,7 @@ private:
         if (! any (on))
             return splat (0.0f);
 
-        const DV pitchStep = g.steady ? g.steadySteps.pitchStep : pitchStepOf();
-        advance (g.tablePhase, g.steady ? g.steadySteps.table : tableStepOf (pitchStep), on);
+        advance (g.tablePhase, g.steady ? g.steadySteps.table : tableStepOf(), on);
 
         const FV swaySine = g.steady ? sineOf (g.tableSway)
                                      : sinSingle (1.5f * g.seed + (0.45f * call.internalMotion2 + 0.7f) * g.auraPhaseB);
@@ -1499,7 +1504,7 @@ private:
         if (any (spreadOn))
         {
             const FV o = clamp01 (0.08f * x + e);
-            const DV delta = g.steady ? g.steadySteps.tableDelta : tableDeltaOf (pitchStep);
+            const DV delta = g.steady ? g.steadySteps.tableDelta : tableDeltaOf();
             const FV spread = wavetableRead (tables, g.tablePhase - delta, o) + wavetableRead (tables, g.tablePhase + delta, o);
             f = select (spreadOn, f + ((spread + f) / 3.0f - f) * spreadAmount, f);
         }
@@ -1780,7 +1785,7 @@ private:
     const lanes::SinCos& msTerms;
     const WavetableQuads& quads;
     bool reseed = false;
-    DV pitch;
+    DV pitch, pitchStep;
     FV slowDrift, filterFollower, brightnessFollower;
 };
 
@@ -1803,9 +1808,10 @@ public:
 
         // The rotors hold for the whole call or not at all, so that how the voices fall into groups
         // changes no lane's value.
-        bool steady = modulationOff && ! scenesVary;
+        bool pitchesHeld = true;
         for (int i = 0; i < count; ++i)
-            steady = steady && voices[i]->currentPitch == voices[i]->targetPitch;
+            pitchesHeld = pitchesHeld && voices[i]->currentPitch == voices[i]->targetPitch;
+        const bool steady = modulationOff && ! scenesVary && pitchesHeld;
 
         std::array<TextureVoiceInput, laneCount> callInputs;
         callInputs.fill ({ &scene, {}, 0.0f });
@@ -1871,8 +1877,14 @@ public:
             g.brightnessRow = fromRows ? followers.brightness + n * laneCount : nullptr;
             g.filterRow = fromRows ? followers.filter + n * laneCount : nullptr;
             g.steadySteps.valid = false;
-            if (steady)
-                g.steadySteps.pitch = gatherDouble (g, &SynthVoice::currentPitch);
+            g.pitchesHeld = true;
+            for (int i = 0; i < g.count; ++i)
+                g.pitchesHeld = g.pitchesHeld && g.voices[(size_t) i]->currentPitch == g.voices[(size_t) i]->targetPitch;
+            if (g.pitchesHeld)
+            {
+                g.heldPitch = gatherDouble (g, &SynthVoice::currentPitch);
+                g.heldPitchStep = g.heldPitch * callValues.radiansPerHz;
+            }
         }
         // Past the groups the row holds no voice, but stays a number for whoever reads it whole.
         std::fill (texturePhases + groupCount * laneCount, texturePhases + SideBySideTextures::maxVoices, 0.0);

@@ -368,6 +368,8 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
 // that reads it but is not set anew when it moves shows there), then together as the render's
 // routes move them; scenes ride across the layers' audibility and jump to the ends, offsets past them, and
 // one voice is silent from the first sample, its lane reading another voice's inputs until it sounds.
+// One voice glides through the call, so that its lanes read its pitch each sample while the other
+// groups keep theirs.
 TEST (TextureBatch, MovingInputsMatchAFullReadEverySample)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -418,6 +420,7 @@ TEST (TextureBatch, MovingInputsMatchAFullReadEverySample)
         std::vector<SynthVoice> plain ((size_t) c.voices);
         for (auto& voice : plain)
             scatterVoice (voice, random, 55.0 * std::pow (2.0, 6.0 * random.nextDouble()));
+        plain[0].targetPitch = 1.5 * plain[0].currentPitch; // the first voice glides, sample by sample
 
         // The inputs of voice v at a sample: the moving ones swing around the call's, each voice at
         // its own pace; the others are the call's scene and no offsets for every voice.
@@ -474,6 +477,8 @@ TEST (TextureBatch, MovingInputsMatchAFullReadEverySample)
                     inputs[i].ampEnvelope = 0.5f + 0.4f * std::sin (0.01f * (float) (sample + 30 * v));
                     for (auto* voice : { &reference[i], &moving[i], &full[i] })
                     {
+                        if (v == 0)
+                            voice->currentPitch += 0.01 * (voice->targetPitch - voice->currentPitch);
                         voice->slowDrift = 0.4f * std::sin (0.002f * (float) sample + (float) v);
                         voice->brightnessFollower = 0.5f + 0.5f * std::sin (0.02f * (float) sample + (float) v);
                         voice->filterFollower = 0.5f + 0.5f * std::cos (0.03f * (float) sample + (float) v);
