@@ -838,12 +838,13 @@ HALMO_LANES_INLINE void scatter (const LaneGroup& g, int m, Field SynthVoice::*f
             g.voices[(size_t) i]->*field = x[i];
 }
 
-HALMO_LANES_INLINE FV sceneValues (const TextureVoiceInput* in, float MacroScene::*field) noexcept
+// An input of each lane: a field of its voice scene or of its gain offsets.
+HALMO_LANES_INLINE FV inputValues (const TextureVoiceInput* in, float MacroScene::*field) noexcept
 {
     return floatsOf ([in, field] (int i) { return in[i].voiceScene->*field; });
 }
 
-HALMO_LANES_INLINE FV offsetValues (const TextureVoiceInput* in, float TextureGainOffsets::*field) noexcept
+HALMO_LANES_INLINE FV inputValues (const TextureVoiceInput* in, float TextureGainOffsets::*field) noexcept
 {
     return floatsOf ([in, field] (int i) { return in[i].offsets.*field; });
 }
@@ -1020,35 +1021,28 @@ void takeInputs (LaneGroup& g, const TextureVoiceInput* in, const TextureCallVal
     const TextureInputs all = textureInput::all;
     const TextureInputs read = g.inputsRead ? g.movingInputs : all;
     TextureInputs moved = g.inputsRead ? 0 : all;
-    const auto take = [&] (FV& kept, FV value, TextureInputs input)
+    const auto take = [&] (FV& kept, auto field, TextureInputs input)
     {
+        if ((read & input) == 0)
+            return;
+        const FV value = inputValues (in, field);
         if (! sameBits (kept, value))
             moved |= input;
         kept = value;
     };
-    const auto takeScene = [&] (FV& kept, float MacroScene::*field, TextureInputs input)
-    {
-        if ((read & input) != 0)
-            take (kept, sceneValues (in, field), input);
-    };
-    const auto takeOffset = [&] (FV& kept, float TextureGainOffsets::*field, TextureInputs input)
-    {
-        if ((read & input) != 0)
-            take (kept, offsetValues (in, field), input);
-    };
     namespace ti = textureInput;
-    takeScene (g.aether, &MacroScene::shapedAether, ti::aether);
-    takeScene (g.drift, &MacroScene::shapedDrift, ti::drift);
-    takeScene (g.tone, &MacroScene::shapedTone, ti::tone);
-    takeScene (g.air, &MacroScene::shapedAir, ti::air);
-    takeScene (g.motion, &MacroScene::shapedMotion, ti::motion);
-    takeScene (g.body, &MacroScene::shapedBody, ti::body);
-    takeScene (g.space, &MacroScene::shapedSpace, ti::space);
-    takeScene (g.warmth, &MacroScene::shapedWarmth, ti::warmth);
-    takeOffset (g.auraOffset, &TextureGainOffsets::aura, ti::auraOffset);
-    takeOffset (g.glowOffset, &TextureGainOffsets::glow, ti::glowOffset);
-    takeOffset (g.airOffset, &TextureGainOffsets::air, ti::airOffset);
-    takeOffset (g.normaliserOffset, &TextureGainOffsets::normaliser, ti::normaliserOffset);
+    take (g.aether, &MacroScene::shapedAether, ti::aether);
+    take (g.drift, &MacroScene::shapedDrift, ti::drift);
+    take (g.tone, &MacroScene::shapedTone, ti::tone);
+    take (g.air, &MacroScene::shapedAir, ti::air);
+    take (g.motion, &MacroScene::shapedMotion, ti::motion);
+    take (g.body, &MacroScene::shapedBody, ti::body);
+    take (g.space, &MacroScene::shapedSpace, ti::space);
+    take (g.warmth, &MacroScene::shapedWarmth, ti::warmth);
+    take (g.auraOffset, &TextureGainOffsets::aura, ti::auraOffset);
+    take (g.glowOffset, &TextureGainOffsets::glow, ti::glowOffset);
+    take (g.airOffset, &TextureGainOffsets::air, ti::airOffset);
+    take (g.normaliserOffset, &TextureGainOffsets::normaliser, ti::normaliserOffset);
     g.inputsRead = true;
     if (moved != 0)
         setFactors (g, moved, call, S);

@@ -112,6 +112,27 @@ MacroScene scatterScene (const MacroScene& base, juce::Random& random, float spr
         *value = juce::jlimit (0.0f, 1.0f, *value + spread * (random.nextFloat() - 0.5f));
     return scene;
 }
+
+// A processor whose texture settings lie between 0.3 and 0.9 (the aura rate at 0.1), so that every
+// layer sounds.
+std::unique_ptr<QuoraneHalmoAudioProcessor> processorWithEveryLayer (juce::Random& random)
+{
+    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
+    processor->prepareToPlay (sampleRate, 512);
+    setTextureSettings (processor->settings, [&] { return 0.3f + 0.6f * random.nextFloat(); });
+    processor->settings.auraRate = 0.1f;
+    return processor;
+}
+
+// The forms of the kernel this processor runs.
+std::vector<engine::InstructionSet> supportedSets()
+{
+    std::vector<engine::InstructionSet> sets;
+    for (auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
+        if (engine::instructionSetSupported (set))
+            sets.push_back (set);
+    return sets;
+}
 } // namespace
 
 TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
@@ -374,11 +395,8 @@ TEST (TextureBatch, MovingInputsMatchAFullReadEverySample)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::Random random (20261217);
-    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    processor->prepareToPlay (sampleRate, 512);
+    auto processor = processorWithEveryLayer (random);
     auto& s = processor->settings;
-    setTextureSettings (s, [&] { return 0.3f + 0.6f * random.nextFloat(); });
-    s.auraRate = 0.1f;
     const MacroScene callScene = processor->computeMacroScene();
 
     namespace in = engine::textureInput;
@@ -407,10 +425,7 @@ TEST (TextureBatch, MovingInputsMatchAFullReadEverySample)
         { "tone, air and motion, jumping, one voice", in::tone | in::air | in::motion | in::airOffset, 1, 3, true },
     };
 
-    std::vector<engine::InstructionSet> sets;
-    for (auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
-        if (engine::instructionSetSupported (set))
-            sets.push_back (set);
+    const auto sets = supportedSets();
 
     const float jumpsTo[] = { 0.0f, 1.0f, -0.0f, 5e-4f };
     for (const auto& c : cases)
@@ -521,11 +536,8 @@ TEST (TextureBatch, LanesKeptAcrossCallsMatchFreshLanes)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::Random random (20261215);
-    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    processor->prepareToPlay (sampleRate, 512);
+    auto processor = processorWithEveryLayer (random);
     auto& s = processor->settings;
-    setTextureSettings (s, [&] { return 0.3f + 0.6f * random.nextFloat(); });
-    s.auraRate = 0.1f;
 
     constexpr int voiceCount = 16;
     std::vector<SynthVoice> voices (voiceCount);
@@ -553,10 +565,7 @@ TEST (TextureBatch, LanesKeptAcrossCallsMatchFreshLanes)
         { "the sample rate moves", [] (std::vector<SynthVoice>&, PresetRecord&, double& rate) { rate = 96000.0; } },
     };
 
-    std::vector<engine::InstructionSet> sets;
-    for (auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
-        if (engine::instructionSetSupported (set))
-            sets.push_back (set);
+    const auto sets = supportedSets();
 
     for (auto set : sets)
     {
