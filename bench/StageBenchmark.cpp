@@ -13,6 +13,7 @@
 #include "BenchSupport.h"
 
 #include "engine/ControlStepLanes.h"
+#include "engine/VoiceScene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -113,7 +114,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
         for (int c = 0; c < callVoiceCount; ++c)
             textureVoices[(size_t) c] = &p.voices[(size_t) callVoices[(size_t) c]];
         p.sideBySideTextures.beginCall (textureVoices.data(), callVoiceCount, call.sources.textures, call.scene, ! call.voiceRoutes.empty(),
-                                        call.modulationOff,
+                                        engine::textureInputsMovedBy (call.voiceRoutes), call.modulationOff,
                                         engine::texturePhaseSharing (call.sources.layers, ! call.tier.modelAndLayersOff),
                                         p.heldVoiceControl.holding()
                                             ? engine::TextureFollowerRows { p.heldVoiceControl.brightnessFollowers(),

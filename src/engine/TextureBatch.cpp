@@ -64,10 +64,10 @@ SideBySideTextures::SideBySideTextures (InstructionSet set)
 }
 
 void SideBySideTextures::beginCall (SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene,
-                                    bool scenesVary, bool modulationOff, TexturePhaseSharing sharing, TextureFollowerRows followers,
+                                    bool scenesVary, TextureInputs movingInputs, bool modulationOff, TexturePhaseSharing sharing, TextureFollowerRows followers,
                                     SharedVoiceRows voiceRows) noexcept
 {
-    kernel->beginCall (batch.get(), voices, count, call, callScene, scenesVary, modulationOff, sharing, followers, voiceRows,
+    kernel->beginCall (batch.get(), voices, count, call, callScene, scenesVary, movingInputs, modulationOff, sharing, followers, voiceRows,
                        texturePhaseRow.data());
     open = true;
 }

@@ -80,7 +80,7 @@ struct TextureKernel
     void* (*createBatch)();
     void (*destroyBatch) (void* batch) noexcept;
     void (*beginCall) (void* batch, SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene,
-                       bool scenesVary, bool modulationOff, TexturePhaseSharing sharing, TextureFollowerRows followers,
+                       bool scenesVary, TextureInputs movingInputs, bool modulationOff, TexturePhaseSharing sharing, TextureFollowerRows followers,
                        SharedVoiceRows voiceRows, double* texturePhases) noexcept;
     void (*render) (void* batch, const bool* sounding, const TextureVoiceInput* inputs, float motionSignal, float* textures) noexcept;
     void (*endCall) (void* batch) noexcept;
@@ -107,13 +107,15 @@ public:
     // At the entry of a render call that runs the textures: `voices` are the call's voices in
     // order. With `scenesVary` (voice routes exist) every sample brings each voice's scene and
     // offsets; without, every voice reads the call's scene and no offsets for the whole call.
+    // `movingInputs` are the inputs that may move from sample to sample with `scenesVary`: each
+    // other one must be the same for every voice and sample of the call (the lanes read it once).
     // `modulationOff` says that the motion signal and the voices' slow drift read 0 all call long;
     // `sharing` which phases other stages touch between two samples; `followers` where the
     // followers are read, if not from the voices; `voiceRows` the call's rows that hold the voices'
     // random states and sine phases all call long (at least maxVoices entries each, 64-byte
     // aligned), if those do not stay in the voices.
     void beginCall (SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene, bool scenesVary,
-                    bool modulationOff, TexturePhaseSharing sharing = {}, TextureFollowerRows followers = {},
+                    TextureInputs movingInputs, bool modulationOff, TexturePhaseSharing sharing = {}, TextureFollowerRows followers = {},
                     SharedVoiceRows voiceRows = {}) noexcept;
 
     // One sample: for each call voice i with `sounding[i]`, its T into textures[i].

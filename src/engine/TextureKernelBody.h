@@ -529,6 +529,35 @@ HALMO_LANES_INLINE bool sameInts (IV a, IV b) noexcept
 #endif
 }
 
+// Whether a and b hold the same bits in every lane.
+HALMO_LANES_INLINE bool sameBits (DV a, DV b) noexcept
+{
+#if defined(HALMO_TEXTURE_KERNEL_WIDE) && HALMO_TEXTURE_KERNEL_WIDE == 16
+    return (_mm512_cmpneq_epi64_mask (_mm512_castpd_si512 (a.lo), _mm512_castpd_si512 (b.lo))
+            | _mm512_cmpneq_epi64_mask (_mm512_castpd_si512 (a.hi), _mm512_castpd_si512 (b.hi)))
+           == 0;
+#elif defined(HALMO_TEXTURE_KERNEL_WIDE)
+    const __m256i same = _mm256_and_si256 (_mm256_cmpeq_epi64 (_mm256_castpd_si256 (a.lo), _mm256_castpd_si256 (b.lo)),
+                                           _mm256_cmpeq_epi64 (_mm256_castpd_si256 (a.hi), _mm256_castpd_si256 (b.hi)));
+    return _mm256_movemask_epi8 (same) == -1;
+#else
+    const __m128i same = _mm_and_si128 (_mm_cmpeq_epi32 (_mm_castpd_si128 (a.lo), _mm_castpd_si128 (b.lo)),
+                                        _mm_cmpeq_epi32 (_mm_castpd_si128 (a.hi), _mm_castpd_si128 (b.hi)));
+    return _mm_movemask_epi8 (same) == 0xFFFF;
+#endif
+}
+
+HALMO_LANES_INLINE bool sameBits (FV a, FV b) noexcept
+{
+#if defined(HALMO_TEXTURE_KERNEL_WIDE) && HALMO_TEXTURE_KERNEL_WIDE == 16
+    return sameInts (_mm512_castps_si512 (a.v), _mm512_castps_si512 (b.v));
+#elif defined(HALMO_TEXTURE_KERNEL_WIDE)
+    return sameInts (_mm256_castps_si256 (a.v), _mm256_castps_si256 (b.v));
+#else
+    return sameInts (_mm_castps_si128 (a.v), _mm_castps_si128 (b.v));
+#endif
+}
+
 // The four values of each lane's quad, fetched anew unless `kept` (if any) already holds them.
 HALMO_LANES_INLINE void quadRows (const WavetableQuads& quads, IV quadIndex, FetchedQuads* kept, FV& lowHere, FV& lowNext, FV& highHere,
                                   FV& highNext) noexcept
@@ -630,6 +659,11 @@ struct LaneGroup
 
     // The voice scenes V and gain offsets: the call's for the whole call without voice routes.
     FV aether, drift, tone, air, motion, body, space, warmth;
+    FV auraOffset, glowOffset, airOffset, normaliserOffset;
+    // With voice routes, the inputs that may move from sample to sample (the rest hold for the
+    // call), and whether the lanes hold the call's inputs yet.
+    TextureInputs movingInputs = 0;
+    bool inputsRead = false;
     FV auraGain, glowGain, airGain, normaliserGain;
     // Levels and steps that only V, the voice and the call set.
     FV shimmerFactor, auraLevel, glowLevel, airLevel, tableLevel, harmonicLevel, grainLevel, noiseLevel, breathLevel;
@@ -637,7 +671,7 @@ struct LaneGroup
     DV textureStep, auraStep, grainStep;
     // The pulse shifts of the aura's two shapes: cos and sin of (shift x pi) where a shape has one.
     FV pulseCosA, pulseSinA, pulseCosB, pulseSinB;
-    // Factors of the layers that only V sets (setScenes), so that a sample does not work them out anew.
+    // Factors of the layers that only V sets (setFactors), so that a sample does not work them out anew.
     FV auraJ, auraL;
     FV glowSwayDepth, glowFirstWeight, glowSeventhWeight;
     FV airFirstPole, airSecondPole, airColourGain;
@@ -685,12 +719,16 @@ struct LaneGroup
     // voices' fields.
     const float* brightnessRow = nullptr;
     const float* filterRow = nullptr;
-    // While steady no voice's pitch moves, so the phase steps that only the pitches, the voice
-    // scenes (held too) and the motion signal set are worked out once for a motion signal and kept
-    // while it holds, each by the very steps a sample takes.
+    // While no voice of the group glides (each pitch is its target at the call's start, and only a
+    // glide moves a pitch within a call), the pitches and their phase step hold for the whole call.
+    bool pitchesHeld = false;
+    DV heldPitch, heldPitchStep;
+    // While steady the pitches hold, so the phase steps that only the pitches, the voice scenes
+    // (held too) and the motion signal set are worked out once for a motion signal and kept while
+    // it holds, each by the very steps a sample takes.
     struct SteadySteps
     {
-        DV pitch, pitchStep, sub, shimmer, table, tableDelta, harmonicFrequency, harmonic, noise;
+        DV sub, shimmer, table, tableDelta, harmonicFrequency, harmonic, noise;
         float motionSignal;
         bool valid;
     } steadySteps {};
@@ -800,86 +838,115 @@ HALMO_LANES_INLINE void scatter (const LaneGroup& g, int m, Field SynthVoice::*f
             g.voices[(size_t) i]->*field = x[i];
 }
 
-HALMO_LANES_INLINE FV sceneValues (const TextureVoiceInput* in, float MacroScene::*field) noexcept
+// An input of each lane: a field of its voice scene or of its gain offsets.
+HALMO_LANES_INLINE FV inputValues (const TextureVoiceInput* in, float MacroScene::*field) noexcept
 {
     return floatsOf ([in, field] (int i) { return in[i].voiceScene->*field; });
 }
 
-HALMO_LANES_INLINE FV offsetValues (const TextureVoiceInput* in, float TextureGainOffsets::*field) noexcept
+HALMO_LANES_INLINE FV inputValues (const TextureVoiceInput* in, float TextureGainOffsets::*field) noexcept
 {
     return floatsOf ([in, field] (int i) { return in[i].offsets.*field; });
 }
 
-// The voice scenes and offsets of a group's lanes, and what they alone set for the call's layers.
-void setScenes (LaneGroup& g, const TextureVoiceInput* in, const TextureCallValues& call, const MacroScene& S) noexcept
+// Sets anew the factors of a group's layers that follow from the inputs in `moved` (each factor
+// names the inputs it reads; the rest keep what they hold), from the voice scenes and offsets the
+// group's lanes hold.
+void setFactors (LaneGroup& g, TextureInputs moved, const TextureCallValues& call, const MacroScene& S) noexcept
 {
-    g.aether = sceneValues (in, &MacroScene::shapedAether);
-    g.drift = sceneValues (in, &MacroScene::shapedDrift);
-    g.tone = sceneValues (in, &MacroScene::shapedTone);
-    g.air = sceneValues (in, &MacroScene::shapedAir);
-    g.motion = sceneValues (in, &MacroScene::shapedMotion);
-    g.body = sceneValues (in, &MacroScene::shapedBody);
-    g.space = sceneValues (in, &MacroScene::shapedSpace);
-    g.warmth = sceneValues (in, &MacroScene::shapedWarmth);
-    g.auraGain = clamp (1.0f + 1.2f * offsetValues (in, &TextureGainOffsets::aura), 0.0f, 2.4f);
-    g.glowGain = clamp (1.0f + 1.1f * offsetValues (in, &TextureGainOffsets::glow), 0.0f, 2.2f);
-    g.airGain = clamp (1.0f + 1.1f * offsetValues (in, &TextureGainOffsets::air), 0.0f, 2.2f);
-    g.normaliserGain = clamp (0.25f * (g.body - S.shapedBody) + 1.0f + 0.85f * offsetValues (in, &TextureGainOffsets::normaliser), 0.0f, 2.0f);
-
+    namespace in = textureInput;
+    const auto reads = [moved] (TextureInputs inputs) { return (moved & inputs) != 0; };
     const FV a = g.aether, b = g.drift, c = g.tone, d = g.air, f = g.motion;
     const float e = S.shapedGlow;
-    g.shimmerFactor = 0.5f * clamp01 (0.45f * a + 0.55f * d) + 1.5f;
-    g.textureStep = splat (call.texturePhaseStep) * (1.0f + 0.35f * g.rateVariation);
 
-    g.auraLevel = clamp01 (0.26f * a + call.auraAmount + 0.08f * d + 0.24f * e + 0.08f * g.variation);
-    g.auraOn = audible (g.auraLevel);
-    const FV auraRate = clamp ((1.3f * call.internalMotion2 + 0.65f + 0.4f * b + 0.18f * f) * call.auraRate * (0.2f * g.rateVariation + 1.0f),
-                               0.004f, 0.45f);
-    g.auraStep = auraRate * call.radiansPerHz;
+    if (reads (in::auraOffset))
+        g.auraGain = clamp (1.0f + 1.2f * g.auraOffset, 0.0f, 2.4f);
+    if (reads (in::glowOffset))
+        g.glowGain = clamp (1.0f + 1.1f * g.glowOffset, 0.0f, 2.2f);
+    if (reads (in::airOffset))
+        g.airGain = clamp (1.0f + 1.1f * g.airOffset, 0.0f, 2.2f);
+    if (reads (in::body | in::normaliserOffset))
+        g.normaliserGain = clamp (0.25f * (g.body - S.shapedBody) + 1.0f + 0.85f * g.normaliserOffset, 0.0f, 2.0f);
+    if (reads (in::aether | in::air))
+        g.shimmerFactor = 0.5f * clamp01 (0.45f * a + 0.55f * d) + 1.5f;
 
+    if (reads (in::aether | in::air))
+    {
+        g.auraLevel = clamp01 (0.26f * a + call.auraAmount + 0.08f * d + 0.24f * e + 0.08f * g.variation);
+        g.auraOn = audible (g.auraLevel);
+    }
+    if (reads (in::drift | in::motion))
+    {
+        const FV auraRate = clamp ((1.3f * call.internalMotion2 + 0.65f + 0.4f * b + 0.18f * f) * call.auraRate * (0.2f * g.rateVariation + 1.0f),
+                                   0.004f, 0.45f);
+        g.auraStep = auraRate * call.radiansPerHz;
+    }
     // The aura's shapes take L as their b argument.
-    const AuraCharacter& character = auraCharacters[call.auraCharacter];
-    const FV L = clamp01 (0.62f * (1.0f - c) + 0.1f * a);
-    g.auraJ = clamp01 (0.3f * c + 0.44f * d + 0.22f * a + 0.3f * e);
-    g.auraL = L;
-    const SinCos pulseA = sinCos (toDouble (pulseShift (character.typeA, L)) * pi);
-    const SinCos pulseB = sinCos (toDouble (pulseShift (character.typeB, L)) * pi);
-    g.pulseCosA = toFloat (pulseA.cosine), g.pulseSinA = toFloat (pulseA.sine);
-    g.pulseCosB = toFloat (pulseB.cosine), g.pulseSinB = toFloat (pulseB.sine);
+    if (reads (in::tone | in::aether))
+    {
+        const AuraCharacter& character = auraCharacters[call.auraCharacter];
+        const FV L = clamp01 (0.62f * (1.0f - c) + 0.1f * a);
+        g.auraL = L;
+        const SinCos pulseA = sinCos (toDouble (pulseShift (character.typeA, L)) * pi);
+        const SinCos pulseB = sinCos (toDouble (pulseShift (character.typeB, L)) * pi);
+        g.pulseCosA = toFloat (pulseA.cosine), g.pulseSinA = toFloat (pulseA.sine);
+        g.pulseCosB = toFloat (pulseB.cosine), g.pulseSinB = toFloat (pulseB.sine);
+    }
+    if (reads (in::tone | in::air | in::aether))
+        g.auraJ = clamp01 (0.3f * c + 0.44f * d + 0.22f * a + 0.3f * e);
 
-    g.glowLevel = clamp01 (0.2f * a + call.harmonicGlowAmount + 0.1f * d + 0.34f * e);
-    g.glowOn = audible (g.glowLevel);
-
-    // The air layer reads the call's glow and squared air as its d and f, the voice's tone as b.
-    g.airLevel = clamp01 (0.6f * call.airTextureAmount + 0.55f * S.airSquared + 0.2f * d + 0.05f * a + 0.08f * e);
-    g.airOn = audible (g.airLevel);
-
-    g.tableLevel = clamp01 (0.18f * f + 0.34f * a + 0.24f * call.auraMorph + 0.12f * call.internalMotion2 + 0.12f * call.harmonicGlowAmount);
-    g.tableOn = audible (g.tableLevel);
-
-    g.harmonicLevel = clamp01 (0.28f * a + 0.2f * c + 0.12f * g.body + 0.26f * call.harmonicGlowAmount + 0.1f * call.internalMotion1);
-    g.harmonicOn = audible (g.harmonicLevel);
+    if (reads (in::aether | in::air))
+    {
+        g.glowLevel = clamp01 (0.2f * a + call.harmonicGlowAmount + 0.1f * d + 0.34f * e);
+        g.glowOn = audible (g.glowLevel);
+        // The air layer reads the call's glow and squared air as its d and f, the voice's tone as b.
+        g.airLevel = clamp01 (0.6f * call.airTextureAmount + 0.55f * S.airSquared + 0.2f * d + 0.05f * a + 0.08f * e);
+        g.airOn = audible (g.airLevel);
+    }
+    if (reads (in::motion | in::aether))
+    {
+        g.tableLevel = clamp01 (0.18f * f + 0.34f * a + 0.24f * call.auraMorph + 0.12f * call.internalMotion2 + 0.12f * call.harmonicGlowAmount);
+        g.tableOn = audible (g.tableLevel);
+    }
+    if (reads (in::aether | in::tone | in::body))
+    {
+        g.harmonicLevel = clamp01 (0.28f * a + 0.2f * c + 0.12f * g.body + 0.26f * call.harmonicGlowAmount + 0.1f * call.internalMotion1);
+        g.harmonicOn = audible (g.harmonicLevel);
+    }
 
     const FV grainMotion = select (f <= splat (0.45f), f, 0.45f + 0.2f * (f - 0.45f));
-    g.grainLevel = clamp01 (0.22f * d + 0.22f * grainMotion + 0.2f * a + 0.12f * g.space + 0.18f * call.auraMorph);
-    g.grainOn = audible (g.grainLevel);
-    const FV grainRate = clamp (6.0f * grainMotion + 2.2f + 1.8f * b + 1.8f * call.internalMotion2, 1.6f, 18.0f);
-    g.grainStep = toDouble (grainRate) / splat (call.rate);
-
-    g.noiseLevel = clamp01 (0.28f * d + 0.18f * f + 0.12f * g.body + 0.26f * call.airTextureAmount + 0.1f * call.internalMotion3);
-    g.noiseOn = audible (g.noiseLevel);
-
-    g.breathLevel = clamp01 (0.34f * d + 0.18f * g.space + 0.12f * f + 0.14f * call.airTextureColor + 0.1f * call.env2Amount);
-    g.breathOn = audible (g.breathLevel);
+    if (reads (in::air | in::motion | in::aether | in::space))
+    {
+        g.grainLevel = clamp01 (0.22f * d + 0.22f * grainMotion + 0.2f * a + 0.12f * g.space + 0.18f * call.auraMorph);
+        g.grainOn = audible (g.grainLevel);
+    }
+    if (reads (in::motion | in::drift))
+    {
+        const FV grainRate = clamp (6.0f * grainMotion + 2.2f + 1.8f * b + 1.8f * call.internalMotion2, 1.6f, 18.0f);
+        g.grainStep = toDouble (grainRate) / splat (call.rate);
+    }
+    if (reads (in::air | in::motion | in::body))
+    {
+        g.noiseLevel = clamp01 (0.28f * d + 0.18f * f + 0.12f * g.body + 0.26f * call.airTextureAmount + 0.1f * call.internalMotion3);
+        g.noiseOn = audible (g.noiseLevel);
+    }
+    if (reads (in::air | in::space | in::motion))
+    {
+        g.breathLevel = clamp01 (0.34f * d + 0.18f * g.space + 0.12f * f + 0.14f * call.airTextureColor + 0.1f * call.env2Amount);
+        g.breathOn = audible (g.breathLevel);
+    }
 
     // The layers' factors that V alone sets, each as its layer writes it (for the layers the call runs).
     if (call.glow)
     {
-        g.glowSwayDepth = 0.04f * g.motion + 0.04f + 0.04f * g.drift;
-        g.glowFirstWeight = 0.03f * (1.0f - g.tone) + 0.03f;
-        g.glowSeventhWeight = 0.04f * g.air + 0.01f + 0.02f * g.drift;
+        if (reads (in::motion | in::drift))
+            g.glowSwayDepth = 0.04f * g.motion + 0.04f + 0.04f * g.drift;
+        if (reads (in::tone))
+            g.glowFirstWeight = 0.03f * (1.0f - g.tone) + 0.03f;
+        if (reads (in::air | in::drift))
+            g.glowSeventhWeight = 0.04f * g.air + 0.01f + 0.02f * g.drift;
     }
-    if (call.air)
+    if (call.air && reads (in::air | in::tone | in::motion))
     {
         const FV airColour = clamp01 (0.52f * call.airTextureColor + 0.3f * g.air + 0.08f * g.tone + 0.22f * S.shapedGlow);
         g.airFirstPole = 0.012f * airColour + 0.0018f + 0.0025f * g.motion;
@@ -888,58 +955,97 @@ void setScenes (LaneGroup& g, const TextureVoiceInput* in, const TextureCallValu
     }
     if (call.table)
     {
-        g.tablePitchFactor = 0.4f * g.tone + 0.5f + 0.25f * g.air;
-        g.tableSpread = minOf (1.0f, 1.65f * (0.3f * g.air + 0.42f * g.tone + 0.28f * g.aether + 0.16f * call.internalMotion2 - 0.34f));
-        g.tableDeltaFactor = 0.22f * g.motion + 0.35f;
-        g.tableColour = clamp (0.32f * g.tone + 0.72f + 0.24f * g.air - 0.08f * g.warmth, 0.45f, 1.35f);
+        if (reads (in::tone | in::air))
+            g.tablePitchFactor = 0.4f * g.tone + 0.5f + 0.25f * g.air;
+        if (reads (in::air | in::tone | in::aether))
+            g.tableSpread = minOf (1.0f, 1.65f * (0.3f * g.air + 0.42f * g.tone + 0.28f * g.aether + 0.16f * call.internalMotion2 - 0.34f));
+        if (reads (in::motion))
+            g.tableDeltaFactor = 0.22f * g.motion + 0.35f;
+        if (reads (in::tone | in::air | in::warmth))
+            g.tableColour = clamp (0.32f * g.tone + 0.72f + 0.24f * g.air - 0.08f * g.warmth, 0.45f, 1.35f);
     }
     if (call.harmonic)
     {
-        g.harmonicPitchFactor = 0.35f * g.tone + 0.75f + 0.22f * g.aether;
-        g.harmonicExponent = 1.0f + 1.4f * clamp01 (0.66f * call.harmonicTilt + 0.24f * g.air + 0.1f * g.tone);
-        g.harmonicSwayDepth = 0.18f * g.motion + 0.1f + 0.08f * call.internalMotion2;
-        g.harmonicSpread = minOf (1.0f, 1.55f * (0.34f * g.air + 0.34f * g.tone + 0.22f * g.aether + 0.12f * call.internalMotion1 - 0.3f));
-        g.harmonicColour = clamp (0.25f * g.air + 0.75f + 0.2f * g.tone - 0.08f * g.warmth, 0.55f, 1.35f);
+        if (reads (in::tone | in::aether))
+            g.harmonicPitchFactor = 0.35f * g.tone + 0.75f + 0.22f * g.aether;
+        if (reads (in::air | in::tone))
+            g.harmonicExponent = 1.0f + 1.4f * clamp01 (0.66f * call.harmonicTilt + 0.24f * g.air + 0.1f * g.tone);
+        if (reads (in::motion))
+            g.harmonicSwayDepth = 0.18f * g.motion + 0.1f + 0.08f * call.internalMotion2;
+        if (reads (in::air | in::tone | in::aether))
+            g.harmonicSpread = minOf (1.0f, 1.55f * (0.34f * g.air + 0.34f * g.tone + 0.22f * g.aether + 0.12f * call.internalMotion1 - 0.3f));
+        if (reads (in::air | in::tone | in::warmth))
+            g.harmonicColour = clamp (0.25f * g.air + 0.75f + 0.2f * g.tone - 0.08f * g.warmth, 0.55f, 1.35f);
     }
     if (call.grain)
     {
-        g.grainSpan = clamp (0.14f * g.space + 0.07f + 0.08f * g.air + 0.04f * grainMotion, 0.04f, 0.28f);
-        g.grainSpread = minOf (1.0f, 1.7f * (0.3f * g.air + 0.26f * g.tone + 0.24f * grainMotion + 0.2f * call.internalMotion2 - 0.33f));
-        g.grainStagger = toDouble (0.026f * g.space + 0.014f + 0.014f * grainMotion);
-        g.grainColour = clamp (0.2f * g.air + 0.74f + 0.18f * g.tone - 0.06f * g.warmth, 0.6f, 1.38f);
+        if (reads (in::space | in::air | in::motion))
+            g.grainSpan = clamp (0.14f * g.space + 0.07f + 0.08f * g.air + 0.04f * grainMotion, 0.04f, 0.28f);
+        if (reads (in::air | in::tone | in::motion))
+            g.grainSpread = minOf (1.0f, 1.7f * (0.3f * g.air + 0.26f * g.tone + 0.24f * grainMotion + 0.2f * call.internalMotion2 - 0.33f));
+        if (reads (in::space | in::motion))
+            g.grainStagger = toDouble (0.026f * g.space + 0.014f + 0.014f * grainMotion);
+        if (reads (in::air | in::tone | in::warmth))
+            g.grainColour = clamp (0.2f * g.air + 0.74f + 0.18f * g.tone - 0.06f * g.warmth, 0.6f, 1.38f);
     }
     if (call.noise)
     {
-        g.noiseFirstPole = 0.01f * g.air + 0.0018f + 0.004f * g.motion;
-        g.noiseSecondPole = 0.018f * g.tone + 0.01f + 0.008f * g.air;
-        g.noiseColour = clamp (0.22f * g.tone + 0.74f + 0.24f * g.air - 0.1f * g.warmth, 0.5f, 1.38f);
+        if (reads (in::air | in::motion))
+            g.noiseFirstPole = 0.01f * g.air + 0.0018f + 0.004f * g.motion;
+        if (reads (in::tone | in::air))
+            g.noiseSecondPole = 0.018f * g.tone + 0.01f + 0.008f * g.air;
+        if (reads (in::tone | in::air | in::warmth))
+            g.noiseColour = clamp (0.22f * g.tone + 0.74f + 0.24f * g.air - 0.1f * g.warmth, 0.5f, 1.38f);
     }
     if (call.breath)
     {
-        g.breathFirstPole = 0.015f * g.air + 0.008f + 0.006f * g.motion;
-        g.breathDrive = 0.35f * g.air + 0.55f + 0.18f * g.space;
-        g.breathSecondPole = 0.0045f * g.space + 0.0016f + 0.002f * g.motion;
-        g.breathColour = clamp (0.26f * g.air + 0.76f + 0.16f * g.space + 0.1f * g.tone, 0.6f, 1.36f);
+        if (reads (in::air | in::motion))
+            g.breathFirstPole = 0.015f * g.air + 0.008f + 0.006f * g.motion;
+        if (reads (in::air | in::space))
+            g.breathDrive = 0.35f * g.air + 0.55f + 0.18f * g.space;
+        if (reads (in::space | in::motion))
+            g.breathSecondPole = 0.0045f * g.space + 0.0016f + 0.002f * g.motion;
+        if (reads (in::air | in::space | in::tone))
+            g.breathColour = clamp (0.26f * g.air + 0.76f + 0.16f * g.space + 0.1f * g.tone, 0.6f, 1.36f);
     }
-    g.breathSwayRate = 0.18f * g.motion + 0.33f;
+    if (reads (in::motion))
+        g.breathSwayRate = 0.18f * g.motion + 0.33f;
 }
 
-// Whether a and b hold the same bits in every lane.
-HALMO_LANES_INLINE bool sameBits (DV a, DV b) noexcept
+// Reads the inputs of the group's lanes that may have moved since the group last read them (every
+// input on its first reading in the call, the call's moving ones after that) and sets anew the
+// factors of those whose bits differ. An input outside the moving ones is the same for every voice
+// of the call, from its first sample to its last, so that what a lane read first holds for any voice.
+void takeInputs (LaneGroup& g, const TextureVoiceInput* in, const TextureCallValues& call, const MacroScene& S) noexcept
 {
-#if defined(HALMO_TEXTURE_KERNEL_WIDE) && HALMO_TEXTURE_KERNEL_WIDE == 16
-    return (_mm512_cmpneq_epi64_mask (_mm512_castpd_si512 (a.lo), _mm512_castpd_si512 (b.lo))
-            | _mm512_cmpneq_epi64_mask (_mm512_castpd_si512 (a.hi), _mm512_castpd_si512 (b.hi)))
-           == 0;
-#elif defined(HALMO_TEXTURE_KERNEL_WIDE)
-    const __m256i same = _mm256_and_si256 (_mm256_cmpeq_epi64 (_mm256_castpd_si256 (a.lo), _mm256_castpd_si256 (b.lo)),
-                                           _mm256_cmpeq_epi64 (_mm256_castpd_si256 (a.hi), _mm256_castpd_si256 (b.hi)));
-    return _mm256_movemask_epi8 (same) == -1;
-#else
-    const __m128i same = _mm_and_si128 (_mm_cmpeq_epi32 (_mm_castpd_si128 (a.lo), _mm_castpd_si128 (b.lo)),
-                                        _mm_cmpeq_epi32 (_mm_castpd_si128 (a.hi), _mm_castpd_si128 (b.hi)));
-    return _mm_movemask_epi8 (same) == 0xFFFF;
-#endif
+    const TextureInputs all = textureInput::all;
+    const TextureInputs read = g.inputsRead ? g.movingInputs : all;
+    TextureInputs moved = g.inputsRead ? 0 : all;
+    const auto take = [&] (FV& kept, auto field, TextureInputs input)
+    {
+        if ((read & input) == 0)
+            return;
+        const FV value = inputValues (in, field);
+        if (! sameBits (kept, value))
+            moved |= input;
+        kept = value;
+    };
+    namespace ti = textureInput;
+    take (g.aether, &MacroScene::shapedAether, ti::aether);
+    take (g.drift, &MacroScene::shapedDrift, ti::drift);
+    take (g.tone, &MacroScene::shapedTone, ti::tone);
+    take (g.air, &MacroScene::shapedAir, ti::air);
+    take (g.motion, &MacroScene::shapedMotion, ti::motion);
+    take (g.body, &MacroScene::shapedBody, ti::body);
+    take (g.space, &MacroScene::shapedSpace, ti::space);
+    take (g.warmth, &MacroScene::shapedWarmth, ti::warmth);
+    take (g.auraOffset, &TextureGainOffsets::aura, ti::auraOffset);
+    take (g.glowOffset, &TextureGainOffsets::glow, ti::glowOffset);
+    take (g.airOffset, &TextureGainOffsets::air, ti::airOffset);
+    take (g.normaliserOffset, &TextureGainOffsets::normaliser, ti::normaliserOffset);
+    g.inputsRead = true;
+    if (moved != 0)
+        setFactors (g, moved, call, S);
 }
 
 // Rotors are filled member by member: a whole-struct copy goes through the stack in wide moves
@@ -1027,16 +1133,21 @@ public:
             g.samplesToReseed = (reseed ? SideBySideTextures::reseedInterval : g.samplesToReseed) - 1;
         }
         slowDrift = g.driftStill ? splat (0.0f) : gatherEach (g, &SynthVoice::slowDrift);
-        if (g.steady)
+        if (g.pitchesHeld)
         {
-            auto& kept = g.steadySteps;
-            pitch = kept.pitch;
-            if (! kept.valid || std::memcmp (&kept.motionSignal, &x, sizeof (float)) != 0)
-                keepSteadySteps();
+            pitch = g.heldPitch;
+            pitchStep = g.heldPitchStep;
         }
         else
         {
             pitch = gatherEach (g, &SynthVoice::currentPitch);
+            pitchStep = pitchStepOf();
+        }
+        if (g.steady)
+        {
+            const auto& kept = g.steadySteps;
+            if (! kept.valid || std::memcmp (&kept.motionSignal, &x, sizeof (float)) != 0)
+                keepSteadySteps();
         }
         filterFollower = g.filterRow != nullptr ? load (g.filterRow) : gatherEach (g, &SynthVoice::filterFollower);
         brightnessFollower = g.brightnessRow != nullptr ? load (g.brightnessRow) : gatherEach (g, &SynthVoice::brightnessFollower);
@@ -1051,12 +1162,11 @@ public:
     FV render (FV amp) noexcept
     {
         const auto& kept = g.steadySteps;
-        const DV pitchStep = g.steady ? kept.pitchStep : pitchStepOf();
         if (call.sub)
-            advance (g.subPhase, g.steady ? kept.sub : subStepOf (pitchStep), live);
+            advance (g.subPhase, g.steady ? kept.sub : subStepOf(), live);
         if (call.shimmer)
         {
-            const DV step = g.steady ? kept.shimmer : shimmerStepOf (pitchStep);
+            const DV step = g.steady ? kept.shimmer : shimmerStepOf();
             const MV wrapped = advance (g.shimmerPhase, step, live);
             if (g.steady)
             {
@@ -1159,18 +1269,18 @@ public:
     }
 
 private:
-    // The phase steps of a sample, from the pitches, the slow drift and the motion signal.
+    // The phase steps of a sample, from the pitches (and their step), the slow drift and the motion signal.
     HALMO_LANES_INLINE DV pitchStepOf() const noexcept { return pitch * call.radiansPerHz; }
-    HALMO_LANES_INLINE DV subStepOf (DV pitchStep) const noexcept { return 0.5 * pitchStep; }
-    HALMO_LANES_INLINE DV shimmerStepOf (DV pitchStep) const noexcept
+    HALMO_LANES_INLINE DV subStepOf() const noexcept { return 0.5 * pitchStep; }
+    HALMO_LANES_INLINE DV shimmerStepOf() const noexcept
     {
         return g.shimmerFactor * pitchStep * static_cast<double> (1.0f + 0.006f * x);
     }
-    HALMO_LANES_INLINE DV tableStepOf (DV pitchStep) const noexcept
+    HALMO_LANES_INLINE DV tableStepOf() const noexcept
     {
         return g.tablePitchFactor * pitchStep * (0.003f * call.slowDriftAmount * slowDrift + 0.006f * x + 1.0f);
     }
-    HALMO_LANES_INLINE DV tableDeltaOf (DV pitchStep) const noexcept { return g.tableDeltaFactor * pitchStep; }
+    HALMO_LANES_INLINE DV tableDeltaOf() const noexcept { return g.tableDeltaFactor * pitchStep; }
     HALMO_LANES_INLINE DV harmonicFrequencyOf() const noexcept { return g.harmonicPitchFactor * pitch; }
     HALMO_LANES_INLINE DV harmonicStepOf (DV frequency) const noexcept
     {
@@ -1185,15 +1295,14 @@ private:
     void keepSteadySteps() noexcept
     {
         auto& kept = g.steadySteps;
-        kept.pitchStep = pitchStepOf();
         if (call.sub)
-            kept.sub = subStepOf (kept.pitchStep);
+            kept.sub = subStepOf();
         if (call.shimmer)
-            kept.shimmer = shimmerStepOf (kept.pitchStep);
+            kept.shimmer = shimmerStepOf();
         if (call.table)
         {
-            kept.table = tableStepOf (kept.pitchStep);
-            kept.tableDelta = tableDeltaOf (kept.pitchStep);
+            kept.table = tableStepOf();
+            kept.tableDelta = tableDeltaOf();
         }
         if (call.harmonic)
         {
@@ -1281,7 +1390,6 @@ private:
         const FV ratio1 = character.ratio1Base + character.ratio1Slope * shape;
         const FV ratio2 = character.ratio2Base + character.ratio2Slope * shape;
 
-        const DV pitchStep = g.steady ? g.steadySteps.pitchStep : pitchStepOf();
         advance (g.sinePhase, pitchStep * ratio1, on);
         advance (g.auraPhaseA, pitchStep * ratio2, on);
 
@@ -1301,7 +1409,7 @@ private:
         if (! any (on))
             return splat (0.0f);
 
-        advance (g.glowPhase, g.steady ? g.steadySteps.pitchStep : pitchStepOf(), on);
+        advance (g.glowPhase, pitchStep, on);
         const FV theta = toFloat (g.glowPhase);
 
         const FV mm = clamp ((0.45f * call.slowDriftAmount + 0.55f) * slowDrift + 0.85f * gm, -1.0f, 1.0f);
@@ -1376,8 +1484,7 @@ private:
         if (! any (on))
             return splat (0.0f);
 
-        const DV pitchStep = g.steady ? g.steadySteps.pitchStep : pitchStepOf();
-        advance (g.tablePhase, g.steady ? g.steadySteps.table : tableStepOf (pitchStep), on);
+        advance (g.tablePhase, g.steady ? g.steadySteps.table : tableStepOf(), on);
 
         const FV swaySine = g.steady ? sineOf (g.tableSway)
                                      : sinSingle (1.5f * g.seed + (0.45f * call.internalMotion2 + 0.7f) * g.auraPhaseB);
@@ -1391,7 +1498,7 @@ private:
         if (any (spreadOn))
         {
             const FV o = clamp01 (0.08f * x + e);
-            const DV delta = g.steady ? g.steadySteps.tableDelta : tableDeltaOf (pitchStep);
+            const DV delta = g.steady ? g.steadySteps.tableDelta : tableDeltaOf();
             const FV spread = wavetableRead (tables, g.tablePhase - delta, o) + wavetableRead (tables, g.tablePhase + delta, o);
             f = select (spreadOn, f + ((spread + f) / 3.0f - f) * spreadAmount, f);
         }
@@ -1672,7 +1779,7 @@ private:
     const lanes::SinCos& msTerms;
     const WavetableQuads& quads;
     bool reseed = false;
-    DV pitch;
+    DV pitch, pitchStep;
     FV slowDrift, filterFollower, brightnessFollower;
 };
 
@@ -1684,7 +1791,7 @@ public:
     static_assert (maxGroups * laneCount <= SideBySideTextures::maxVoices, "the texture phase row holds every group's lanes");
 
     void beginCall (SynthVoice* const* voices, int count, const TextureCallValues& callValues, const MacroScene& scene, bool voiceScenesVary,
-                    bool modulationOff, TexturePhaseSharing sharing, TextureFollowerRows followers, SharedVoiceRows voiceRows,
+                    TextureInputs movingInputs, bool modulationOff, TexturePhaseSharing sharing, TextureFollowerRows followers, SharedVoiceRows voiceRows,
                     double* texturePhases) noexcept
     {
         call = &callValues;
@@ -1695,9 +1802,10 @@ public:
 
         // The rotors hold for the whole call or not at all, so that how the voices fall into groups
         // changes no lane's value.
-        bool steady = modulationOff && ! scenesVary;
+        bool pitchesHeld = true;
         for (int i = 0; i < count; ++i)
-            steady = steady && voices[i]->currentPitch == voices[i]->targetPitch;
+            pitchesHeld = pitchesHeld && voices[i]->currentPitch == voices[i]->targetPitch;
+        const bool steady = modulationOff && ! scenesVary && pitchesHeld;
 
         std::array<TextureVoiceInput, laneCount> callInputs;
         callInputs.fill ({ &scene, {}, 0.0f });
@@ -1739,8 +1847,11 @@ public:
             g.variationSine = toFloat (variationTerm.sine);
             g.variationCosine = toFloat (variationTerm.cosine);
 
+            g.textureStep = splat (callValues.texturePhaseStep) * (1.0f + 0.35f * g.rateVariation);
+            g.movingInputs = movingInputs;
+            g.inputsRead = false;
             if (! scenesVary)
-                setScenes (g, callInputs.data(), callValues, scene);
+                takeInputs (g, callInputs.data(), callValues, scene);
 
             g.harmonicPartials.valid = false; // it points into the call's values
             for (auto& kept : g.grainQuads)
@@ -1760,8 +1871,14 @@ public:
             g.brightnessRow = fromRows ? followers.brightness + n * laneCount : nullptr;
             g.filterRow = fromRows ? followers.filter + n * laneCount : nullptr;
             g.steadySteps.valid = false;
-            if (steady)
-                g.steadySteps.pitch = gatherDouble (g, &SynthVoice::currentPitch);
+            g.pitchesHeld = true;
+            for (int i = 0; i < g.count; ++i)
+                g.pitchesHeld = g.pitchesHeld && g.voices[(size_t) i]->currentPitch == g.voices[(size_t) i]->targetPitch;
+            if (g.pitchesHeld)
+            {
+                g.heldPitch = gatherDouble (g, &SynthVoice::currentPitch);
+                g.heldPitchStep = g.heldPitch * callValues.radiansPerHz;
+            }
         }
         // Past the groups the row holds no voice, but stays a number for whoever reads it whole.
         std::fill (texturePhases + groupCount * laneCount, texturePhases + SideBySideTextures::maxVoices, 0.0);
@@ -1796,7 +1913,7 @@ public:
             if (liveBits == allLaneBits)
             {
                 if (scenesVary)
-                    setScenes (g, inputs + first, *call, *callScene);
+                    takeInputs (g, inputs + first, *call, *callScene);
                 const FV amp = ampEnvelopes (inputs + first);
                 store (textures + first, GroupSample (g, maskOfBits (liveBits), *call, *callScene, motionSignal, motionTerms, *quads).render (amp));
                 continue;
@@ -1814,7 +1931,7 @@ public:
                 std::array<TextureVoiceInput, laneCount> laneInputs;
                 for (int i = 0; i < laneCount; ++i)
                     laneInputs[(size_t) i] = inputs[inputOf[i]];
-                setScenes (g, laneInputs.data(), *call, *callScene);
+                takeInputs (g, laneInputs.data(), *call, *callScene);
             }
             const FV amp = floatsOf ([inputs, &inputOf] (int i) { return inputs[inputOf[i]].ampEnvelope; });
 
@@ -1888,10 +2005,10 @@ void destroyBatch (void* batch) noexcept
 }
 
 void beginCall (void* batch, SynthVoice* const* voices, int count, const TextureCallValues& call, const MacroScene& callScene, bool scenesVary,
-                bool modulationOff, TexturePhaseSharing sharing, TextureFollowerRows followers, SharedVoiceRows voiceRows,
+                TextureInputs movingInputs, bool modulationOff, TexturePhaseSharing sharing, TextureFollowerRows followers, SharedVoiceRows voiceRows,
                 double* texturePhases) noexcept
 {
-    static_cast<Batch*> (batch)->beginCall (voices, count, call, callScene, scenesVary, modulationOff, sharing, followers, voiceRows,
+    static_cast<Batch*> (batch)->beginCall (voices, count, call, callScene, scenesVary, movingInputs, modulationOff, sharing, followers, voiceRows,
                                             texturePhases);
 }
 

@@ -75,6 +75,20 @@ struct TextureGainOffsets
     float aura = 0.0f, glow = 0.0f, air = 0.0f, normaliser = 0.0f;
 };
 
+// A set of the inputs of a voice's texture sample that may differ from voice to voice: the fields
+// of its scene V that the layers read and its gain offsets, one bit each.
+using TextureInputs = unsigned;
+
+namespace textureInput
+{
+enum : TextureInputs
+{
+    aether = 1u << 0, drift = 1u << 1, tone = 1u << 2, air = 1u << 3, motion = 1u << 4, body = 1u << 5, space = 1u << 6, warmth = 1u << 7,
+    auraOffset = 1u << 8, glowOffset = 1u << 9, airOffset = 1u << 10, normaliserOffset = 1u << 11,
+    all = (1u << 12) - 1
+};
+} // namespace textureInput
+
 // The aura's two wave shapes and their pitch ratios for each character: shape A runs at ratio 2,
 // shape B at ratio 1, each ratio base + slope x the aura's shape value. One table for the
 // one-voice form and the lanes, so the characters cannot drift apart.

@@ -10,6 +10,7 @@
 #include "engine/VoiceControlLanes.h"
 #include "engine/VoiceNoise.h"
 #include "engine/VoiceRouteLanes.h"
+#include "engine/VoiceScene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -273,7 +274,8 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
         if (heldVoiceControl.holding())
             followers = { heldVoiceControl.brightnessFollowers(), heldVoiceControl.filterFollowers() };
         sideBySideTextures.beginCall (textureVoices.data(), callVoiceCount, call.sources.textures, call.scene, ! call.voiceRoutes.empty(),
-                                       call.modulationOff, sharing, followers, heldVoiceRows.rows());
+                                       engine::textureInputsMovedBy (call.voiceRoutes), call.modulationOff, sharing, followers,
+                                       heldVoiceRows.rows());
     }
     std::array<int, numVoices> soundingCallIndex {};
     std::array<engine::TextureVoiceInput, numVoices> textureInputs;

@@ -112,6 +112,27 @@ MacroScene scatterScene (const MacroScene& base, juce::Random& random, float spr
         *value = juce::jlimit (0.0f, 1.0f, *value + spread * (random.nextFloat() - 0.5f));
     return scene;
 }
+
+// A processor whose texture settings lie between 0.3 and 0.9 (the aura rate at 0.1), so that every
+// layer sounds.
+std::unique_ptr<QuoraneHalmoAudioProcessor> processorWithEveryLayer (juce::Random& random)
+{
+    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
+    processor->prepareToPlay (sampleRate, 512);
+    setTextureSettings (processor->settings, [&] { return 0.3f + 0.6f * random.nextFloat(); });
+    processor->settings.auraRate = 0.1f;
+    return processor;
+}
+
+// The forms of the kernel this processor runs.
+std::vector<engine::InstructionSet> supportedSets()
+{
+    std::vector<engine::InstructionSet> sets;
+    for (auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
+        if (engine::instructionSetSupported (set))
+            sets.push_back (set);
+    return sets;
+}
 } // namespace
 
 TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
@@ -262,7 +283,7 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
                 const auto rows = sets[k].followerRows ? engine::TextureFollowerRows { brightnessRow, filterRow } : engine::TextureFollowerRows {};
                 if (sets[k].voiceRows)
                     voiceRows[k].beginCall (voices[k].data(), callCount);
-                textures[k]->beginCall (voices[k].data(), callCount, call, callScene, c.ownScenes, c.steady, sets[k].sharing, rows,
+                textures[k]->beginCall (voices[k].data(), callCount, call, callScene, c.ownScenes, engine::textureInput::all, c.steady, sets[k].sharing, rows,
                                         voiceRows[k].rows());
             }
 
@@ -360,6 +381,153 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
     }
 }
 
+// With voice routes the lanes read afresh each sample only the inputs the call's routes can move,
+// and set anew only the factors whose inputs' bits moved; everything else holds from the call's
+// first sample. Voices render through one call whose moving inputs are named, and beside them
+// through one call per sample (every input read and every factor set at the call's start): the two
+// give the same bits throughout, and match the plain form. Each input moves alone once (a factor
+// that reads it but is not set anew when it moves shows there), then together as the render's
+// routes move them; scenes ride across the layers' audibility and jump to the ends, offsets past them, and
+// one voice is silent from the first sample, its lane reading another voice's inputs until it sounds.
+// One voice glides through the call, so that its lanes read its pitch each sample while the other
+// groups keep theirs.
+TEST (TextureBatch, MovingInputsMatchAFullReadEverySample)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::Random random (20261217);
+    auto processor = processorWithEveryLayer (random);
+    auto& s = processor->settings;
+    const MacroScene callScene = processor->computeMacroScene();
+
+    namespace in = engine::textureInput;
+    struct Case
+    {
+        const char* what;
+        engine::TextureInputs moving;
+        int voices, character;
+        bool jumps = false; // inputs jump to 0, 1, -0 and 5e-4 (scenes) or up to 1.3 either way (offsets)
+    };
+    const Case cases[] = {
+        { "aether alone", in::aether, 5, 0 },
+        { "drift alone", in::drift, 5, 1 },
+        { "tone alone", in::tone, 5, 2 },
+        { "air alone", in::air, 5, 3 },
+        { "motion alone", in::motion, 5, 0 },
+        { "body alone", in::body, 5, 1 },
+        { "space alone", in::space, 5, 2 },
+        { "warmth alone", in::warmth, 5, 3 },
+        { "aura offset alone", in::auraOffset, 5, 0 },
+        { "glow offset alone", in::glowOffset, 5, 0 },
+        { "air offset alone", in::airOffset, 5, 0 },
+        { "normaliser offset alone", in::normaliserOffset, 5, 0 },
+        { "space and warmth with their offsets, sixteen voices", in::space | in::warmth | in::auraOffset | in::glowOffset, 16, 0 },
+        { "every input, jumping, nine voices", in::all, 9, 2, true },
+        { "tone, air and motion, jumping, one voice", in::tone | in::air | in::motion | in::airOffset, 1, 3, true },
+    };
+
+    const auto sets = supportedSets();
+
+    const float jumpsTo[] = { 0.0f, 1.0f, -0.0f, 5e-4f };
+    for (const auto& c : cases)
+    {
+        s.auraCharacter = c.character;
+        const auto call = engine::makeTextureCallValues (s, callScene, chooseRenderTier (0, c.voices), 0.3f, 0.2f, sampleRate);
+        std::vector<SynthVoice> plain ((size_t) c.voices);
+        for (auto& voice : plain)
+            scatterVoice (voice, random, 55.0 * std::pow (2.0, 6.0 * random.nextDouble()));
+        plain[0].targetPitch = 1.5 * plain[0].currentPitch; // the first voice glides, sample by sample
+
+        // The inputs of voice v at a sample: the moving ones swing around the call's, each voice at
+        // its own pace; the others are the call's scene and no offsets for every voice.
+        const auto inputsAt = [&] (int v, int sample, MacroScene& scene, engine::TextureGainOffsets& offsets)
+        {
+            scene = callScene;
+            offsets = {};
+            int k = 0;
+            const auto move = [&] (float& value, engine::TextureInputs input, float low, float high)
+            {
+                ++k;
+                if ((c.moving & input) == 0)
+                    return;
+                const float swing = 0.5f + 0.5f * std::sin (0.05f * (float) sample * (1.0f + 0.1f * (float) v) + (float) k);
+                value = c.jumps && (sample + v + k) % 7 == 0 ? (low < 0.0f ? 1.3f * (2.0f * swing - 1.0f) * high : jumpsTo[(sample + k) % 4])
+                                                              : low + (high - low) * swing;
+            };
+            move (scene.shapedAether, in::aether, 0.0f, 1.0f);
+            move (scene.shapedDrift, in::drift, 0.0f, 1.0f);
+            move (scene.shapedTone, in::tone, 0.0f, 1.0f);
+            move (scene.shapedAir, in::air, 0.0f, 1.0f);
+            move (scene.shapedMotion, in::motion, 0.0f, 1.0f);
+            move (scene.shapedBody, in::body, 0.0f, 1.0f);
+            move (scene.shapedSpace, in::space, 0.0f, 1.0f);
+            move (scene.shapedWarmth, in::warmth, 0.0f, 1.0f);
+            move (offsets.aura, in::auraOffset, -1.0f, 1.0f);
+            move (offsets.glow, in::glowOffset, -1.0f, 1.0f);
+            move (offsets.air, in::airOffset, -1.0f, 1.0f);
+            move (offsets.normaliser, in::normaliserOffset, -1.0f, 1.0f);
+        };
+
+        for (auto set : sets)
+        {
+            std::vector<SynthVoice> moving = plain, full = plain, reference = plain;
+            std::vector<SynthVoice*> movingVoices, fullVoices;
+            for (int v = 0; v < c.voices; ++v)
+                movingVoices.push_back (&moving[(size_t) v]), fullVoices.push_back (&full[(size_t) v]);
+            engine::SideBySideTextures movingLanes (set), fullLanes (set);
+            movingLanes.beginCall (movingVoices.data(), c.voices, call, callScene, true, c.moving, false);
+
+            const int silentUntil = 40; // the last voice sounds from here on
+            for (int sample = 0; sample < 200; ++sample)
+            {
+                std::vector<MacroScene> scenes ((size_t) c.voices);
+                std::vector<engine::TextureVoiceInput> inputs ((size_t) c.voices);
+                bool sounding[engine::SideBySideTextures::maxVoices] {};
+                std::vector<float> expected ((size_t) c.voices);
+                const float ms = 0.3f * std::sin (0.01f * (float) sample);
+                for (int v = 0; v < c.voices; ++v)
+                {
+                    const auto i = (size_t) v;
+                    inputsAt (v, sample, scenes[i], inputs[i].offsets);
+                    inputs[i].voiceScene = &scenes[i];
+                    inputs[i].ampEnvelope = 0.5f + 0.4f * std::sin (0.01f * (float) (sample + 30 * v));
+                    for (auto* voice : { &reference[i], &moving[i], &full[i] })
+                    {
+                        if (v == 0)
+                            voice->currentPitch += 0.01 * (voice->targetPitch - voice->currentPitch);
+                        voice->slowDrift = 0.4f * std::sin (0.002f * (float) sample + (float) v);
+                        voice->brightnessFollower = 0.5f + 0.5f * std::sin (0.02f * (float) sample + (float) v);
+                        voice->filterFollower = 0.5f + 0.5f * std::cos (0.03f * (float) sample + (float) v);
+                    }
+                    sounding[i] = c.voices == 1 || v < c.voices - 1 || sample >= silentUntil;
+                    if (sounding[i])
+                        expected[i] = engine::renderTextures (reference[i], call, callScene, scenes[i], inputs[i].offsets, ms, inputs[i].ampEnvelope);
+                }
+
+                std::vector<float> movingOut ((size_t) c.voices), fullOut ((size_t) c.voices);
+                movingLanes.render (sounding, inputs.data(), ms, movingOut.data());
+                fullLanes.beginCall (fullVoices.data(), c.voices, call, callScene, true, c.moving, false);
+                fullLanes.render (sounding, inputs.data(), ms, fullOut.data());
+                fullLanes.endCall();
+                for (int v = 0; v < c.voices; ++v)
+                    if (sounding[(size_t) v])
+                    {
+                        ASSERT_TRUE (sameBits (movingOut[(size_t) v], fullOut[(size_t) v]))
+                            << c.what << ", set " << (int) set << ", voice " << v << ", sample " << sample;
+                        ASSERT_NEAR (movingOut[(size_t) v], expected[(size_t) v], textureTolerance (expected[(size_t) v]))
+                            << c.what << ", set " << (int) set << ", voice " << v << ", sample " << sample;
+                    }
+            }
+            movingLanes.endCall();
+            for (int v = 0; v < c.voices; ++v)
+            {
+                ASSERT_TRUE (sameTextureState (moving[(size_t) v], full[(size_t) v])) << c.what << ", voice " << v;
+                ASSERT_TRUE (sameTextureState (moving[(size_t) v], reference[(size_t) v])) << c.what << ", voice " << v;
+                ASSERT_TRUE (sameBits (moving[(size_t) v].textureSmoothed, full[(size_t) v].textureSmoothed)) << c.what << ", voice " << v;
+            }
+        }
+    }
+}
+
 // Lanes kept from call to call hold what they worked out before (the sines of the rotors' steps,
 // the table rows of the grain reads) for as long as its inputs hold. Held voices render through one
 // set of lanes across calls whose notes, glides and settings change in between, and through a
@@ -368,11 +536,8 @@ TEST (TextureBatch, LanesKeptAcrossCallsMatchFreshLanes)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::Random random (20261215);
-    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    processor->prepareToPlay (sampleRate, 512);
+    auto processor = processorWithEveryLayer (random);
     auto& s = processor->settings;
-    setTextureSettings (s, [&] { return 0.3f + 0.6f * random.nextFloat(); });
-    s.auraRate = 0.1f;
 
     constexpr int voiceCount = 16;
     std::vector<SynthVoice> voices (voiceCount);
@@ -400,10 +565,7 @@ TEST (TextureBatch, LanesKeptAcrossCallsMatchFreshLanes)
         { "the sample rate moves", [] (std::vector<SynthVoice>&, PresetRecord&, double& rate) { rate = 96000.0; } },
     };
 
-    std::vector<engine::InstructionSet> sets;
-    for (auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
-        if (engine::instructionSetSupported (set))
-            sets.push_back (set);
+    const auto sets = supportedSets();
 
     for (auto set : sets)
     {
@@ -425,8 +587,8 @@ TEST (TextureBatch, LanesKeptAcrossCallsMatchFreshLanes)
             for (int v = 0; v < voiceCount; ++v)
                 keptVoices[(size_t) v] = &kept[(size_t) v], freshVoices[(size_t) v] = &fresh[(size_t) v];
             engine::SideBySideTextures freshLanes (set);
-            keptLanes.beginCall (keptVoices.data(), voiceCount, keptCall, scene, false, true);
-            freshLanes.beginCall (freshVoices.data(), voiceCount, freshCall, scene, false, true);
+            keptLanes.beginCall (keptVoices.data(), voiceCount, keptCall, scene, false, 0, true);
+            freshLanes.beginCall (freshVoices.data(), voiceCount, freshCall, scene, false, 0, true);
 
             std::array<engine::TextureVoiceInput, voiceCount> inputs {};
             bool sounding[voiceCount];

@@ -488,7 +488,7 @@ TEST (VoiceRender, OutputLanesHeldForACallMatchEachVoiceFinishedAlone)
                     std::array<SynthVoice*, Processor::numVoices> callOrder {};
                     for (int v = 0; v < count; ++v)
                         callOrder[(size_t) v] = &p.voices[(size_t) v];
-                    p.sideBySideTextures.beginCall (callOrder.data(), count, call.sources.textures, call.scene, false, call.modulationOff, {});
+                    p.sideBySideTextures.beginCall (callOrder.data(), count, call.sources.textures, call.scene, false, 0, call.modulationOff, {});
                     for (int v = 0; v < count; ++v)
                         if (p.voices[(size_t) v].active)
                             p.voices[(size_t) v].texturePhase = -100.0;
