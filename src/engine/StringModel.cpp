@@ -30,21 +30,36 @@ ModelRecords buildModelRecords (const ModelInputs& in) noexcept
 void buildModelCoefficients (ModelCoefficients& k, const ModelInputs& in, const ModelRecords& records, float lfo1, float lfo2,
                              int modeCount) noexcept
 {
+    buildExciterCoefficients (k.exciter, records.exciterType, records.exciter, in.shapedMotion);
+    buildStillBodyCoefficients (k.body, records.body, records.exciter, in);
+    buildStillLoopCoefficients (k.loop, records.strings, records.body, records.exciter, k.body, in);
+    moveModelCoefficients (k, in, records, lfo1, lfo2, modeCount);
+}
+
+void moveModelCoefficients (ModelCoefficients& k, const ModelInputs& in, const ModelRecords& records, float lfo1, float lfo2,
+                            int modeCount) noexcept
+{
     k.stretch = stretch (records.exciter, lfo2);
-    buildExciterCoefficients (k.exciter, records.exciterType, records.exciter, k.stretch, in.shapedMotion);
-    buildBodyCoefficients (k.body, records.body, records.exciter, records.strings, in, k.stretch, lfo1, lfo2, modeCount);
-    buildLoopCoefficients (k.loop, records.strings, records.body, records.exciter, k.body, in, k.stretch);
+    k.exciter.toneRate = exciterToneRate (records.exciter, k.stretch);
+    moveBodyCoefficients (k.body, records.body, records.exciter, records.strings, in, k.stretch, lfo1, lfo2, modeCount);
+    moveLoopCoefficients (k.loop, records.strings, records.body, records.exciter, k.body, k.stretch);
 }
 
 void ModelCoefficientCache::rebuild (const ModelInputs& in, const ModelRecords& records, const SampleInputs& sample,
                                      std::uint64_t& stamps) noexcept
 {
+    // Records of the build the coefficients hold were gathered from the same inputs: only the
+    // LFOs or the mode count moved, and only their part is built again.
+    const bool sameRecords = currentStamp != 0 && records.build != 0 && records.build == recordsBuild;
     currentStamp = ++stamps;
     recordsBuild = records.build;
     lfo1 = sample.lfo1;
     lfo2 = sample.lfo2;
     modeCount = sample.modeCount;
-    buildModelCoefficients (coefficients, in, records, lfo1, lfo2, modeCount);
+    if (sameRecords)
+        moveModelCoefficients (coefficients, in, records, lfo1, lfo2, modeCount);
+    else
+        buildModelCoefficients (coefficients, in, records, lfo1, lfo2, modeCount);
 }
 
 bool VoiceModelCache::holdFor (std::uint64_t recordsBuild, const SynthVoice& voice, double rate) const noexcept

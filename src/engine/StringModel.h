@@ -61,12 +61,19 @@ struct ModelCoefficients
     LoopCoefficients loop {};
 };
 
+// A whole build: the part the records alone decide, then the moving part below.
 void buildModelCoefficients (ModelCoefficients& out, const ModelInputs& in, const ModelRecords& records, float lfo1, float lfo2,
                              int modeCount) noexcept;
 
+// The part that LFO 1 and 2 and the mode count move (B, the exciter's tone rate, and the moving
+// parts of body and loop), built again over `out`, which must hold a build of the same inputs and
+// records for any LFO values and mode count: the result is bit for bit a whole build's.
+void moveModelCoefficients (ModelCoefficients& out, const ModelInputs& in, const ModelRecords& records, float lfo1, float lfo2,
+                            int modeCount) noexcept;
+
 // The model coefficients of the last records, LFO values and mode count seen. While the LFOs move
-// they are rebuilt once per sample and shared by every voice of that sample; what each voice adds
-// (VoiceModelCache) does not follow the LFOs and stays kept.
+// their moving part is rebuilt once per sample and shared by every voice of that sample; what each
+// voice adds (VoiceModelCache) does not follow the LFOs and stays kept.
 class ModelCoefficientCache
 {
 public:
