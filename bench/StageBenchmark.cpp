@@ -101,8 +101,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
     if (! call.tier.modelAndLayersOff)
     {
         p.prepareStringModelForCall (call.scene);
-        if (call.voiceRoutes.empty())
-            p.holdStringModelLanes (callVoices.data(), callVoiceCount, call.modulationOff);
+        p.holdStringModelLanes (callVoices.data(), callVoiceCount, call.modulationOff, ! call.voiceRoutes.empty());
     }
 
     p.holdVoiceControl (call, callVoices.data(), callVoiceCount);

@@ -257,10 +257,11 @@ public:
     // Engine: the model state of a render call's voices held in lanes for the whole call
     // (src/engine/StringModel.cpp, src/engine/StringModelLanes.cpp). From holdStringModelLanes,
     // after prepareStringModelForCall, to finishStringModelCall, renderStringModels advances the
-    // call's voices without routed model offsets in the held lanes; a voice that takes the
-    // one-voice form gets its state back first. `callModulationOff`: the call's modulation-off
-    // switch, under which the voices' walks rest at 0.
-    void holdStringModelLanes (const int* callVoiceIndices, int count, bool callModulationOff = false);
+    // call's voices in the held lanes; a voice that takes the one-voice form gets its state back
+    // first. `callModulationOff`: the call's modulation-off switch, under which the voices' walks
+    // rest at 0. `routedVoices`: the call has voice routes, and a voice with routed model offsets
+    // plays records of its own in its lane while every voice sounds in call order.
+    void holdStringModelLanes (const int* callVoiceIndices, int count, bool callModulationOff = false, bool routedVoices = false);
     stringmodel::HeldModelLanes heldModelLanes;
     std::array<std::int8_t, numVoices> heldModelLane {}; // each voice's index among the held, -1 if not held
     // The call's voices' random states and sine phases, which the model and texture lanes draw from

@@ -30,21 +30,36 @@ ModelRecords buildModelRecords (const ModelInputs& in) noexcept
 void buildModelCoefficients (ModelCoefficients& k, const ModelInputs& in, const ModelRecords& records, float lfo1, float lfo2,
                              int modeCount) noexcept
 {
+    buildExciterCoefficients (k.exciter, records.exciterType, records.exciter, in.shapedMotion);
+    buildStillBodyCoefficients (k.body, records.body, records.exciter, in);
+    buildStillLoopCoefficients (k.loop, records.strings, records.body, records.exciter, k.body, in);
+    moveModelCoefficients (k, in, records, lfo1, lfo2, modeCount);
+}
+
+void moveModelCoefficients (ModelCoefficients& k, const ModelInputs& in, const ModelRecords& records, float lfo1, float lfo2,
+                            int modeCount) noexcept
+{
     k.stretch = stretch (records.exciter, lfo2);
-    buildExciterCoefficients (k.exciter, records.exciterType, records.exciter, k.stretch, in.shapedMotion);
-    buildBodyCoefficients (k.body, records.body, records.exciter, records.strings, in, k.stretch, lfo1, lfo2, modeCount);
-    buildLoopCoefficients (k.loop, records.strings, records.body, records.exciter, k.body, in, k.stretch);
+    k.exciter.toneRate = exciterToneRate (records.exciter, k.stretch);
+    moveBodyCoefficients (k.body, records.body, records.exciter, records.strings, in, k.stretch, lfo1, lfo2, modeCount);
+    moveLoopCoefficients (k.loop, records.strings, records.body, records.exciter, k.body, k.stretch);
 }
 
 void ModelCoefficientCache::rebuild (const ModelInputs& in, const ModelRecords& records, const SampleInputs& sample,
                                      std::uint64_t& stamps) noexcept
 {
+    // Records of the build the coefficients hold were gathered from the same inputs: only the
+    // LFOs or the mode count moved, and only their part is built again.
+    const bool sameRecords = currentStamp != 0 && records.build != 0 && records.build == recordsBuild;
     currentStamp = ++stamps;
     recordsBuild = records.build;
     lfo1 = sample.lfo1;
     lfo2 = sample.lfo2;
     modeCount = sample.modeCount;
-    buildModelCoefficients (coefficients, in, records, lfo1, lfo2, modeCount);
+    if (sameRecords)
+        moveModelCoefficients (coefficients, in, records, lfo1, lfo2, modeCount);
+    else
+        buildModelCoefficients (coefficients, in, records, lfo1, lfo2, modeCount);
 }
 
 bool VoiceModelCache::holdFor (std::uint64_t recordsBuild, const SynthVoice& voice, double rate) const noexcept
@@ -129,6 +144,23 @@ float renderModelSample (SynthVoice& voice, const ModelRecords& records, const M
     return stringLoopStep (model.loop, k.outputVelocity, body, v, lengths.second, voice);
 }
 
+const ModelRecords& VoiceRecords::recordsFor (const ModelInputs& callInputs, std::uint64_t callBuild,
+                                              const std::array<float, numModelParameters>& offsets, std::uint64_t& stamps) noexcept
+{
+    // A new call's records bring their inputs; within a call only the offsets move.
+    const bool newCall = callBuild != keyCallBuild;
+    if (newCall || std::memcmp (key.offsets.data(), offsets.data(), sizeof (key.offsets)) != 0)
+    {
+        if (newCall)
+            key = callInputs;
+        key.offsets = offsets;
+        records = buildModelRecords (key);
+        records.build = ++stamps;
+        keyCallBuild = callBuild;
+    }
+    return records;
+}
+
 const ModelRecords& ModelCache::recordsFor (const ModelInputs& in) noexcept
 {
     if (! valid || std::memcmp (&key, &in, sizeof (ModelInputs)) != 0)
@@ -210,7 +242,7 @@ void QuoraneHalmoAudioProcessor::finishStringModelCall()
     }
 }
 
-void QuoraneHalmoAudioProcessor::holdStringModelLanes (const int* callVoiceIndices, int count, bool callModulationOff)
+void QuoraneHalmoAudioProcessor::holdStringModelLanes (const int* callVoiceIndices, int count, bool callModulationOff, bool routedVoices)
 {
     std::array<SynthVoice*, numVoices> laneVoices {};
     std::array<stringmodel::VoiceModelCache*, numVoices> caches {};
@@ -228,7 +260,7 @@ void QuoraneHalmoAudioProcessor::holdStringModelLanes (const int* callVoiceIndic
         heldModelLane[v] = static_cast<std::int8_t> (c);
         keysSteady = keysSteady && voices[v].currentPitch == voices[v].targetPitch;
     }
-    heldModelLanes.beginCall (laneVoices.data(), caches.data(), count, keysSteady, heldVoiceRows.rows());
+    heldModelLanes.beginCall (laneVoices.data(), caches.data(), count, keysSteady, heldVoiceRows.rows(), routedVoices);
 }
 
 void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, const SampleModulation& modulation,
@@ -250,39 +282,71 @@ void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, con
         return sample;
     };
 
-    // The usual sample of a held call: its voices sound in call order, all held, none with model
-    // offsets of its own, and the held control's rows are the sources' envelopes, so sounding voice
-    // k is held lane k and nothing else of the general path below applies.
-    if (sampleRate > 1.0 && stringModelCall.scene == &call.scene && heldVoiceControl.holding()
-        && heldModelLanes.holdsInOrder (soundingVoices.data(), soundingCount))
+    // The usual sample of a held call: its voices sound in call order, all held, so sounding voice
+    // k is held lane k. A voice with model offsets of its own (routed) plays its own records and
+    // coefficients in its lane; the others play the call's. Where the held control holds, its rows
+    // are the sources' envelopes.
+    std::uint32_t running = 0, routed = 0;
+    for (int k = 0; k < soundingCount; ++k)
     {
-        std::uint32_t running = 0;
-        bool plain = true;
+        const auto& sources = soundingSources[(size_t) k];
+        running |= sources.modelRuns ? 1u << k : 0u;
+        routed |= sources.modelRuns && sources.modelOffsets != &noModelOffsets ? 1u << k : 0u;
+    }
+    if (sampleRate > 1.0 && stringModelCall.scene == &call.scene && heldModelLanes.holdsInOrder (soundingVoices.data(), soundingCount)
+        && (routed == 0 || heldModelLanes.takesOwnRecords()))
+    {
+        if (running != 0)
+        {
+            const auto sample = sampleInputs();
+            const auto& model = stringModelCall.coefficients.coefficientsFor (stringModelCall.inputs, stringModelCall.records, sample,
+                                                                               stringModelCache.stamps);
+            stringModelLanes.splatFrom (model, stringModelCall.coefficients.stamp());
+
+            const bool controlRows = heldVoiceControl.holding();
+            std::array<float, numVoices> amp, third;
+            if (! controlRows)
+                for (int k = 0; k < soundingCount; ++k)
+                {
+                    amp[(size_t) k] = soundingSources[(size_t) k].ampEnvelope;
+                    third[(size_t) k] = soundingSources[(size_t) k].modelThirdEnvelope;
+                }
+
+            // Voices struck alike and routed from the same sources bring the same offsets: a voice
+            // whose offsets are bit for bit those of the routed voice before it shares its records
+            // and coefficients, which the same inputs give.
+            std::array<stringmodel::OwnModel, numVoices> own;
+            const ModelOffsets* sharedOffsets = nullptr;
+            int shared = -1;
+            for (std::uint32_t bits = routed; bits != 0; bits &= bits - 1)
+            {
+                const int k = __builtin_ctz (bits);
+                const ModelOffsets& offsets = *soundingSources[(size_t) k].modelOffsets;
+                if (shared >= 0 && std::memcmp (offsets.data(), sharedOffsets->data(), sizeof (ModelOffsets)) == 0)
+                {
+                    own[(size_t) k] = own[(size_t) shared];
+                    continue;
+                }
+                const auto v = static_cast<std::size_t> (soundingVoices[(size_t) k] - voices.data());
+                auto& voiceRecords = stringModelCache.voiceRecords[v];
+                const auto& records = voiceRecords.recordsFor (stringModelCall.inputs, stringModelCall.records.build, offsets, stringModelCache.stamps);
+                const auto& coefficients = voiceRecords.coefficients.coefficientsFor (voiceRecords.inputs(), records, sample, stringModelCache.stamps);
+                own[(size_t) k] = { &records, &coefficients, voiceRecords.coefficients.stamp() };
+                shared = k;
+                sharedOffsets = &offsets;
+            }
+
+            heldModelLanes.render (running, controlRows ? heldVoiceControl.ampEnvelopes() : amp.data(),
+                                   controlRows ? heldVoiceControl.smoothedThirdEnvelopes() : third.data(), stringModelCall.records, model,
+                                   stringModelLanes, sample, heldOut.data(), routed, own.data(), stringModelCall.coefficients.stamp());
+        }
         for (int k = 0; k < soundingCount; ++k)
         {
-            const auto& sources = soundingSources[(size_t) k];
-            running |= sources.modelRuns ? 1u << k : 0u;
-            plain = plain && sources.modelOffsets == &noModelOffsets;
+            auto& sources = soundingSources[(size_t) k];
+            const float model = ((running >> k) & 1u) != 0 ? heldOut[(size_t) k] : 0.0f;
+            sources.sum = (sources.layerSum + model + sources.noise + sources.breath) * 1.08f;
         }
-        if (plain)
-        {
-            if (running != 0)
-            {
-                const auto sample = sampleInputs();
-                const auto& model = stringModelCall.coefficients.coefficientsFor (stringModelCall.inputs, stringModelCall.records, sample,
-                                                                                   stringModelCache.stamps);
-                stringModelLanes.splatFrom (model, stringModelCall.coefficients.stamp());
-                heldModelLanes.render (running, heldVoiceControl.ampEnvelopes(), heldVoiceControl.smoothedThirdEnvelopes(), stringModelCall.records,
-                                       model, stringModelLanes, sample, heldOut.data());
-            }
-            for (int k = 0; k < soundingCount; ++k)
-            {
-                auto& sources = soundingSources[(size_t) k];
-                const float model = ((running >> k) & 1u) != 0 ? heldOut[(size_t) k] : 0.0f;
-                sources.sum = (sources.layerSum + model + sources.noise + sources.breath) * 1.08f;
-            }
-            return;
-        }
+        return;
     }
 
     // Set for each sounding voice below: 0 unless its model runs; a voice run in the held lanes

@@ -61,12 +61,19 @@ struct ModelCoefficients
     LoopCoefficients loop {};
 };
 
+// A whole build: the part the records alone decide, then the moving part below.
 void buildModelCoefficients (ModelCoefficients& out, const ModelInputs& in, const ModelRecords& records, float lfo1, float lfo2,
                              int modeCount) noexcept;
 
+// The part that LFO 1 and 2 and the mode count move (B, the exciter's tone rate, and the moving
+// parts of body and loop), built again over `out`, which must hold a build of the same inputs and
+// records for any LFO values and mode count: the result is bit for bit a whole build's.
+void moveModelCoefficients (ModelCoefficients& out, const ModelInputs& in, const ModelRecords& records, float lfo1, float lfo2,
+                            int modeCount) noexcept;
+
 // The model coefficients of the last records, LFO values and mode count seen. While the LFOs move
-// they are rebuilt once per sample and shared by every voice of that sample; what each voice adds
-// (VoiceModelCache) does not follow the LFOs and stays kept.
+// their moving part is rebuilt once per sample and shared by every voice of that sample; what each
+// voice adds (VoiceModelCache) does not follow the LFOs and stays kept.
 class ModelCoefficientCache
 {
 public:
@@ -180,6 +187,28 @@ struct CallRecords
     ModelCoefficientCache coefficients;
 };
 
+// One voice's own records and their coefficients, for a voice whose model parameters are routed:
+// the inputs are the call's with the voice's offsets in place of none, which is what gathering
+// them for the voice gives. Compared bit for bit with the offsets and the call's records build
+// they were last built for, so they are exactly what a build afresh gives.
+class VoiceRecords
+{
+public:
+    // `callBuild` is the build of the records of `callInputs` (never 0).
+    const ModelRecords& recordsFor (const ModelInputs& callInputs, std::uint64_t callBuild, const std::array<float, numModelParameters>& offsets,
+                                    std::uint64_t& stamps) noexcept;
+
+    // The inputs of the records last handed out.
+    const ModelInputs& inputs() const noexcept { return key; }
+
+    ModelCoefficientCache coefficients;
+
+private:
+    std::uint64_t keyCallBuild = 0; // 0: nothing built yet
+    ModelInputs key {};
+    ModelRecords records {};
+};
+
 // The records of the last parameter set seen with their coefficients, and each voice's cache.
 // Looking the records up compares the inputs bit for bit, so the output is exactly that of
 // rebuilding them every sample.
@@ -195,5 +224,6 @@ struct ModelCache
     ModelCoefficientCache coefficients;
     std::uint64_t stamps = 0; // for records builds and coefficient stamps alike
     std::array<VoiceModelCache, numVoiceSlots> voices {};
+    std::array<VoiceRecords, numVoiceSlots> voiceRecords {}; // for voices with routed offsets in the held lanes
 };
 } // namespace stringmodel

@@ -156,44 +156,37 @@ float ModeCosines::cosineFor (int mode, float frequency, double sampleRate) noex
     return cosines[j];
 }
 
-void buildBodyCoefficients (BodyCoefficients& k, const BodyShape& b, const ExciterRecord& exciter, const StringShape& strings,
-                            const ModelInputs& in, float B, float lfo1, float lfo2, int modeCount) noexcept
+namespace
+{
+// The weights both parts of the body's coefficients read: bo4 (cavity and space) and bo5
+// (darkness and tone), which follow from the records alone.
+float cavityWeight (const BodyShape& b, const ModelInputs& in) noexcept { return clamp01 (in.shapedSpace * 0.18f + b.b4); }
+float darkWeight (const BodyShape& b, const ModelInputs& in) noexcept { return clamp01 ((1.0f - in.shapedTone) * 0.18f + b.b5); }
+} // namespace
+
+void buildStillBodyCoefficients (BodyCoefficients& k, const BodyShape& b, const ExciterRecord& exciter, const ModelInputs& in) noexcept
 {
     const ExciterShape& x = exciter.shape; // the body reads none of the velocity's part
     const float Y = exciter.bodyDrive;
     const float L = exciter.brightness;
-    const float K = exciter.lossMix;
     const float W = in.shapedWarmth;
-    const float Mo = in.shapedMotion;
     const float Sp = in.shapedSpace;
     const float Ai = in.shapedAir;
-    const float T = in.shapedTone;
 
-    k.inputRate = clampTo (std::abs (lfo1) * Mo * 0.012f + Y * 0.046f + 0.01f + W * 0.018f, 0.0025f, 0.12f);
     k.inputDrive = L * 0.4f + 1.04f;
 
     const float q1 = clamp01 ((1.0f - L) * 0.48f + W * 0.46f + Y * 0.18f);
     const float bo1 = clamp01 (b.b0 * 0.7f + q1 * 0.42f);
-    const float q3 = clamp01 (B * 0.34f + L * 0.58f + T * 0.1f + strings.s8);
-    const float q2 = clamp01 (std::abs (lfo2) * 0.06f + L * 0.24f + Ai * 0.52f + in.sparkleColor * 0.16f + strings.s9);
-    const float bo2 = clamp01 (b.b1 * 0.7f + q2 * 0.42f);
-    const float bo3 = clamp01 (b.b2 * 0.7f + q3 * 0.42f);
-    const float bo4 = clamp01 (Sp * 0.18f + b.b4);
-    const float bo5 = clamp01 ((1.0f - T) * 0.18f + b.b5);
+    const float bo4 = cavityWeight (b, in);
+    const float bo5 = darkWeight (b, in);
 
     k.highFeed1 = L * 0.16f + 0.18f;
     k.lowFeed1 = Y * 0.24f + 0.62f;
     k.rate1 = clampTo (Y * 0.026f + 0.006f + W * 0.014f - bo5 * 0.0025f + (1.0f - b.b7) * 0.006f, 0.0025f, 0.066f);
-    k.rate2 = clampTo (bo2 * 0.22f + 0.04f + Mo * 0.035f + b.b6 * 0.05f, 0.024f, 0.39f);
-    k.rate3 = clampTo (bo3 * 0.31f + 0.07f + B * 0.048f + b.b6 * 0.07f, 0.048f, 0.52f);
     k.rate4 = clampTo (Y * 0.014f + 0.0038f + Sp * 0.005f - bo5 * 0.0015f + bo4 * 0.003f + b.b8 * 0.005f, 0.0015f, 0.044f);
 
     k.satDrive1 = bo1 * 0.35f + 1.35f;
-    k.satDrive2 = bo2 * 0.7f + 1.2f;
-    k.satDrive3 = bo3 * 0.85f + 1.15f;
     k.satWeight1 = bo1;
-    k.satWeight2 = bo2;
-    k.satWeight3 = bo3;
     k.satWeight4 = Y;
 
     k.excitationFromExciter = x.x8 * 0.08f + 0.1f;
@@ -201,6 +194,53 @@ void buildBodyCoefficients (BodyCoefficients& k, const BodyShape& b, const Excit
     k.excitationFromExc5 = x.x1 * 0.024f + 0.018f;
     k.excitationFromHigh = L * 0.06f + 0.14f;
     k.excitationFromLow = Y * 0.05f + 0.05f;
+
+    for (int j = 0; j < maxBodyModes; ++j)
+    {
+        const float q = static_cast<float> (j + 1) * 0.25f;
+        k.modeOutput[(std::size_t) j] = j == 0 ? b.b8 * 0.3f + 0.72f : b.b6 * 0.3f + 0.34f + q * 0.1f;
+    }
+    k.modalDrive = b.b13 * 0.8f + 0.58f;
+
+    k.bandDrive = { b.b15 * 0.7f + 1.0f, b.b16 * 0.9f + 1.0f, b.b17 * 1.05f + 1.0f,
+                    b.b18 * 0.58f + 1.0f, b.b19 * 0.44f + 1.0f, b.b20 * 1.2f + 1.0f };
+    k.bandWeight = { b.b15, b.b16, b.b17, b.b18, b.b19, b.b20 };
+    k.bandMix[0] = bo1 * 0.15f + 0.08f;
+    k.bandMix[3] = bo4 * 0.18f + 0.09f;
+    k.bandMix[4] = b.b8 * 0.15f + 0.1f;
+    k.bandGain[3] = clampTo (bo4 * 0.74f + 0.46f + b.b8 * 0.28f, 0.0f, 1.55f);
+    k.outputMix = { Ai * 0.12f + 0.08f, W * 0.13f + 0.13f, L * 0.14f + 0.08f, bo4 * 0.12f + Y * 0.18f + 0.1f, b.b13 * 0.24f + 0.16f };
+
+    k.bo4 = bo4;
+}
+
+void moveBodyCoefficients (BodyCoefficients& k, const BodyShape& b, const ExciterRecord& exciter, const StringShape& strings,
+                           const ModelInputs& in, float B, float lfo1, float lfo2, int modeCount) noexcept
+{
+    const float Y = exciter.bodyDrive;
+    const float L = exciter.brightness;
+    const float K = exciter.lossMix;
+    const float W = in.shapedWarmth;
+    const float Mo = in.shapedMotion;
+    const float Ai = in.shapedAir;
+    const float T = in.shapedTone;
+
+    k.inputRate = clampTo (std::abs (lfo1) * Mo * 0.012f + Y * 0.046f + 0.01f + W * 0.018f, 0.0025f, 0.12f);
+
+    const float q3 = clamp01 (B * 0.34f + L * 0.58f + T * 0.1f + strings.s8);
+    const float q2 = clamp01 (std::abs (lfo2) * 0.06f + L * 0.24f + Ai * 0.52f + in.sparkleColor * 0.16f + strings.s9);
+    const float bo2 = clamp01 (b.b1 * 0.7f + q2 * 0.42f);
+    const float bo3 = clamp01 (b.b2 * 0.7f + q3 * 0.42f);
+    const float bo4 = cavityWeight (b, in);
+    const float bo5 = darkWeight (b, in);
+
+    k.rate2 = clampTo (bo2 * 0.22f + 0.04f + Mo * 0.035f + b.b6 * 0.05f, 0.024f, 0.39f);
+    k.rate3 = clampTo (bo3 * 0.31f + 0.07f + B * 0.048f + b.b6 * 0.07f, 0.048f, 0.52f);
+
+    k.satDrive2 = bo2 * 0.7f + 1.2f;
+    k.satDrive3 = bo3 * 0.85f + 1.15f;
+    k.satWeight2 = bo2;
+    k.satWeight3 = bo3;
 
     const float G0 = bo4 * 0.28f + 1.0f + bo3 * 0.16f + bo2 * 0.14f + b.b21 * 0.12f;
     k.modeCount = clampTo (modeCount, 0, maxBodyModes);
@@ -215,26 +255,20 @@ void buildBodyCoefficients (BodyCoefficients& k, const BodyShape& b, const Excit
         k.twoRadius[jj] = 2.0f * r;
         k.modeDamping[jj] = r * r;
         k.modeInput[jj] = (G0 + b.b20 * q * 0.1f + (1.0f - q) * b.b15 * 0.08f) * (q * 0.018f + 0.034f) * b.b13;
-        k.modeOutput[jj] = j == 0 ? b.b8 * 0.3f + 0.72f : b.b6 * 0.3f + 0.34f + q * 0.1f;
     }
-    k.modalDrive = b.b13 * 0.8f + 0.58f;
 
-    k.bandDrive = { b.b15 * 0.7f + 1.0f, b.b16 * 0.9f + 1.0f, b.b17 * 1.05f + 1.0f,
-                    b.b18 * 0.58f + 1.0f, b.b19 * 0.44f + 1.0f, b.b20 * 1.2f + 1.0f };
-    k.bandWeight = { b.b15, b.b16, b.b17, b.b18, b.b19, b.b20 };
-    k.bandMix = { bo1 * 0.15f + 0.08f, bo2 * 0.16f + 0.07f, bo3 * 0.17f + 0.07f,
-                  bo4 * 0.18f + 0.09f, b.b8 * 0.15f + 0.1f, bo2 * 0.13f + 0.08f + b.b6 * 0.08f };
-    k.bandGain = { clampTo (bo1 * 0.55f + 0.62f + b.b15 * 0.22f - bo2 * 0.1f, 0.0f, 1.35f),
-                   clampTo (bo2 * 0.62f + 0.48f + b.b16 * 0.22f + b.b20 * 0.16f, 0.0f, 1.45f),
-                   clampTo (bo3 * 0.66f + 0.5f + b.b17 * 0.24f - b.b19 * 0.1f, 0.0f, 1.5f),
-                   clampTo (bo4 * 0.74f + 0.46f + b.b8 * 0.28f, 0.0f, 1.55f),
-                   clampTo (b.b19 * 0.7f + 0.52f + b.b8 * 0.2f - bo2 * 0.18f, 0.0f, 1.45f),
-                   clampTo (b.b20 * 0.78f + 0.42f + bo2 * 0.26f + b.b6 * 0.18f, 0.0f, 1.55f) };
-    k.outputMix = { Ai * 0.12f + 0.08f, W * 0.13f + 0.13f, L * 0.14f + 0.08f, bo4 * 0.12f + Y * 0.18f + 0.1f, b.b13 * 0.24f + 0.16f };
+    const float bo1 = k.satWeight1;
+    k.bandMix[1] = bo2 * 0.16f + 0.07f;
+    k.bandMix[2] = bo3 * 0.17f + 0.07f;
+    k.bandMix[5] = bo2 * 0.13f + 0.08f + b.b6 * 0.08f;
+    k.bandGain[0] = clampTo (bo1 * 0.55f + 0.62f + b.b15 * 0.22f - bo2 * 0.1f, 0.0f, 1.35f);
+    k.bandGain[1] = clampTo (bo2 * 0.62f + 0.48f + b.b16 * 0.22f + b.b20 * 0.16f, 0.0f, 1.45f);
+    k.bandGain[2] = clampTo (bo3 * 0.66f + 0.5f + b.b17 * 0.24f - b.b19 * 0.1f, 0.0f, 1.5f);
+    k.bandGain[4] = clampTo (b.b19 * 0.7f + 0.52f + b.b8 * 0.2f - bo2 * 0.18f, 0.0f, 1.45f);
+    k.bandGain[5] = clampTo (b.b20 * 0.78f + 0.42f + bo2 * 0.26f + b.b6 * 0.18f, 0.0f, 1.55f);
 
     k.bo2 = bo2;
     k.bo3 = bo3;
-    k.bo4 = bo4;
     k.bo9 = clampTo (1.0f - bo5 * 0.22f - b.b19 * 0.11f + bo2 * 0.065f + bo3 * 0.05f + b.b20 * 0.05f + b.b18 * 0.02f + b.b15 * 0.012f,
                      0.56f, 1.25f);
 }

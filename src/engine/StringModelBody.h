@@ -63,9 +63,18 @@ struct BodyCoefficients
     float bo2, bo3, bo4, bo9; // glass, metal and cavity weights and level trim, as the loop reads them
 };
 
+// A whole build is the still part and then the moving part (buildModelCoefficients).
+// The part that follows from the records alone: every field that neither LFO nor the mode count moves.
+void buildStillBodyCoefficients (BodyCoefficients& out, const BodyShape& b, const ExciterRecord& exciter, const ModelInputs& in) noexcept;
+
+// The part that LFO 1, LFO 2 (through B and the glass weight) and the mode count move: the input
+// rate, everything of the glass and metal weights bo2 and bo3 (the second and third rates and
+// saturations, the resonators' radii and inputs, five band mixes and gains, the level trim) and
+// the mode count. `out` must hold the still part of the same records: over any earlier build of
+// them this gives bit for bit what a whole build gives.
 // `stretch` is B, LFO 2 included.
-void buildBodyCoefficients (BodyCoefficients& out, const BodyShape& b, const ExciterRecord& exciter, const StringShape& strings,
-                            const ModelInputs& in, float stretch, float lfo1, float lfo2, int modeCount) noexcept;
+void moveBodyCoefficients (BodyCoefficients& out, const BodyShape& b, const ExciterRecord& exciter, const StringShape& strings,
+                           const ModelInputs& in, float stretch, float lfo1, float lfo2, int modeCount) noexcept;
 
 using ModeFeedback = std::array<float, maxBodyModes>;
 using ModeCosineSet = std::array<float, maxBodyModes>;

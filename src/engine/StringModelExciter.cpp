@@ -181,7 +181,12 @@ DecayEnvelope::DecayEnvelope (float strike, float x4Value, float scale) noexcept
 {
 }
 
-void buildExciterCoefficients (ExciterCoefficients& c, int exciterType, const ExciterRecord& record, float B, float M) noexcept
+float exciterToneRate (const ExciterRecord& record, float B) noexcept
+{
+    return B * 0.42f + 1.12f + record.shape.x1 * 0.2f;
+}
+
+void buildExciterCoefficients (ExciterCoefficients& c, int exciterType, const ExciterRecord& record, float M) noexcept
 {
     const ExciterStepConstants& k = exciterStepTable[static_cast<std::size_t> (clampTypeIndex (exciterType))];
     const ExciterShape& x = record.shape; // all but x2, which the velocity completes
@@ -198,7 +203,6 @@ void buildExciterCoefficients (ExciterCoefficients& c, int exciterType, const Ex
     c.drive = k.drive;
     c.sustainInput = k.sustain + x.x9 * 0.38f;
 
-    c.toneRate = B * 0.42f + 1.12f + x.x1 * 0.2f;
     c.friction = x.x9;
     c.motionWeight = M * 0.22f + 0.24f;
     c.sustainGain = k.sustainGain;

@@ -109,9 +109,11 @@ struct ExciterCoefficients
     float burst, burstWeight;
 };
 
-// `stretch` is B, LFO 2 included.
-void buildExciterCoefficients (ExciterCoefficients& out, int exciterType, const ExciterRecord& record, float stretch,
-                               float shapedMotion) noexcept;
+// The tone sine's rate: of the exciter's coefficients the only one that LFO 2 (through B) moves.
+float exciterToneRate (const ExciterRecord& record, float stretch) noexcept;
+
+// Every coefficient but the tone rate (exciterToneRate): they follow from the records alone.
+void buildExciterCoefficients (ExciterCoefficients& out, int exciterType, const ExciterRecord& record, float shapedMotion) noexcept;
 
 // What one voice's velocity adds: its strike level and what follows from it.
 struct ExciterStrike

@@ -24,6 +24,8 @@ namespace stringmodel
 // The wider kernels (StringModelLanesAvx2.cpp, StringModelLanesAvx512.cpp).
 namespace modelAvx2
 {
+void stepOwnGroup (ModelLaneGroup&, int, const float*, const float*, const ModelRecords&, const ModelCoefficients&, const LaneCoefficients&,
+                   const SampleInputs&, float*) noexcept;
 void stepGroup (ModelLaneGroup&, int, const float*, const float*, const ModelRecords&, const ModelCoefficients&, const LaneCoefficients&,
                 const SampleInputs&, float*) noexcept;
 void stepGroupPair (ModelLaneGroup&, int, ModelLaneGroup&, int, const float*, const float*, const ModelRecords&, const ModelCoefficients&,
@@ -31,6 +33,8 @@ void stepGroupPair (ModelLaneGroup&, int, ModelLaneGroup&, int, const float*, co
 }
 namespace modelAvx512
 {
+void stepOwnGroup (ModelLaneGroup&, int, const float*, const float*, const ModelRecords&, const ModelCoefficients&, const LaneCoefficients&,
+                   const SampleInputs&, float*) noexcept;
 void stepBlock (ModelLaneBlock&, int, const float*, const float*, const ModelRecords&, const ModelCoefficients&, const LaneCoefficients&,
                 const SampleInputs&, float*) noexcept;
 void stepGroup (ModelLaneGroup&, int, const float*, const float*, const ModelRecords&, const ModelCoefficients&, const LaneCoefficients&,
@@ -39,28 +43,36 @@ void stepGroupPair (ModelLaneGroup&, int, ModelLaneGroup&, int, const float*, co
                     const LaneCoefficients&, const SampleInputs&, float*) noexcept;
 }
 
-GroupStep groupStepFor (engine::InstructionSet set) noexcept
+namespace
+{
+// The one of a step's three compiled forms that `set` takes.
+template <class Step>
+Step compiledFor (engine::InstructionSet set, Step sse2, Step avx2, Step avx512) noexcept
 {
     switch (engine::resolveInstructionSet (set))
     {
-        case engine::InstructionSet::avx512: return &modelAvx512::stepGroup;
-        case engine::InstructionSet::avx2: return &modelAvx2::stepGroup;
+        case engine::InstructionSet::avx512: return avx512;
+        case engine::InstructionSet::avx2: return avx2;
         case engine::InstructionSet::best:
         case engine::InstructionSet::sse2: break;
     }
-    return &modelSse2::stepGroup;
+    return sse2;
+}
+} // namespace
+
+GroupStep groupStepFor (engine::InstructionSet set) noexcept
+{
+    return compiledFor<GroupStep> (set, &modelSse2::stepGroup, &modelAvx2::stepGroup, &modelAvx512::stepGroup);
+}
+
+GroupStep ownGroupStepFor (engine::InstructionSet set) noexcept
+{
+    return compiledFor<GroupStep> (set, &modelSse2::stepOwnGroup, &modelAvx2::stepOwnGroup, &modelAvx512::stepOwnGroup);
 }
 
 GroupPairStep groupPairStepFor (engine::InstructionSet set) noexcept
 {
-    switch (engine::resolveInstructionSet (set))
-    {
-        case engine::InstructionSet::avx512: return &modelAvx512::stepGroupPair;
-        case engine::InstructionSet::avx2: return &modelAvx2::stepGroupPair;
-        case engine::InstructionSet::best:
-        case engine::InstructionSet::sse2: break;
-    }
-    return nullptr;
+    return compiledFor<GroupPairStep> (set, nullptr, &modelAvx2::stepGroupPair, &modelAvx512::stepGroupPair);
 }
 
 BlockStep blockStepFor (engine::InstructionSet set) noexcept
@@ -251,6 +263,29 @@ void LaneCoefficients::splatFrom (const ModelCoefficients& model, std::uint64_t 
         words[i] = _mm_set1_ps (plain[i]);
 }
 
+void LaneCoefficients::lanesFrom (const ModelCoefficients* const* models) noexcept
+{
+    // Four words of each lane's coefficients at a time, turned into four words of four lanes.
+    // The loads take the records' bits as they are (the mode count included), and so do the shuffles.
+    const auto wordsOf = [models] (int l) { return reinterpret_cast<const float*> (models[l]); };
+    std::size_t i = 0;
+    for (; i + 4 <= numWords; i += 4)
+    {
+        __m128 r0 = _mm_loadu_ps (wordsOf (0) + i), r1 = _mm_loadu_ps (wordsOf (1) + i);
+        __m128 r2 = _mm_loadu_ps (wordsOf (2) + i), r3 = _mm_loadu_ps (wordsOf (3) + i);
+        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+        words[i] = r0, words[i + 1] = r1, words[i + 2] = r2, words[i + 3] = r3;
+    }
+    for (; i < numWords; ++i)
+    {
+        float lanes[modelLaneCount];
+        for (int l = 0; l < modelLaneCount; ++l)
+            std::memcpy (&lanes[l], wordsOf (l) + i, sizeof (float));
+        words[i] = _mm_setr_ps (lanes[0], lanes[1], lanes[2], lanes[3]);
+    }
+    splatStamp = 0; // no one build's splat any more
+}
+
 void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecords& records, const ModelCoefficients& model,
                        const LaneCoefficients& splatted, const SampleInputs& sample, float* out, engine::InstructionSet set) noexcept
 {
@@ -273,7 +308,7 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
 }
 
 void HeldModelLanes::beginCall (SynthVoice* const* voices, VoiceModelCache* const* caches, int count, bool keysSteady,
-                                engine::SharedVoiceRows rows) noexcept
+                                engine::SharedVoiceRows rows, bool ownRecords) noexcept
 {
     voiceCount = std::min (count, maxVoices);
     std::copy (voices, voices + voiceCount, callVoices.begin());
@@ -285,8 +320,9 @@ void HeldModelLanes::beginCall (SynthVoice* const* voices, VoiceModelCache* cons
         gatherGroup (g, voices + n * modelLaneCount, caches + n * modelLaneCount, std::min (modelLaneCount, voiceCount - n * modelLaneCount));
         g.randomStates = fromRows ? rows.randomStates + n * modelLaneCount : nullptr;
         g.sinePhases = fromRows ? rows.sinePhases + n * modelLaneCount : nullptr;
+        std::fill (std::begin (g.ownStamps), std::end (g.ownStamps), std::uint64_t { 0 });
     }
-    blockCount = blockStep != nullptr ? groupCount / 4 : 0;
+    blockCount = blockStep != nullptr && ! ownRecords ? groupCount / 4 : 0;
     for (int b = 0; b < blockCount; ++b)
     {
         auto& block = blocks[(std::size_t) b];
@@ -296,6 +332,7 @@ void HeldModelLanes::beginCall (SynthVoice* const* voices, VoiceModelCache* cons
     }
     released = 0;
     open = true;
+    ownCall = ownRecords;
 }
 
 void HeldModelLanes::render (const bool* running, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
@@ -309,13 +346,33 @@ void HeldModelLanes::render (const bool* running, const float* ampEnvelope, cons
 }
 
 void HeldModelLanes::render (std::uint32_t running, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
-                             const ModelCoefficients& model, const LaneCoefficients& splatted, const SampleInputs& sample,
-                             float* out) noexcept
+                             const ModelCoefficients& model, const LaneCoefficients& splatted, const SampleInputs& sample, float* out,
+                             std::uint32_t own, const OwnModel* ownModels, std::uint64_t modelStamp) noexcept
 {
     // Call voice i is lane i % 4 of group i / 4, and lane i % 16 of block i / 16.
     static_assert (maxVoices == 32);
     running &= ~released & (voiceCount >= maxVoices ? ~0u : (1u << voiceCount) - 1u);
+    own &= running;
+
+    // Where every running voice plays the same records of its own (voices struck alike, routed
+    // from the same sources), those are the sample's records for all: the steps of the call's
+    // records take them, splatted once.
+    if (own != 0 && own == running)
+    {
+        const OwnModel& first = ownModels[__builtin_ctz (own)];
+        bool alike = true;
+        for (std::uint32_t bits = own; bits != 0 && alike; bits &= bits - 1)
+            alike = ownModels[__builtin_ctz (bits)].records == first.records;
+        if (alike)
+        {
+            ownSplat.splatFrom (*first.model, first.stamp);
+            render (running, ampEnvelope, thirdEnvelope, *first.records, *first.model, ownSplat, sample, out);
+            return;
+        }
+    }
+
     const auto runBitsOf = [running] (int n) { return static_cast<int> ((running >> (n * modelLaneCount)) & 0xFu); };
+    const auto ownBitsOf = [own] (int n) { return static_cast<int> ((own >> (n * modelLaneCount)) & 0xFu); };
     // A block goes through its step when any of its lanes runs; lanes that do not run keep their state.
     for (int b = 0; b < blockCount; ++b)
     {
@@ -331,8 +388,32 @@ void HeldModelLanes::render (std::uint32_t running, const float* ampEnvelope, co
         const int runBits = runBitsOf (n);
         if (runBits == 0)
             continue;
+        if (const int ownBits = ownBitsOf (n); ownBits != 0)
+        {
+            // Each lane's records and coefficients, its own or the call's (a lane past the group's
+            // voices repeats the first); the words are filled again only for a new build.
+            const OwnModel callModel { &records, &model, modelStamp };
+            bool stale = false;
+            for (int l = 0; l < modelLaneCount; ++l)
+            {
+                const int from = l < g.count ? l : 0;
+                const OwnModel& lane = ((ownBits >> from) & 1) != 0 ? ownModels[first + from] : callModel;
+                g.ownRecords[l] = lane.records;
+                g.ownModels[l] = lane.model;
+                g.ownToneRate[l] = lane.model->exciter.toneRate;
+                g.ownAmplitude[l] = lane.records->exciter.amplitudeWeight;
+                g.ownMotion[l] = lane.records->exciter.motionGain;
+                stale = stale || lane.stamp == 0 || lane.stamp != g.ownStamps[l];
+                g.ownStamps[l] = lane.stamp;
+            }
+            auto& words = ownWords[(std::size_t) n];
+            if (stale)
+                words.lanesFrom (g.ownModels);
+            ownStep (g, runBits, ampEnvelope + first, thirdEnvelope + first, records, model, words, sample, out + first);
+            continue;
+        }
         // Two groups that both run go through the wide step together, when there is one.
-        const int nextBits = pairStep != nullptr && n + 1 < groupCount ? runBitsOf (n + 1) : 0;
+        const int nextBits = pairStep != nullptr && n + 1 < groupCount && ownBitsOf (n + 1) == 0 ? runBitsOf (n + 1) : 0;
         if (nextBits != 0)
         {
             pairStep (g, runBits, groups[(std::size_t) n + 1], nextBits, ampEnvelope + first, thirdEnvelope + first, records, model, splatted,

@@ -39,6 +39,10 @@ public:
     // Splats `model` unless its build `stamp` is the one splatted last (a stamp of 0 always splats).
     void splatFrom (const ModelCoefficients& model, std::uint64_t stamp) noexcept;
 
+    // Lane l of every word from models[l] (four of them), for a group whose lanes play
+    // coefficients of their own.
+    void lanesFrom (const ModelCoefficients* const* models) noexcept;
+
     // The lanes of `field`, a float member of `model`, the coefficients splatted last.
     const __m128& of (const ModelCoefficients& model, const float& field) const noexcept
     {
@@ -86,6 +90,15 @@ struct ModelLaneGroup
     std::uint32_t lengthsBuild[modelLaneCount] {};
     double lengthsFactor[modelLaneCount] {};
     int lengthMain[modelLaneCount] {}, lengthSecond[modelLaneCount] {};
+
+    // For the own step (a group whose voices bring records of their own, routed model parameters):
+    // lane l plays ownRecords[l] with ownModels[l], whose words the step finds in lane l of the
+    // coefficients it is handed (filled from the build stamped ownStamps[l]), and the few values it
+    // reads besides the words: the tone rate and the excitation's two weights.
+    const ModelRecords* ownRecords[modelLaneCount] {};
+    const ModelCoefficients* ownModels[modelLaneCount] {};
+    std::uint64_t ownStamps[modelLaneCount] {};
+    alignas (16) float ownToneRate[modelLaneCount] {}, ownAmplitude[modelLaneCount] {}, ownMotion[modelLaneCount] {};
 };
 
 // One sample of one group: advances the lanes in `runBits` (voices of the group, not the repeats);
@@ -96,6 +109,11 @@ using GroupStep = void (*) (ModelLaneGroup& group, int runBits, const float* amp
 
 // The step compiled for `set`, which must be supported (`best` always is).
 GroupStep groupStepFor (engine::InstructionSet set) noexcept;
+
+// The same step for a group whose lanes play records of their own (ModelLaneGroup's own fields
+// set, `lanes` holding lane l's coefficients in lane l): `records` and `model` give only the layout of the coefficients and
+// the mode count, which every lane's share.
+GroupStep ownGroupStepFor (engine::InstructionSet set) noexcept;
 
 // One sample of two groups side by side, as two GroupSteps give it: `low` takes ampEnvelope[0..3],
 // thirdEnvelope[0..3] and out[0..3], `high` the next four of each. The groups' voices must be distinct.
@@ -183,11 +201,22 @@ void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecor
                        const LaneCoefficients& lanes, const SampleInputs& sample, float* out,
                        engine::InstructionSet set = engine::InstructionSet::best) noexcept;
 
+// A voice's own records and coefficients, for a voice whose model parameters are routed: `stamp`
+// is the coefficients' build (ModelCoefficientCache::stamp), which no other build a voice may see
+// shares.
+struct OwnModel
+{
+    const ModelRecords* records;
+    const ModelCoefficients* model;
+    std::uint64_t stamp;
+};
+
 // The model state of a render call's voices held in lanes from the call's start to its end, four
 // to a group: a sample moves between the lanes and the voices only what other stages touch as
 // well (the random state, unless the call holds it in a row) and what the voice's rings hold.
 // Each voice's output and state come out bit for bit as renderModelLanes, and so the one-voice
-// form, gives them sample by sample.
+// form, gives them sample by sample; a voice that plays records of its own (OwnModel) gets the
+// one-voice form of those.
 class HeldModelLanes
 {
 public:
@@ -201,7 +230,8 @@ public:
     explicit HeldModelLanes (engine::InstructionSet set = engine::InstructionSet::best, int widestStep = defaultWidestStep) noexcept
         : step (groupStepFor (set)),
           pairStep (widestStep >= 2 ? groupPairStepFor (set) : nullptr),
-          blockStep (widestStep >= 4 ? blockStepFor (set) : nullptr)
+          blockStep (widestStep >= 4 ? blockStepFor (set) : nullptr),
+          ownStep (ownGroupStepFor (set))
     {
     }
 
@@ -211,20 +241,29 @@ public:
     // model state. `keysSteady`: the caller vouches that for the whole call every voice keeps the
     // pitch and velocity it has now and that its walk is 0 whenever it runs (so those are read once).
     // With `rows`, call voice i draws from and reads entry i of the rows in place of its random
-    // state and sine phase all call long (no voice may then be released).
+    // state and sine phase all call long (no voice may then be released). `ownRecords`: voices of
+    // the call may bring records of their own (render's `own`); the call's groups then stay
+    // groups, never blocks.
     void beginCall (SynthVoice* const* voices, VoiceModelCache* const* caches, int count, bool keysSteady = false,
-                    engine::SharedVoiceRows rows = {}) noexcept;
+                    engine::SharedVoiceRows rows = {}, bool ownRecords = false) noexcept;
 
     bool holding() const noexcept { return open; }
+
+    // Whether the call was begun with `ownRecords`: only then may render give voices their own.
+    bool takesOwnRecords() const noexcept { return open && ownCall; }
 
     // One sample: advances call voice i where `running[i]` (the others keep their state) and writes
     // its output to out[i]. `ampEnvelope` and `thirdEnvelope` are read for those voices only.
     void render (const bool* running, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
                  const ModelCoefficients& model, const LaneCoefficients& lanes, const SampleInputs& sample, float* out) noexcept;
 
-    // The same with call voice i running where bit i of `running` is set.
+    // The same with call voice i running where bit i of `running` is set. Where bit i of `own` is
+    // set, call voice i plays its own records and coefficients, ownModels[i], in place of `records`
+    // and `model` (whose build is `modelStamp`, 0 if none), which must have the same mode count;
+    // a group with such a voice takes the own step. Only a call begun with `ownRecords` takes them.
     void render (std::uint32_t running, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
-                 const ModelCoefficients& model, const LaneCoefficients& lanes, const SampleInputs& sample, float* out) noexcept;
+                 const ModelCoefficients& model, const LaneCoefficients& lanes, const SampleInputs& sample, float* out,
+                 std::uint32_t own = 0, const OwnModel* ownModels = nullptr, std::uint64_t modelStamp = 0) noexcept;
 
     // Hands call voice i's state back to the voice for the rest of the call (it is not advanced
     // here any more), for a voice that has to take the one-voice form.
@@ -244,13 +283,17 @@ private:
     GroupStep step;
     GroupPairStep pairStep; // null: every group on its own
     BlockStep blockStep; // null: groups at most in pairs
+    GroupStep ownStep;
     std::array<ModelLaneGroup, maxGroups> groups {};
     std::array<ModelLaneBlock, maxBlocks> blocks {};
+    std::array<LaneCoefficients, maxGroups> ownWords {}; // each group's lanes' own coefficients
+    LaneCoefficients ownSplat; // the own coefficients of a sample whose running voices all play the same
     int groupCount = 0;
     int blockCount = 0; // groups 0 .. 4 blockCount - 1 live in the blocks
     int voiceCount = 0;
     std::array<SynthVoice*, maxVoices> callVoices {}; // the call's voices in order
     std::uint32_t released = 0; // bit i: call voice i
     bool open = false;
+    bool ownCall = false;
 };
 } // namespace stringmodel

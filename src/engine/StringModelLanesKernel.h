@@ -13,7 +13,9 @@
 // one voice at a time, except in a block whose voices lie within reach of one another, which
 // gathers each field for all sixteen lanes at once; the decay's exponential and the tone's sine take a group's four lanes at
 // once, in one 256-bit register of doubles in the wider forms (StringModelWideMath.h), and a
-// block's sixteen lanes in two 512-bit registers of doubles (StringModelWide16Math.h).
+// block's sixteen lanes in two 512-bit registers of doubles (StringModelWide16Math.h). The own
+// form of the group step gives each lane records and coefficients of its own (a voice with routed
+// model parameters): the same operations on coefficients that differ from lane to lane.
 
 #include "engine/EngineMath.h"
 #include "engine/Lanes.h"
@@ -203,12 +205,16 @@ HALMO_LANES_INLINE void refreshLane (Lanes& g, int l, const SynthVoice& voice, c
     }
 }
 
-template <class Lanes>
+// With `Own`, lane l plays its own records and coefficients (a group's ownRecords and ownModels).
+template <bool Own = false, class Lanes>
 HALMO_LANES_INLINE LaneRead readLane (Lanes& g, int l, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
                                       const ModelCoefficients& model, const SampleInputs& sample) noexcept
 {
     SynthVoice& voice = *g.voices[l];
-    refreshLane (g, l, voice, records, model, sample);
+    if constexpr (Own)
+        refreshLane (g, l, voice, *g.ownRecords[l], *g.ownModels[l], sample);
+    else
+        refreshLane (g, l, voice, records, model, sample);
     const int readA = readPosition (g.writeA[l], g.lengthMain[l]), readB = readPosition (g.writeB[l], g.lengthSecond[l]);
     LaneRead r;
     r.delayed = voice.ringA[static_cast<std::size_t> (readA)];
@@ -251,13 +257,14 @@ HALMO_LANES_INLINE F4 toneLanes (F4 argument) noexcept
 }
 #endif
 
+template <bool Own>
 GroupInputs gatherInputs (ModelLaneGroup& g, int runBits, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
                           const ModelCoefficients& model, const SampleInputs& sample) noexcept
 {
     // The voices' own reads one lane at a time, each lane's values kept in registers (an array
     // stored value by value and loaded whole would have the load wait for the stores); the rest
     // of the work on the four lanes at once.
-    const auto read = [&] (int l) { return ((runBits >> l) & 1) != 0 ? readLane (g, l, ampEnvelope, thirdEnvelope, records, model, sample) : LaneRead {}; };
+    const auto read = [&] (int l) { return ((runBits >> l) & 1) != 0 ? readLane<Own> (g, l, ampEnvelope, thirdEnvelope, records, model, sample) : LaneRead {}; };
     const LaneRead r0 = read (0), r1 = read (1), r2 = read (2), r3 = read (3);
 
     using engine::lanes::D4;
@@ -281,7 +288,7 @@ GroupInputs gatherInputs (ModelLaneGroup& g, int runBits, const float* ampEnvelo
     // The tone sine of every lane at once; an argument out of the series' range (never in practice)
     // takes the one-value form.
     const D4 phases { _mm_setr_pd (r0.sinePhase, r1.sinePhase), _mm_setr_pd (r2.sinePhase, r3.sinePhase) };
-    const F4 toneArgument = splat (model.exciter.toneRate) * engine::lanes::toFloat (phases);
+    const F4 toneArgument = (Own ? lanesOf (g.ownToneRate) : splat (model.exciter.toneRate)) * engine::lanes::toFloat (phases);
     in.tone = toneLanes (toneArgument);
     if (_mm_movemask_ps (_mm_cmplt_ps (engine::lanes::abs (toneArgument).v, _mm_set1_ps (static_cast<float> (toneSineRange)))) != 0xF)
     {
@@ -321,6 +328,18 @@ struct FourLanes
     HALMO_LANES_INLINE V lanes (float (ModelLaneGroup::*field)[modelLaneCount]) const noexcept { return lanesOf (g.*field); }
     HALMO_LANES_INLINE V cosines (int j) const noexcept { return lanesOf (g.cosines[j]); }
     HALMO_LANES_INLINE V input (F4 GroupInputs::*field) const noexcept { return in.*field; }
+    // The excitation amplitude G of the envelope levels A.
+    HALMO_LANES_INLINE V excitation (const ModelRecords& records, V A) const noexcept
+    {
+        return splat (records.exciter.amplitudeWeight) * A * records.exciter.motionGain;
+    }
+};
+
+// A group whose lanes play records of their own: the coefficients each lane's own (the caller
+// hands over words holding lane l's in lane l), and so the excitation's weights.
+struct OwnFourLanes : FourLanes
+{
+    HALMO_LANES_INLINE V excitation (const ModelRecords&, V A) const noexcept { return lanesOf (g.ownAmplitude) * A * lanesOf (g.ownMotion); }
 };
 
 #if HALMO_MODEL_KERNEL_WIDE
@@ -348,6 +367,10 @@ struct EightLanes
     }
     HALMO_LANES_INLINE V cosines (int j) const noexcept { return wide::join (lanesOf (low.cosines[j]), lanesOf (high.cosines[j])); }
     HALMO_LANES_INLINE V input (F4 GroupInputs::*field) const noexcept { return wide::join (lowIn.*field, highIn.*field); }
+    HALMO_LANES_INLINE V excitation (const ModelRecords& records, V A) const noexcept
+    {
+        return splat (records.exciter.amplitudeWeight) * A * records.exciter.motionGain;
+    }
 };
 #endif
 
@@ -377,6 +400,10 @@ struct BlockLanes
     HALMO_LANES_INLINE V lanes (ModelLaneBlock::Floats ModelLaneBlock::*field) const noexcept { return { _mm512_load_ps (b.*field) }; }
     HALMO_LANES_INLINE V cosines (int j) const noexcept { return { _mm512_load_ps (b.cosines[j]) }; }
     HALMO_LANES_INLINE V input (F16 BlockInputs::*field) const noexcept { return in.*field; }
+    HALMO_LANES_INLINE V excitation (const ModelRecords& records, V A) const noexcept
+    {
+        return splat (records.exciter.amplitudeWeight) * A * records.exciter.motionGain;
+    }
 };
 #endif
 
@@ -393,7 +420,7 @@ HALMO_LANES_INLINE LaneStep<typename W::V> stepLanes (const W& w, const ModelRec
     const V n = w.input (&Inputs::noise);
     const V D = w.input (&Inputs::decay);
     const V A = w.input (&Inputs::amp);
-    const V G = W::splat (records.exciter.amplitudeWeight) * A * records.exciter.motionGain;
+    const V G = w.excitation (records, A);
 
     //------------------------------------------------------------------------------------------
     // Exciter.
@@ -615,11 +642,19 @@ HALMO_LANES_INLINE void finishGroup (ModelLaneGroup& g, int runBits, const Step&
 // Advances the lanes in `runBits` (voices of the group, not the repeats) by one sample; the
 // other lanes keep their state. Lane l reads ampEnvelope[l] and thirdEnvelope[l] and writes
 // out[l].
+// With `Own`, each lane plays its own records and coefficients, `splatted` holding lane l's
+// coefficients in lane l; `records` and `model` then give only the layout and the mode count,
+// which every lane's coefficients share.
+template <bool Own>
 void stepGroupInLanes (ModelLaneGroup& g, int runBits, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
                        const ModelCoefficients& model, const LaneCoefficients& splatted, const SampleInputs& sample, float* out) noexcept
 {
-    const GroupInputs in = gatherInputs (g, runBits, ampEnvelope, thirdEnvelope, records, model, sample);
-    finishGroup (g, runBits, stepLanes (FourLanes { g, in }, records, model, splatted), [] (F4 x) { return x; }, out);
+    const GroupInputs in = gatherInputs<Own> (g, runBits, ampEnvelope, thirdEnvelope, records, model, sample);
+    const auto same = [] (F4 x) { return x; };
+    if constexpr (Own)
+        finishGroup (g, runBits, stepLanes (OwnFourLanes { { g, in } }, records, model, splatted), same, out);
+    else
+        finishGroup (g, runBits, stepLanes (FourLanes { g, in }, records, model, splatted), same, out);
 }
 
 #if HALMO_MODEL_KERNEL_WIDE
@@ -629,8 +664,8 @@ void stepGroupPairInLanes (ModelLaneGroup& low, int lowBits, ModelLaneGroup& hig
                            const float* thirdEnvelope, const ModelRecords& records, const ModelCoefficients& model,
                            const LaneCoefficients& splatted, const SampleInputs& sample, float* out) noexcept
 {
-    const GroupInputs lowIn = gatherInputs (low, lowBits, ampEnvelope, thirdEnvelope, records, model, sample);
-    const GroupInputs highIn = gatherInputs (high, highBits, ampEnvelope + modelLaneCount, thirdEnvelope + modelLaneCount, records, model, sample);
+    const GroupInputs lowIn = gatherInputs<false> (low, lowBits, ampEnvelope, thirdEnvelope, records, model, sample);
+    const GroupInputs highIn = gatherInputs<false> (high, highBits, ampEnvelope + modelLaneCount, thirdEnvelope + modelLaneCount, records, model, sample);
     const LaneStep<F8> s = stepLanes (EightLanes { low, high, lowIn, highIn }, records, model, splatted);
     finishGroup (low, lowBits, s, [] (F8 x) { return wide::lowHalf (x); }, out);
     finishGroup (high, highBits, s, [] (F8 x) { return wide::highHalf (x); }, out + modelLaneCount);
@@ -909,7 +944,14 @@ void stepBlockInLanes (ModelLaneBlock& b, int runBits, const float* ampEnvelope,
 void stepGroup (ModelLaneGroup& g, int runBits, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
                 const ModelCoefficients& model, const LaneCoefficients& splatted, const SampleInputs& sample, float* out) noexcept
 {
-    stepGroupInLanes (g, runBits, ampEnvelope, thirdEnvelope, records, model, splatted, sample, out);
+    stepGroupInLanes<false> (g, runBits, ampEnvelope, thirdEnvelope, records, model, splatted, sample, out);
+}
+
+// The same for a group whose lanes play records of their own (stepGroupInLanes<true> above).
+void stepOwnGroup (ModelLaneGroup& g, int runBits, const float* ampEnvelope, const float* thirdEnvelope, const ModelRecords& records,
+                   const ModelCoefficients& model, const LaneCoefficients& ownWords, const SampleInputs& sample, float* out) noexcept
+{
+    stepGroupInLanes<true> (g, runBits, ampEnvelope, thirdEnvelope, records, model, ownWords, sample, out);
 }
 
 #if HALMO_MODEL_KERNEL_WIDE

@@ -61,21 +61,27 @@ float pickCoefficient (const ExciterRecord& exciter, const ExciterShape& x, cons
     return clampTo (0.32f - exciter.brightness * 0.16f + exciter.lossMix * 0.24f + (1.0f - x.x1) * 0.035f + strings.s19, 0.035f, 0.82f);
 }
 
-void buildLoopCoefficients (LoopCoefficients& k, const StringShape& s, const BodyShape& b, const ExciterRecord& exciter,
-                            const BodyCoefficients& body, const ModelInputs& in, float B) noexcept
+namespace
+{
+// The body's wood and dark weights in the loop's mix: they follow from the records alone.
+float woodWeight (const BodyShape& b) noexcept { return clamp01 (b.b15 * 0.46f + b.b0 * 0.3f + b.b19 * 0.12f); }
+float darkWeight (const BodyShape& b) noexcept { return clamp01 (b.b18 * 0.56f + b.b8 * 0.34f); }
+} // namespace
+
+void buildStillLoopCoefficients (LoopCoefficients& k, const StringShape& s, const BodyShape& b, const ExciterRecord& exciter,
+                                 const BodyCoefficients& body, const ModelInputs& in) noexcept
 {
     const ExciterShape& x = exciter.shape; // the loop reads none of the velocity's part
     const float Y = exciter.bodyDrive;
     const float L = exciter.brightness;
     const float K = exciter.lossMix;
-    const float bo2 = body.bo2, bo3 = body.bo3, bo4 = body.bo4;
+    const float bo4 = body.bo4;
 
     k.pickRate = pickCoefficient (exciter, x, s);
     k.highRate = L * 0.24f + 0.1f;
     k.loopGainBase = 0.9965f - K * 0.1f - L * 0.016f - x.x5 + in.shapedWarmth * 0.012f;
     k.loopGainOffset = s.s20;
 
-    k.secondPickRate = clampTo (s.s2 * 0.14f + k.pickRate * 0.82f + bo2 * 0.04f + s.s12, 0.05f, 0.74f);
     k.secondGainOffset = s.s3;
     k.secondLoss = K * 0.018f;
     k.secondFilter = s.s2 * 0.004f;
@@ -84,46 +90,29 @@ void buildLoopCoefficients (LoopCoefficients& k, const StringShape& s, const Bod
     k.secondBow = s.s24 * 0.012f;
     k.secondDamping = s.s25 * 0.072f;
 
-    const float glassW = clamp01 (b.b16 * 0.24f + bo2 * 0.62f + b.b20 * 0.2f);
-    const float metalW = clamp01 (b.b17 * 0.22f + bo3 * 0.7f);
-    const float woodW = clamp01 (b.b15 * 0.46f + b.b0 * 0.3f + b.b19 * 0.12f);
-    const float darkW = clamp01 (b.b18 * 0.56f + b.b8 * 0.34f);
-    const float g1 = glassW * 0.018f;
+    const float woodW = woodWeight (b);
+    const float darkW = darkWeight (b);
     const float g2 = darkW * s.s26;
-    const float g3 = glassW * s.s27;
 
-    k.inputFromExc5 = (g1 + 0.018f) * s.s23 + (x.x1 * 0.02f + 0.01f) + (glassW * 0.026f + 0.028f + metalW * 0.012f) * s.s27;
     k.inputFromExciter = s.s4;
     k.inputFromExc4 = (woodW * 0.01f + 0.016f) * s.s22 + (x.x8 * 0.02f + 0.01f) + (darkW * 0.014f + 0.014f) * s.s26;
     k.inputFromExc6 = (woodW * 0.01f + 0.036f) * s.s24;
     k.inputFromBody = s.s2 * 0.045f + 0.02f + x.x8 * 0.018f;
-    k.inputFromBands = s.s2 * 0.02f + 0.01f + g2 * 0.014f + g3 * 0.012f;
-    k.inputFromModes = (g1 + 0.016f) * s.s23 + (s.s2 * 0.026f + 0.012f) + (glassW * 0.022f + 0.024f + metalW * 0.01f) * s.s27;
     k.inputFromExcitation = s.s24 * 0.04f + s.s10 * 0.18f;
-    k.secondStretch = B * 0.12f + 1.0f;
-    k.level = body.bo9;
-    k.slowRate = clampTo (s.s2 * 0.072f + 0.018f + bo2 * 0.02f, 0.006f, 0.13f);
     k.coupledDrive = s.s2 * 0.65f + 1.0f;
     k.mainFromBody = bo4 * 0.055f + 0.05f + x.x8 * 0.035f;
-    k.mainStretch = B * 0.18f + 1.0f;
 
     k.mixInput = in.shapedBody * 0.16f + s.s14;
     k.mixMain = s.s13;
     k.mixHigh = L * 0.12f + s.s15;
     k.mixBody = Y * 0.15f + s.s16 + bo4 * 0.07f + g2 * 0.05f;
-    k.mixModes = b.b13 * 0.15f + s.s17 + glassW * s.s23 * 0.05f + b.b20 * s.s27 * 0.05f;
-    k.mixCoupled = bo2 * 0.17f + s.s18 + bo3 * 0.1f + g3 * 0.05f;
     k.mixDualShape = s.s2 * 0.26f + 0.1f;
-    k.mixHarmonicCoupled = bo2 * 0.18f + 0.16f + bo3 * 0.1f;
     k.mixBowMotion = in.shapedMotion * 0.24f + 0.18f;
     k.mixDark4 = darkW * 0.18f + 0.42f;
     k.mixWood1 = woodW * 0.12f + 0.26f;
     k.mixBodyOutput = b.b8 * 0.08f + 0.16f;
     k.mixBodyShape = b.b8 * 0.3f + 0.18f + darkW * 0.2f;
-    k.mixGlass2 = glassW * 0.16f + 0.34f;
-    k.mixMetal3 = metalW * 0.12f + 0.3f;
     k.mixOvertoneCoupled = s.s2 * 0.08f + 0.24f;
-    k.mixOvertoneShape = bo2 * 0.2f + 0.16f + bo3 * 0.15f + b.b20 * 0.12f;
     k.s2 = s.s2;
     k.s22 = s.s22;
     k.s23 = s.s23;
@@ -133,6 +122,38 @@ void buildLoopCoefficients (LoopCoefficients& k, const StringShape& s, const Bod
     k.s27 = s.s27;
 
     k.outputGain = s.s11;
+}
+
+void moveLoopCoefficients (LoopCoefficients& k, const StringShape& s, const BodyShape& b, const ExciterRecord& exciter,
+                           const BodyCoefficients& body, float B) noexcept
+{
+    const ExciterShape& x = exciter.shape;
+    const float bo2 = body.bo2, bo3 = body.bo3;
+
+    k.secondPickRate = clampTo (s.s2 * 0.14f + k.pickRate * 0.82f + bo2 * 0.04f + s.s12, 0.05f, 0.74f);
+
+    const float glassW = clamp01 (b.b16 * 0.24f + bo2 * 0.62f + b.b20 * 0.2f);
+    const float metalW = clamp01 (b.b17 * 0.22f + bo3 * 0.7f);
+    const float darkW = darkWeight (b);
+    const float g1 = glassW * 0.018f;
+    const float g2 = darkW * s.s26;
+    const float g3 = glassW * s.s27;
+
+    k.inputFromExc5 = (g1 + 0.018f) * s.s23 + (x.x1 * 0.02f + 0.01f) + (glassW * 0.026f + 0.028f + metalW * 0.012f) * s.s27;
+    k.inputFromBands = s.s2 * 0.02f + 0.01f + g2 * 0.014f + g3 * 0.012f;
+    k.inputFromModes = (g1 + 0.016f) * s.s23 + (s.s2 * 0.026f + 0.012f) + (glassW * 0.022f + 0.024f + metalW * 0.01f) * s.s27;
+    k.secondStretch = B * 0.12f + 1.0f;
+    k.level = body.bo9;
+    k.slowRate = clampTo (s.s2 * 0.072f + 0.018f + bo2 * 0.02f, 0.006f, 0.13f);
+    k.mainStretch = B * 0.18f + 1.0f;
+
+    k.mixModes = b.b13 * 0.15f + s.s17 + glassW * s.s23 * 0.05f + b.b20 * s.s27 * 0.05f;
+    k.mixCoupled = bo2 * 0.17f + s.s18 + bo3 * 0.1f + g3 * 0.05f;
+    k.mixHarmonicCoupled = bo2 * 0.18f + 0.16f + bo3 * 0.1f;
+    k.mixGlass2 = glassW * 0.16f + 0.34f;
+    k.mixMetal3 = metalW * 0.12f + 0.3f;
+    k.mixOvertoneShape = bo2 * 0.2f + 0.16f + bo3 * 0.15f + b.b20 * 0.12f;
+
     k.outputBalance = clampTo (1.0f - s.s2 * 0.08f - (glassW * 0.02f + 0.045f) * s.s23 - (g1 + 0.06f + metalW * 0.01f) * s.s27 - s.s25 * 0.12f
                                    + (darkW * 0.03f + 0.035f) * s.s26 + s.s24 * 0.02f,
                                0.62f, 1.12f);

@@ -56,9 +56,17 @@ struct LoopCoefficients
     float outputGain, outputBalance;
 };
 
-// `stretch` is B, LFO 2 included.
-void buildLoopCoefficients (LoopCoefficients& out, const StringShape& s, const BodyShape& b, const ExciterRecord& exciter,
-                            const BodyCoefficients& body, const ModelInputs& in, float stretch) noexcept;
+// A whole build is the still part and then the moving part (buildModelCoefficients).
+// The part that follows from the records alone (of the body's coefficients it reads the still bo4).
+void buildStillLoopCoefficients (LoopCoefficients& out, const StringShape& s, const BodyShape& b, const ExciterRecord& exciter,
+                                 const BodyCoefficients& body, const ModelInputs& in) noexcept;
+
+// The part that LFO 2 moves, through B and the body's glass and metal weights and level trim:
+// the second pick rate, the stretches, the level, the slow rate and every input and mix weight of
+// the glass and metal weights. `stretch` is B, LFO 2 included. `out` must hold the still part of the same records, `body` the
+// body coefficients of this sample: then this gives bit for bit what a whole build gives.
+void moveLoopCoefficients (LoopCoefficients& out, const StringShape& s, const BodyShape& b, const ExciterRecord& exciter,
+                           const BodyCoefficients& body, float stretch) noexcept;
 
 // The output's share of one voice's velocity.
 float outputVelocityWeight (const ExciterRecord& exciter, float velocity) noexcept;

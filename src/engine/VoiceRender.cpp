@@ -237,9 +237,8 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     if (! call.tier.modelAndLayersOff)
     {
         prepareStringModelForCall (call.scene);
-        // With voice routes every voice brings model offsets of its own and takes the one-voice form.
-        if (call.voiceRoutes.empty())
-            holdStringModelLanes (callVoices.data(), callVoiceCount, call.modulationOff);
+        // With voice routes every voice brings model offsets of its own, which it plays in its lane.
+        holdStringModelLanes (callVoices.data(), callVoiceCount, call.modulationOff, ! call.voiceRoutes.empty());
     }
 
     // The reduced modal tier takes its utility sine from the series in every sample, which the

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -98,6 +99,29 @@ void randomVoice (juce::Random& random, SynthVoice& v)
     }
 }
 
+// `count` voices in the middle of notes, their strikes' decay still sounding, each with a twin for
+// the one-voice form and a model cache.
+struct TwinVoices
+{
+    TwinVoices (juce::Random& random, int count) : caches (std::make_unique<VoiceModelCache[]> ((size_t) count)), cachePointers ((size_t) count)
+    {
+        for (int v = 0; v < count; ++v)
+        {
+            held.push_back (std::make_unique<SynthVoice>());
+            randomVoice (random, *held.back());
+            held.back()->age = 0.05 * random.nextDouble();
+            plain.push_back (std::make_unique<SynthVoice> (*held.back()));
+            pointers.push_back (held.back().get());
+            cachePointers[(size_t) v] = &caches[(size_t) v];
+        }
+    }
+
+    std::vector<std::unique_ptr<SynthVoice>> held, plain;
+    std::vector<SynthVoice*> pointers;
+    std::unique_ptr<VoiceModelCache[]> caches;
+    std::vector<VoiceModelCache*> cachePointers;
+};
+
 using SoundingVoices = std::array<SynthVoice*, QuoraneHalmoAudioProcessor::numVoices>;
 using SampleSources = std::array<VoiceSourceSample, QuoraneHalmoAudioProcessor::numVoices>;
 
@@ -128,6 +152,56 @@ struct HeldAndPlain
         held->prepareStringModelForCall (call.scene);
         plain->prepareStringModelForCall (call.scene);
         return call;
+    }
+
+    // The same voice in the middle of a note, its strike's decay still sounding, at each of
+    // `callVoices` in both processors.
+    void randomVoicesAt (juce::Random& random, const int* callVoices, int count)
+    {
+        for (int c = 0; c < count; ++c)
+        {
+            const auto v = (size_t) callVoices[c];
+            randomVoice (random, held->voices[v]);
+            held->voices[v].age = 0.05 * random.nextDouble();
+            plain->voices[v] = held->voices[v];
+        }
+    }
+
+    // One sample's sources of the held processor's active voices among `callVoices`, in call order:
+    // random envelopes and layer sums, the model now and then in its quiet tail, and the offsets
+    // `offsetsOf (v)` gives voice v. Returns how many sound.
+    template <class OffsetsOf>
+    int heldSources (juce::Random& random, const int* callVoices, int count, int i, SampleSources& sources, SoundingVoices& sounding,
+                     OffsetsOf offsetsOf)
+    {
+        int n = 0;
+        for (int c = 0; c < count; ++c)
+        {
+            const int v = callVoices[c];
+            if (! held->voices[(size_t) v].active)
+                continue;
+            auto& s = sources[(size_t) n];
+            s.modelRuns = (i + v) % 7 != 0;
+            s.modelOffsets = offsetsOf (v);
+            s.ampEnvelope = random.nextFloat();
+            s.modelThirdEnvelope = random.nextFloat();
+            s.layerSum = random.nextFloat() - 0.5f;
+            sounding[(size_t) n++] = &held->voices[(size_t) v];
+        }
+        return n;
+    }
+
+    // Both processors' voices among `callVoices` a sample older; `endingVoice` ends at sample `endsAt`.
+    void ageVoices (const int* callVoices, int count, int i, int endingVoice, int endsAt)
+    {
+        for (int c = 0; c < count; ++c)
+            for (auto* p : { held.get(), plain.get() })
+            {
+                auto& voice = p->voices[(size_t) callVoices[c]];
+                voice.age += 1.0 / 48000.0;
+                if (i == endsAt && callVoices[c] == endingVoice)
+                    voice.reset();
+            }
     }
 
     // Both processors' model pass over the same sources, `sounding` the held processor's voices
@@ -335,12 +409,7 @@ TEST (StringModelLanes, LanesHeldForTheCallMatchTheLanesGatheredEverySample)
 
     // Seven voices in the call (a full group and one of three), at voice slots with gaps.
     const std::array<int, 7> callVoices { 0, 1, 3, 4, 6, 9, 12 };
-    for (int v : callVoices)
-    {
-        randomVoice (random, heldProcessor->voices[(size_t) v]);
-        heldProcessor->voices[(size_t) v].age = 0.05 * random.nextDouble(); // the decay still sounds
-        plainProcessor->voices[(size_t) v] = heldProcessor->voices[(size_t) v];
-    }
+    both.randomVoicesAt (random, callVoices.data(), (int) callVoices.size());
 
     QuoraneHalmoAudioProcessor::ModelOffsets routed {};
     routed[ModelParameter::bodySize] = 0.5f;
@@ -358,28 +427,11 @@ TEST (StringModelLanes, LanesHeldForTheCallMatchTheLanesGatheredEverySample)
 
         SampleSources sources {};
         SoundingVoices heldSounding {};
-        int sounding = 0;
-        for (int v : callVoices)
-        {
-            if (! heldProcessor->voices[(size_t) v].active)
-                continue;
-            auto& s = sources[(size_t) sounding];
-            s.modelRuns = (i + v) % 7 != 0; // now and then in its quiet tail
-            s.modelOffsets = v == routedVoice && i >= routedFrom ? &routed : &QuoraneHalmoAudioProcessor::noModelOffsets;
-            s.ampEnvelope = random.nextFloat();
-            s.modelThirdEnvelope = random.nextFloat();
-            s.layerSum = random.nextFloat() - 0.5f;
-            heldSounding[(size_t) sounding++] = &heldProcessor->voices[(size_t) v];
-        }
+        const int sounding = both.heldSources (random, callVoices.data(), (int) callVoices.size(), i, sources, heldSounding, [&] (int v) {
+            return v == routedVoice && i >= routedFrom ? &routed : &QuoraneHalmoAudioProcessor::noModelOffsets;
+        });
         ASSERT_TRUE (both.sameModelSums (call, modulation, heldSounding, sources, sounding)) << "sample " << i;
-
-        for (int v : callVoices)
-            for (auto* p : { heldProcessor.get(), plainProcessor.get() })
-            {
-                p->voices[(size_t) v].age += 1.0 / 48000.0;
-                if (i == 120 && v == endingVoice)
-                    p->voices[(size_t) v].reset();
-            }
+        both.ageVoices (callVoices.data(), (int) callVoices.size(), i, endingVoice, 120);
     }
 
     heldProcessor->finishStringModelCall();
@@ -577,19 +629,11 @@ TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
                 ModelRecords records = buildModelRecords (in);
                 records.build = 1;
 
-                std::vector<std::unique_ptr<SynthVoice>> heldVoices, plainVoices;
-                std::vector<SynthVoice*> voicePointers;
-                auto caches = std::make_unique<VoiceModelCache[]> ((size_t) voiceCount);
-                std::vector<VoiceModelCache*> cachePointers ((size_t) voiceCount);
-                for (int v = 0; v < voiceCount; ++v)
-                {
-                    heldVoices.push_back (std::make_unique<SynthVoice>());
-                    randomVoice (random, *heldVoices.back());
-                    heldVoices.back()->age = 0.05 * random.nextDouble(); // the decay still sounds
-                    plainVoices.push_back (std::make_unique<SynthVoice> (*heldVoices.back()));
-                    voicePointers.push_back (heldVoices.back().get());
-                    cachePointers[(size_t) v] = &caches[(size_t) v];
-                }
+                TwinVoices twins (random, voiceCount);
+                auto& heldVoices = twins.held;
+                auto& plainVoices = twins.plain;
+                auto& voicePointers = twins.pointers;
+                auto& cachePointers = twins.cachePointers;
 
                 const auto moveVoice = [keysSteady = keysSteady] (SynthVoice& voice, std::uint32_t& randomState, double& sinePhase, int v, int i)
                 {
@@ -672,6 +716,172 @@ TEST (StringModelLanes, HeldLanesOfEveryInstructionSetMatchTheOneVoiceForm)
             }
         }
     }
+}
+
+// Voices whose model parameters are routed play records and coefficients of their own in the held
+// lanes, next to voices playing the call's in the same groups. Each routed voice's offsets are
+// drawn anew every few samples (the edge values among them: NaN, the ends, beyond them, negative
+// zero), the LFOs move every sample, some voices sit samples out and one stops being routed
+// halfway; for a while every voice plays the same records of its own. With the group step of every
+// instruction set, and with the pair step beside it for the call's groups, every output and the
+// state at the call's end match the one-voice form of each voice's own inputs bit for bit.
+TEST (StringModelLanes, HeldLanesGiveRoutedVoicesTheirOwnRecordsBitForBit)
+{
+    constexpr int samples = 240;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::array<float, 6> edgeOffsets { nan, 1.0f, -1.0f, 1.7f, -0.0f, -3.0f };
+
+    for (const auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
+    {
+        if (! engine::instructionSetSupported (set))
+            continue;
+        for (const int voiceCount : { 7, 16 })
+        {
+            SCOPED_TRACE (testing::Message() << "instruction set " << static_cast<int> (set) << ", voices " << voiceCount);
+            juce::Random random (640 + voiceCount);
+            const int type = voiceCount % numTypes;
+            const ModelInputs callInputs = randomInputs (random, type, (type + 3) % numTypes, (type + 5) % numTypes);
+            ModelRecords callRecords = buildModelRecords (callInputs);
+            std::uint64_t stamps = 0;
+            callRecords.build = ++stamps;
+            ModelCoefficientCache callCoefficients;
+
+            TwinVoices twins (random, voiceCount);
+            auto& heldVoices = twins.held;
+            auto& plainVoices = twins.plain;
+            auto& voicePointers = twins.pointers;
+            auto& cachePointers = twins.cachePointers;
+            auto voiceRecords = std::make_unique<VoiceRecords[]> ((size_t) voiceCount);
+            std::vector<std::array<float, numModelParameters>> offsets ((size_t) voiceCount);
+
+            auto splatted = std::make_unique<LaneCoefficients>();
+            auto held = std::make_unique<HeldModelLanes> (set);
+            held->beginCall (voicePointers.data(), cachePointers.data(), voiceCount, false, {}, true);
+            ASSERT_TRUE (held->takesOwnRecords());
+
+            for (int i = 0; i < samples; ++i)
+            {
+                SampleInputs sample;
+                sample.lfo1 = 2.0f * random.nextFloat() - 1.0f;
+                sample.lfo2 = i % 40 < 20 ? 0.25f : 2.0f * random.nextFloat() - 1.0f; // still for a while, then moving
+                sample.lfo3 = 2.0f * random.nextFloat() - 1.0f;
+                sample.sampleRate = 48000.0;
+                sample.modeCount = i < 120 ? 4 : 2;
+                const ModelCoefficients& model = callCoefficients.coefficientsFor (callInputs, callRecords, sample, stamps);
+                splatted->splatFrom (model, callCoefficients.stamp());
+
+                std::uint32_t running = 0, routed = 0;
+                std::array<OwnModel, HeldModelLanes::maxVoices> own {};
+                std::vector<ModelInputs> inputs ((size_t) voiceCount, callInputs);
+                float amp[HeldModelLanes::maxVoices] {}, third[HeldModelLanes::maxVoices] {}, out[HeldModelLanes::maxVoices] {};
+                for (int v = 0; v < voiceCount; ++v)
+                {
+                    const bool runs = (i + v) % 7 != 0 && ! (v >= 4 && v < 8 && i >= 60 && i < 90);
+                    // For a while every voice plays voice 0's records (all routed alike).
+                    const bool alike = i >= 100 && i < 140;
+                    const bool isRouted = alike || (v < 8 && v % 3 != 1 && ! (v == 2 && i >= samples / 2));
+                    running |= runs ? 1u << v : 0u;
+                    amp[v] = random.nextFloat();
+                    third[v] = random.nextFloat();
+                    auto& o = offsets[(size_t) v];
+                    if (i % (1 + v % 4) == 0)
+                        for (auto& x : o)
+                            x = random.nextFloat() < 0.1f ? edgeOffsets[(size_t) random.nextInt ((int) edgeOffsets.size())]
+                                                          : 2.0f * random.nextFloat() - 1.0f;
+                    if (! isRouted)
+                        continue;
+                    routed |= 1u << v;
+                    if (alike && v > 0)
+                    {
+                        own[(size_t) v] = own[0];
+                        inputs[(size_t) v] = inputs[0];
+                        continue;
+                    }
+                    auto& mine = voiceRecords[(size_t) v];
+                    const ModelRecords& records = mine.recordsFor (callInputs, callRecords.build, o, stamps);
+                    const ModelCoefficients& coefficients = mine.coefficients.coefficientsFor (mine.inputs(), records, sample, stamps);
+                    own[(size_t) v] = { &records, &coefficients, mine.coefficients.stamp() };
+                    inputs[(size_t) v].offsets = o;
+                }
+                held->render (running, amp, third, callRecords, model, *splatted, sample, out, routed & running, own.data(),
+                              callCoefficients.stamp());
+
+                for (int v = 0; v < voiceCount; ++v)
+                {
+                    if (((running >> v) & 1u) != 0)
+                    {
+                        // The voice's inputs gathered and its records built afresh.
+                        auto plainSample = sample;
+                        plainSample.ampEnvelope = amp[v];
+                        plainSample.thirdEnvelope = third[v];
+                        const ModelInputs& in = inputs[(size_t) v];
+                        const float expected = renderModelSample (*plainVoices[(size_t) v], in, buildModelRecords (in), plainSample);
+                        ASSERT_TRUE (sameBits (out[v], expected)) << "sample " << i << ", voice " << v << ": " << out[v] << " vs " << expected;
+                    }
+                    heldVoices[(size_t) v]->age += 1.0 / 48000.0;
+                    plainVoices[(size_t) v]->age += 1.0 / 48000.0;
+                    plainVoices[(size_t) v]->walk1 = heldVoices[(size_t) v]->walk1 = std::sin (0.3f * static_cast<float> (i + v));
+                }
+            }
+
+            held->endCall();
+            for (int v = 0; v < voiceCount; ++v)
+                EXPECT_TRUE (sameState (*heldVoices[(size_t) v], *plainVoices[(size_t) v])) << "voice " << v;
+        }
+    }
+}
+
+// A call with voice routes holds its model lanes as well: the routed voices, their offsets moving
+// every sample, play records of their own in their lanes (shared between voices whose offsets are
+// alike, and for a while the same for every voice), beside voices playing the call's. Every
+// sum matches the processor that gathers its lanes every sample and sends routed voices to the
+// one-voice form; after a voice ends the held processor does the same, and at the call's end every
+// voice's state matches.
+TEST (StringModelLanes, RoutedVoicesOfAHeldCallPlayTheirOwnRecordsInTheLanes)
+{
+    juce::Random random (6464);
+    HeldAndPlain both;
+    auto& heldProcessor = both.held;
+    auto& plainProcessor = both.plain;
+
+    const std::array<int, 9> callVoices { 0, 1, 2, 3, 5, 6, 7, 8, 11 };
+    both.randomVoicesAt (random, callVoices.data(), (int) callVoices.size());
+
+    std::array<QuoraneHalmoAudioProcessor::ModelOffsets, QuoraneHalmoAudioProcessor::numVoices> routed {};
+    const RenderCall call = both.beginCall (0.4f, 0.7f, (int) callVoices.size());
+    heldProcessor->holdStringModelLanes (callVoices.data(), (int) callVoices.size(), false, true);
+
+    constexpr int endingVoice = 6, endsAt = 250;
+    for (int i = 0; i < 300; ++i)
+    {
+        SampleModulation modulation;
+        modulation.lfo1 = 0.8f * std::sin (0.03f * (float) i);
+        modulation.lfo2 = 0.6f * std::cos (0.05f * (float) i);
+        modulation.lfo3 = -0.3f;
+
+        // Voices of a four alike (the same sources), but one that turns NaN; for a while every
+        // voice routed alike.
+        const bool allAlike = i >= 150 && i < endsAt;
+        SampleSources sources {};
+        SoundingVoices heldSounding {};
+        const int sounding = both.heldSources (random, callVoices.data(), (int) callVoices.size(), i, sources, heldSounding, [&] (int v) {
+            auto& offsets = routed[(size_t) v];
+            const int four = allAlike ? 0 : v / 4;
+            offsets[ModelParameter::stringSympathetic] = std::sin (0.01f * (float) (i * (1 + four)));
+            offsets[ModelParameter::bodyWarp] = modulation.lfo1;
+            offsets[ModelParameter::bodySpread] = v == 2 && i > 100 && ! allAlike ? std::numeric_limits<float>::quiet_NaN() : -modulation.lfo2;
+            offsets[ModelParameter::exciterTone] = 0.3f * (float) (four % 2);
+            return allAlike || v % 3 != 1 ? &offsets : &QuoraneHalmoAudioProcessor::noModelOffsets;
+        });
+        ASSERT_TRUE (both.sameModelSums (call, modulation, heldSounding, sources, sounding)) << "sample " << i;
+        both.ageVoices (callVoices.data(), (int) callVoices.size(), i, endingVoice, endsAt);
+    }
+
+    heldProcessor->finishStringModelCall();
+    plainProcessor->finishStringModelCall();
+    for (int v : callVoices)
+        if (v != endingVoice)
+            EXPECT_TRUE (sameState (heldProcessor->voices[(size_t) v], plainProcessor->voices[(size_t) v])) << "voice " << v;
 }
 } // namespace stringmodellanestests
 } // namespace
