@@ -12,8 +12,8 @@
 
 #include "BenchSupport.h"
 
-#include "engine/ControlStepLanes.h"
-#include "engine/VoiceScene.h"
+#include "engine/modulation/VoiceScene.h"
+#include "engine/voice/ControlStepLanes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "core/PluginProcessor.h"
 
-#include "core/ModulationVocabulary.h"
 #include "core/OutputLevel.h"
+#include "engine/sound/ModulationVocabulary.h"
 
 #include <cmath>
 

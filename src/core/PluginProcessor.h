@@ -2,25 +2,25 @@
 
 #include "core/EngineCallObserver.h"
 #include "core/PresetFields.h"
-#include "core/PresetRecord.h"
-#include "engine/ChorusStage.h"
-#include "engine/EchoDelay.h"
-#include "engine/EngineLayerWeightLanes.h"
-#include "engine/FilterStages.h"
-#include "engine/GeneratorLanes.h"
-#include "engine/HeldVoiceRows.h"
 #include "engine/MacroScene.h"
 #include "engine/RenderContext.h"
-#include "engine/ReverbStage.h"
-#include "engine/StringModel.h"
-#include "engine/StringModelLanes.h"
-#include "engine/SynthVoice.h"
-#include "engine/TextureBatch.h"
-#include "engine/UnisonBankLanes.h"
-#include "engine/VoiceControlLanes.h"
-#include "engine/VoiceOutputLanes.h"
-#include "engine/VoiceRouteLanes.h"
 #include "engine/VoiceDisplay.h"
+#include "engine/effects/ChorusStage.h"
+#include "engine/effects/EchoDelay.h"
+#include "engine/effects/ReverbStage.h"
+#include "engine/filters/FilterStages.h"
+#include "engine/model/StringModel.h"
+#include "engine/model/StringModelLanes.h"
+#include "engine/modulation/VoiceRouteLanes.h"
+#include "engine/sound/PresetRecord.h"
+#include "engine/voice/EngineLayerWeightLanes.h"
+#include "engine/voice/GeneratorLanes.h"
+#include "engine/voice/HeldVoiceRows.h"
+#include "engine/voice/SynthVoice.h"
+#include "engine/voice/TextureBatch.h"
+#include "engine/voice/UnisonBankLanes.h"
+#include "engine/voice/VoiceControlLanes.h"
+#include "engine/voice/VoiceOutputLanes.h"
 #include "presets/CurrentSound.h"
 #include "presets/PresetLibrary.h"
 
@@ -180,7 +180,7 @@ public:
     static juce::dsp::StateVariableTPTFilterType voiceFilterTypeFor (const PresetRecord& sound) noexcept;
 
     // Effect objects that the settings push configures; the effects chain runs them
-    // (src/engine/EffectsState.cpp prepares, resets and releases the effect state).
+    // (src/engine/effects/EffectsState.cpp prepares, resets and releases the effect state).
     void prepareEffects (double sampleRate, int maximumBlockSize, int outputChannels);
     void resetEffects();
     void releaseEffects();
@@ -193,12 +193,12 @@ public:
     juce::AudioBuffer<float> effectScratch;
 
     //==========================================================================================
-    // Engine: notes and voices (src/engine/NoteHandling.cpp, src/engine/SynthVoice.cpp)
+    // Engine: notes and voices (src/engine/NoteHandling.cpp, src/engine/voice/SynthVoice.cpp)
     void noteOn (int key, float velocity);
     void noteOff (int key);
     void releaseAllVoices();
 
-    // Oscillator banks (src/engine/UnisonIncrements.cpp): the voice's unison phase steps.
+    // Oscillator banks (src/engine/voice/UnisonIncrements.cpp): the voice's unison phase steps.
     void updateUnisonIncrements (SynthVoice& voice);
 
     std::array<SynthVoice, numVoices> voices;
@@ -217,7 +217,7 @@ public:
     const LiveMacroValues liveMacroValues = findLiveMacroValues (parameters);
 
     //==========================================================================================
-    // Engine: string model (src/engine/StringModel*.cpp): one mono sample of one voice's
+    // Engine: string model (src/engine/model/StringModel*.cpp): one mono sample of one voice's
     // exciter, string loop and modal body.
     static constexpr int numModelOffsets = 46;
     using ModelOffsets = std::array<float, numModelOffsets>;
@@ -245,8 +245,8 @@ public:
     stringmodel::CallRecords stringModelCall;
 
     //==========================================================================================
-    // Engine: the string model of every sounding voice of one sample (src/engine/StringModel.cpp,
-    // src/engine/StringModelLanes.cpp): the voices without routed model offsets four side by side,
+    // Engine: the string model of every sounding voice of one sample (src/engine/model/StringModel.cpp,
+    // src/engine/model/StringModelLanes.cpp): the voices without routed model offsets four side by side,
     // the others one by one through renderStringModel. Completes each voice's source sum.
     void renderStringModels (const RenderCall& call, const SampleModulation& modulation,
                              const std::array<SynthVoice*, numVoices>& soundingVoices,
@@ -255,7 +255,7 @@ public:
 
     //==========================================================================================
     // Engine: the model state of a render call's voices held in lanes for the whole call
-    // (src/engine/StringModel.cpp, src/engine/StringModelLanes.cpp). From holdStringModelLanes,
+    // (src/engine/model/StringModel.cpp, src/engine/model/StringModelLanes.cpp). From holdStringModelLanes,
     // after prepareStringModelForCall, to finishStringModelCall, renderStringModels advances the
     // call's voices in the held lanes; a voice that takes the one-voice form gets its state back
     // first. `callModulationOff`: the call's modulation-off switch, under which the voices' walks
@@ -273,7 +273,7 @@ public:
 
     //==========================================================================================
     // Engine: the drive and filter state of a render call's voices held in lanes for the whole
-    // call (src/engine/VoiceRender.cpp, src/engine/FilterStages.cpp). From holdFilterLanes to the
+    // call (src/engine/VoiceRender.cpp, src/engine/filters/FilterStages.cpp). From holdFilterLanes to the
     // call's end, filterVoiceSums runs the call's voices in the held lanes.
     void holdFilterLanes (const int* callVoiceIndices, int count);
     engine::HeldFilterLanes heldFilterLanes;
@@ -281,7 +281,7 @@ public:
     //==========================================================================================
     // Engine: the modal and utility generators of a render call's voices held in lanes for the
     // whole call, outside the layers-off and reduced modal tiers (src/engine/VoiceRender.cpp,
-    // src/engine/EngineLayers.cpp).
+    // src/engine/voice/EngineLayers.cpp).
     // From holdGeneratorLanes to the call's end the voices' sources leave those two generators to
     // renderHeldGenerators, which runs all the sounding voices' together once every voice's sources
     // are done; nothing in between reads them.
@@ -293,7 +293,7 @@ public:
     //==========================================================================================
     // Engine: the unison banks of a render call's voices held in lanes for the whole call, in the
     // calls whose layers never read the oscillator (src/engine/VoiceRender.cpp,
-    // src/engine/UnisonBank.cpp). From holdUnisonBanks to the call's end the voices' sources leave
+    // src/engine/voice/UnisonBank.cpp). From holdUnisonBanks to the call's end the voices' sources leave
     // the banks' advance to advanceHeldUnisonBanks, which moves all the sounding voices' banks
     // together once every voice's sources are done, and hand it the steps they write.
     void holdUnisonBanks (const RenderCall& call, const int* callVoiceIndices, int count);
@@ -302,10 +302,10 @@ public:
     engine::HeldUnisonBanks heldUnisonBanks;
 
     //==========================================================================================
-    // Engine: oscillator banks, layers, noise and filters (src/engine/UnisonBank.cpp,
-    // src/engine/UnisonIncrements.cpp, src/engine/VoiceNoise.cpp). The per-call values and the
-    // free functions of the layers, noise and filter stages are in src/engine/EngineLayers.h,
-    // src/engine/VoiceNoise.h and src/engine/FilterStages.h.
+    // Engine: oscillator banks, layers, noise and filters (src/engine/voice/UnisonBank.cpp,
+    // src/engine/voice/UnisonIncrements.cpp, src/engine/voice/VoiceNoise.cpp). The per-call values and the
+    // free functions of the layers, noise and filter stages are in src/engine/voice/EngineLayers.h,
+    // src/engine/voice/VoiceNoise.h and src/engine/filters/FilterStages.h.
 
     // One sample of unison bank 0 ("String 1") or 1 ("String 2"), advancing its phases.
     float renderUnisonBank (SynthVoice& voice, int bank, float a, float b, float c, float pulseOffset);
@@ -338,7 +338,7 @@ public:
     juce::dsp::StateVariableTPTFilterType voiceFilterType = juce::dsp::StateVariableTPTFilterType::lowpass;
 
     // The sound sources' per-call values, the control step and the texture layers
-    // (src/engine/VoiceSources.cpp). The banks, layers, noise and filters run in the voice's
+    // (src/engine/voice/VoiceSources.cpp). The banks, layers, noise and filters run in the voice's
     // sample itself.
     void prepareSourcesForCall (RenderCall& call);
     // After each motion-matrix evaluation: the sources' copies of the settings it rewrites.
@@ -508,7 +508,7 @@ public:
     // its own cycle end, so the tremolo never jumps when the drift phase wraps.
     double breatheTremoloPhase = 0.0;
 
-    // Once per render call and once per sample, before the voices (src/engine/GlobalModulation.cpp).
+    // Once per render call and once per sample, before the voices (src/engine/modulation/GlobalModulation.cpp).
     void prepareModulationForCall (RenderCall& call);
     // The ticks' steps and coefficients from the call's (possibly motion-modulated) settings.
     void deriveModulationSteps (RenderCall& call) const;
@@ -520,7 +520,7 @@ public:
     void tickThirdLfo (RenderCall& call, SampleModulation& modulation);
     void tickRandomGenerators (RenderCall& call, SampleModulation& modulation);
 
-    // The matrix at the render's rates (src/engine/ModulationMatrix.cpp).
+    // The matrix at the render's rates (src/engine/modulation/ModulationMatrix.cpp).
     void buildRenderRouteLists (RenderCall& call);
     void evaluateMotionMatrix (RenderCall& call);
     void evaluateVoiceModulation (const SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
@@ -535,7 +535,7 @@ public:
     NoteOnOffsets evaluateNoteOnModulation (int note, float velocity) const;
 
     // The editor's estimate of how far the routes move one parameter, -0.85..0.85; message thread,
-    // from the parameter tree and the published display data only (src/engine/ModulationPreview.cpp).
+    // from the parameter tree and the published display data only (src/engine/modulation/ModulationPreview.cpp).
     float getModulatedDisplayOffset (const juce::String& parameterId) const;
 
     // The matrix at the effect rate, once per block before the effect stages: the routes whose
@@ -545,12 +545,12 @@ public:
     FxOffsets evaluateFxModulation (const EffectRouteList& list) const;
 
     //==========================================================================================
-    // Engine: effects chain (src/engine/EffectsChain.cpp), once per block over the whole block.
+    // Engine: effects chain (src/engine/effects/EffectsChain.cpp), once per block over the whole block.
     void processEffects (juce::AudioBuffer<float>& buffer, float dryPeak);
 
-    // The chain's stages, one file each (src/engine/EffectsSplitStage.cpp, ChorusStage.cpp,
+    // The chain's stages, one file each (src/engine/effects/EffectsSplitStage.cpp, ChorusStage.cpp,
     // EnsembleStage.cpp, DimensionStage.cpp, GlassGlowStage.cpp, EchoDelay.cpp, ReverbStage.cpp);
-    // their state as prepare, engine reset and release leave it is in src/engine/EffectsState.cpp.
+    // their state as prepare, engine reset and release leave it is in src/engine/effects/EffectsState.cpp.
     // `right` is null on a mono block; the stages that return a flag report whether they ran.
     void runChorus (float* left, float* right, int numSamples, const FxOffsets& offsets, float amount);
     bool runEnsemble (float* left, float* right, int numSamples, const effects::EnsembleControls& targets, bool on);

@@ -1,6 +1,6 @@
 #include "core/PresetFields.h"
 
-#include "core/ModulationVocabulary.h"
+#include "engine/sound/ModulationVocabulary.h"
 
 namespace
 {

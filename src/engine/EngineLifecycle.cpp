@@ -1,7 +1,7 @@
 #include "core/PluginProcessor.h"
 
-#include "engine/FilterCutoff.h"
-#include "engine/ReverbTypes.h"
+#include "engine/effects/ReverbTypes.h"
+#include "engine/filters/FilterCutoff.h"
 
 namespace
 {

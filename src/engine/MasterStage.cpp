@@ -1,9 +1,9 @@
 #include "core/PluginProcessor.h"
 
-#include "engine/EngineMath.h"
-#include "engine/FilterStages.h"
-#include "engine/QuickTanh.h"
-#include "engine/Waveforms.h"
+#include "engine/filters/FilterStages.h"
+#include "engine/lanes/EngineMath.h"
+#include "engine/lanes/QuickTanh.h"
+#include "engine/voice/Waveforms.h"
 
 #include <algorithm>
 #include <cmath>

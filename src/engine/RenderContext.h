@@ -1,13 +1,13 @@
 #pragma once
 
-#include "engine/EngineLayerWeightLanes.h"
-#include "engine/EngineLayers.h"
-#include "engine/FilterStages.h"
 #include "engine/MacroScene.h"
 #include "engine/RenderTier.h"
-#include "engine/TextureLayers.h"
-#include "engine/UnisonIncrements.h"
-#include "engine/VoiceNoise.h"
+#include "engine/filters/FilterStages.h"
+#include "engine/voice/EngineLayerWeightLanes.h"
+#include "engine/voice/EngineLayers.h"
+#include "engine/voice/TextureLayers.h"
+#include "engine/voice/UnisonIncrements.h"
+#include "engine/voice/VoiceNoise.h"
 
 #include <array>
 #include <cstdint>

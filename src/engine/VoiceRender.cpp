@@ -1,16 +1,16 @@
 #include "core/PluginProcessor.h"
 
-#include "engine/ControlStepLanes.h"
-#include "engine/EffectsLanes.h"
-#include "engine/EngineLayerWeightLanes.h"
-#include "engine/EngineMath.h"
-#include "engine/HeldVoices.h"
-#include "engine/Lanes.h"
-#include "engine/QuickSin.h"
-#include "engine/VoiceControlLanes.h"
-#include "engine/VoiceNoise.h"
-#include "engine/VoiceRouteLanes.h"
-#include "engine/VoiceScene.h"
+#include "engine/effects/EffectsLanes.h"
+#include "engine/lanes/EngineMath.h"
+#include "engine/lanes/Lanes.h"
+#include "engine/lanes/QuickSin.h"
+#include "engine/modulation/VoiceRouteLanes.h"
+#include "engine/modulation/VoiceScene.h"
+#include "engine/voice/ControlStepLanes.h"
+#include "engine/voice/EngineLayerWeightLanes.h"
+#include "engine/voice/HeldVoices.h"
+#include "engine/voice/VoiceControlLanes.h"
+#include "engine/voice/VoiceNoise.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "presets/FactoryBank.h"
 
-#include "core/ModulationVocabulary.h"
+#include "engine/sound/ModulationVocabulary.h"
 #include "presets/PatchToolkit.h"
 #include "presets/PresetLibrary.h"
 

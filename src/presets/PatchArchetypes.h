@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PresetRecord.h"
+#include "engine/sound/PresetRecord.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/PresetRecord.h"
-#include "engine/StringModelTypes.h"
+#include "engine/model/StringModelTypes.h"
+#include "engine/sound/PresetRecord.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,8 +1,8 @@
 #include "presets/PresetFile.h"
 
-#include "core/ModulationVocabulary.h"
 #include "core/PresetFields.h"
 #include "core/XmlFromOutside.h"
+#include "engine/sound/ModulationVocabulary.h"
 
 #include <cmath>
 #include <limits>

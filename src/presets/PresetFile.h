@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PresetRecord.h"
+#include "engine/sound/PresetRecord.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

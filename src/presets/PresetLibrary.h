@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PresetRecord.h"
+#include "engine/sound/PresetRecord.h"
 #include "presets/CurrentSound.h"
 #include "presets/FavouritesFile.h"
 #include "presets/PresetFolder.h"

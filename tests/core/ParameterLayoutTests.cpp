@@ -1,7 +1,7 @@
 #include "core/PluginProcessor.h"
 
-#include "core/ExpectedVocabulary.h"
 #include "core/OutputLevel.h"
+#include "engine/sound/ExpectedVocabulary.h"
 
 #include <gtest/gtest.h>
 

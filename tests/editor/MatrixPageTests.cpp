@@ -1,6 +1,6 @@
-#include "core/ModulationVocabulary.h"
 #include "editor/EditorTestSupport.h"
 #include "editor/pages/MatrixPage.h"
+#include "engine/sound/ModulationVocabulary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "editor/EditorTestSupport.h"
+#include "editor/MacroOrb.h"
 #include "editor/SmallMacroKnob.h"
 #include "editor/pages/FxPage.h"
 

@@ -1,5 +1,5 @@
 #include "core/PluginProcessor.h"
-#include "VoiceStateComparison.h"
+#include "voice/VoiceStateComparison.h"
 
 #include <gtest/gtest.h>
 

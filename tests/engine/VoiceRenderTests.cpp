@@ -1,9 +1,9 @@
-#include "StringModelTestRig.h"
-#include "VoiceStateComparison.h"
+#include "model/StringModelTestRig.h"
+#include "voice/VoiceStateComparison.h"
 
 #include "core/AllocationCounter.h"
 #include "core/PluginProcessor.h"
-#include "engine/QuickTanh.h"
+#include "engine/lanes/QuickTanh.h"
 
 #include <gtest/gtest.h>
 

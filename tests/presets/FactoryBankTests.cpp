@@ -1,5 +1,5 @@
-#include "core/ModulationVocabulary.h"
 #include "core/PluginProcessor.h"
+#include "engine/sound/ModulationVocabulary.h"
 #include "presets/FactoryBank.h"
 #include "presets/GeneratorTestSupport.h"
 #include "presets/PatchToolkit.h"

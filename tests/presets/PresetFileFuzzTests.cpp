@@ -2,7 +2,7 @@
 #include "presets/PresetFile.h"
 #include "presets/RecordComparison.h"
 
-#include "core/ModulationVocabulary.h"
+#include "engine/sound/ModulationVocabulary.h"
 
 #include <gtest/gtest.h>
 

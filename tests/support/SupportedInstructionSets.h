@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/InstructionSets.h"
+#include "engine/lanes/InstructionSets.h"
 
 #include <vector>
 

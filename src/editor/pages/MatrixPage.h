@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/ModulationVocabulary.h"
 #include "editor/PageKnob.h"
 #include "editor/PluginEditor.h"
+#include "engine/sound/ModulationVocabulary.h"
 
 #include <array>
 #include <memory>

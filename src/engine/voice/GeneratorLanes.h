@@ -1,0 +1,85 @@
+#pragma once
+
+#include "engine/lanes/InstructionSets.h"
+#include "engine/voice/EngineLayerWeightLanes.h"
+#include "engine/voice/EngineLayers.h"
+#include "engine/voice/SynthVoice.h"
+
+#include <array>
+#include <cstdint>
+
+// The modal and utility generators of a render call's voices held lane-major for the whole call:
+// their phases, the rotating sine pairs and the step caches, one lane per call voice, advanced
+// for all of the sample's voices together. Every lane takes the double and float operations of
+// the one-voice form (renderEngineLayerParts with its GeneratorSines) in the same order, with the
+// same reseed conditions and wraps, so each output and phase comes out bit for bit as there.
+namespace engine
+{
+constexpr int maxGeneratorLanes = 32;
+
+// Columns of the lane arrays: the modal partials 1-3 and the utility sine. Pair 0 (columns 0 and
+// 1) and pair 1 (columns 2 and 3) are the two RotatingSinePairs of the one-voice form.
+struct GeneratorLaneState
+{
+    static constexpr int columns = 4;
+    using Column = double[maxGeneratorLanes];
+
+    alignas (64) Column phase[columns] {};      // the voices' generator phases while held
+    alignas (64) Column step[columns] {};       // the step cache's steps (modal 3 is 0 in the reduced tier)
+    alignas (64) Column pairPhase[columns] {};  // RotatingSinePair::phase
+    alignas (64) Column pairStep[columns] {};   // RotatingSinePair::step
+    alignas (64) Column sine[columns] {}, cosine[columns] {}, stepSine[columns] {}, stepCosine[columns] {};
+    alignas (64) double rotations[2][maxGeneratorLanes] {}; // per pair, as doubles: whole numbers 0..32
+    alignas (64) float modal[maxGeneratorLanes] {}, utility[maxGeneratorLanes] {}; // the sample's outputs
+
+    // The sample's inputs: bit l set where lane l's modal (utility) generator runs.
+    std::uint32_t modalRuns = 0, utilityRuns = 0;
+    // The kernel's answers: bit l set where pair 0 (1) left its sines of the sample in the lanes
+    // (rotated on, or reseeded inside the series' range), and where lane l's outputs are still to
+    // be taken one voice at a time (a reseed beyond that range, or a utility sine from the series).
+    std::uint32_t rotatedFirst = 0, rotatedSecond = 0, oneVoice = 0;
+
+    bool reducedModal = false;
+    float modalLevel = 0.0f, utilityLevel = 0.0f;
+};
+
+// Advances the first `laneCount` lanes by one sample (see GeneratorLaneState).
+using GeneratorLaneKernel = void (*) (GeneratorLaneState&, int laneCount) noexcept;
+GeneratorLaneKernel generatorLaneKernelFor (InstructionSet set) noexcept;
+
+class HeldGeneratorLanes
+{
+public:
+    explicit HeldGeneratorLanes (InstructionSet set = InstructionSet::best) noexcept : kernel (generatorLaneKernelFor (set)) {}
+
+    // The call's voices in order; from here on only the lanes hold their generator phases.
+    void beginCall (SynthVoice* const* voices, int count) noexcept;
+    bool holding() const noexcept { return open; }
+
+    // The parts of the voice's layer sample in call lane `lane`: renderEngineLayerParts's parts
+    // with the modal and utility outputs left at 0 and the generators that run named in modalRuns
+    // and utilityRuns, for render to run. `mod` is the voice's modulation of the sample.
+    EngineLayerParts voiceParts (int lane, const SynthVoice& voice, float oscillator, const EngineLayerCallValues& call,
+                                 EngineLayerWeightLanes weights, const EngineLayerModulation& mod) noexcept;
+
+    // After every sounding voice's voiceParts of the sample: the generators that run, all lanes
+    // together. Fills the modal and utility outputs of each part, parts[j] being the one voiceParts
+    // gave for call lane callLanes[j], as renderEngineLayerParts gives them.
+    void render (const int* callLanes, EngineLayerParts* const* parts, int count, const EngineLayerCallValues& call) noexcept;
+
+    // The phases back into the call's voices that are still active.
+    void endCall() noexcept;
+
+private:
+    GeneratorLaneKernel kernel;
+    GeneratorLaneState state;
+    std::array<GeneratorStepCache, maxGeneratorLanes> steps {};
+    std::array<SynthVoice*, maxGeneratorLanes> laneVoices {};
+    int voiceCount = 0;
+    std::uint32_t pendingModal = 0, pendingUtility = 0; // the sample's runs so far, bit l for lane l
+    bool open = false;
+
+    [[gnu::noinline]] void takeSteps (int lane, const SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept;
+};
+
+} // namespace engine
