@@ -246,7 +246,8 @@ TEST (HostState, RestoredIndexIsCheckedAgainstTheLists)
     userCopy.category = "User";
     PresetRecord cedarCopy = processor.presetLibrary.getPresetRecord (0); // "Cedar Finger Pluck", "Wood Instruments"
     cedarCopy.category = "User";
-    processor.presetLibrary.userPresets = { userCopy, userPad, cedarCopy };
+    const PresetRecord obsidianCopy = processor.presetLibrary.getPresetRecord (3); // kept in "Dark Bass & Low Strings"
+    processor.presetLibrary.userPresets = { userCopy, userPad, cedarCopy, obsidianCopy };
     const auto seventh = processor.presetLibrary.getPresetRecord (7);
 
     struct Case
@@ -270,6 +271,9 @@ TEST (HostState, RestoredIndexIsCheckedAgainstTheLists)
         // Origin and category pointing at different presets of the name: the origin decides.
         { 2, "Cedar Finger Pluck", "Wood Instruments", "0", factoryCount + 2, "Cedar Finger Pluck", "User", false },
         { factoryCount + 1, "Cedar Finger Pluck", "User", "1", 0, "Cedar Finger Pluck", "Wood Instruments", true },
+        // A user copy filed in the factory sound's own category: the category fits both, the origin decides.
+        { 5, "Obsidian Sub Pluck", "Dark Bass & Low Strings", "1", 3, "Obsidian Sub Pluck", "Dark Bass & Low Strings", true },
+        { 5, "Obsidian Sub Pluck", "Dark Bass & Low Strings", "0", factoryCount + 3, "Obsidian Sub Pluck", "Dark Bass & Low Strings", false },
         // No preset of that name: no listed preset.
         { 5, "Glass Harp", "Plucked", "1", -1, "Glass Harp", "Plucked", true },
         { factoryCount + 9, "", "", "0", -1, "", "", false },
@@ -279,11 +283,12 @@ TEST (HostState, RestoredIndexIsCheckedAgainstTheLists)
         { factoryCount - 1, "Gone", "Mine", nullptr, -1, "Gone", "Mine", true },
     };
 
+    const auto escaped = [] (const juce::String& text) { return text.replace ("&", "&amp;"); };
     for (const auto& c : cases)
     {
         const juce::String origin = c.isFactory != nullptr ? juce::String (" currentPresetIsFactory=\"") + c.isFactory + "\"" : "";
         restore (processor, stateBlockFromXml ("<QuoraneHalmoFreeParameters factoryPresetIndex=\"" + juce::String (c.index)
-                                               + "\" currentPresetName=\"" + c.name + "\" currentPresetCategory=\"" + c.category + "\""
+                                               + "\" currentPresetName=\"" + escaped (c.name) + "\" currentPresetCategory=\"" + escaped (c.category) + "\""
                                                + origin + "/>"));
         SCOPED_TRACE (juce::String (c.index) + " " + c.name);
         EXPECT_EQ (processor.currentPreset.index, c.expectedIndex);
