@@ -25,7 +25,7 @@ inline void setPerformanceMode (QuoraneHalmoAudioProcessor& processor, int mode)
 {
     if (auto* parameter = processor.parameters.getParameter ("performanceMode"))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (mode)));
-    processor.performanceModeSetting = mode;
+    processor.engine.performanceModeSetting = mode;
 }
 
 // "Modulation Bypass" on sets the engine's modulation-off switch from the next block on: the
@@ -40,9 +40,9 @@ inline void setModulationBypass (QuoraneHalmoAudioProcessor& processor, bool byp
 // two instances of one sound render alike (and the profile's training repeats).
 inline void fixClockSeeds (QuoraneHalmoAudioProcessor& processor)
 {
-    processor.whiteNoiseState = QuoraneHalmoAudioProcessor::whiteNoiseSeedConstant;
-    processor.glintNoiseState = QuoraneHalmoAudioProcessor::glintNoiseSeedConstant;
-    processor.rndGeneratorStates = QuoraneHalmoAudioProcessor::rndSeedConstants;
+    processor.engine.whiteNoiseState = Engine::whiteNoiseSeedConstant;
+    processor.engine.glintNoiseState = Engine::glintNoiseSeedConstant;
+    processor.engine.rndGeneratorStates = Engine::rndSeedConstants;
 }
 
 // A new instance opens on its first factory sound (firstSound); `sound` 0 and up loads another

@@ -52,7 +52,7 @@ void measureHeldNotes (benchmark::State& state, int mode, int blockSize, bool by
 
     const double budget = blockSize / sampleRate;
     int sounding = 0;
-    for (const auto& voice : processor->voices)
+    for (const auto& voice : processor->engine.voices)
         sounding += voice.active ? 1 : 0;
 
     if (sound >= 0)
@@ -175,7 +175,7 @@ void runEffectsChain (benchmark::State& state)
     processor->prepareToPlay (sampleRate, blockSize);
     if (everyStage)
     {
-        auto& s = processor->settings;
+        auto& s = processor->engine.settings;
         s.chorus = s.ensemble = s.dimension = s.sparkleGlowEnabled = s.delayEnabled = s.reverb = true;
         s.chorusAmount = s.ensembleAmount = s.dimensionAmount = s.reverbAmount = 0.7f;
         s.chorusMix = s.ensembleMix = s.dimensionMix = s.sparkleMix = s.glowMix = s.reverbMix = 0.3f;
@@ -191,7 +191,7 @@ void runEffectsChain (benchmark::State& state)
     const auto processOnce = [&]
     {
         block.makeCopyOf (source, true);
-        processor->processEffects (block, block.getMagnitude (0, blockSize));
+        processor->engine.processEffects (block, block.getMagnitude (0, blockSize));
     };
     for (int rendered = 0; rendered < static_cast<int> (0.5 * sampleRate); rendered += blockSize)
         processOnce();
@@ -209,7 +209,7 @@ void runEffectsChain (benchmark::State& state)
         ++blocks;
     }
 
-    const auto& p = *processor;
+    const auto& p = processor->engine;
     int sounding = 0;
     for (const float share : { p.chorusMixSmoothed, p.ensembleMixSmoothed, p.dimensionMixSmoothed, p.glassMixSmoothed, p.glowMixSmoothed,
                                p.echoLevel, p.reverbLevel })

@@ -5,7 +5,7 @@
 //
 //   build/bench/halmo_benchmarks --benchmark_filter=renderStages
 //
-// The voice render below takes the steps of QuoraneHalmoAudioProcessor::renderVoices in the same
+// The voice render below takes the steps of Engine::renderVoices in the same
 // order, with a cycle counter read between them. Before it measures, it renders blocks beside the
 // real renderVoices on a twin instance and stops with an error unless the two agree bit for bit:
 // a renderVoices that changes its steps shows here as an error, never as wrong figures.
@@ -60,10 +60,9 @@ struct StageClock
     }
 };
 
-void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float>& output, StageClock& clock)
+void renderVoicesByStage (Engine& p, juce::AudioBuffer<float>& output, StageClock& clock)
 {
-    using Processor = QuoraneHalmoAudioProcessor;
-    constexpr int numVoices = Processor::numVoices;
+    constexpr int numVoices = Engine::numVoices;
 
     clock.start();
     const int numSamples = output.getNumSamples();
@@ -72,7 +71,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
     if (numSamples < 1 || numChannels < 1 || activeVoices == 0)
         return;
 
-    const auto filterType = Processor::voiceFilterTypeFor (p.settings);
+    const auto filterType = Engine::voiceFilterTypeFor (p.settings);
     if (filterType != p.voiceFilterType)
     {
         p.voiceFilterType = filterType;
@@ -136,7 +135,7 @@ void renderVoicesByStage (QuoraneHalmoAudioProcessor& p, juce::AudioBuffer<float
     for (int c = 0; c < callVoiceCount; ++c)
         noiseLowpass[(size_t) c] = p.voices[(size_t) callVoices[(size_t) c]].noiseLowpass;
     float* const* channels = output.getArrayOfWritePointers();
-    constexpr int masterRun = QuoraneHalmoAudioProcessor::masterStageRun;
+    constexpr int masterRun = Engine::masterStageRun;
     std::array<float, masterRun> sumsLeft {}, sumsRight {};
     clock.lap (callStage);
 
@@ -300,8 +299,8 @@ void renderStages (benchmark::State& state)
     {
         block.clear();
         plainBlock.clear();
-        renderVoicesByStage (*staged, block, clock);
-        plain->renderVoices (plainBlock);
+        renderVoicesByStage (staged->engine, block, clock);
+        plain->engine.renderVoices (plainBlock);
         if (! sameBits (block, plainBlock))
         {
             state.SkipWithError ("the staged render no longer gives renderVoices' output: follow its steps");
@@ -318,9 +317,9 @@ void renderStages (benchmark::State& state)
         const double start = threadSeconds();
         const auto startTicks = __rdtsc();
         block.clear();
-        renderVoicesByStage (*staged, block, clock);
+        renderVoicesByStage (staged->engine, block, clock);
         clock.start();
-        staged->processEffects (block, block.getMagnitude (0, blockSize));
+        staged->engine.processEffects (block, block.getMagnitude (0, blockSize));
         clock.lap (effectsStage);
         const double elapsed = threadSeconds() - start;
         benchmark::DoNotOptimize (block.getReadPointer (0));

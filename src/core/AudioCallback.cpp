@@ -32,7 +32,7 @@ struct RawMidiEvent
 void renderStretch (QuoraneHalmoAudioProcessor& processor, juce::AudioBuffer<float>& output, int startSample, int endSample)
 {
     juce::AudioBuffer<float> stretch (output.getArrayOfWritePointers(), output.getNumChannels(), startSample, endSample - startSample);
-    processor.renderVoices (stretch);
+    processor.engine.renderVoices (stretch);
 
     if (auto* observer = processor.engineCallObserver)
         observer->onRenderVoices (stretch, startSample);
@@ -48,14 +48,14 @@ void handleMidiEvent (QuoraneHalmoAudioProcessor& processor, const RawMidiEvent&
     if (status == noteOnStatus && event.velocity() != 0)
     {
         const int key = event.key();
-        auto& counter = processor.noteCounters[static_cast<size_t> (key)];
+        auto& counter = processor.engine.noteCounters[static_cast<size_t> (key)];
         const auto before = counter;
-        counter = juce::jmin (before + 1, QuoraneHalmoAudioProcessor::maxNotesPerKey);
+        counter = juce::jmin (before + 1, Engine::maxNotesPerKey);
 
         if (before == 0)
         {
             const float velocity = static_cast<float> (event.velocity()) * (1.0f / 127.0f);
-            processor.noteOn (key, velocity);
+            processor.engine.noteOn (key, velocity);
             if (observer != nullptr)
                 observer->onNoteOn (key, velocity);
         }
@@ -63,12 +63,12 @@ void handleMidiEvent (QuoraneHalmoAudioProcessor& processor, const RawMidiEvent&
     else if (status == noteOffStatus || status == noteOnStatus)
     {
         const int key = event.key();
-        auto& counter = processor.noteCounters[static_cast<size_t> (key)];
+        auto& counter = processor.engine.noteCounters[static_cast<size_t> (key)];
         counter = juce::jmax (counter - 1, 0);
 
         if (counter == 0)
         {
-            processor.noteOff (key);
+            processor.engine.noteOff (key);
             if (observer != nullptr)
                 observer->onNoteOff (key);
         }
@@ -76,8 +76,8 @@ void handleMidiEvent (QuoraneHalmoAudioProcessor& processor, const RawMidiEvent&
     else if (status == controllerStatus && (event.byte (1) == allNotesOffController || event.byte (1) == allSoundOffController))
     {
         // Both release rather than cut: the voices fade with their release stages.
-        processor.noteCounters.fill (0);
-        processor.releaseAllVoices();
+        processor.engine.noteCounters.fill (0);
+        processor.engine.releaseAllVoices();
         if (observer != nullptr)
             observer->onReleaseAllVoices();
     }
@@ -108,14 +108,14 @@ void QuoraneHalmoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
     if (engineResetRequested.exchange (0, std::memory_order_acq_rel) != 0)
     {
         const auto seed = pendingSeed.load (std::memory_order_acquire);
-        settings.seed = seed;
-        engineRandom.setSeed (seed);
+        engine.settings.seed = seed;
+        engine.engineRandom.setSeed (seed);
 
-        resetEngine();
+        engine.resetEngine();
         if (engineCallObserver != nullptr)
             engineCallObserver->onResetEngine();
 
-        updateEngineSettings();
+        engine.updateEngineSettings();
         if (engineCallObserver != nullptr)
             engineCallObserver->onUpdateEngineSettings();
     }
@@ -144,14 +144,14 @@ void QuoraneHalmoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
         renderStretch (*this, buffer, renderedUpTo, numSamples);
 
     const float dryPeak = buffer.getMagnitude (0, numSamples);
-    processEffects (buffer, dryPeak);
+    engine.processEffects (buffer, dryPeak);
     if (engineCallObserver != nullptr)
         engineCallObserver->onProcessEffects (buffer, dryPeak);
 
-    if (std::abs (outputGain - 1.0f) > unityGainTolerance)
-        buffer.applyGain (outputGain);
+    if (std::abs (engine.outputGain - 1.0f) > unityGainTolerance)
+        buffer.applyGain (engine.outputGain);
 
-    publishDisplayData();
+    engine.publishDisplayData();
     if (engineCallObserver != nullptr)
         engineCallObserver->onPublishDisplayData();
 

@@ -7,6 +7,7 @@ QuoraneHalmoAudioProcessor::QuoraneHalmoAudioProcessor()
       parameters (*this, nullptr, juce::Identifier ("QuoraneHalmoFreeParameters"), createParameterLayout())
 {
     bindSnapshotSources();
+    engine.liveMacroValues = findLiveMacroValues (parameters);
 
     presetLibrary.loadFavourites();
     presetLibrary.scanUserPresets();
@@ -20,23 +21,23 @@ void QuoraneHalmoAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     preparedToPlay.store (false, std::memory_order_release);
 
     // NaN fails the comparison too, so it also falls back to 44.1 kHz.
-    currentSampleRate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 44100.0;
+    const double rate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 44100.0;
     const int maximumBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
 
     updateSettingsFromParameters();
 
     const auto seed = pendingSeed.load (std::memory_order_acquire);
-    settings.seed = seed;
-    engineRandom.setSeed (seed);
+    engine.settings.seed = seed;
+    engine.engineRandom.setSeed (seed);
 
     // A reset requested before activation is honoured here: the snapshot already holds the
     // sound and the engine's random source its seed.
     engineResetRequested.store (0, std::memory_order_relaxed);
 
-    noteCounters.fill (0);
+    engine.noteCounters.fill (0);
 
-    prepareEngine (currentSampleRate, maximumBlockSize);
-    updateEngineSettings();
+    engine.prepareEngine (rate, maximumBlockSize, getTotalNumOutputChannels());
+    engine.updateEngineSettings();
 
     preparedToPlay.store (true, std::memory_order_release);
 }
@@ -44,6 +45,6 @@ void QuoraneHalmoAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
 void QuoraneHalmoAudioProcessor::releaseResources()
 {
     preparedToPlay.store (false, std::memory_order_release);
-    noteCounters.fill (0);
-    releaseEngine();
+    engine.noteCounters.fill (0);
+    engine.releaseEngine();
 }

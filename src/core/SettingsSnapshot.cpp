@@ -65,6 +65,14 @@ void QuoraneHalmoAudioProcessor::bindSnapshotSources()
     modulationBypassValue = parameters.getRawParameterValue ("modulationBypass");
 }
 
+Engine::LiveMacroValues QuoraneHalmoAudioProcessor::findLiveMacroValues (const juce::AudioProcessorValueTreeState& tree)
+{
+    Engine::LiveMacroValues found {};
+    for (size_t i = 0; i < found.size(); ++i)
+        found[i] = tree.getRawParameterValue (Engine::liveMacroParameterId (static_cast<int> (i)));
+    return found;
+}
+
 // A missing parameter keeps the field's previous value; route numbers and amounts are held in
 // their ranges either way.
 void QuoraneHalmoAudioProcessor::readSnapshotSource (const SnapshotSource& source, PresetRecord& sound) const
@@ -118,20 +126,20 @@ void QuoraneHalmoAudioProcessor::readSnapshotSource (const SnapshotSource& sourc
 void QuoraneHalmoAudioProcessor::updateSettingsFromParameters()
 {
     const float mode = performanceModeValue != nullptr ? performanceModeValue->load (std::memory_order_relaxed)
-                                                       : static_cast<float> (performanceModeSetting);
-    performanceModeSetting = juce::jlimit (0, 3, juce::roundToInt (mode));
+                                                       : static_cast<float> (engine.performanceModeSetting);
+    engine.performanceModeSetting = juce::jlimit (0, 3, juce::roundToInt (mode));
 
     // The modulation-off switch follows "modulationBypass": set while the bypass is on, clear
     // while it is off, so that the LFOs, random generators, drift walks, note-on modulation and
     // every voice and parameter route act unless the musician bypasses them. Effect-rate routes
     // act either way.
     if (modulationBypassValue != nullptr)
-        modulationOff = modulationBypassValue->load (std::memory_order_relaxed) >= 0.5f ? 1 : 0;
+        engine.modulationOff = modulationBypassValue->load (std::memory_order_relaxed) >= 0.5f ? 1 : 0;
 
-    outputGain = outputLevelToGain (outputLevelValue != nullptr ? outputLevelValue->load (std::memory_order_relaxed)
+    engine.outputGain = outputLevelToGain (outputLevelValue != nullptr ? outputLevelValue->load (std::memory_order_relaxed)
                                                                 : outputUnityLevel);
 
-    readSoundFromParameters (settings);
+    readSoundFromParameters (engine.settings);
 }
 
 void QuoraneHalmoAudioProcessor::readSoundFromParameters (PresetRecord& sound) const

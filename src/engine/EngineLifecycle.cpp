@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 
 #include "engine/effects/ReverbTypes.h"
 #include "engine/filters/FilterCutoff.h"
@@ -14,7 +14,7 @@ std::uint32_t clockSeed (std::uint32_t constant) noexcept
 }
 } // namespace
 
-juce::dsp::StateVariableTPTFilterType QuoraneHalmoAudioProcessor::voiceFilterTypeFor (const PresetRecord& sound) noexcept
+juce::dsp::StateVariableTPTFilterType Engine::voiceFilterTypeFor (const PresetRecord& sound) noexcept
 {
     using Type = juce::dsp::StateVariableTPTFilterType;
     if (sound.filterModel == 0 && sound.filterMode == 1)
@@ -24,8 +24,10 @@ juce::dsp::StateVariableTPTFilterType QuoraneHalmoAudioProcessor::voiceFilterTyp
     return Type::lowpass;
 }
 
-void QuoraneHalmoAudioProcessor::prepareEngine (double sampleRate, int maximumBlockSize)
+void Engine::prepareEngine (double sampleRate, int maximumBlockSize, int outputChannels)
 {
+    currentSampleRate = sampleRate;
+
     rndValues = {};
     rndTargets = {};
     lfoSmoothed = {};
@@ -49,11 +51,11 @@ void QuoraneHalmoAudioProcessor::prepareEngine (double sampleRate, int maximumBl
         voice.secondFilter.prepare (monoSpec);
     }
 
-    prepareEffects (sampleRate, maximumBlockSize, getTotalNumOutputChannels());
+    prepareEffects (sampleRate, maximumBlockSize, outputChannels);
     noiseFilter.prepare (monoSpec);
 }
 
-void QuoraneHalmoAudioProcessor::updateEngineSettings()
+void Engine::updateEngineSettings()
 {
     const auto& s = settings;
 
@@ -92,7 +94,7 @@ void QuoraneHalmoAudioProcessor::updateEngineSettings()
     }
 }
 
-void QuoraneHalmoAudioProcessor::resetEngine()
+void Engine::resetEngine()
 {
     noteCounters.fill (0);
 
@@ -128,7 +130,7 @@ void QuoraneHalmoAudioProcessor::resetEngine()
     noiseFilter.reset();
 }
 
-void QuoraneHalmoAudioProcessor::releaseEngine()
+void Engine::releaseEngine()
 {
     for (auto& voice : voices)
         voice.reset();

@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +69,7 @@ struct LiveMacroParameter
 
 constexpr float switchValue (bool on) noexcept { return on ? 1.0f : 0.0f; }
 
-const std::array<LiveMacroParameter, QuoraneHalmoAudioProcessor::numLiveMacroParameters> liveMacroParameters { {
+const std::array<LiveMacroParameter, Engine::numLiveMacroParameters> liveMacroParameters { {
     { "aether", &MacroSceneInputs::aether, [] (const PresetRecord& s) { return s.aether; } },
     { "drift", &MacroSceneInputs::drift, [] (const PresetRecord& s) { return s.drift; } },
     { "tone", &MacroSceneInputs::tone, [] (const PresetRecord& s) { return s.tone; } },
@@ -156,15 +156,12 @@ MacroScene deriveMacroScene (const MacroSceneInputs& in) noexcept
     return scene;
 }
 
-QuoraneHalmoAudioProcessor::LiveMacroValues QuoraneHalmoAudioProcessor::findLiveMacroValues (const juce::AudioProcessorValueTreeState& tree)
+const char* Engine::liveMacroParameterId (int index) noexcept
 {
-    LiveMacroValues found {};
-    for (size_t i = 0; i < found.size(); ++i)
-        found[i] = tree.getRawParameterValue (liveMacroParameters[i].parameterId);
-    return found;
+    return liveMacroParameters[static_cast<size_t> (index)].parameterId;
 }
 
-MacroScene QuoraneHalmoAudioProcessor::computeMacroScene() const
+MacroScene Engine::computeMacroScene() const
 {
     MacroSceneInputs inputs;
     inputs.morphMode = settings.morphMode;

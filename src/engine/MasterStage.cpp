@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 
 #include "engine/filters/FilterStages.h"
 #include "engine/lanes/EngineMath.h"
@@ -11,7 +11,7 @@
 // Short high chirps over the voice sum, more of them with more glass. They only run while a
 // voice is audible and outside the saver modes; otherwise they fall silent and wait a while
 // before the next decision.
-void QuoraneHalmoAudioProcessor::addGlintChirps (const RenderCall& call, const SampleModulation& modulation, bool anyVoiceAudible,
+void Engine::addGlintChirps (const RenderCall& call, const SampleModulation& modulation, bool anyVoiceAudible,
                                                  float& left, float& right)
 {
     if (call.tier.isSaver() || ! anyVoiceAudible)
@@ -81,7 +81,7 @@ void QuoraneHalmoAudioProcessor::addGlintChirps (const RenderCall& call, const S
 // fault never reaches the host as a click of full scale. The master trim steps once per sample.
 // Only the gain and the step limit chain from sample to sample: the saturations take four samples
 // of a side per register (each lane gets quickTanh's bits), and so overlap from sample to sample.
-void QuoraneHalmoAudioProcessor::applyMasterStage (const RenderCall& call, float* left, float* right, int count)
+void Engine::applyMasterStage (const RenderCall& call, float* left, float* right, int count)
 {
     jassert (count <= masterStageRun);
     alignas (16) float shapedLeft[masterStageRun], shapedRight[masterStageRun];
@@ -128,7 +128,7 @@ void QuoraneHalmoAudioProcessor::applyMasterStage (const RenderCall& call, float
     lastOutputRight = lastRight;
 }
 
-void QuoraneHalmoAudioProcessor::finishMasterRun (const RenderCall& call, float* left, float* right, int count, float* const* channels,
+void Engine::finishMasterRun (const RenderCall& call, float* left, float* right, int count, float* const* channels,
                                                   int numChannels, int first)
 {
     applyMasterStage (call, left, right, count);

@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 
 #include <cmath>
 #include <limits>
@@ -47,7 +47,7 @@ void shapeIntoPluck (juce::ADSR::Parameters& amp, const PresetRecord& s) noexcep
 }
 } // namespace
 
-void QuoraneHalmoAudioProcessor::noteOn (int key, float velocity)
+void Engine::noteOn (int key, float velocity)
 {
     const auto& budget = noteBudgets[(size_t) juce::jlimit (0, 3, (int) performanceModeSetting)];
 
@@ -146,14 +146,14 @@ void QuoraneHalmoAudioProcessor::noteOn (int key, float velocity)
     updateUnisonIncrements (voice);
 }
 
-void QuoraneHalmoAudioProcessor::noteOff (int key)
+void Engine::noteOff (int key)
 {
     for (auto& voice : voices)
         if (voice.active && voice.note == key)
             voice.release();
 }
 
-void QuoraneHalmoAudioProcessor::releaseAllVoices()
+void Engine::releaseAllVoices()
 {
     for (auto& voice : voices)
         voice.release();

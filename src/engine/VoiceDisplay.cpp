@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 
 #include <cmath>
 
@@ -13,7 +13,7 @@ float displayLevel (bool active, float level) noexcept
 }
 } // namespace
 
-void QuoraneHalmoAudioProcessor::publishDisplayData()
+void Engine::publishDisplayData()
 {
     for (size_t i = 0; i < voices.size(); ++i)
     {
@@ -42,7 +42,7 @@ void QuoraneHalmoAudioProcessor::publishDisplayData()
     }
 }
 
-std::array<VoiceDisplayRecord, QuoraneHalmoAudioProcessor::numVoices> QuoraneHalmoAudioProcessor::copyVoiceDisplay() const
+std::array<VoiceDisplayRecord, Engine::numVoices> Engine::copyVoiceDisplay() const
 {
     std::array<VoiceDisplayRecord, numVoices> records {};
     for (size_t i = 0; i < records.size(); ++i)

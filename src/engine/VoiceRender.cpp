@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 
 #include "engine/effects/EffectsLanes.h"
 #include "engine/lanes/EngineMath.h"
@@ -27,11 +27,11 @@ float timeCoefficient (double rate, double seconds, float lowest) noexcept
     return juce::jlimit (lowest, 1.0f, static_cast<float> (1.0 / (rate * seconds)));
 }
 
-static_assert (std::is_same_v<decltype (VoiceRoutingScratch::modelOffsets), QuoraneHalmoAudioProcessor::ModelOffsets>);
+static_assert (std::is_same_v<decltype (VoiceRoutingScratch::modelOffsets), Engine::ModelOffsets>);
 
 const VoiceModOffsets noVoiceOffsets {};
 
-constexpr int maxVoices = QuoraneHalmoAudioProcessor::numVoices;
+constexpr int maxVoices = Engine::numVoices;
 
 // The call's voices in call order, as every set of held lanes takes them; `count` is limited to
 // the voices there are.
@@ -100,7 +100,7 @@ void finishVoiceAge (SynthVoice& voice, const RenderCall& call)
 }
 } // namespace
 
-void QuoraneHalmoAudioProcessor::mixVoiceOutputs (const float* outs, const float* pans, const float* sides, int count, bool mono, float& left, float& right) noexcept
+void Engine::mixVoiceOutputs (const float* outs, const float* pans, const float* sides, int count, bool mono, float& left, float& right) noexcept
 {
     if (mono)
     {
@@ -129,7 +129,7 @@ void QuoraneHalmoAudioProcessor::mixVoiceOutputs (const float* outs, const float
     }
 }
 
-RenderCall QuoraneHalmoAudioProcessor::beginRenderCall (int activeVoices)
+RenderCall Engine::beginRenderCall (int activeVoices)
 {
     RenderCall call;
     call.rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
@@ -191,7 +191,7 @@ RenderCall QuoraneHalmoAudioProcessor::beginRenderCall (int activeVoices)
     return call;
 }
 
-void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
+void Engine::renderVoices (juce::AudioBuffer<float>& output)
 {
     const int numSamples = output.getNumSamples();
     const int numChannels = output.getNumChannels();
@@ -463,7 +463,7 @@ void QuoraneHalmoAudioProcessor::renderVoices (juce::AudioBuffer<float>& output)
     finishStringModelCall();
 }
 
-void QuoraneHalmoAudioProcessor::holdVoiceRows (const RenderCall& call, const int* callVoiceIndices, int count)
+void Engine::holdVoiceRows (const RenderCall& call, const int* callVoiceIndices, int count)
 {
     // Within a sample only the model and texture lanes draw from the voices' random states and
     // touch their sine phases, unless the walks run (modulation on), voice routes send a voice
@@ -477,13 +477,13 @@ void QuoraneHalmoAudioProcessor::holdVoiceRows (const RenderCall& call, const in
     heldVoiceRows.beginCall (laneVoices.data(), count);
 }
 
-void QuoraneHalmoAudioProcessor::holdGeneratorLanes (const int* callVoiceIndices, int count)
+void Engine::holdGeneratorLanes (const int* callVoiceIndices, int count)
 {
     const auto laneVoices = callVoicePointers (voices, callVoiceIndices, count);
     heldGeneratorLanes.beginCall (laneVoices.data(), count);
 }
 
-void QuoraneHalmoAudioProcessor::holdUnisonBanks (const RenderCall& call, const int* callVoiceIndices, int count)
+void Engine::holdUnisonBanks (const RenderCall& call, const int* callVoiceIndices, int count)
 {
     // Only where no voice sample of the call can hear the banks: the reduced tier has none, the
     // layers-off tier and layers reading the oscillator render them.
@@ -494,13 +494,13 @@ void QuoraneHalmoAudioProcessor::holdUnisonBanks (const RenderCall& call, const 
     heldUnisonBanks.beginCall (laneVoices.data(), count, unisonBankCallValues (call.scene));
 }
 
-void QuoraneHalmoAudioProcessor::advanceHeldUnisonBanks()
+void Engine::advanceHeldUnisonBanks()
 {
     if (heldUnisonBanks.holding())
         heldUnisonBanks.advance();
 }
 
-void QuoraneHalmoAudioProcessor::renderHeldGenerators (const RenderCall& call, const std::array<int, numVoices>& soundingCallIndex,
+void Engine::renderHeldGenerators (const RenderCall& call, const std::array<int, numVoices>& soundingCallIndex,
                                                        std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount)
 {
     if (! heldGeneratorLanes.holding())
@@ -511,7 +511,7 @@ void QuoraneHalmoAudioProcessor::renderHeldGenerators (const RenderCall& call, c
     heldGeneratorLanes.render (soundingCallIndex.data(), parts.data(), soundingCount, call.sources.layers);
 }
 
-void QuoraneHalmoAudioProcessor::holdOutputLanes (const RenderCall& call, const int* callVoiceIndices, int count)
+void Engine::holdOutputLanes (const RenderCall& call, const int* callVoiceIndices, int count)
 {
     const auto laneVoices = callVoicePointers (voices, callVoiceIndices, count);
 
@@ -531,7 +531,7 @@ void QuoraneHalmoAudioProcessor::holdOutputLanes (const RenderCall& call, const 
     heldOutputLanes.beginCall (laneVoices.data(), count, values);
 }
 
-void QuoraneHalmoAudioProcessor::finishAndMixVoices (const RenderCall& call, const SampleModulation& modulation,
+void Engine::finishAndMixVoices (const RenderCall& call, const SampleModulation& modulation,
                                                      const std::array<SynthVoice*, numVoices>& soundingVoices,
                                                      const std::array<VoiceSourceSample, numVoices>& soundingSources, const int* finishing,
                                                      int count, const int* soundingCallIndex, const float* textures, float& left, float& right)
@@ -568,7 +568,7 @@ void QuoraneHalmoAudioProcessor::finishAndMixVoices (const RenderCall& call, con
     mixVoiceOutputs (mixOuts, mixPans, mixSides, count, call.tier.mode == RenderTier::ultraSaver, left, right);
 }
 
-void QuoraneHalmoAudioProcessor::holdVoiceControl (const RenderCall& call, const int* callVoiceIndices, int count)
+void Engine::holdVoiceControl (const RenderCall& call, const int* callVoiceIndices, int count)
 {
     // Voice routes read the followers and envelopes but write none of what the lanes keep, so
     // the lanes hold with or without them.
@@ -579,7 +579,7 @@ void QuoraneHalmoAudioProcessor::holdVoiceControl (const RenderCall& call, const
         heldLayerWeights.beginCall (count);
 }
 
-void QuoraneHalmoAudioProcessor::holdVoiceRoutes (const RenderCall& call, const int* callVoiceIndices, int count)
+void Engine::holdVoiceRoutes (const RenderCall& call, const int* callVoiceIndices, int count)
 {
     // The routes read the voices' envelopes and followers from the held control's rows.
     if (call.voiceRoutes.empty() || ! heldVoiceControl.holding())
@@ -591,7 +591,7 @@ void QuoraneHalmoAudioProcessor::holdVoiceRoutes (const RenderCall& call, const 
     heldVoiceRoutes.beginCall (call.voiceRoutes, laneVoices.data(), rooms.data(), count, call.scene);
 }
 
-void QuoraneHalmoAudioProcessor::routeHeldVoices (const RenderCall& call, const SampleModulation& modulation, std::uint32_t soundingLanes)
+void Engine::routeHeldVoices (const RenderCall& call, const SampleModulation& modulation, std::uint32_t soundingLanes)
 {
     if (! heldVoiceRoutes.holding() || soundingLanes == 0)
         return;
@@ -601,13 +601,13 @@ void QuoraneHalmoAudioProcessor::routeHeldVoices (const RenderCall& call, const 
     heldVoiceRoutes.evaluate (soundingLanes, rows, modulation, call.scene, settings.sparkleAmount);
 }
 
-void QuoraneHalmoAudioProcessor::holdFilterLanes (const int* callVoiceIndices, int count)
+void Engine::holdFilterLanes (const int* callVoiceIndices, int count)
 {
     const auto laneVoices = callVoicePointers (voices, callVoiceIndices, count);
     heldFilterLanes.beginCall (laneVoices.data(), count);
 }
 
-void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call,
+void Engine::renderVoiceSources (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call,
                                                      const SampleModulation& modulation, VoiceRoutingScratch& routing, int sampleIndex,
                                                      const engine::VoiceControlSample& control, VoiceSourceSample& sources)
 {
@@ -618,7 +618,7 @@ void QuoraneHalmoAudioProcessor::renderVoiceSources (SynthVoice& voice, VoiceCal
 // every sample, and Live says whether its modulation is on; each test they settle comes out the
 // same as the general form's.
 template <bool HeldCall, bool Live>
-[[gnu::always_inline]] inline void QuoraneHalmoAudioProcessor::voiceSourcesOf (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call,
+[[gnu::always_inline]] inline void Engine::voiceSourcesOf (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call,
                                                                               const SampleModulation& modulation, VoiceRoutingScratch& routing,
                                                                               int sampleIndex, int callLane, const engine::VoiceControlSample& control,
                                                                               VoiceSourceSample& sources)
@@ -766,7 +766,7 @@ template <bool HeldCall, bool Live>
     sources.voiceScene = voiceScene;
 }
 
-void QuoraneHalmoAudioProcessor::drawVoiceNoise (const RenderCall& call, const std::array<int, numVoices>& soundingCallIndex, float* callNoiseLowpass,
+void Engine::drawVoiceNoise (const RenderCall& call, const std::array<int, numVoices>& soundingCallIndex, float* callNoiseLowpass,
                                                  std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount)
 {
     // Each voice's noise, then its breath noise: they draw on the one noise generator in that
@@ -784,7 +784,7 @@ void QuoraneHalmoAudioProcessor::drawVoiceNoise (const RenderCall& call, const s
                                                                  soundingCount, whiteNoiseState, pinkNoiseStates);
 }
 
-void QuoraneHalmoAudioProcessor::sumVoiceLayers (const RenderCall& call, const SampleModulation& modulation,
+void Engine::sumVoiceLayers (const RenderCall& call, const SampleModulation& modulation,
                                                  const std::array<SynthVoice*, numVoices>& soundingVoices,
                                                  std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount)
 {
@@ -802,7 +802,7 @@ void QuoraneHalmoAudioProcessor::sumVoiceLayers (const RenderCall& call, const S
         soundingSources[(size_t) k].layerSum = sums[(size_t) k];
 }
 
-void QuoraneHalmoAudioProcessor::filterVoiceSums (const RenderCall& call, const SampleModulation& modulation,
+void Engine::filterVoiceSums (const RenderCall& call, const SampleModulation& modulation,
                                                   const std::array<SynthVoice*, numVoices>& soundingVoices,
                                                   std::array<VoiceSourceSample, numVoices>& soundingSources,
                                                   const std::array<int, numVoices>& soundingCallIndex, int soundingCount)
@@ -840,7 +840,7 @@ void QuoraneHalmoAudioProcessor::filterVoiceSums (const RenderCall& call, const 
 
 // The rest of a voice's chain with its three sines of the sample already taken (each only where
 // the chain reads it): the one-voice form and the side-by-side form share every other step.
-void QuoraneHalmoAudioProcessor::finishVoiceSampleWith (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
+void Engine::finishVoiceSampleWith (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
                                                         const VoiceSourceSample& sources, float texture, const VoiceFinishSines& sines,
                                                         float& mixOut, float& mixPan, float& mixSide)
 {
@@ -898,7 +898,7 @@ void QuoraneHalmoAudioProcessor::finishVoiceSampleWith (SynthVoice& voice, const
     finishVoiceAge (voice, call);
 }
 
-void QuoraneHalmoAudioProcessor::finishVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
+void Engine::finishVoiceSample (SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
                                                     const VoiceSourceSample& sources, float texture, float& mixOut, float& mixPan,
                                                     float& mixSide)
 {
@@ -912,7 +912,7 @@ void QuoraneHalmoAudioProcessor::finishVoiceSample (SynthVoice& voice, const Ren
     finishVoiceSampleWith (voice, call, modulation, sources, texture, sines, mixOut, mixPan, mixSide);
 }
 
-void QuoraneHalmoAudioProcessor::finishVoiceSamples (const RenderCall& call, const SampleModulation& modulation,
+void Engine::finishVoiceSamples (const RenderCall& call, const SampleModulation& modulation,
                                                      const std::array<SynthVoice*, numVoices>& soundingVoices,
                                                      const std::array<VoiceSourceSample, numVoices>& soundingSources,
                                                      const int* finishing, int count, const int* soundingCallIndex,

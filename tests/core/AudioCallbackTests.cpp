@@ -179,7 +179,7 @@ TEST_F (CallbackFixture, KeyCountSaturatesAtSixtyFourAndCarriesAcrossBlocks)
     process (ons);
     const auto noteOns = std::count_if (log.calls.begin(), log.calls.end(), [] (const juce::String& call) { return call.startsWith ("on "); });
     EXPECT_EQ (noteOns, 1);
-    EXPECT_EQ (processor.noteCounters[60], 64);
+    EXPECT_EQ (processor.engine.noteCounters[60], 64);
 
     std::vector<Event> offs;
     for (int i = 0; i < 63; ++i)
@@ -258,13 +258,13 @@ TEST_F (CallbackFixture, ResetRequestedWhileRunningIsTakenByTheNextBlockOnly)
 
     processor.requestEngineReset (-77);
     EXPECT_TRUE (processor.isEngineResetRequested());
-    EXPECT_NE (processor.settings.seed, -77);
+    EXPECT_NE (processor.engine.settings.seed, -77);
 
     log.calls.clear();
     process ({ noteOn (1, 60, 100, 0) });
     EXPECT_EQ (log.calls, juce::StringArray ({ "reset", "settings", "on 60 0.787402", "render 0 64", "effects", "publish" }));
     EXPECT_FALSE (processor.isEngineResetRequested());
-    EXPECT_EQ (processor.settings.seed, -77);
+    EXPECT_EQ (processor.engine.settings.seed, -77);
 
     log.calls.clear();
     process ({});
@@ -279,8 +279,8 @@ TEST (AudioCallback, ResetRequestedBeforeActivationIsTakenByPrepare)
     processor.prepareToPlay (44100.0, 128);
 
     EXPECT_FALSE (processor.isEngineResetRequested());
-    EXPECT_EQ (processor.settings.seed, 1234);
-    EXPECT_EQ (processor.engineRandom.getSeed(), 1234);
+    EXPECT_EQ (processor.engine.settings.seed, 1234);
+    EXPECT_EQ (processor.engine.engineRandom.getSeed(), 1234);
 
     CallLog log;
     log.logFrame = true;
@@ -291,7 +291,7 @@ TEST (AudioCallback, ResetRequestedBeforeActivationIsTakenByPrepare)
     processor.engineCallObserver = nullptr;
 
     EXPECT_EQ (log.calls.indexOf ("reset"), -1);
-    EXPECT_EQ (processor.settings.seed, 1234);
+    EXPECT_EQ (processor.engine.settings.seed, 1234);
 }
 
 TEST (AudioCallback, PrepareRefreshesTheSnapshot)
@@ -305,9 +305,9 @@ TEST (AudioCallback, PrepareRefreshesTheSnapshot)
 
     processor.prepareToPlay (44100.0, 128);
 
-    EXPECT_EQ (processor.performanceModeSetting, 3);
-    EXPECT_EQ (processor.modulationOff, 1);
-    EXPECT_TRUE (processor.settings.lfo2Enabled);
+    EXPECT_EQ (processor.engine.performanceModeSetting, 3);
+    EXPECT_EQ (processor.engine.modulationOff, 1);
+    EXPECT_TRUE (processor.engine.settings.lfo2Enabled);
 }
 
 // The modulation-off switch follows "Modulation Bypass" from the block after each change: clear
@@ -323,12 +323,12 @@ TEST (AudioCallback, TheModulationSwitchFollowsTheBypassFromBlockToBlock)
     const auto switchAfterABlock = [&]
     {
         processor.processBlock (buffer, midi);
-        return processor.modulationOff;
+        return processor.engine.modulationOff;
     };
 
     EXPECT_EQ (switchAfterABlock(), 0);
     bypass->setValueNotifyingHost (1.0f);
-    EXPECT_EQ (processor.modulationOff, 0); // not before the next block
+    EXPECT_EQ (processor.engine.modulationOff, 0); // not before the next block
     EXPECT_EQ (switchAfterABlock(), 1);
     EXPECT_EQ (switchAfterABlock(), 1);
     bypass->setValueNotifyingHost (0.0f);

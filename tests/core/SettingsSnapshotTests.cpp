@@ -86,43 +86,43 @@ TEST (SettingsSnapshot, EveryStoredValueFollowsItsParameter)
         const float raw = processor.parameters.getRawParameterValue (field.id)->load();
 
         if (field.holdsNumber())
-            EXPECT_EQ (field.numberIn (processor.settings), raw);
+            EXPECT_EQ (field.numberIn (processor.engine.settings), raw);
         else if (field.holdsToggle())
-            EXPECT_EQ (field.toggleIn (processor.settings), raw >= 0.5f);
+            EXPECT_EQ (field.toggleIn (processor.engine.settings), raw >= 0.5f);
         else
-            EXPECT_EQ (field.integerIn (processor.settings), juce::roundToInt (raw));
+            EXPECT_EQ (field.integerIn (processor.engine.settings), juce::roundToInt (raw));
     }
 }
 
 TEST (SettingsSnapshot, SlotsOutsideTheSoundAndHeldFields)
 {
     QuoraneHalmoAudioProcessor processor;
-    EXPECT_EQ (processor.modulationOff, 0);
-    EXPECT_EQ (processor.performanceModeSetting, 1);
+    EXPECT_EQ (processor.engine.modulationOff, 0);
+    EXPECT_EQ (processor.engine.performanceModeSetting, 1);
 
     setPlain (processor, "lfo1Target", 7.0f);
     setPlain (processor, "lfo2Target", 15.0f);
     setNormalised (processor, "lfo2Enabled", 0.0f);
     setNormalised (processor, "modulationBypass", 1.0f);
     setPlain (processor, "performanceMode", 3.0f);
-    processor.settings.seed = 99;
-    processor.settings.name = "Something Else";
+    processor.engine.settings.seed = 99;
+    processor.engine.settings.name = "Something Else";
 
     processor.updateSettingsFromParameters();
 
-    EXPECT_EQ (processor.modulationOff, 1);
-    EXPECT_EQ (processor.performanceModeSetting, 3);
-    EXPECT_EQ (processor.settings.lfo1Target, 0);
-    EXPECT_EQ (processor.settings.lfo2Target, 0);
-    EXPECT_TRUE (processor.settings.lfo2Enabled);
-    EXPECT_EQ (processor.settings.seed, 99);
-    EXPECT_EQ (processor.settings.name, "Something Else");
-    EXPECT_EQ (processor.settings.category, "All Sounds");
+    EXPECT_EQ (processor.engine.modulationOff, 1);
+    EXPECT_EQ (processor.engine.performanceModeSetting, 3);
+    EXPECT_EQ (processor.engine.settings.lfo1Target, 0);
+    EXPECT_EQ (processor.engine.settings.lfo2Target, 0);
+    EXPECT_TRUE (processor.engine.settings.lfo2Enabled);
+    EXPECT_EQ (processor.engine.settings.seed, 99);
+    EXPECT_EQ (processor.engine.settings.name, "Something Else");
+    EXPECT_EQ (processor.engine.settings.category, "All Sounds");
 
     // The switch follows the bypass parameter both ways.
     setNormalised (processor, "modulationBypass", 0.0f);
     processor.updateSettingsFromParameters();
-    EXPECT_EQ (processor.modulationOff, 0);
+    EXPECT_EQ (processor.engine.modulationOff, 0);
 }
 
 TEST (SettingsSnapshot, ConversionsAtTheEdgesOfTheRanges)
@@ -142,7 +142,7 @@ TEST (SettingsSnapshot, ConversionsAtTheEdgesOfTheRanges)
     setNormalised (processor, "reverb", 0.0f);
 
     processor.updateSettingsFromParameters();
-    const auto& settings = processor.settings;
+    const auto& settings = processor.engine.settings;
 
     EXPECT_EQ (settings.unisonVoices, 16);
     EXPECT_EQ (settings.osc2Coarse, -24);
@@ -162,20 +162,20 @@ TEST (SettingsSnapshot, OutputGainFromTheOutputLevel)
     QuoraneHalmoAudioProcessor processor;
 
     processor.updateSettingsFromParameters();
-    EXPECT_EQ (processor.outputGain, 1.0f);
+    EXPECT_EQ (processor.engine.outputGain, 1.0f);
 
     setNormalised (processor, "output", 0.0f);
     processor.updateSettingsFromParameters();
-    EXPECT_NEAR (processor.outputGain, 0.0630957f, 1.0e-7f);
+    EXPECT_NEAR (processor.engine.outputGain, 0.0630957f, 1.0e-7f);
 
     setNormalised (processor, "output", 1.0f);
     processor.updateSettingsFromParameters();
-    EXPECT_NEAR (processor.outputGain, 2.8183829f, 1.0e-6f);
+    EXPECT_NEAR (processor.engine.outputGain, 2.8183829f, 1.0e-6f);
 
     auto* output = processor.parameters.getParameter ("output");
     output->setValueNotifyingHost (output->getDefaultValue());
     processor.updateSettingsFromParameters();
-    EXPECT_EQ (processor.outputGain, 1.0f);
+    EXPECT_EQ (processor.engine.outputGain, 1.0f);
 }
 
 TEST (ParameterWrites, ValuesAreSnappedAndSentAsOneGesture)

@@ -460,7 +460,7 @@ TEST (EnginePageDrawing, ExciterNamesIndexTypeThenVariant)
 
 TEST (EnginePageDrawing, VoiceSummaryFollowsTheLoudestVoice)
 {
-    using Voices = std::array<VoiceDisplayRecord, QuoraneHalmoAudioProcessor::numVoices>;
+    using Voices = std::array<VoiceDisplayRecord, Engine::numVoices>;
 
     const auto voice = [] (bool active, bool released, float amp, float age, float releaseAge, float brightness)
     {
@@ -585,7 +585,7 @@ TEST_F (EnginePageTest, PicturesDependOnlyOnTimeParametersAndVoices)
     editortest::writeScreenshot (still, "engine-page-defaults.png");
 
     playNote (processor);
-    ASSERT_GT (Page::summariseVoices (processor.copyVoiceDisplay()).glow, 0.0f);
+    ASSERT_GT (Page::summariseVoices (processor.engine.copyVoiceDisplay()).glow, 0.0f);
     const auto sounding = pagePicture (page, 2.5f);
     EXPECT_FALSE (editortest::sameImage (still, sounding));
     editortest::writeScreenshot (sounding, "engine-page-note.png");

@@ -120,7 +120,7 @@ struct MorphPageFixture : editortest::EditorFixture
     // A sounding voice in a display slot, as the audio callback publishes it.
     void publishVoice (size_t slot, float amp, float brightness, float age)
     {
-        auto& s = processor.voiceDisplay[slot];
+        auto& s = processor.engine.voiceDisplay[slot];
         s.note.store (60);
         s.age.store (age);
         s.ampEnv.store (amp);

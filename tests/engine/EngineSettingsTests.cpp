@@ -1,4 +1,5 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
+#include "support/PreparedEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,11 @@ namespace
 {
 using FilterType = juce::dsp::StateVariableTPTFilterType;
 
-std::unique_ptr<QuoraneHalmoAudioProcessor> preparedProcessor (double sampleRate)
+std::unique_ptr<Engine> preparedEngine (double sampleRate)
 {
-    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    processor->prepareToPlay (sampleRate, 512);
-    return processor;
+    auto engine = std::make_unique<Engine>();
+    testsupport::prepareEngineToPlay (*engine, sampleRate, 512);
+    return engine;
 }
 } // namespace
 
@@ -37,16 +38,16 @@ TEST (EngineSettingsPush, LimitsCutoffsAndResonanceWhereTheFiltersNeedIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.rate);
-        auto processor = preparedProcessor (c.rate);
-        processor->settings.noiseFilterCutoff = c.noiseCutoff;
-        processor->settings.cutoff = c.cutoff;
-        processor->settings.resonance = 0.0f;
-        processor->updateEngineSettings();
+        auto engine = preparedEngine (c.rate);
+        engine->settings.noiseFilterCutoff = c.noiseCutoff;
+        engine->settings.cutoff = c.cutoff;
+        engine->settings.resonance = 0.0f;
+        engine->updateEngineSettings();
 
-        EXPECT_EQ (processor->noiseFilter.getType(), FilterType::lowpass);
-        EXPECT_FLOAT_EQ (processor->noiseFilter.getCutoffFrequency(), c.expectedNoiseCutoff);
-        EXPECT_FLOAT_EQ (processor->noiseFilter.getResonance(), 0.7f);
-        for (const auto& voice : processor->voices)
+        EXPECT_EQ (engine->noiseFilter.getType(), FilterType::lowpass);
+        EXPECT_FLOAT_EQ (engine->noiseFilter.getCutoffFrequency(), c.expectedNoiseCutoff);
+        EXPECT_FLOAT_EQ (engine->noiseFilter.getResonance(), 0.7f);
+        for (const auto& voice : engine->voices)
         {
             EXPECT_FLOAT_EQ (voice.mainFilter.getCutoffFrequency(), c.expectedCutoff);
             EXPECT_FLOAT_EQ (voice.secondFilter.getCutoffFrequency(), c.expectedCutoff);
@@ -67,21 +68,21 @@ TEST (EngineSettingsPush, VoiceFilterTypeFollowsModelAndMode)
         { 1, 1, FilterType::lowpass },  { 1, 2, FilterType::lowpass },  { 0, 7, FilterType::lowpass },
     };
 
-    auto processor = preparedProcessor (44100.0);
+    auto engine = preparedEngine (44100.0);
     for (const auto& c : cases)
     {
-        processor->settings.filterModel = c.model;
-        processor->settings.filterMode = c.mode;
-        processor->updateEngineSettings();
-        EXPECT_EQ (processor->voices[0].mainFilter.getType(), c.expected) << c.model << "/" << c.mode;
-        EXPECT_EQ (processor->voices[31].secondFilter.getType(), c.expected) << c.model << "/" << c.mode;
+        engine->settings.filterModel = c.model;
+        engine->settings.filterMode = c.mode;
+        engine->updateEngineSettings();
+        EXPECT_EQ (engine->voices[0].mainFilter.getType(), c.expected) << c.model << "/" << c.mode;
+        EXPECT_EQ (engine->voices[31].secondFilter.getType(), c.expected) << c.model << "/" << c.mode;
     }
 }
 
 TEST (EngineSettingsPush, EnvelopesAndReverbFollowTheSnapshot)
 {
-    auto processor = preparedProcessor (48000.0);
-    auto& s = processor->settings;
+    auto engine = preparedEngine (48000.0);
+    auto& s = engine->settings;
     s.attack = 0.02f;
     s.decay = 0.3f;
     s.sustain = 0.5f;
@@ -89,10 +90,10 @@ TEST (EngineSettingsPush, EnvelopesAndReverbFollowTheSnapshot)
     s.reverbType = 0; // "Room"
     s.reverbSize = 0.0f;
     s.reverbDamp = 1.0f;
-    processor->reverbParameters.dryLevel = 0.25f;
-    processor->updateEngineSettings();
+    engine->reverbParameters.dryLevel = 0.25f;
+    engine->updateEngineSettings();
 
-    for (const auto& voice : processor->voices)
+    for (const auto& voice : engine->voices)
     {
         for (const auto& p : { voice.ampEnvelopeParams, voice.filterEnvelopeParams, voice.ampEnvelope.getParameters() })
         {
@@ -103,7 +104,7 @@ TEST (EngineSettingsPush, EnvelopesAndReverbFollowTheSnapshot)
         }
     }
 
-    const auto reverb = processor->reverbEffect.getParameters();
+    const auto reverb = engine->reverbEffect.getParameters();
     EXPECT_FLOAT_EQ (reverb.roomSize, 0.18f);
     EXPECT_FLOAT_EQ (reverb.damping, 0.88f);
     EXPECT_FLOAT_EQ (reverb.width, 0.72f);
@@ -114,8 +115,8 @@ TEST (EngineSettingsPush, EnvelopesAndReverbFollowTheSnapshot)
 
 TEST (EngineReset, ReturnsGeneratorsAndMasterStateToTheirStart)
 {
-    auto processor = preparedProcessor (48000.0);
-    auto& p = *processor;
+    auto engine = preparedEngine (48000.0);
+    auto& p = *engine;
     p.driftPhase = 2.0;
     p.breatheTremoloPhase = 1.0;
     p.lfoPhaseAccumulators = { 1.0, 2.0, 3.0 };
@@ -159,15 +160,15 @@ TEST (EngineReset, ReturnsGeneratorsAndMasterStateToTheirStart)
 
 TEST (EngineRelease, DropsTheUnisonCapUntilTheNextPrepare)
 {
-    auto processor = preparedProcessor (48000.0);
-    processor->settings.unisonVoices = 6;
-    processor->releaseResources();
-    EXPECT_EQ (processor->unisonCap, 1);
-    EXPECT_EQ (processor->masterTrim, 1.0f);
+    auto engine = preparedEngine (48000.0);
+    engine->settings.unisonVoices = 6;
+    engine->releaseEngine();
+    EXPECT_EQ (engine->unisonCap, 1);
+    EXPECT_EQ (engine->masterTrim, 1.0f);
 
-    processor->prepareToPlay (48000.0, 256);
-    EXPECT_EQ (processor->effectScratch.getNumSamples(), 256);
-    EXPECT_EQ (processor->effectScratch.getNumChannels(), 2);
+    testsupport::prepareEngineToPlay (*engine, 48000.0, 256);
+    EXPECT_EQ (engine->effectScratch.getNumSamples(), 256);
+    EXPECT_EQ (engine->effectScratch.getNumChannels(), 2);
 }
 } // namespace enginesettingstests
 } // namespace

@@ -208,12 +208,12 @@ TEST (ProcessorMacroScene, ReadsTheThirteenLiveValuesFromTheTree)
     setPlain ("warmth", 0.0f);
     setPlain ("tone", 0.0f);
     setPlain ("infinite", 1.0f);
-    processor->settings.aether = 0.0f;
-    processor->settings.depth = 0.0f;
-    processor->settings.infinite = false;
-    processor->settings.morphMode = 0;
+    processor->engine.settings.aether = 0.0f;
+    processor->engine.settings.depth = 0.0f;
+    processor->engine.settings.infinite = false;
+    processor->engine.settings.morphMode = 0;
 
-    const auto scene = processor->computeMacroScene();
+    const auto scene = processor->engine.computeMacroScene();
     EXPECT_EQ (scene.shapedAether, 1.0f);
     EXPECT_EQ (scene.shapedBody, 1.0f);
     EXPECT_NEAR (scene.shapedWarmth, 1.18f * 0.08f + 0.24f, 1e-6f) << "Wood at full strength, from the snapshot's body type";

@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 #include "voice/VoiceStateComparison.h"
 
 #include <gtest/gtest.h>
@@ -27,15 +27,15 @@ const ModeCase modeCases[] = {
     { 3, "Ultra Saver", 2, 0.0035f },
 };
 
-std::unique_ptr<QuoraneHalmoAudioProcessor> makeProcessor (int mode)
+std::unique_ptr<Engine> makeEngine (int mode)
 {
-    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    processor->performanceModeSetting = mode;
-    processor->engineRandom.setSeed (77);
-    return processor;
+    auto engine = std::make_unique<Engine>();
+    engine->performanceModeSetting = mode;
+    engine->engineRandom.setSeed (77);
+    return engine;
 }
 
-int activeCount (const QuoraneHalmoAudioProcessor& p)
+int activeCount (const Engine& p)
 {
     int count = 0;
     for (const auto& voice : p.voices)
@@ -43,17 +43,17 @@ int activeCount (const QuoraneHalmoAudioProcessor& p)
     return count;
 }
 
-std::vector<int> voicesOfKey (const QuoraneHalmoAudioProcessor& p, int key)
+std::vector<int> voicesOfKey (const Engine& p, int key)
 {
     std::vector<int> indices;
-    for (int i = 0; i < QuoraneHalmoAudioProcessor::numVoices; ++i)
+    for (int i = 0; i < Engine::numVoices; ++i)
         if (p.voices[(size_t) i].active && p.voices[(size_t) i].note == key)
             indices.push_back (i);
     return indices;
 }
 
 // Holds `count` notes from key 40 up; the render would have raised their levels above silence.
-void holdNotes (QuoraneHalmoAudioProcessor& p, int count)
+void holdNotes (Engine& p, int count)
 {
     for (int i = 0; i < count; ++i)
     {
@@ -63,7 +63,7 @@ void holdNotes (QuoraneHalmoAudioProcessor& p, int count)
     }
 }
 
-void releaseVoiceAtLevel (QuoraneHalmoAudioProcessor& p, int index, float level)
+void releaseVoiceAtLevel (Engine& p, int index, float level)
 {
     auto& voice = p.voices[(size_t) index];
     p.noteOff (voice.note);
@@ -76,7 +76,7 @@ TEST (NoteAllocation, HeldNotesFillTheLimitAndTheNextNoteIsDropped)
     for (const auto& mode : modeCases)
     {
         SCOPED_TRACE (mode.name);
-        auto p = makeProcessor (mode.mode);
+        auto p = makeEngine (mode.mode);
         holdNotes (*p, mode.voiceLimit);
 
         for (int i = 0; i < mode.voiceLimit; ++i)
@@ -115,7 +115,7 @@ TEST (NoteAllocation, AtTheLimitTheQuietestReleasedVoiceIsStolen)
         for (const auto& steal : stealCases)
         {
             SCOPED_TRACE (juce::String (mode.name) + " levels " + juce::String (steal.levelOfVoice0) + ", " + juce::String (steal.levelOfVoice1));
-            auto p = makeProcessor (mode.mode);
+            auto p = makeEngine (mode.mode);
             holdNotes (*p, mode.voiceLimit);
             releaseVoiceAtLevel (*p, 0, steal.levelOfVoice0);
             releaseVoiceAtLevel (*p, 1, steal.levelOfVoice1);
@@ -138,7 +138,7 @@ TEST (NoteAllocation, QuietLetGoVoicesAreReclaimedFirst)
     for (const auto& mode : modeCases)
     {
         SCOPED_TRACE (mode.name);
-        auto p = makeProcessor (mode.mode);
+        auto p = makeEngine (mode.mode);
         holdNotes (*p, mode.voiceLimit);
 
         releaseVoiceAtLevel (*p, 0, mode.quietThreshold * 1.1f);
@@ -154,7 +154,7 @@ TEST (NoteAllocation, QuietLetGoVoicesAreReclaimedFirst)
     }
 
     // A held voice is never reclaimed, however quiet.
-    auto p = makeProcessor (3);
+    auto p = makeEngine (3);
     p->noteOn (40, 1.0f);
     p->noteOn (41, 1.0f);
     p->noteOn (42, 1.0f);
@@ -165,7 +165,7 @@ TEST (NoteAllocation, QuietLetGoVoicesAreReclaimedFirst)
     // The Full mode's threshold keeps a level that the saver modes reclaim.
     for (int mode : { 0, 2 })
     {
-        auto q = makeProcessor (mode);
+        auto q = makeEngine (mode);
         holdNotes (*q, 2);
         releaseVoiceAtLevel (*q, 0, 0.001f);
         q->noteOn (100, 1.0f);
@@ -178,7 +178,7 @@ TEST (NoteAllocation, AKeyPressedTwiceAndNoteOff)
     for (const auto& mode : modeCases)
     {
         SCOPED_TRACE (mode.name);
-        auto p = makeProcessor (mode.mode);
+        auto p = makeEngine (mode.mode);
         holdNotes (*p, 1);
         p->noteOn (70, 1.0f);
         p->voices[1].level = 0.5f;
@@ -218,8 +218,8 @@ TEST (NoteAllocation, AKeyPressedTwiceAndNoteOff)
 
 TEST (NoteAllocation, TwoInstancesWithOneSeedStartIdenticalVoices)
 {
-    auto a = makeProcessor (0);
-    auto b = makeProcessor (0);
+    auto a = makeEngine (0);
+    auto b = makeEngine (0);
     for (auto* p : { a.get(), b.get() })
     {
         p->engineRandom.setSeed (-123456789);
@@ -247,7 +247,7 @@ TEST (NoteOnEnvelopes, TimesClampsAndReleaseCapsPerMode)
                               CapCase { 2, 1.1f, 0.8f, 1.0f }, CapCase { 3, 0.55f, 0.42f, 0.5f } })
     {
         SCOPED_TRACE (caps.mode);
-        auto p = makeProcessor (caps.mode);
+        auto p = makeEngine (caps.mode);
         auto& s = p->settings;
         s.infinite = true; // no pluck shaping: the copies show the times as written
         s.attack = 20.0f;
@@ -285,7 +285,7 @@ TEST (NoteOnEnvelopes, PluckShapingUnlessHoldOrBreathe)
 {
     const auto ampAfterNoteOn = [] (int mode, bool infinite, bool breathe)
     {
-        auto p = makeProcessor (mode);
+        auto p = makeEngine (mode);
         auto& s = p->settings;
         s.infinite = infinite;
         s.breathe = breathe;
@@ -317,7 +317,7 @@ TEST (NoteOnEnvelopes, PluckShapingUnlessHoldOrBreathe)
 
 TEST (NoteOnVoiceSettings, AmountsFiltersAndUnisonPhases)
 {
-    auto p = makeProcessor (0);
+    auto p = makeEngine (0);
     auto& s = p->settings;
     s.velocityToAmp = 1.3f;
     s.velocityToFilter = 0.4f;
@@ -348,13 +348,13 @@ TEST (NoteOnVoiceSettings, AmountsFiltersAndUnisonPhases)
     }
 
     // Copies beyond the count keep their random phases; the saver modes spread a single copy.
-    auto twin = makeProcessor (0);
+    auto twin = makeEngine (0);
     twin->settings.unisonRandomPhaseEnabled = true;
     twin->noteOn (60, 1.0f);
     EXPECT_EQ (voice.unisonPhases[0][4], twin->voices[0].unisonPhases[0][4]);
     EXPECT_NE (twin->voices[0].unisonPhases[0][0], expected[0]);
 
-    auto saver = makeProcessor (2);
+    auto saver = makeEngine (2);
     saver->settings = s;
     saver->noteOn (60, 1.0f);
     EXPECT_EQ (saver->voices[0].unisonPhases[0][0], 0.0);

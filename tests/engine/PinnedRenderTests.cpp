@@ -86,9 +86,9 @@ std::uint64_t renderHash (const Case& c, bool bypassed)
 
     // The clock seeds these at prepare and at every engine reset; fixed here so that the
     // render repeats (live, the random generators' walks are heard).
-    processor.whiteNoiseState = 0x2545f491u;
-    processor.glintNoiseState = 0x9e3779b9u;
-    processor.rndGeneratorStates = { 0x1234567u, 0x89abcdefu, 0x5bd1e995u };
+    processor.engine.whiteNoiseState = 0x2545f491u;
+    processor.engine.glintNoiseState = 0x9e3779b9u;
+    processor.engine.rndGeneratorStates = { 0x1234567u, 0x89abcdefu, 0x5bd1e995u };
 
     juce::AudioBuffer<float> block (c.channels, c.blockSize);
     juce::MidiBuffer midi;

@@ -1,4 +1,5 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
+#include "support/PreparedEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -8,22 +9,22 @@ namespace voicedisplaytests
 {
 TEST (VoiceDisplay, StartsWithEveryVoiceInactive)
 {
-    QuoraneHalmoAudioProcessor processor;
-    for (const auto& record : processor.copyVoiceDisplay())
+    Engine engine;
+    for (const auto& record : engine.copyVoiceDisplay())
     {
         EXPECT_FALSE (record.active || record.held || record.released);
         EXPECT_EQ (record.note, -1);
         EXPECT_EQ (record.ampEnv, 0.0f);
     }
-    for (const auto& phase : processor.lfoDisplayPhases)
+    for (const auto& phase : engine.lfoDisplayPhases)
         EXPECT_EQ (phase.load(), 0.0f);
 }
 
 TEST (VoiceDisplay, PublishesActiveVoicesWithLevelsLimitedAndHidesIdleOnes)
 {
-    QuoraneHalmoAudioProcessor processor;
+    Engine engine;
 
-    auto& sounding = processor.voices[3];
+    auto& sounding = engine.voices[3];
     sounding.active = true;
     sounding.released = true;
     sounding.note = 64;
@@ -36,14 +37,14 @@ TEST (VoiceDisplay, PublishesActiveVoicesWithLevelsLimitedAndHidesIdleOnes)
     sounding.filterFollower = 0.2f;
 
     // Leftovers in an idle voice must not reach the editor.
-    auto& idle = processor.voices[4];
+    auto& idle = engine.voices[4];
     idle.note = 50;
     idle.held = true;
     idle.ampEnvLevel = 0.9f;
     idle.age = 3.0;
 
-    processor.publishDisplayData();
-    const auto records = processor.copyVoiceDisplay();
+    engine.publishDisplayData();
+    const auto records = engine.copyVoiceDisplay();
 
     const auto& shown = records[3];
     EXPECT_TRUE (shown.active);
@@ -67,20 +68,20 @@ TEST (VoiceDisplay, PublishesActiveVoicesWithLevelsLimitedAndHidesIdleOnes)
 
 TEST (VoiceDisplay, LfoPhasesAreFractionsOfACycle)
 {
-    QuoraneHalmoAudioProcessor processor;
+    Engine engine;
     const double pi = juce::MathConstants<double>::pi;
-    processor.lfoPhaseAccumulators = { 2.5 * pi, -0.5 * pi, 0.0 };
+    engine.lfoPhaseAccumulators = { 2.5 * pi, -0.5 * pi, 0.0 };
 
-    processor.publishDisplayData();
+    engine.publishDisplayData();
 
-    EXPECT_FLOAT_EQ (processor.lfoDisplayPhases[0].load(), 0.25f);
-    EXPECT_FLOAT_EQ (processor.lfoDisplayPhases[1].load(), 0.75f);
-    EXPECT_EQ (processor.lfoDisplayPhases[2].load(), 0.0f);
+    EXPECT_FLOAT_EQ (engine.lfoDisplayPhases[0].load(), 0.25f);
+    EXPECT_FLOAT_EQ (engine.lfoDisplayPhases[1].load(), 0.75f);
+    EXPECT_EQ (engine.lfoDisplayPhases[2].load(), 0.0f);
 }
 
 namespace
 {
-const VoiceDisplayRecord* findNote (const std::array<VoiceDisplayRecord, QuoraneHalmoAudioProcessor::numVoices>& records, int note)
+const VoiceDisplayRecord* findNote (const std::array<VoiceDisplayRecord, Engine::numVoices>& records, int note)
 {
     for (const auto& record : records)
         if (record.active && record.note == note)
@@ -88,25 +89,25 @@ const VoiceDisplayRecord* findNote (const std::array<VoiceDisplayRecord, Quorane
     return nullptr;
 }
 
-void renderAndPublish (QuoraneHalmoAudioProcessor& processor, int samples)
+void renderAndPublish (Engine& engine, int samples)
 {
     juce::AudioBuffer<float> buffer (2, samples);
     buffer.clear();
-    processor.renderVoices (buffer);
-    processor.publishDisplayData();
+    engine.renderVoices (buffer);
+    engine.publishDisplayData();
 }
 } // namespace
 
 TEST (VoiceDisplay, FollowsNotesThroughReleaseStealAndEnd)
 {
-    QuoraneHalmoAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-    processor.performanceModeSetting = 3; // two voices
-    processor.modulationOff = 1;
+    Engine engine;
+    testsupport::prepareEngineToPlay (engine, 48000.0, 512);
+    engine.performanceModeSetting = 3; // two voices
+    engine.modulationOff = 1;
 
-    processor.noteOn (60, 0.8f);
-    renderAndPublish (processor, 480);
-    auto records = processor.copyVoiceDisplay();
+    engine.noteOn (60, 0.8f);
+    renderAndPublish (engine, 480);
+    auto records = engine.copyVoiceDisplay();
     const auto* first = findNote (records, 60);
     ASSERT_NE (first, nullptr);
     EXPECT_TRUE (first->held);
@@ -115,9 +116,9 @@ TEST (VoiceDisplay, FollowsNotesThroughReleaseStealAndEnd)
     EXPECT_GT (first->ampEnv, 0.0f);
     const auto firstSlot = first - records.data();
 
-    processor.noteOff (60);
-    renderAndPublish (processor, 480);
-    records = processor.copyVoiceDisplay();
+    engine.noteOff (60);
+    renderAndPublish (engine, 480);
+    records = engine.copyVoiceDisplay();
     first = findNote (records, 60);
     ASSERT_NE (first, nullptr);
     EXPECT_FALSE (first->held);
@@ -125,10 +126,10 @@ TEST (VoiceDisplay, FollowsNotesThroughReleaseStealAndEnd)
     EXPECT_NEAR (first->releaseAge, 0.01f, 1.0e-4f);
 
     // Both voices busy: the released one is stolen, and its slot shows the new note from its start.
-    processor.noteOn (64, 0.8f);
-    processor.noteOn (67, 0.8f);
-    renderAndPublish (processor, 48);
-    records = processor.copyVoiceDisplay();
+    engine.noteOn (64, 0.8f);
+    engine.noteOn (67, 0.8f);
+    renderAndPublish (engine, 48);
+    records = engine.copyVoiceDisplay();
     EXPECT_EQ (findNote (records, 60), nullptr);
     ASSERT_NE (findNote (records, 64), nullptr);
     const auto* stealer = findNote (records, 67);
@@ -137,10 +138,10 @@ TEST (VoiceDisplay, FollowsNotesThroughReleaseStealAndEnd)
     EXPECT_TRUE (stealer->held);
     EXPECT_NEAR (stealer->age, 0.001f, 1.0e-4f);
 
-    processor.noteOff (64);
-    processor.noteOff (67);
-    renderAndPublish (processor, 48000);
-    for (const auto& record : processor.copyVoiceDisplay())
+    engine.noteOff (64);
+    engine.noteOff (67);
+    renderAndPublish (engine, 48000);
+    for (const auto& record : engine.copyVoiceDisplay())
     {
         EXPECT_FALSE (record.active);
         EXPECT_EQ (record.note, -1);

@@ -3,7 +3,9 @@
 
 #include "core/AllocationCounter.h"
 #include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 #include "engine/lanes/QuickTanh.h"
+#include "support/PreparedEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +24,13 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 
-std::unique_ptr<QuoraneHalmoAudioProcessor> preparedProcessor (int performanceMode)
+std::unique_ptr<Engine> preparedEngine (int performanceMode)
 {
-    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    processor->prepareToPlay (sampleRate, 4096);
-    processor->performanceModeSetting = performanceMode;
-    processor->modulationOff = 1;
-    return processor;
+    auto engine = std::make_unique<Engine>();
+    testsupport::prepareEngineToPlay (*engine, sampleRate, 4096);
+    engine->performanceModeSetting = performanceMode;
+    engine->modulationOff = 1;
+    return engine;
 }
 
 void soundByHand (SynthVoice& voice, int note)
@@ -47,11 +49,11 @@ void soundByHand (SynthVoice& voice, int note)
     }
 }
 
-juce::AudioBuffer<float> render (QuoraneHalmoAudioProcessor& processor, int channels, int samples)
+juce::AudioBuffer<float> render (Engine& engine, int channels, int samples)
 {
     juce::AudioBuffer<float> buffer (channels, samples);
     buffer.clear();
-    processor.renderVoices (buffer);
+    engine.renderVoices (buffer);
     return buffer;
 }
 
@@ -66,8 +68,8 @@ int upwardZeroCrossings (const float* samples, int count)
 
 TEST (VoiceRender, WithoutVoicesTouchesNeitherBufferNorEngineState)
 {
-    auto processor = preparedProcessor (0);
-    auto& p = *processor;
+    auto engine = preparedEngine (0);
+    auto& p = *engine;
     p.driftPhase = 1.0;
     p.masterTrim = 0.5f;
     p.smoothedGain = 0.3f;
@@ -88,10 +90,10 @@ TEST (VoiceRender, WithoutVoicesTouchesNeitherBufferNorEngineState)
 
 TEST (VoiceRender, ReducedTierSineSoundsAtTheVoicePitchInMono)
 {
-    auto processor = preparedProcessor (3);
-    soundByHand (processor->voices[5], 69);
+    auto engine = preparedEngine (3);
+    soundByHand (engine->voices[5], 69);
 
-    const auto buffer = render (*processor, 2, static_cast<int> (sampleRate));
+    const auto buffer = render (*engine, 2, static_cast<int> (sampleRate));
 
     // Ultra saver places every voice in the middle: both channels carry the same signal.
     for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -104,22 +106,22 @@ TEST (VoiceRender, ReducedTierSineSoundsAtTheVoicePitchInMono)
 // sample; the control steps after it must write theirs again rather than take them as unchanged.
 TEST (VoiceRender, ControlStepsRewriteTheStepsThatAStalledGlideOverwrote)
 {
-    auto processor = preparedProcessor (0);
-    auto& voice = processor->voices[2];
+    auto engine = preparedEngine (0);
+    auto& voice = engine->voices[2];
     soundByHand (voice, 57);
     voice.glideTime = 0.3f;
     voice.targetPitch = std::nextafter (voice.currentPitch, 1.0e9);
 
-    render (*processor, 2, 63); // the last sample, index 62, ends with a control step
+    render (*engine, 2, 63); // the last sample, index 62, ends with a control step
     ASSERT_NE (voice.currentPitch, voice.targetPitch) << "the glide should stall a hair short of its target";
 
     SynthVoice expected;
     expected.currentPitch = voice.currentPitch;
     expected.detuneCents = voice.detuneCents;
-    const auto scene = processor->computeMacroScene();
+    const auto scene = engine->computeMacroScene();
     const float compressedMotion = scene.shapedMotion <= 0.45f ? scene.shapedMotion : 0.45f + (scene.shapedMotion - 0.45f) * 0.2f;
-    processor->updateControlStepIncrements (expected, scene, compressedMotion, 0.0f, 0.0f, 1.0 / sampleRate);
-    for (int j = 0; j < processor->unisonCap; ++j)
+    engine->updateControlStepIncrements (expected, scene, compressedMotion, 0.0f, 0.0f, 1.0 / sampleRate);
+    for (int j = 0; j < engine->unisonCap; ++j)
     {
         EXPECT_EQ (voice.unisonIncrements[0][(size_t) j], expected.unisonIncrements[0][(size_t) j]) << j;
         EXPECT_EQ (voice.unisonIncrements[1][(size_t) j], expected.unisonIncrements[1][(size_t) j]) << j;
@@ -131,10 +133,10 @@ TEST (VoiceRender, ControlStepsRewriteTheStepsThatAStalledGlideOverwrote)
 // same way on both: the gliding voice's pitch stays equal bit for bit from call to call.
 TEST (VoiceRender, GlidesStepThePitchAlikeWhereTheCallsTestsAreSettledOnce)
 {
-    auto settled = preparedProcessor (0), general = preparedProcessor (3);
-    for (auto* processor : { settled.get(), general.get() })
+    auto settled = preparedEngine (0), general = preparedEngine (3);
+    for (auto* engine : { settled.get(), general.get() })
     {
-        auto& voice = processor->voices[3];
+        auto& voice = engine->voices[3];
         soundByHand (voice, 60);
         voice.glideTime = 0.05f;
         voice.targetPitch = voice.currentPitch * 1.5;
@@ -154,10 +156,10 @@ TEST (VoiceRender, SumIsMappedOntoEveryChannelLayout)
 {
     const auto renderWith = [] (int channels)
     {
-        auto processor = preparedProcessor (3);
-        soundByHand (processor->voices[0], 60);
-        soundByHand (processor->voices[1], 67);
-        return render (*processor, channels, 2048);
+        auto engine = preparedEngine (3);
+        soundByHand (engine->voices[0], 60);
+        soundByHand (engine->voices[1], 67);
+        return render (*engine, channels, 2048);
     };
 
     const auto stereo = renderWith (2);
@@ -177,85 +179,85 @@ TEST (VoiceRender, SumIsMappedOntoEveryChannelLayout)
 
 TEST (VoiceRender, NonFiniteVoiceIsSilencedAtTheMaster)
 {
-    auto processor = preparedProcessor (3);
-    soundByHand (processor->voices[0], 60);
-    processor->voices[0].currentPitch = processor->voices[0].targetPitch = std::numeric_limits<double>::quiet_NaN();
+    auto engine = preparedEngine (3);
+    soundByHand (engine->voices[0], 60);
+    engine->voices[0].currentPitch = engine->voices[0].targetPitch = std::numeric_limits<double>::quiet_NaN();
 
-    const auto buffer = render (*processor, 2, 512);
+    const auto buffer = render (*engine, 2, 512);
     for (int i = 0; i < buffer.getNumSamples(); ++i)
         ASSERT_EQ (buffer.getSample (0, i), 0.0f) << i;
-    EXPECT_TRUE (std::isfinite (processor->lastOutputLeft));
+    EXPECT_TRUE (std::isfinite (engine->lastOutputLeft));
 }
 
 TEST (VoiceRender, FilterTypeChangeReachesSoundingVoices)
 {
-    auto processor = preparedProcessor (0);
-    soundByHand (processor->voices[2], 60);
-    processor->settings.filterModel = 0;
-    processor->settings.filterMode = 2;
+    auto engine = preparedEngine (0);
+    soundByHand (engine->voices[2], 60);
+    engine->settings.filterModel = 0;
+    engine->settings.filterMode = 2;
 
-    render (*processor, 2, 16);
+    render (*engine, 2, 16);
 
     using Type = juce::dsp::StateVariableTPTFilterType;
-    EXPECT_EQ (processor->voices[2].mainFilter.getType(), Type::highpass);
-    EXPECT_EQ (processor->voices[9].mainFilter.getType(), Type::highpass);
+    EXPECT_EQ (engine->voices[2].mainFilter.getType(), Type::highpass);
+    EXPECT_EQ (engine->voices[9].mainFilter.getType(), Type::highpass);
 
-    processor->settings.filterModel = 1;
-    render (*processor, 2, 16);
-    EXPECT_EQ (processor->voices[2].mainFilter.getType(), Type::lowpass);
+    engine->settings.filterModel = 1;
+    render (*engine, 2, 16);
+    EXPECT_EQ (engine->voices[2].mainFilter.getType(), Type::lowpass);
 }
 
 TEST (VoiceRender, BreatheTremoloPhaseRunsOnWhenTheDriftPhaseWraps)
 {
-    auto processor = preparedProcessor (0);
+    auto engine = preparedEngine (0);
     const double twoPi = juce::MathConstants<double>::twoPi;
     RenderCall call;
     call.rate = sampleRate;
     call.driftStep = 1.0e-3;
-    processor->driftPhase = twoPi - 0.5e-3;
-    processor->breatheTremoloPhase = 0.42 * processor->driftPhase;
+    engine->driftPhase = twoPi - 0.5e-3;
+    engine->breatheTremoloPhase = 0.42 * engine->driftPhase;
 
     SampleModulation modulation;
-    processor->advanceResonanceDrift (call, modulation);
+    engine->advanceResonanceDrift (call, modulation);
 
-    EXPECT_LT (processor->driftPhase, 0.01);
-    EXPECT_NEAR (processor->breatheTremoloPhase, 0.42 * (twoPi + 0.5e-3), 1e-9);
+    EXPECT_LT (engine->driftPhase, 0.01);
+    EXPECT_NEAR (engine->breatheTremoloPhase, 0.42 * (twoPi + 0.5e-3), 1e-9);
 }
 
 // Within a render call the voices without model offsets share records gathered once for the
 // call; a routed voice in between gathers its own. Both stay bit for bit the plain form.
 TEST (VoiceRender, VoicesOfOneCallShareItsStringModelRecordsExactly)
 {
-    QuoraneHalmoAudioProcessor processor;
-    processor.prepareToPlay (sampleRate, 512);
-    processor.performanceModeSetting = 0;
+    Engine engine;
+    testsupport::prepareEngineToPlay (engine, sampleRate, 512);
+    engine.performanceModeSetting = 0;
 
     std::array<StringModelRig, 2> plain { StringModelRig (sampleRate, 220.0), StringModelRig (sampleRate, 330.0) };
-    QuoraneHalmoAudioProcessor::ModelOffsets routed {};
+    Engine::ModelOffsets routed {};
     routed[stringmodel::ModelParameter::bodySize] = 0.7f;
     plain[1].offsets = routed;
     for (std::size_t v = 0; v < plain.size(); ++v)
     {
-        plain[v].settings = processor.settings;
-        processor.voices[v] = *plain[v].voice;
+        plain[v].settings = engine.settings;
+        engine.voices[v] = *plain[v].voice;
     }
 
     const MacroScene scene = plain[0].scene;
-    processor.prepareStringModelForCall (scene);
+    engine.prepareStringModelForCall (scene);
     for (int i = 0; i < 3000; ++i)
     {
         for (std::size_t v = 0; v < plain.size(); ++v)
         {
             auto& rig = plain[v];
-            const auto& offsets = v == 0 ? QuoraneHalmoAudioProcessor::noModelOffsets : routed;
-            const float actual = processor.renderStringModel (processor.voices[v], scene, rig.ampEnvelope, rig.thirdEnvelope,
+            const auto& offsets = v == 0 ? Engine::noModelOffsets : routed;
+            const float actual = engine.renderStringModel (engine.voices[v], scene, rig.ampEnvelope, rig.thirdEnvelope,
                                                               0.0f, 0.0f, 0.0f, offsets, 2);
             const float expected = rig.renderSample();
             ASSERT_EQ (std::memcmp (&actual, &expected, sizeof (float)), 0) << "voice " << v << ", sample " << i;
-            processor.voices[v].age = rig.voice->age;
+            engine.voices[v].age = rig.voice->age;
         }
     }
-    processor.finishStringModelCall();
+    engine.finishStringModelCall();
 }
 
 TEST (VoiceRender, EveryTierRendersResetsAndPublishesWithoutAllocating)
@@ -301,27 +303,27 @@ TEST (VoiceRender, VoicesFinishedSideBySideMatchEachFinishedAlone)
         for (const bool reduced : { false, true })
             for (const bool breathe : { false, true })
             {
-                auto processor = preparedProcessor (mode);
+                auto engine = preparedEngine (mode);
                 for (int v = 0; v < count; ++v)
-                    soundByHand (processor->voices[(size_t) v], 48 + 5 * v);
-                auto call = processor->beginRenderCall (count);
+                    soundByHand (engine->voices[(size_t) v], 48 + 5 * v);
+                auto call = engine->beginRenderCall (count);
                 call.tier.reducedOscillators = reduced;
                 call.scene.breathe = breathe;
-                processor->driftPhase = 6.0 * unit();
-                processor->breatheTremoloPhase = 6.0 * unit();
+                engine->driftPhase = 6.0 * unit();
+                engine->breatheTremoloPhase = 6.0 * unit();
                 SampleModulation modulation;
                 modulation.motion = unit();
 
                 std::array<VoiceModOffsets, count> offsets {};
                 std::array<MacroScene, count> scenes {};
-                std::array<VoiceSourceSample, QuoraneHalmoAudioProcessor::numVoices> sources {};
-                std::array<SynthVoice*, QuoraneHalmoAudioProcessor::numVoices> together {};
+                std::array<VoiceSourceSample, Engine::numVoices> sources {};
+                std::array<SynthVoice*, Engine::numVoices> together {};
                 std::array<SynthVoice, count> alone;
-                std::array<int, QuoraneHalmoAudioProcessor::numVoices> finishing {}, callIndex {};
-                std::array<float, QuoraneHalmoAudioProcessor::numVoices> textures {};
+                std::array<int, Engine::numVoices> finishing {}, callIndex {};
+                std::array<float, Engine::numVoices> textures {};
                 for (int v = 0; v < count; ++v)
                 {
-                    auto& voice = processor->voices[(size_t) v];
+                    auto& voice = engine->voices[(size_t) v];
                     voice.voiceSeed = 2.0f * unit() - 1.0f;
                     voice.texturePhase = 6.28 * unit();
                     voice.breathePhase = 6.28 * unit();
@@ -357,16 +359,16 @@ TEST (VoiceRender, VoicesFinishedSideBySideMatchEachFinishedAlone)
                     alone[(size_t) v] = voice;
                 }
 
-                alignas (16) float outs[QuoraneHalmoAudioProcessor::numVoices], pans[QuoraneHalmoAudioProcessor::numVoices],
-                    sides[QuoraneHalmoAudioProcessor::numVoices];
-                processor->finishVoiceSamples (call, modulation, together, sources, finishing.data(), count, callIndex.data(), textures.data(),
+                alignas (16) float outs[Engine::numVoices], pans[Engine::numVoices],
+                    sides[Engine::numVoices];
+                engine->finishVoiceSamples (call, modulation, together, sources, finishing.data(), count, callIndex.data(), textures.data(),
                                                outs, pans, sides);
                 for (int j = 0; j < count; ++j)
                 {
                     const auto k = (size_t) finishing[(size_t) j];
                     const auto v = (size_t) callIndex[k];
                     float out = 0.0f, pan = 0.0f, side = 0.0f;
-                    processor->finishVoiceSample (alone[v], call, modulation, sources[k], textures[v], out, pan, side);
+                    engine->finishVoiceSample (alone[v], call, modulation, sources[k], textures[v], out, pan, side);
                     EXPECT_EQ (outs[j], out) << "mode " << mode << ", reduced " << reduced << ", breathe " << breathe << ", voice " << v;
                     EXPECT_EQ (pans[j], pan);
                     EXPECT_EQ (sides[j], side);
@@ -385,11 +387,11 @@ TEST (VoiceRender, VoicesFinishedSideBySideMatchEachFinishedAlone)
 // and the voices' own fields lag behind: the lanes must read the textures' row.
 TEST (VoiceRender, OutputLanesHeldForACallMatchEachVoiceFinishedAlone)
 {
-    using Processor = QuoraneHalmoAudioProcessor;
+    using Engine = Engine;
     constexpr int samples = 5;
     std::uint32_t noise = 0xfeedu;
     const auto unit = [&noise] { return 0.5f * (engine::nextBipolar (noise) + 1.0f); };
-    auto processor = preparedProcessor (0);
+    auto engine = preparedEngine (0);
     int caseIndex = 0;
     for (const auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
     {
@@ -399,11 +401,11 @@ TEST (VoiceRender, OutputLanesHeldForACallMatchEachVoiceFinishedAlone)
         {
             const bool varied = (caseIndex & 1) != 0, fromRow = (caseIndex & 2) != 0, drifting = (caseIndex & 4) != 0;
             ++caseIndex;
-            auto& p = *processor;
+            auto& p = *engine;
             for (auto& voice : p.voices)
                 voice.reset();
             p.heldOutputLanes = engine::HeldOutputLanes (set);
-            std::array<int, Processor::numVoices> callVoices {};
+            std::array<int, Engine::numVoices> callVoices {};
             for (int v = 0; v < count; ++v)
             {
                 auto& voice = p.voices[(size_t) v];
@@ -432,8 +434,8 @@ TEST (VoiceRender, OutputLanesHeldForACallMatchEachVoiceFinishedAlone)
             call.modulationOff = ! drifting;
             p.holdOutputLanes (call, callVoices.data(), count);
 
-            std::array<VoiceModOffsets, Processor::numVoices> offsets {};
-            std::array<MacroScene, Processor::numVoices> scenes {};
+            std::array<VoiceModOffsets, Engine::numVoices> offsets {};
+            std::array<MacroScene, Engine::numVoices> scenes {};
             for (int i = 0; i < samples; ++i)
             {
                 p.driftPhase = 6.0 * unit();
@@ -446,11 +448,11 @@ TEST (VoiceRender, OutputLanesHeldForACallMatchEachVoiceFinishedAlone)
                     alone[(size_t) endedInFollower].reset();
                 }
 
-                std::array<SynthVoice*, Processor::numVoices> together {};
-                std::array<VoiceSourceSample, Processor::numVoices> sources {};
-                std::array<int, Processor::numVoices> finishing {}, callIndex {};
-                std::array<float, Processor::numVoices> textures {};
-                alignas (16) float outs[Processor::numVoices] {}, pans[Processor::numVoices] {}, sides[Processor::numVoices] {};
+                std::array<SynthVoice*, Engine::numVoices> together {};
+                std::array<VoiceSourceSample, Engine::numVoices> sources {};
+                std::array<int, Engine::numVoices> finishing {}, callIndex {};
+                std::array<float, Engine::numVoices> textures {};
+                alignas (16) float outs[Engine::numVoices] {}, pans[Engine::numVoices] {}, sides[Engine::numVoices] {};
                 float expectedLeft = 0.0f, expectedRight = 0.0f;
                 int n = 0;
                 for (int v = 0; v < count; ++v)
@@ -481,11 +483,11 @@ TEST (VoiceRender, OutputLanesHeldForACallMatchEachVoiceFinishedAlone)
                     p.finishVoiceSample (own, call, modulation, source, textures[(size_t) v], outs[n], pans[n], sides[n]);
                     ++n;
                 }
-                Processor::mixVoiceOutputs (outs, pans, sides, n, false, expectedLeft, expectedRight);
+                Engine::mixVoiceOutputs (outs, pans, sides, n, false, expectedLeft, expectedRight);
 
                 if (fromRow)
                 {
-                    std::array<SynthVoice*, Processor::numVoices> callOrder {};
+                    std::array<SynthVoice*, Engine::numVoices> callOrder {};
                     for (int v = 0; v < count; ++v)
                         callOrder[(size_t) v] = &p.voices[(size_t) v];
                     p.sideBySideTextures.beginCall (callOrder.data(), count, call.sources.textures, call.scene, false, 0, call.modulationOff, {});
@@ -596,8 +598,8 @@ TEST (VoiceRender, MasterStageOverARunGivesTheSamplesOfOneAtATime)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (testing::Message() << "soft clip " << c.softClip << ", limit " << c.limitSteps << ", " << c.count << " samples");
-        auto processor = preparedProcessor (0);
-        auto& p = *processor;
+        auto engine = preparedEngine (0);
+        auto& p = *engine;
         p.settings.softClipEnabled = c.softClip;
         p.settings.gain = 0.9f;
         p.smoothedGain = 0.3f;
@@ -610,7 +612,7 @@ TEST (VoiceRender, MasterStageOverARunGivesTheSamplesOfOneAtATime)
 
         for (int round = 0; round < 8; ++round)
         {
-            std::array<float, QuoraneHalmoAudioProcessor::masterStageRun> left {}, right {};
+            std::array<float, Engine::masterStageRun> left {}, right {};
             for (int j = 0; j < c.count; ++j)
             {
                 const float scale = round % 2 == 0 ? 0.3f : 4.0f;
@@ -624,7 +626,7 @@ TEST (VoiceRender, MasterStageOverARunGivesTheSamplesOfOneAtATime)
             }
 
             float trim = p.masterTrim, gainSmoothed = p.smoothedGain, lastLeft = p.lastOutputLeft, lastRight = p.lastOutputRight;
-            std::array<float, QuoraneHalmoAudioProcessor::masterStageRun> expectedLeft {}, expectedRight {};
+            std::array<float, Engine::masterStageRun> expectedLeft {}, expectedRight {};
             for (int j = 0; j < c.count; ++j)
             {
                 const auto shape = [&] (float x)

@@ -230,8 +230,8 @@ void CheckedHost::checkBlock (juce::MidiBuffer& midi, long allocations)
 void CheckedHost::ringOut()
 {
     juce::MidiBuffer noteOffs;
-    for (int key = 0; key < QuoraneHalmoAudioProcessor::numNoteKeys; ++key)
-        for (int n = 0; n < processor.noteCounters[static_cast<size_t> (key)]; ++n)
+    for (int key = 0; key < Engine::numNoteKeys; ++key)
+        for (int n = 0; n < processor.engine.noteCounters[static_cast<size_t> (key)]; ++n)
             noteOffs.addEvent (juce::MidiMessage::noteOff (1, key), 0);
 
     const auto longest = static_cast<std::int64_t> (longestTailSeconds * session.sampleRate);
@@ -243,7 +243,7 @@ void CheckedHost::ringOut()
         juce::MidiBuffer none;
         process (none, length);
 
-        const bool voicesEnded = std::none_of (processor.voices.begin(), processor.voices.end(), [] (const SynthVoice& v) { return v.active; });
+        const bool voicesEnded = std::none_of (processor.engine.voices.begin(), processor.engine.voices.end(), [] (const SynthVoice& v) { return v.active; });
         if (voicesEnded && block.getMagnitude (0, length) <= silenceLevel)
             return;
     }

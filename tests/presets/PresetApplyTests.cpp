@@ -216,8 +216,8 @@ TEST (PresetApply, MakesTheRecordCurrentAndHandsItsSeedToTheNextReset)
 
     runBlock (processor);
     EXPECT_FALSE (processor.isEngineResetRequested());
-    EXPECT_EQ (processor.settings.seed, record.seed);
-    EXPECT_EQ (processor.engineRandom.getSeed(), record.seed);
+    EXPECT_EQ (processor.engine.settings.seed, record.seed);
+    EXPECT_EQ (processor.engine.engineRandom.getSeed(), record.seed);
     processor.releaseResources();
 }
 
@@ -227,7 +227,7 @@ TEST (PresetCapture, ReturnsTheAppliedSoundWithOrWithoutABlockInBetween)
     processor.prepareToPlay (48000.0, 64);
     runBlock (processor);
 
-    auto sound = legalSoundAwayFrom (processor, processor.settings);
+    auto sound = legalSoundAwayFrom (processor, processor.engine.settings);
     processor.applyPresetToParameters (sound);
 
     // What any reading of a sound holds: its own name is the caller's to give, the retired masks
@@ -242,7 +242,7 @@ TEST (PresetCapture, ReturnsTheAppliedSoundWithOrWithoutABlockInBetween)
 
     runBlock (processor);
     expectSameRecord (processor.capturePresetFromParameters(), sound);
-    expectSameValues (processor.settings, sound);
+    expectSameValues (processor.engine.settings, sound);
     processor.releaseResources();
 }
 } // namespace presetapplytests

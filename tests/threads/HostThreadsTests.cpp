@@ -62,7 +62,7 @@ void runAudioThread (QuoraneHalmoAudioProcessor& processor, AudioThreadRecord& r
             ++record.nonFiniteBlocks;
 
         // Only a seed that some request stored may reach the engine.
-        const auto seed = processor.settings.seed;
+        const auto seed = processor.engine.settings.seed;
         if (seed != startSeed && (seed < firstRequestedSeed || seed > lastSeed))
             ++record.foreignSeeds;
 
@@ -78,7 +78,7 @@ TEST (HostThreads, CallbackRendersWhileTheHostAutomatesSavesAndRestores)
 
     QuoraneHalmoAudioProcessor processor;
     processor.prepareToPlay (48000.0, blockSize);
-    const auto startSeed = processor.settings.seed;
+    const auto startSeed = processor.engine.settings.seed;
 
     juce::MemoryBlock firstState;
     processor.getStateInformation (firstState);
@@ -113,9 +113,9 @@ TEST (HostThreads, CallbackRendersWhileTheHostAutomatesSavesAndRestores)
         if (round % 48 == 5 && round < messageRounds)
             processor.requestEngineReset (firstRequestedSeed + round);
 
-        for (const auto& voice : processor.copyVoiceDisplay())
+        for (const auto& voice : processor.engine.copyVoiceDisplay())
             displayed += voice.ampEnv;
-        for (const auto& phase : processor.lfoDisplayPhases)
+        for (const auto& phase : processor.engine.lfoDisplayPhases)
             displayed += phase.load (std::memory_order_relaxed);
 
         // A host's message thread works between blocks, not in one burst before the next.
@@ -136,7 +136,7 @@ TEST (HostThreads, CallbackRendersWhileTheHostAutomatesSavesAndRestores)
     juce::MidiBuffer midi;
     processor.requestEngineReset (firstRequestedSeed + messageRounds);
     processor.processBlock (buffer, midi);
-    EXPECT_EQ (processor.settings.seed, firstRequestedSeed + messageRounds);
+    EXPECT_EQ (processor.engine.settings.seed, firstRequestedSeed + messageRounds);
 }
 } // namespace hostthreadstests
 } // namespace

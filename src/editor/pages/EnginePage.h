@@ -80,7 +80,7 @@ public:
         float glow = 0.0f;
         float tone = 0.0f;
     };
-    static VoiceSummary summariseVoices (const std::array<VoiceDisplayRecord, QuoraneHalmoAudioProcessor::numVoices>& voices);
+    static VoiceSummary summariseVoices (const std::array<VoiceDisplayRecord, Engine::numVoices>& voices);
 
     // The pictures' clock: 1.2 units a second from the high-resolution millisecond counter,
     // wrapped into 0..animationPeriod in double precision first, so the float that the pictures

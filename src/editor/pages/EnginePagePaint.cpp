@@ -77,7 +77,7 @@ QuoraneHalmoAudioProcessorEditor::EnginePage::exciterNames (float typeValue, flo
 }
 
 QuoraneHalmoAudioProcessorEditor::EnginePage::VoiceSummary
-QuoraneHalmoAudioProcessorEditor::EnginePage::summariseVoices (const std::array<VoiceDisplayRecord, QuoraneHalmoAudioProcessor::numVoices>& voices)
+QuoraneHalmoAudioProcessorEditor::EnginePage::summariseVoices (const std::array<VoiceDisplayRecord, Engine::numVoices>& voices)
 {
     float best = 0.0f, age = 0.0f;
     VoiceSummary summary;
@@ -133,7 +133,7 @@ void QuoraneHalmoAudioProcessorEditor::EnginePage::paintAt (juce::Graphics& g, f
     for (size_t i = 0; i < sections.size(); ++i)
         drawSectionPanel (g, sections[i], sectionStyles[i].title, juce::Colour (sectionStyles[i].accent), 1.0f);
 
-    const auto voices = summariseVoices (processor.copyVoiceDisplay());
+    const auto voices = summariseVoices (processor.engine.copyVoiceDisplay());
     const Frame frame { voices.glow, voices.tone, time };
 
     // Each picture sits in the band between its card's title and its knob row.

@@ -125,7 +125,7 @@ void QuoraneHalmoAudioProcessorEditor::EnvelopeGraph::drawNode (juce::Graphics& 
 // own place along the sustain line while held, and on the release curve by its release age.
 void QuoraneHalmoAudioProcessorEditor::EnvelopeGraph::drawVoiceMarkers (juce::Graphics& g, const Geometry& geometry) const
 {
-    const auto voices = processor.copyVoiceDisplay();
+    const auto voices = processor.engine.copyVoiceDisplay();
 
     for (size_t i = 0; i < voices.size(); ++i)
     {

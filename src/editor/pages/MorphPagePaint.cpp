@@ -79,7 +79,7 @@ void QuoraneHalmoAudioProcessorEditor::MorphPage::paint (juce::Graphics& g)
     drawSectionPanel (g, sections[materialBlend], "MATERIAL BLEND", materialBlendAccent);
     drawSectionPanel (g, sections[surfaceCharacter], "SURFACE / CHARACTER", surfaceAccent);
 
-    const auto voices = processor.copyVoiceDisplay();
+    const auto voices = processor.engine.copyVoiceDisplay();
     const auto light = bodypictures::voiceLight (voices.data(), voices.size());
 
     PictureFrame frame;

@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 
 #include "engine/effects/ChorusStage.h"
 #include "engine/effects/EffectsFrame.h"
@@ -168,7 +168,7 @@ void StereoChorus::process (float* left, float* right, int numSamples) noexcept
 
 // The chorus turns a copy of the block into its wet signal alone; the wet share then replaces
 // that much of the dry signal.
-[[gnu::noinline]] void QuoraneHalmoAudioProcessor::runChorus (float* left, float* right, int numSamples, const FxOffsets& offsets, float amount)
+[[gnu::noinline]] void Engine::runChorus (float* left, float* right, int numSamples, const FxOffsets& offsets, float amount)
 {
     auto* wetLeft = effectScratch.getWritePointer (0);
     auto* wetRight = effectScratch.getWritePointer (1);

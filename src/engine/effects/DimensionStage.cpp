@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 
 #include "engine/effects/DimensionStage.h"
 #include "engine/effects/EffectsFrame.h"
@@ -51,7 +51,7 @@ FourTaps dimensionTaps (double phase1, double phase2, float spread, float depth)
 }
 } // namespace effects
 
-[[gnu::noinline]] bool QuoraneHalmoAudioProcessor::runDimension (float* __restrict left, float* __restrict right, int numSamples, const effects::DimensionControls& t, bool on)
+[[gnu::noinline]] bool Engine::runDimension (float* __restrict left, float* __restrict right, int numSamples, const effects::DimensionControls& t, bool on)
 {
     using namespace effects;
 

@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 
 #include "engine/effects/EchoDelay.h"
 #include "engine/effects/EffectsFrame.h"
@@ -62,7 +62,7 @@ float limitEchoDelay (float samples, float lineMaximum) noexcept
 }
 } // namespace effects
 
-[[gnu::noinline]] void QuoraneHalmoAudioProcessor::runEchoDelay (float* __restrict left, float* __restrict right, int numSamples, const FxOffsets& offsets, float wet, float dryPeak)
+[[gnu::noinline]] void Engine::runEchoDelay (float* __restrict left, float* __restrict right, int numSamples, const FxOffsets& offsets, float wet, float dryPeak)
 {
     const auto v = effects::echoBlockValues (settings, offsets, currentSampleRate);
     const auto& row = *v.row;
@@ -292,7 +292,7 @@ float limitEchoDelay (float samples, float lineMaximum) noexcept
     echoLevel = effects::clamp01 (std::max (inputLevel, wet * peak));
 }
 
-void QuoraneHalmoAudioProcessor::clearEchoDelay()
+void Engine::clearEchoDelay()
 {
     echoLineLeft.reset();
     echoLineRight.reset();

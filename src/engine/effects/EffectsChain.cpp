@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 
 #include "engine/effects/ChorusStage.h"
 #include "engine/effects/DimensionStage.h"
@@ -47,7 +47,7 @@ void zeroNonFinite (float* samples, int numSamples) noexcept
 // The chain over one block, after the voices and before the output gain. It works on the first
 // two channels; further channels pass untouched. A stage takes new material only while its on
 // flag holds; off, it fades its wet part out, runs on its tail and then clears itself.
-void QuoraneHalmoAudioProcessor::processEffects (juce::AudioBuffer<float>& buffer, float dryPeak)
+void Engine::processEffects (juce::AudioBuffer<float>& buffer, float dryPeak)
 {
     using namespace effects;
 

@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 
 #include "engine/lanes/EngineMath.h"
 
@@ -35,7 +35,7 @@ size_t ringLength (int largestBlock, double seconds, double sampleRate, int marg
 }
 } // namespace
 
-void QuoraneHalmoAudioProcessor::prepareEffects (double sampleRate, int maximumBlockSize, int outputChannels)
+void Engine::prepareEffects (double sampleRate, int maximumBlockSize, int outputChannels)
 {
     juce::ignoreUnused (outputChannels);
     const auto largestBlock = juce::jmax (1, maximumBlockSize);
@@ -70,7 +70,7 @@ void QuoraneHalmoAudioProcessor::prepareEffects (double sampleRate, int maximumB
     reverbEffect.setSampleRate (sampleRate);
 }
 
-void QuoraneHalmoAudioProcessor::resetEffects()
+void Engine::resetEffects()
 {
     chorusEffect.reset();
 
@@ -100,7 +100,7 @@ void QuoraneHalmoAudioProcessor::resetEffects()
     reverbEffect.reset();
 }
 
-void QuoraneHalmoAudioProcessor::releaseEffects()
+void Engine::releaseEffects()
 {
     chorusEffect.reset();
 
@@ -126,7 +126,7 @@ void QuoraneHalmoAudioProcessor::releaseEffects()
     reverbEffect.reset();
 }
 
-void QuoraneHalmoAudioProcessor::resetEnsembleAndDimension (double ensembleSecondPhaseStart, double dimensionSecondPhaseStart) noexcept
+void Engine::resetEnsembleAndDimension (double ensembleSecondPhaseStart, double dimensionSecondPhaseStart) noexcept
 {
     const auto& s = settings;
 
@@ -150,7 +150,7 @@ void QuoraneHalmoAudioProcessor::resetEnsembleAndDimension (double ensembleSecon
     dimensionToneSmoothed = s.dimensionTone;
 }
 
-void QuoraneHalmoAudioProcessor::resetGlassAndGlow() noexcept
+void Engine::resetGlassAndGlow() noexcept
 {
     clearGlassAndGlow();
 
@@ -163,7 +163,7 @@ void QuoraneHalmoAudioProcessor::resetGlassAndGlow() noexcept
     glowBloomSmoothed = s.glowBloom;
 }
 
-void QuoraneHalmoAudioProcessor::clearGlassAndGlow() noexcept
+void Engine::clearGlassAndGlow() noexcept
 {
     glassColorLowLeft = glassColorLowRight = glassShimmerLeft = glassShimmerRight = glassSlowLeft = glassSlowRight = 0.0f;
     glowLowLeft = glowLowRight = glowBandLeft = glowBandRight = glowBloomLeft = glowBloomRight = 0.0f;
@@ -172,13 +172,13 @@ void QuoraneHalmoAudioProcessor::clearGlassAndGlow() noexcept
     glassPhase2 = glassSecondPhase;
 }
 
-void QuoraneHalmoAudioProcessor::clearPreDelayStates() noexcept
+void Engine::clearPreDelayStates() noexcept
 {
     preDelayLowLeft = preDelayLowRight = preDelayBandLeft = preDelayBandRight = 0.0f;
     preDelayPhase = 0.0;
 }
 
-void QuoraneHalmoAudioProcessor::clearSaverStages() noexcept
+void Engine::clearSaverStages() noexcept
 {
     ensembleMixSmoothed = 0.0f;
     dimensionMixSmoothed = 0.0f;

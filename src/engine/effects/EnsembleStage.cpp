@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 
 #include "engine/effects/EffectsFrame.h"
 #include "engine/effects/EffectsLanes.h"
@@ -48,7 +48,7 @@ FourTaps ensembleTaps (double phase1, double phase2, float spread, float depth) 
 }
 } // namespace effects
 
-[[gnu::noinline]] bool QuoraneHalmoAudioProcessor::runEnsemble (float* __restrict left, float* __restrict right, int numSamples, const effects::EnsembleControls& t, bool on)
+[[gnu::noinline]] bool Engine::runEnsemble (float* __restrict left, float* __restrict right, int numSamples, const effects::EnsembleControls& t, bool on)
 {
     using namespace effects;
 

@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 
 #include "engine/effects/EffectsFrame.h"
 #include "engine/effects/EffectsLanes.h"
@@ -70,7 +70,7 @@ struct GlassGlowShape
 
 } // namespace effects
 
-[[gnu::noinline]] bool QuoraneHalmoAudioProcessor::runGlassAndGlow (float* __restrict left, float* __restrict right, int numSamples, const effects::GlassGlowControls& t)
+[[gnu::noinline]] bool Engine::runGlassAndGlow (float* __restrict left, float* __restrict right, int numSamples, const effects::GlassGlowControls& t)
 {
     using namespace effects;
     using engine::onePoleCoefficient;

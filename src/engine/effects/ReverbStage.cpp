@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 
 #include "engine/effects/EffectsFrame.h"
 #include "engine/effects/EffectsLanes.h"
@@ -309,7 +309,7 @@ int fullReverbLatency (const ReverbTypeRow& row, bool withPreDelay, double sampl
 
 // "Ultra Saver": two one-pole filters, each fed by one side and by the other's feedback. The
 // left output is built from the state the right input drives, and the other way round.
-void QuoraneHalmoAudioProcessor::runLightReverb (float* __restrict left, float* __restrict right, int numSamples, float amount, float dryPeak)
+void Engine::runLightReverb (float* __restrict left, float* __restrict right, int numSamples, float amount, float dryPeak)
 {
     const auto v = effects::lightReverbValues (settings, amount, currentSampleRate);
     float a = preDelayBandLeft, b = preDelayBandRight;
@@ -338,7 +338,7 @@ void QuoraneHalmoAudioProcessor::runLightReverb (float* __restrict left, float* 
 
 // The reverb on a copy of the block, fed in "Full" and "Optimal" through a modulated,
 // band-limited pre-delay, then blended in by the wet share.
-[[gnu::noinline]] void QuoraneHalmoAudioProcessor::runFullReverb (float* __restrict left, float* __restrict right, int numSamples, const FxOffsets& offsets,
+[[gnu::noinline]] void Engine::runFullReverb (float* __restrict left, float* __restrict right, int numSamples, const FxOffsets& offsets,
                                                 const ReverbTypeRow& row, int mode, float wet, float dryPeak)
 {
     using namespace effects;
@@ -503,7 +503,7 @@ void QuoraneHalmoAudioProcessor::runLightReverb (float* __restrict left, float* 
         reverbHoldSamples = std::max (0, reverbHoldSamples - numSamples);
 }
 
-void QuoraneHalmoAudioProcessor::clearReverb()
+void Engine::clearReverb()
 {
     std::fill (preDelayRingLeft.begin(), preDelayRingLeft.end(), 0.0f);
     std::fill (preDelayRingRight.begin(), preDelayRingRight.end(), 0.0f);

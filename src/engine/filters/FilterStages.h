@@ -72,7 +72,7 @@ struct FilterControlInputs
     float filterEnvelope = 0.0f;              // the filter ADSR's output f of this sample
     float voiceShapedTone = 0.0f, voiceShapedAir = 0.0f; // of the voice scene
     float amountOffset = 0.0f, brightOffset = 0.0f, riseOffset = 0.0f; // voice offsets of targets 63, 65, 66
-    double driftPhase = 0.0;                  // the processor's resonance-drift phase
+    double driftPhase = 0.0;                  // the engine's resonance-drift phase
 };
 
 // The key-tracking factor of one voice's cutoff, kept with the note it was raised for: a voice's

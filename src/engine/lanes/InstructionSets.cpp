@@ -18,7 +18,7 @@ InstructionSet widestSupported() noexcept
 
 // HALMO_KERNELS=sse2|avx2|avx512 narrows `best` to that set, so that one machine can measure and
 // check every build of the kernels; a set the processor lacks, or any other text, leaves the
-// widest. Read once, on the first kernel choice (a processor's construction, on the message
+// widest. Read once, on the first kernel choice (an engine's construction, on the message
 // thread), and kept for the life of the process.
 InstructionSet chosenInstructionSet() noexcept
 {

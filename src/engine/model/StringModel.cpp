@@ -1,6 +1,6 @@
 #include "engine/model/StringModel.h"
 
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 #include "engine/lanes/EngineMath.h"
 #include "engine/model/StringModelLanes.h"
 #include "engine/model/StringModelTone.h"
@@ -175,10 +175,10 @@ const ModelRecords& ModelCache::recordsFor (const ModelInputs& in) noexcept
 } // namespace stringmodel
 
 //==============================================================================================
-static_assert (QuoraneHalmoAudioProcessor::numModelOffsets == stringmodel::numModelParameters);
-static_assert (QuoraneHalmoAudioProcessor::numVoices == stringmodel::ModelCache::numVoiceSlots);
+static_assert (Engine::numModelOffsets == stringmodel::numModelParameters);
+static_assert (Engine::numVoices == stringmodel::ModelCache::numVoiceSlots);
 
-float QuoraneHalmoAudioProcessor::renderStringModel (SynthVoice& voice,
+float Engine::renderStringModel (SynthVoice& voice,
                                                      const MacroScene& scene,
                                                      float ampEnvelopeLevel,
                                                      float thirdEnvelopeLevel,
@@ -223,16 +223,16 @@ float QuoraneHalmoAudioProcessor::renderStringModel (SynthVoice& voice,
     return stringmodel::renderModelSample (voice, *records, model, sample, fresh);
 }
 
-const QuoraneHalmoAudioProcessor::ModelOffsets QuoraneHalmoAudioProcessor::noModelOffsets {};
+const Engine::ModelOffsets Engine::noModelOffsets {};
 
-void QuoraneHalmoAudioProcessor::prepareStringModelForCall (const MacroScene& callScene)
+void Engine::prepareStringModelForCall (const MacroScene& callScene)
 {
     stringModelCall.inputs = stringmodel::gatherModelInputs (settings, callScene, noModelOffsets);
     stringModelCall.records = stringModelCache.recordsFor (stringModelCall.inputs);
     stringModelCall.scene = &callScene;
 }
 
-void QuoraneHalmoAudioProcessor::finishStringModelCall()
+void Engine::finishStringModelCall()
 {
     stringModelCall.scene = nullptr;
     if (heldModelLanes.holding())
@@ -242,7 +242,7 @@ void QuoraneHalmoAudioProcessor::finishStringModelCall()
     }
 }
 
-void QuoraneHalmoAudioProcessor::holdStringModelLanes (const int* callVoiceIndices, int count, bool callModulationOff, bool routedVoices)
+void Engine::holdStringModelLanes (const int* callVoiceIndices, int count, bool callModulationOff, bool routedVoices)
 {
     std::array<SynthVoice*, numVoices> laneVoices {};
     std::array<stringmodel::VoiceModelCache*, numVoices> caches {};
@@ -263,7 +263,7 @@ void QuoraneHalmoAudioProcessor::holdStringModelLanes (const int* callVoiceIndic
     heldModelLanes.beginCall (laneVoices.data(), caches.data(), count, keysSteady, heldVoiceRows.rows(), routedVoices);
 }
 
-void QuoraneHalmoAudioProcessor::renderStringModels (const RenderCall& call, const SampleModulation& modulation,
+void Engine::renderStringModels (const RenderCall& call, const SampleModulation& modulation,
                                                      const std::array<SynthVoice*, numVoices>& soundingVoices,
                                                      std::array<VoiceSourceSample, numVoices>& soundingSources, int soundingCount)
 {

@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 
 #include "engine/lanes/EngineMath.h"
 #include "engine/modulation/ModulationSources.h"
@@ -13,7 +13,7 @@ namespace
 float clamp01 (float value) noexcept { return juce::jlimit (0.0f, 1.0f, value); }
 } // namespace
 
-void QuoraneHalmoAudioProcessor::prepareModulationForCall (RenderCall& call)
+void Engine::prepareModulationForCall (RenderCall& call)
 {
     auto& m = call.modulation;
     const auto& s = settings;
@@ -41,7 +41,7 @@ void QuoraneHalmoAudioProcessor::prepareModulationForCall (RenderCall& call)
     deriveModulationSteps (call);
 }
 
-void QuoraneHalmoAudioProcessor::deriveModulationSteps (RenderCall& call) const
+void Engine::deriveModulationSteps (RenderCall& call) const
 {
     const auto& m = call.modulation;
     auto& steps = call.modulationSteps;
@@ -60,7 +60,7 @@ void QuoraneHalmoAudioProcessor::deriveModulationSteps (RenderCall& call) const
                        0.55f + 0.45f * clamp01 (m.lfoDepth[2]) + 0.12f * clamp01 (settings.internalMotion3) };
 }
 
-void QuoraneHalmoAudioProcessor::advanceGlobalModulation (RenderCall& call, SampleModulation& modulation)
+void Engine::advanceGlobalModulation (RenderCall& call, SampleModulation& modulation)
 {
     if (call.modulationOff)
         modulation.lfo1 = modulation.lfo2 = 0.0f;
@@ -77,7 +77,7 @@ void QuoraneHalmoAudioProcessor::advanceGlobalModulation (RenderCall& call, Samp
     tickRandomGenerators (call, modulation);
 }
 
-float QuoraneHalmoAudioProcessor::tickLfo (int n, const RenderCall& call)
+float Engine::tickLfo (int n, const RenderCall& call)
 {
     const auto k = (size_t) n;
     const auto& steps = call.modulationSteps;
@@ -96,13 +96,13 @@ float QuoraneHalmoAudioProcessor::tickLfo (int n, const RenderCall& call)
     return lfoSmoothed[k];
 }
 
-void QuoraneHalmoAudioProcessor::tickFirstLfos (RenderCall& call, SampleModulation& modulation)
+void Engine::tickFirstLfos (RenderCall& call, SampleModulation& modulation)
 {
     modulation.lfo1 = tickLfo (0, call) * call.modulationSteps.lfoScale[0];
     modulation.lfo2 = tickLfo (1, call) * call.modulationSteps.lfoScale[1];
 }
 
-void QuoraneHalmoAudioProcessor::advanceResonanceDrift (const RenderCall& call, SampleModulation& modulation)
+void Engine::advanceResonanceDrift (const RenderCall& call, SampleModulation& modulation)
 {
     driftPhase += call.driftStep;
     if (driftPhase >= engine::twoPi)
@@ -123,13 +123,13 @@ void QuoraneHalmoAudioProcessor::advanceResonanceDrift (const RenderCall& call, 
     modulation.motion = depth * modulation.driftSine;
 }
 
-void QuoraneHalmoAudioProcessor::tickThirdLfo (RenderCall& call, SampleModulation& modulation)
+void Engine::tickThirdLfo (RenderCall& call, SampleModulation& modulation)
 {
     modulation.lfo3 = tickLfo (2, call) * call.modulationSteps.lfoScale[2];
 }
 
 // The walks move whether or not modulation is off; only their depths fall to 0 then.
-void QuoraneHalmoAudioProcessor::tickRandomGenerators (RenderCall& call, SampleModulation& modulation)
+void Engine::tickRandomGenerators (RenderCall& call, SampleModulation& modulation)
 {
     const auto& m = call.modulation;
     for (size_t n = 0; n < 3; ++n)

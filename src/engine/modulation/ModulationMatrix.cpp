@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 
 #include "engine/lanes/EngineMath.h"
 #include "engine/modulation/ModulationRoutes.h"
@@ -91,7 +91,7 @@ ModulationParameters applyMotionOffsets (const ModulationParameters& base, const
 }
 } // namespace engine
 
-void QuoraneHalmoAudioProcessor::buildRenderRouteLists (RenderCall& call)
+void Engine::buildRenderRouteLists (RenderCall& call)
 {
     engine::selectRoutes (settings, engine::isMotionTarget, call.motionRoutes);
     engine::selectRoutes (settings, engine::isVoiceTarget, call.voiceRoutes);
@@ -108,7 +108,7 @@ void QuoraneHalmoAudioProcessor::buildRenderRouteLists (RenderCall& call)
             call.slowMotionRouted = true;
 }
 
-void QuoraneHalmoAudioProcessor::evaluateMotionMatrix (RenderCall& call)
+void Engine::evaluateMotionMatrix (RenderCall& call)
 {
     const auto& scene = call.scene;
     const auto source = [&] (int s) -> float
@@ -141,7 +141,7 @@ void QuoraneHalmoAudioProcessor::evaluateMotionMatrix (RenderCall& call)
     deriveModulationSteps (call);
 }
 
-void QuoraneHalmoAudioProcessor::evaluateVoiceModulation (const SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
+void Engine::evaluateVoiceModulation (const SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
                                                           float ampEnvelope, float filterEnvelope, float thirdEnvelope, VoiceModOffsets& offsets)
 {
     const auto source = [&] (int s) -> float
@@ -168,7 +168,7 @@ void QuoraneHalmoAudioProcessor::evaluateVoiceModulation (const SynthVoice& voic
     }
 }
 
-void QuoraneHalmoAudioProcessor::routeVoiceAlone (const SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
+void Engine::routeVoiceAlone (const SynthVoice& voice, const RenderCall& call, const SampleModulation& modulation,
                                                   float ampEnvelope, float filterEnvelope, float thirdEnvelope, VoiceRoutingScratch& routing)
 {
     routing.offsets = {};
@@ -178,7 +178,7 @@ void QuoraneHalmoAudioProcessor::routeVoiceAlone (const SynthVoice& voice, const
     engine::fillModelOffsets (routing.modelOffsets, routing.offsets);
 }
 
-NoteOnOffsets QuoraneHalmoAudioProcessor::evaluateNoteOnModulation (int note, float velocity) const
+NoteOnOffsets Engine::evaluateNoteOnModulation (int note, float velocity) const
 {
     NoteOnOffsets offsets;
     if (modulationOff != 0)
@@ -219,7 +219,7 @@ NoteOnOffsets QuoraneHalmoAudioProcessor::evaluateNoteOnModulation (int note, fl
     return offsets;
 }
 
-void QuoraneHalmoAudioProcessor::buildEffectRouteList (EffectRouteList& list) const
+void Engine::buildEffectRouteList (EffectRouteList& list) const
 {
     engine::selectRoutes (settings, engine::isFxTarget, list.routes);
     list.scanVoices = false;
@@ -227,7 +227,7 @@ void QuoraneHalmoAudioProcessor::buildEffectRouteList (EffectRouteList& list) co
         list.scanVoices = list.scanVoices || engine::isVoiceSource (list.routes.routes[(size_t) r].source);
 }
 
-FxOffsets QuoraneHalmoAudioProcessor::evaluateFxModulation (const EffectRouteList& list) const
+FxOffsets Engine::evaluateFxModulation (const EffectRouteList& list) const
 {
     FxOffsets offsets;
     if (list.routes.empty())

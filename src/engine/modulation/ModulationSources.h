@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-// The arithmetic of the global LFOs and random generators, apart from the processor state they
+// The arithmetic of the global LFOs and random generators, apart from the engine state they
 // move: the LFO waveforms, their bend and bias, the output smoothing and the random walks.
 namespace engine
 {

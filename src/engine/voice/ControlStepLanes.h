@@ -25,7 +25,7 @@ bool filterControlInLanes (const RenderCall& call, int sampleIndex) noexcept;
 
 // That filter part for the sample's sounding voices, once all their sources have run (nothing in
 // the sources reads what it writes, and what it reads of a voice is final by then). The voices'
-// caches are voiceCaches[v] for the voice at firstVoice + v; `driftPhase` is the processor's.
+// caches are voiceCaches[v] for the voice at firstVoice + v; `driftPhase` is the engine's.
 // Where `held` (the call's filter lanes, or null) can hold the control step, the voices it holds
 // take it there, their results staying in the lanes for the chain; the others take it here.
 // With `held`, `soundingCallIndex` gives each sounding voice's index among the call's voices,

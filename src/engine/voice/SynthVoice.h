@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-// One voice: the per-note state of everything that sounds for one key. The processor owns 32 of
+// One voice: the per-note state of everything that sounds for one key. The engine owns 32 of
 // them by value and reuses them; nothing is allocated per note.
 struct SynthVoice
 {

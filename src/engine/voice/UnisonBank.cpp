@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 #include "engine/lanes/EngineMath.h"
 #include "engine/voice/WaveformLanes.h"
 #include "engine/voice/Waveforms.h"
@@ -136,13 +136,13 @@ bool renderBankWaveforms (const std::array<double, SynthVoice::maxUnison>& phase
 }
 } // namespace
 
-int QuoraneHalmoAudioProcessor::unisonCopyCount() const noexcept
+int Engine::unisonCopyCount() const noexcept
 {
     const int requested = unisonCap > 0 ? unisonCap : settings.unisonVoices;
     return std::clamp (requested, 1, SynthVoice::maxUnison);
 }
 
-float QuoraneHalmoAudioProcessor::renderUnisonBank (SynthVoice& voice, int bank, float a, float b, float c, float pulseOffset)
+float Engine::renderUnisonBank (SynthVoice& voice, int bank, float a, float b, float c, float pulseOffset)
 {
     const int wave = bankWaveType (settings, bank);
     const int count = unisonCopyCount();
@@ -181,7 +181,7 @@ float QuoraneHalmoAudioProcessor::renderUnisonBank (SynthVoice& voice, int bank,
     return sum / std::sqrt (static_cast<float> (count));
 }
 
-engine::UnisonBankCallValues QuoraneHalmoAudioProcessor::unisonBankCallValues (const MacroScene& callScene) const noexcept
+engine::UnisonBankCallValues Engine::unisonBankCallValues (const MacroScene& callScene) const noexcept
 {
     // As renderOscillatorSource moves the banks unheard: the banks the mix leaves sounding, each
     // easing the pulse width once per copy towards the target of no pulse offset.
@@ -196,12 +196,12 @@ engine::UnisonBankCallValues QuoraneHalmoAudioProcessor::unisonBankCallValues (c
     return values;
 }
 
-void QuoraneHalmoAudioProcessor::advanceUnisonBank (SynthVoice& voice, int bank, float pulseOffset)
+void Engine::advanceUnisonBank (SynthVoice& voice, int bank, float pulseOffset)
 {
     advanceBank (voice, settings, bank, unisonCopyCount(), pulseOffset);
 }
 
-float QuoraneHalmoAudioProcessor::renderOscillatorSource (SynthVoice& voice, const MacroScene& callScene, bool outputUsed)
+float Engine::renderOscillatorSource (SynthVoice& voice, const MacroScene& callScene, bool outputUsed)
 {
     const float mix = clamp01 (callScene.oscillatorMix);
     const bool firstSounds = mix < 0.995f;

@@ -1,6 +1,6 @@
 #include "engine/voice/UnisonIncrements.h"
 
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 #include "engine/lanes/EngineMath.h"
 
 #include <algorithm>
@@ -71,7 +71,7 @@ bool applyControlStepIncrements (SynthVoice& voice, const UnisonControlCallValue
 }
 } // namespace engine
 
-void QuoraneHalmoAudioProcessor::updateUnisonIncrements (SynthVoice& voice)
+void Engine::updateUnisonIncrements (SynthVoice& voice)
 {
     const int count = unisonCopyCount();
     const double rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
@@ -97,7 +97,7 @@ void QuoraneHalmoAudioProcessor::updateUnisonIncrements (SynthVoice& voice)
     }
 }
 
-void QuoraneHalmoAudioProcessor::updateControlStepIncrements (SynthVoice& voice, const MacroScene& callScene,
+void Engine::updateControlStepIncrements (SynthVoice& voice, const MacroScene& callScene,
                                                               float compressedMotion, float lfo3, float motionSignal,
                                                               double timeStep)
 {

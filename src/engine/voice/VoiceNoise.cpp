@@ -1,6 +1,6 @@
 #include "engine/voice/VoiceNoise.h"
 
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 #include "engine/lanes/EngineMath.h"
 
 #include <algorithm>
@@ -33,7 +33,7 @@ NoiseCallValues makeNoiseCallValues (const PresetRecord& settings, const MacroSc
 
 } // namespace engine
 
-float QuoraneHalmoAudioProcessor::pinkNoise()
+float Engine::pinkNoise()
 {
     return engine::pinkNoise (whiteNoiseState, pinkNoiseStates);
 }

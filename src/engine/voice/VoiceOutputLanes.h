@@ -84,7 +84,7 @@ struct alignas (64) VoiceOutputLaneState
 // mix into left and right) with their state held in lanes from the call's start to its end. Four
 // voices go to an SSE2 register, eight to an AVX2 one and sixteen to an AVX-512 one, the narrowest
 // that holds the call's voices; each voice's output and state come out bit for bit as the
-// one-voice form (QuoraneHalmoAudioProcessor::finishVoiceSample, mixVoiceOutputs) gives them, in
+// one-voice form (Engine::finishVoiceSample, mixVoiceOutputs) gives them, in
 // every form.
 class HeldOutputLanes
 {

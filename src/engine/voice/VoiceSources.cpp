@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 
 #include "engine/filters/OnePole.h"
 
@@ -7,7 +7,7 @@
 // run inside the per-voice sample (VoiceRender.cpp); the texture layers' own arithmetic is in
 // TextureLayers.cpp.
 
-void QuoraneHalmoAudioProcessor::prepareSourcesForCall (RenderCall& call)
+void Engine::prepareSourcesForCall (RenderCall& call)
 {
     const auto& tier = call.tier;
     auto& sources = call.sources;
@@ -25,13 +25,13 @@ void QuoraneHalmoAudioProcessor::prepareSourcesForCall (RenderCall& call)
     sources.texturesNeedSlowDrift = engine::texturesReadSlowDrift (sources.textures);
 }
 
-void QuoraneHalmoAudioProcessor::followMotionMatrix (RenderCall& call)
+void Engine::followMotionMatrix (RenderCall& call)
 {
     // The table layer scales its LFO 1 term by the depth a second time, as the matrix left it.
     call.sources.layers.lfo1Depth = call.modulation.lfoDepth[0];
 }
 
-bool QuoraneHalmoAudioProcessor::runControlStep (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call,
+bool Engine::runControlStep (SynthVoice& voice, VoiceCallCache& cache, const RenderCall& call,
                                                  const SampleModulation& modulation, const VoiceModOffsets& offsets,
                                                  const MacroScene& voiceScene, float filterEnvelope, float thirdEnvelope)
 {

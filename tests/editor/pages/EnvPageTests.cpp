@@ -385,7 +385,7 @@ TEST_F (EnvPageTest, Screenshot)
                                                                    std::tuple { 1, 67, 0.2f, false, 0.0f },
                                                                    std::tuple { 2, 55, 6.0f, true, 0.3f } })
     {
-        auto& s = processor.voiceDisplay[static_cast<size_t> (slot)];
+        auto& s = processor.engine.voiceDisplay[static_cast<size_t> (slot)];
         s.note.store (note);
         s.age.store (age);
         s.released.store (released ? 1 : 0);

@@ -364,7 +364,7 @@ namespace
 void publishVoice (QuoraneHalmoAudioProcessor& processor, size_t slot, int note, float age, bool released, float releaseAge,
                    float ampLevel = 0.5f, float filterLevel = 0.5f)
 {
-    auto& s = processor.voiceDisplay[slot];
+    auto& s = processor.engine.voiceDisplay[slot];
     s.held.store (released ? 0 : 1);
     s.released.store (released ? 1 : 0);
     s.note.store (note);
@@ -377,7 +377,7 @@ void publishVoice (QuoraneHalmoAudioProcessor& processor, size_t slot, int note,
 
 void clearVoices (QuoraneHalmoAudioProcessor& processor)
 {
-    for (auto& s : processor.voiceDisplay)
+    for (auto& s : processor.engine.voiceDisplay)
         s.active.store (0);
 }
 
@@ -463,7 +463,7 @@ TEST (EnvelopeGraphMarkers, BrightnessFollowsTheGraphsOwnEnvelope)
     EXPECT_FALSE (editortest::sameImage (dim, editortest::snapshot (filterGraph)));
 
     // Idle voices draw nothing.
-    processor.voiceDisplay[0].active.store (0);
+    processor.engine.voiceDisplay[0].active.store (0);
     const auto idle = editortest::snapshot (filterGraph);
     QuoraneHalmoAudioProcessor quiet;
     Graph quietGraph (quiet, "FILTER ADSR", juce::Colour (0xFFDF9851u), Graph::filterEnvelope, "env2Attack", "env2Decay",

@@ -62,8 +62,8 @@ TEST (EchoDelay, StereoImpulseRepeatsOnceOnEachSideAtItsTimeThenIdles)
     EXPECT_EQ (soundingAfterStart (audio, 1, 1.0e-7f), std::vector<int> { 23280 });
 
     // Without feedback nothing is left after the repeat: the echo has gone off and cleared.
-    EXPECT_FALSE (rig.processor->echoWasActive);
-    EXPECT_EQ (rig.processor->echoLevel, 0.0f);
+    EXPECT_FALSE (rig.engine->echoWasActive);
+    EXPECT_EQ (rig.engine->echoLevel, 0.0f);
 }
 
 TEST (EchoDelay, PingPongRepeatsAlternateBetweenTheSides)
@@ -124,19 +124,19 @@ TEST (EchoDelay, SwitchingOffClearsTheLinesSoSwitchingOnStartsEmpty)
         echoOn (rig, effects::delaytype::stereo, 0.1f, 0.5f, 0.5f);
         auto audio = impulse (2, 1024, 0.5f);
         rig.process (audio);
-        ASSERT_TRUE (rig.processor->echoWasActive);
+        ASSERT_TRUE (rig.engine->echoWasActive);
 
         rig.settings().delayEnabled = ! c.switchedOff;
-        rig.processor->performanceModeSetting = c.mode;
+        rig.engine->performanceModeSetting = c.mode;
         juce::AudioBuffer<float> silence (2, 512);
         silence.clear();
         rig.process (silence);
-        EXPECT_EQ (rig.processor->echoLevel, 0.0f);
-        EXPECT_FALSE (rig.processor->echoWasActive);
+        EXPECT_EQ (rig.engine->echoLevel, 0.0f);
+        EXPECT_FALSE (rig.engine->echoWasActive);
         EXPECT_EQ (silence.getMagnitude (0, 512), 0.0f);
 
         rig.settings().delayEnabled = true;
-        rig.processor->performanceModeSetting = 0;
+        rig.engine->performanceModeSetting = 0;
         juce::AudioBuffer<float> later (2, 12000);
         later.clear();
         later.setSample (0, 0, 1.0e-3f); // input that turns the echo on again
@@ -272,7 +272,7 @@ TEST (EchoDelay, FourSamplesAtATimeGiveTheSamplesOfOneAtATime)
         const auto run = [&] (EffectsRig& rig, juce::AudioBuffer<float>& audio, int start, int count)
         {
             float* right = c.channels == 2 ? audio.getWritePointer (1, start) : nullptr;
-            rig.processor->runEchoDelay (audio.getWritePointer (0, start), right, count, {}, 0.5f, 0.5f);
+            rig.engine->runEchoDelay (audio.getWritePointer (0, start), right, count, {}, 0.5f, 0.5f);
         };
         for (int i = 0; i < length; ++i)
             run (one, expected, i, 1);
@@ -282,8 +282,8 @@ TEST (EchoDelay, FourSamplesAtATimeGiveTheSamplesOfOneAtATime)
         for (int ch = 0; ch < c.channels; ++ch)
             for (int i = 0; i < length; ++i)
                 ASSERT_EQ (actual.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << ", sample " << i;
-        const auto& a = *four.processor;
-        const auto& e = *one.processor;
+        const auto& a = *four.engine;
+        const auto& e = *one.engine;
         EXPECT_EQ (a.echoLowLeft, e.echoLowLeft);
         EXPECT_EQ (a.echoBandRight, e.echoBandRight);
         EXPECT_EQ (a.echoModPhase, e.echoModPhase);

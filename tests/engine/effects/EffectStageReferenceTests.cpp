@@ -103,7 +103,7 @@ struct RingPair
 
 struct EnsembleReference : RingPair
 {
-    explicit EnsembleReference (const QuoraneHalmoAudioProcessor& p)
+    explicit EnsembleReference (const Engine& p)
         : RingPair (p.ensembleRingLeft, p.ensembleRingRight, p.ensembleWriteIndex, p.ensemblePhase1, p.ensemblePhase2),
           toneLeft (p.ensembleToneLeft), toneRight (p.ensembleToneRight), rate (p.ensembleRateSmoothed), depth (p.ensembleDepthSmoothed),
           spread (p.ensembleSpreadSmoothed), mix (p.ensembleMixSmoothed)
@@ -170,7 +170,7 @@ struct EnsembleReference : RingPair
 
 struct DimensionReference : RingPair
 {
-    explicit DimensionReference (const QuoraneHalmoAudioProcessor& p)
+    explicit DimensionReference (const Engine& p)
         : RingPair (p.dimensionRingLeft, p.dimensionRingRight, p.dimensionWriteIndex, p.dimensionPhase1, p.dimensionPhase2),
           lowLeft (p.dimensionLowLeft), lowRight (p.dimensionLowRight), bandLeft (p.dimensionBandLeft), bandRight (p.dimensionBandRight),
           rate (p.dimensionRateSmoothed), depth (p.dimensionDepthSmoothed), spread (p.dimensionSpreadSmoothed), tone (p.dimensionToneSmoothed),
@@ -241,7 +241,7 @@ struct DimensionReference : RingPair
 
 struct GlassGlowReference
 {
-    explicit GlassGlowReference (const QuoraneHalmoAudioProcessor& p)
+    explicit GlassGlowReference (const Engine& p)
         : glassAmount (p.glassAmountSmoothed), color (p.glassColorSmoothed), motion (p.glassMotionSmoothed), glassMix (p.glassMixSmoothed),
           glowAmount (p.glowAmountSmoothed), warmth (p.glowWarmthSmoothed), bloom (p.glowBloomSmoothed), glowMix (p.glowMixSmoothed),
           colorLowLeft (p.glassColorLowLeft), colorLowRight (p.glassColorLowRight), shimmerLeft (p.glassShimmerLeft),
@@ -359,8 +359,8 @@ template <typename Reference, typename Controls, typename Run>
 void expectStageFollowsReference (double rate, const std::vector<Phase<Controls>>& phases, Run run)
 {
     EffectsRig rig (rate, 256);
-    rig.processor->glintNoiseState = 0x2545f491u;
-    Reference reference (*rig.processor);
+    rig.engine->glintNoiseState = 0x2545f491u;
+    Reference reference (*rig.engine);
 
     juce::Random random (13);
     const int blockLengths[] = { 37, 256, 1, 200 };
@@ -375,7 +375,7 @@ void expectStageFollowsReference (double rate, const std::vector<Phase<Controls>
                 for (int i = 0; i < count; ++i)
                     stage.setSample (ch, i, 0.8f * (random.nextFloat() - 0.5f));
             auto expected = stage;
-            run (*rig.processor, stage.getWritePointer (0), stage.getWritePointer (1), count, phase.targets, phase.on);
+            run (*rig.engine, stage.getWritePointer (0), stage.getWritePointer (1), count, phase.targets, phase.on);
             reference.block (expected.getWritePointer (0), expected.getWritePointer (1), count, phase.targets, phase.on, rate);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < count; ++i)

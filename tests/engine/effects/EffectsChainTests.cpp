@@ -1,4 +1,5 @@
 #include "EffectsTestRig.h"
+#include "core/PluginProcessor.h"
 
 #include "core/AllocationCounter.h"
 
@@ -120,7 +121,7 @@ TEST (EffectsFrame, EmptyBlocksAndMissingChannelsChangeNothing)
 {
     EffectsRig rig;
     everyStageOn (rig.settings());
-    auto& p = *rig.processor;
+    auto& p = *rig.engine;
     p.chorusMixSmoothed = 0.3f;
     p.echoLevel = 0.2f;
     p.splitLowLeft = 0.1f;
@@ -156,7 +157,7 @@ TEST (EffectsFrame, EverythingOffLeavesTheBlockAsItIs)
     {
         SCOPED_TRACE (mode);
         EffectsRig rig;
-        rig.processor->performanceModeSetting = mode;
+        rig.engine->performanceModeSetting = mode;
         auto audio = noise (2, 2048, 0.5f);
         const auto before = audio;
         rig.process (audio);
@@ -181,8 +182,8 @@ TEST (EffectsFrame, NonFiniteInputBecomesSilenceAndLeavesNoTrace)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < buffer->getNumSamples(); ++i)
                 ASSERT_TRUE (std::isfinite (buffer->getSample (ch, i))) << ch << ", " << i;
-    EXPECT_TRUE (std::isfinite (rig.processor->echoLevel));
-    EXPECT_TRUE (std::isfinite (rig.processor->splitLowLeft));
+    EXPECT_TRUE (std::isfinite (rig.engine->echoLevel));
+    EXPECT_TRUE (std::isfinite (rig.engine->splitLowLeft));
 }
 
 TEST (EffectsFrame, ModulationStagesLetTheirMixFadeOnceTheInputStops)
@@ -191,7 +192,7 @@ TEST (EffectsFrame, ModulationStagesLetTheirMixFadeOnceTheInputStops)
     // block (a 24 Hz step per block), while the split stage keeps colouring what is left.
     EffectsRig rig (48000.0, 512);
     rig.settings().chorus = true;
-    auto& p = *rig.processor;
+    auto& p = *rig.engine;
     auto sound = noise (2, 512 * 400, 0.3f);
     rig.process (sound);
     const float sounding = p.chorusMixSmoothed;
@@ -305,12 +306,12 @@ TEST (SplitStage, RunsOnlyOnStereoBlocksInTheModesThatKeepEveryStage)
     {
         SCOPED_TRACE (juce::String (c.mode) + " / " + juce::String (c.channels));
         EffectsRig rig;
-        rig.processor->performanceModeSetting = c.mode;
-        rig.processor->chorusMixSmoothed = 0.5f;
+        rig.engine->performanceModeSetting = c.mode;
+        rig.engine->chorusMixSmoothed = 0.5f;
         juce::AudioBuffer<float> audio (c.channels, 512);
         for (int ch = 0; ch < c.channels; ++ch)
             juce::FloatVectorOperations::fill (audio.getWritePointer (ch), 0.5f, 512);
-        rig.processor->processEffects (audio, 0.0f);
+        rig.engine->processEffects (audio, 0.0f);
 
         std::vector<float> expected (512, 0.5f);
         float low = 0.0f, mid = 0.0f;
@@ -346,14 +347,14 @@ TEST (EffectsFrame, ChainGoesIdleAfterAModeSwitch)
         for (const int note : { 48, 55, 60, 64 })
             midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
         processor.processBlock (audio, midi);
-        ASSERT_TRUE (processor.reverbWasActive);
+        ASSERT_TRUE (processor.engine.reverbWasActive);
 
         mode->setValueNotifyingHost (mode->convertTo0to1 (static_cast<float> (to)));
         const auto idle = [&processor]
         {
-            return ! processor.reverbWasActive && ! processor.echoWasActive && processor.ensembleMixSmoothed <= 0.0001f
-                   && processor.dimensionMixSmoothed <= 0.0001f && processor.glassMixSmoothed <= 0.0001f
-                   && processor.glowMixSmoothed <= 0.0001f;
+            return ! processor.engine.reverbWasActive && ! processor.engine.echoWasActive && processor.engine.ensembleMixSmoothed <= 0.0001f
+                   && processor.engine.dimensionMixSmoothed <= 0.0001f && processor.engine.glassMixSmoothed <= 0.0001f
+                   && processor.engine.glowMixSmoothed <= 0.0001f;
         };
         const int tailBlocks = static_cast<int> (std::ceil (processor.getTailLengthSeconds() * rate / block));
         int blocks = 0;
@@ -375,7 +376,7 @@ TEST (EffectsFrame, AllocatesNothingWithEveryStageInAnyMode)
             SCOPED_TRACE (juce::String (channels) + " channels, mode " + juce::String (mode));
             EffectsRig rig (48000.0, 512);
             everyStageOn (rig.settings());
-            rig.processor->performanceModeSetting = mode;
+            rig.engine->performanceModeSetting = mode;
 
             // Sound, then silence with every stage still on, then every stage switched off.
             auto sound = noise (channels, 512 * 20, 0.4f);

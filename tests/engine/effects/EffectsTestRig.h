@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/PluginProcessor.h"
-#include "support/ParameterDefaults.h"
+#include "engine/Engine.h"
+#include "support/PreparedEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +10,20 @@
 #include <memory>
 #include <vector>
 
-// A processor prepared at the parameter defaults, whose chain starts with every stage off in
+// An engine prepared with the record's default sound, whose chain starts with every stage off in
 // "Full". Tests switch on what they look at in the snapshot and run the chain directly, block by
 // block, each block with its own dry peak as the audio callback measures it.
 struct EffectsRig
 {
     explicit EffectsRig (double rate = 48000.0, int block = 512) : blockSize (block)
     {
-        testsupport::setParametersToDefaults (*processor);
-        processor->prepareToPlay (rate, block);
-        auto& s = processor->settings;
+        testsupport::prepareEngineToPlay (*engine, rate, block);
+        auto& s = engine->settings;
         s.chorus = s.ensemble = s.dimension = s.reverb = s.sparkleGlowEnabled = s.delayEnabled = false;
-        processor->performanceModeSetting = 0;
+        engine->performanceModeSetting = 0;
     }
 
-    PresetRecord& settings() { return processor->settings; }
+    PresetRecord& settings() { return engine->settings; }
 
     void process (juce::AudioBuffer<float>& audio)
     {
@@ -32,11 +31,11 @@ struct EffectsRig
         {
             const int count = std::min (blockSize, audio.getNumSamples() - start);
             juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, count);
-            processor->processEffects (block, block.getMagnitude (0, count));
+            engine->processEffects (block, block.getMagnitude (0, count));
         }
     }
 
-    std::unique_ptr<QuoraneHalmoAudioProcessor> processor = std::make_unique<QuoraneHalmoAudioProcessor>();
+    std::unique_ptr<Engine> engine = std::make_unique<Engine>();
     int blockSize;
 };
 
@@ -55,13 +54,13 @@ inline float peakOf (const juce::AudioBuffer<float>& audio, int channel, int sta
     return audio.getMagnitude (channel, start, std::min (count, audio.getNumSamples() - start));
 }
 
-// Runs `stage (processor, left, right, count)` over a copy of the stereo `input` once per block
+// Runs `stage (engine, left, right, count)` over a copy of the stereo `input` once per block
 // length, each time on a rig of its own prepared by `setUp (rig)`, and checks that every block
-// length leaves the samples the first one leaves, and the same `state (processor)` at the end
+// length leaves the samples the first one leaves, and the same `state (engine)` at the end
 // (state that drifts by a few units in the last place may not yet show in the samples).
 template <typename SetUp, typename Stage>
 void expectSameSamplesInBlocksOf (std::initializer_list<int> blockLengths, const juce::AudioBuffer<float>& input, SetUp&& setUp, Stage&& stage,
-                                  std::vector<double> (*state) (const QuoraneHalmoAudioProcessor&) = nullptr)
+                                  std::vector<double> (*state) (const Engine&) = nullptr)
 {
     const int length = input.getNumSamples();
     std::vector<juce::AudioBuffer<float>> outputs;
@@ -72,10 +71,10 @@ void expectSameSamplesInBlocksOf (std::initializer_list<int> blockLengths, const
         setUp (rig);
         auto audio = input;
         for (int start = 0; start < length; start += block)
-            stage (*rig.processor, audio.getWritePointer (0, start), audio.getWritePointer (1, start), std::min (block, length - start));
+            stage (*rig.engine, audio.getWritePointer (0, start), audio.getWritePointer (1, start), std::min (block, length - start));
         outputs.push_back (audio);
         if (state != nullptr)
-            states.push_back (state (*rig.processor));
+            states.push_back (state (*rig.engine));
     }
     for (size_t k = 1; k < states.size(); ++k)
         for (size_t v = 0; v < states[0].size(); ++v)

@@ -292,8 +292,8 @@ TEST (ModulatedDelayStages, DimensionAtFullDepthStaysNearItsInputLevel)
     s.dimensionSpread = 0.0f;
     s.dimensionRate = 1.2f;
     s.dimensionMix = 1.0f;
-    rig.processor->dimensionSpreadSmoothed = 0.0f;
-    rig.processor->dimensionDepthSmoothed = 1.0f;
+    rig.engine->dimensionSpreadSmoothed = 0.0f;
+    rig.engine->dimensionDepthSmoothed = 1.0f;
 
     auto audio = sine (4 * 44100, 3000.0, 44100.0, 0.1f);
     rig.process (audio);
@@ -306,7 +306,7 @@ TEST (ModulatedDelayStages, IdleStagesLeaveCleanRingsSoNothingStaleReplays)
 {
     EffectsRig rig (48000.0, 256);
     auto& s = rig.settings();
-    auto& p = *rig.processor;
+    auto& p = *rig.engine;
     s.ensemble = s.dimension = true;
     s.ensembleAmount = s.dimensionAmount = 0.8f;
 
@@ -387,7 +387,7 @@ TEST (GlassAndGlow, FadingLayersLeaveTheSaturatedDrySignal)
     // Switched off with both mixes almost faded: what is left is the dry signal through the
     // stage's saturation and gain, and the stage then clears itself.
     EffectsRig rig;
-    auto& p = *rig.processor;
+    auto& p = *rig.engine;
     rig.settings().sparkleAmount = rig.settings().glowAmount = 0.0f;
     p.glassMixSmoothed = p.glowMixSmoothed = 0.00015f;
     p.glassAmountSmoothed = p.glowAmountSmoothed = 0.0f;
@@ -421,7 +421,7 @@ TEST (ModulatedDelayStages, BlockLengthsLeaveTheSamplesAlone)
     // run and the other plays on, while the dimension's shortest tap reads what the same run
     // wrote, and while the stages' controls come to hold (from then on a block works them
     // out once, so the three block lengths switch over at different samples).
-    using Stage = std::function<void (QuoraneHalmoAudioProcessor&, float*, float*, int)>;
+    using Stage = std::function<void (Engine&, float*, float*, int)>;
     const auto glassAndGlow = [] (effects::GlassGlowControls t)
     { return Stage ([t] (auto& p, float* l, float* r, int n) { p.runGlassAndGlow (l, r, n, t); }); };
     const auto ensemble = [] (effects::EnsembleControls t)
@@ -432,7 +432,7 @@ TEST (ModulatedDelayStages, BlockLengthsLeaveTheSamplesAlone)
     {
         const char* name;
         Stage stage;
-        std::function<void (QuoraneHalmoAudioProcessor&)> setUp;
+        std::function<void (Engine&)> setUp;
     };
     // Started 0.0001 above their targets, the controls come to hold after some hundreds of
     // samples (checked below).
@@ -502,11 +502,11 @@ TEST (ModulatedDelayStages, BlockLengthsLeaveTheSamplesAlone)
         SCOPED_TRACE (c.name);
         const auto setUp = [&c] (EffectsRig& rig)
         {
-            rig.processor->glintNoiseState = 0x2545f491u; // the glass layer's noise, seeded alike in every rig
+            rig.engine->glintNoiseState = 0x2545f491u; // the glass layer's noise, seeded alike in every rig
             if (c.setUp)
-                c.setUp (*rig.processor);
+                c.setUp (*rig.engine);
         };
-        expectSameSamplesInBlocksOf ({ 1, 37, 256 }, input, setUp, c.stage, [] (const QuoraneHalmoAudioProcessor& p) -> std::vector<double>
+        expectSameSamplesInBlocksOf ({ 1, 37, 256 }, input, setUp, c.stage, [] (const Engine& p) -> std::vector<double>
         {
             return { p.ensemblePhase1, p.ensemblePhase2, p.ensembleRateSmoothed, p.ensembleMixSmoothed, p.ensembleToneLeft,
                      p.dimensionPhase1, p.dimensionPhase2, p.dimensionRateSmoothed, p.dimensionMixSmoothed, p.dimensionBandLeft,

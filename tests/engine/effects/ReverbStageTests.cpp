@@ -1,4 +1,5 @@
 #include "EffectsTestRig.h"
+#include "core/PluginProcessor.h"
 
 #include "engine/effects/EffectsFrame.h"
 #include "engine/effects/ReverbStage.h"
@@ -184,7 +185,7 @@ TEST (ReverbStage, PreDelayOnlyInTheModesThatKeepEveryStage)
     {
         SCOPED_TRACE (mode);
         EffectsRig rig (48000.0, 256);
-        rig.processor->performanceModeSetting = mode;
+        rig.engine->performanceModeSetting = mode;
         reverbOn (rig, effects::reverbtype::hall, 1.0f, 1.0f);
         auto audio = burst (2, 6000, 64, 0.5f);
         rig.process (audio);
@@ -203,7 +204,7 @@ TEST (ReverbStage, ShortSoundStillReverberatesThroughItsPreDelay)
     auto audio = burst (2, 48000, 480, 0.5f);
     rig.process (audio);
     EXPECT_GT (audio.getMagnitude (0, 9600, 4800), 1.0e-3f); // 200 to 300 ms
-    EXPECT_TRUE (rig.processor->reverbWasActive);
+    EXPECT_TRUE (rig.engine->reverbWasActive);
 }
 
 TEST (ReverbStage, PlateWetStaysBelowItsBound)
@@ -224,15 +225,15 @@ TEST (ReverbStage, SwitchingOffStopsTheTailAtOnce)
     reverbOn (rig, effects::reverbtype::hall, 1.0f, 1.0f);
     auto audio = burst (2, 24000, 4800, 0.5f);
     rig.process (audio);
-    ASSERT_GT (rig.processor->reverbLevel, 0.001f);
+    ASSERT_GT (rig.engine->reverbLevel, 0.001f);
 
     rig.settings().reverb = false;
     juce::AudioBuffer<float> silence (2, 512);
     silence.clear();
     rig.process (silence);
     EXPECT_EQ (silence.getMagnitude (0, 512), 0.0f);
-    EXPECT_EQ (rig.processor->reverbLevel, 0.0f);
-    EXPECT_TRUE (std::all_of (rig.processor->preDelayRingLeft.begin(), rig.processor->preDelayRingLeft.end(),
+    EXPECT_EQ (rig.engine->reverbLevel, 0.0f);
+    EXPECT_TRUE (std::all_of (rig.engine->preDelayRingLeft.begin(), rig.engine->preDelayRingLeft.end(),
                               [] (float x) { return x == 0.0f; }));
 
     // On again: nothing of the old sound comes back.
@@ -250,7 +251,7 @@ TEST (ReverbStage, LightReverbInUltraSaverNeedsAStereoBlock)
     {
         SCOPED_TRACE (channels);
         EffectsRig rig (48000.0, 512);
-        rig.processor->performanceModeSetting = 3;
+        rig.engine->performanceModeSetting = 3;
         reverbOn (rig, effects::reverbtype::hall, 1.0f, 0.0f);
         auto audio = burst (channels, 4096, 512, 0.5f);
         const auto dry = audio;
@@ -293,7 +294,7 @@ TEST (ReverbStage, PlateSaturatesTheSameInBlocksOfAnyLength)
     const auto& row = reverbTypeRow (effects::reverbtype::plate);
     expectSameSamplesInBlocksOf ({ 1, 37, 256 }, burst (2, length, length, 2.0f),
                                  [] (EffectsRig& rig) { reverbOn (rig, effects::reverbtype::plate, 1.0f, 1.0f); },
-                                 [&row] (QuoraneHalmoAudioProcessor& p, float* left, float* right, int count)
+                                 [&row] (Engine& p, float* left, float* right, int count)
                                  { p.runFullReverb (left, right, count, {}, row, 0, 0.6f, 1.0f); });
 }
 
@@ -323,7 +324,7 @@ TEST (ReverbStage, PreDelayFourAtATimeGivesTheSamplesOfOneAtATime)
         for (auto* rig : { &one, &four })
         {
             reverbOn (*rig, c.type, 1.0f, 1.0f);
-            auto& p = *rig->processor;
+            auto& p = *rig->engine;
             if (c.ringLength > 0)
             {
                 p.preDelayRingLeft.assign ((size_t) c.ringLength, 0.0f);
@@ -335,7 +336,7 @@ TEST (ReverbStage, PreDelayFourAtATimeGivesTheSamplesOfOneAtATime)
         auto expected = burst (2, length, length, 1.0f);
         auto actual = expected;
         const auto run = [&row] (EffectsRig& rig, juce::AudioBuffer<float>& audio, int start, int count)
-        { rig.processor->runFullReverb (audio.getWritePointer (0, start), audio.getWritePointer (1, start), count, {}, row, 0, 0.6f, 1.0f); };
+        { rig.engine->runFullReverb (audio.getWritePointer (0, start), audio.getWritePointer (1, start), count, {}, row, 0, 0.6f, 1.0f); };
         for (int i = 0; i < length; ++i)
             run (one, expected, i, 1);
         for (int start = 0; start < length; start += 256)
@@ -344,8 +345,8 @@ TEST (ReverbStage, PreDelayFourAtATimeGivesTheSamplesOfOneAtATime)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < length; ++i)
                 ASSERT_EQ (actual.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << ", sample " << i;
-        const auto& a = *four.processor;
-        const auto& e = *one.processor;
+        const auto& a = *four.engine;
+        const auto& e = *one.engine;
         EXPECT_EQ (a.preDelayWriteIndex, e.preDelayWriteIndex);
         EXPECT_EQ (a.preDelayPhase, e.preDelayPhase);
         EXPECT_EQ (a.preDelayLowLeft, e.preDelayLowLeft);

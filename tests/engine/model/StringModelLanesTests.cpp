@@ -1,9 +1,10 @@
 #include "StringModelTestRig.h"
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 #include "engine/model/StringModelLanes.h"
 #include "engine/sound/PresetRecord.h"
 #include "engine/voice/HeldVoiceRows.h"
 #include "engine/voice/SynthVoice.h"
+#include "support/PreparedEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -122,26 +123,26 @@ struct TwinVoices
     std::vector<VoiceModelCache*> cachePointers;
 };
 
-using SoundingVoices = std::array<SynthVoice*, QuoraneHalmoAudioProcessor::numVoices>;
-using SampleSources = std::array<VoiceSourceSample, QuoraneHalmoAudioProcessor::numVoices>;
+using SoundingVoices = std::array<SynthVoice*, Engine::numVoices>;
+using SampleSources = std::array<VoiceSourceSample, Engine::numVoices>;
 
-// Two processors in Full mode at 48 kHz given the same voices: `held` holds its model lanes for the
+// Two engines in Full mode at 48 kHz given the same voices: `held` holds its model lanes for the
 // call, `plain` gathers them every sample.
 struct HeldAndPlain
 {
-    std::unique_ptr<QuoraneHalmoAudioProcessor> held = std::make_unique<QuoraneHalmoAudioProcessor>();
-    std::unique_ptr<QuoraneHalmoAudioProcessor> plain = std::make_unique<QuoraneHalmoAudioProcessor>();
+    std::unique_ptr<Engine> held = std::make_unique<Engine>();
+    std::unique_ptr<Engine> plain = std::make_unique<Engine>();
 
     HeldAndPlain()
     {
         for (auto* p : { held.get(), plain.get() })
         {
-            p->prepareToPlay (48000.0, 512);
+            testsupport::prepareEngineToPlay (*p, 48000.0, 512);
             p->performanceModeSetting = 0;
         }
     }
 
-    // A call over `activeVoices` voices with the given shaped tone and body, each processor's model
+    // A call over `activeVoices` voices with the given shaped tone and body, each engine's model
     // prepared for its scene.
     RenderCall beginCall (float shapedTone, float shapedBody, int activeVoices)
     {
@@ -155,7 +156,7 @@ struct HeldAndPlain
     }
 
     // The same voice in the middle of a note, its strike's decay still sounding, at each of
-    // `callVoices` in both processors.
+    // `callVoices` in both engines.
     void randomVoicesAt (juce::Random& random, const int* callVoices, int count)
     {
         for (int c = 0; c < count; ++c)
@@ -167,7 +168,7 @@ struct HeldAndPlain
         }
     }
 
-    // One sample's sources of the held processor's active voices among `callVoices`, in call order:
+    // One sample's sources of the held engine's active voices among `callVoices`, in call order:
     // random envelopes and layer sums, the model now and then in its quiet tail, and the offsets
     // `offsetsOf (v)` gives voice v. Returns how many sound.
     template <class OffsetsOf>
@@ -191,7 +192,7 @@ struct HeldAndPlain
         return n;
     }
 
-    // Both processors' voices among `callVoices` a sample older; `endingVoice` ends at sample `endsAt`.
+    // Both engines' voices among `callVoices` a sample older; `endingVoice` ends at sample `endsAt`.
     void ageVoices (const int* callVoices, int count, int i, int endingVoice, int endsAt)
     {
         for (int c = 0; c < count; ++c)
@@ -204,7 +205,7 @@ struct HeldAndPlain
             }
     }
 
-    // Both processors' model pass over the same sources, `sounding` the held processor's voices
+    // Both engines' model pass over the same sources, `sounding` the held engine's voices
     // (the plain one takes its own voices of the same slots): every sum equal bit for bit.
     testing::AssertionResult sameModelSums (const RenderCall& call, const SampleModulation& modulation, const SoundingVoices& sounding,
                                             SampleSources& sources, int count)
@@ -293,7 +294,7 @@ void expectLanesMatchTheOneVoiceForm (juce::Random& random, engine::InstructionS
 }
 
 // Every row of the three type tables, random settings, every mode count, and the settings that
-// hold the loop at its gain ceiling, with the step of every instruction set the processor has.
+// hold the loop at its gain ceiling, with the step of every instruction set the engine has.
 TEST (StringModelLanes, EveryLaneMatchesTheOneVoiceFormBitForBit)
 {
     for (const auto set : { engine::InstructionSet::sse2, engine::InstructionSet::avx2, engine::InstructionSet::avx512 })
@@ -328,34 +329,34 @@ TEST (StringModelLanes, EveryLaneMatchesTheOneVoiceFormBitForBit)
 TEST (StringModelLanes, RenderPassGivesEachVoiceItsOneByOneModelAndSum)
 {
     juce::Random random (77);
-    auto lanesProcessor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    auto plainProcessor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    for (auto* p : { lanesProcessor.get(), plainProcessor.get() })
+    auto lanesEngine = std::make_unique<Engine>();
+    auto plainEngine = std::make_unique<Engine>();
+    for (auto* p : { lanesEngine.get(), plainEngine.get() })
     {
-        p->prepareToPlay (48000.0, 512);
+        testsupport::prepareEngineToPlay (*p, 48000.0, 512);
         p->performanceModeSetting = 0;
     }
 
     constexpr int sounding = 8;
     for (int v = 0; v < sounding; ++v)
     {
-        randomVoice (random, lanesProcessor->voices[(size_t) v]);
-        plainProcessor->voices[(size_t) v] = lanesProcessor->voices[(size_t) v];
+        randomVoice (random, lanesEngine->voices[(size_t) v]);
+        plainEngine->voices[(size_t) v] = lanesEngine->voices[(size_t) v];
     }
 
-    QuoraneHalmoAudioProcessor::ModelOffsets routed {};
+    Engine::ModelOffsets routed {};
     routed[ModelParameter::bodySize] = 0.6f;
     routed[ModelParameter::exciterTone] = -0.4f;
 
     RenderCall call;
     call.scene.shapedTone = call.scene.shapedBody = 0.6f;
     call.activeVoices = sounding;
-    lanesProcessor->prepareStringModelForCall (call.scene);
-    plainProcessor->prepareStringModelForCall (call.scene);
+    lanesEngine->prepareStringModelForCall (call.scene);
+    plainEngine->prepareStringModelForCall (call.scene);
 
-    std::array<SynthVoice*, QuoraneHalmoAudioProcessor::numVoices> soundingVoices {};
+    std::array<SynthVoice*, Engine::numVoices> soundingVoices {};
     for (int v = 0; v < sounding; ++v)
-        soundingVoices[(size_t) v] = &lanesProcessor->voices[(size_t) v];
+        soundingVoices[(size_t) v] = &lanesEngine->voices[(size_t) v];
 
     for (int i = 0; i < 300; ++i)
     {
@@ -364,12 +365,12 @@ TEST (StringModelLanes, RenderPassGivesEachVoiceItsOneByOneModelAndSum)
         modulation.lfo2 = -0.2f;
         modulation.lfo3 = 0.1f;
 
-        std::array<VoiceSourceSample, QuoraneHalmoAudioProcessor::numVoices> sources {};
+        std::array<VoiceSourceSample, Engine::numVoices> sources {};
         for (int v = 0; v < sounding; ++v)
         {
             auto& s = sources[(size_t) v];
             s.modelRuns = v != 5;
-            s.modelOffsets = v == 2 ? &routed : &QuoraneHalmoAudioProcessor::noModelOffsets;
+            s.modelOffsets = v == 2 ? &routed : &Engine::noModelOffsets;
             s.ampEnvelope = random.nextFloat();
             s.modelThirdEnvelope = random.nextFloat();
             s.layerSum = random.nextFloat() - 0.5f;
@@ -377,23 +378,23 @@ TEST (StringModelLanes, RenderPassGivesEachVoiceItsOneByOneModelAndSum)
             s.breath = 0.01f * random.nextFloat();
         }
 
-        lanesProcessor->renderStringModels (call, modulation, soundingVoices, sources, sounding);
+        lanesEngine->renderStringModels (call, modulation, soundingVoices, sources, sounding);
 
         for (int v = 0; v < sounding; ++v)
         {
             const auto& s = sources[(size_t) v];
-            auto& voice = plainProcessor->voices[(size_t) v];
-            const float model = s.modelRuns ? plainProcessor->renderStringModel (voice, call.scene, s.ampEnvelope, s.modelThirdEnvelope,
+            auto& voice = plainEngine->voices[(size_t) v];
+            const float model = s.modelRuns ? plainEngine->renderStringModel (voice, call.scene, s.ampEnvelope, s.modelThirdEnvelope,
                                                                                  modulation.lfo1, modulation.lfo2, modulation.lfo3,
                                                                                  *s.modelOffsets, sounding)
                                             : 0.0f;
             const float expected = (s.layerSum + model + s.noise + s.breath) * 1.08f;
             ASSERT_TRUE (sameBits (s.sum, expected)) << "sample " << i << ", voice " << v;
-            ASSERT_TRUE (sameState (lanesProcessor->voices[(size_t) v], voice, i % 100 == 99)) << "sample " << i << ", voice " << v;
+            ASSERT_TRUE (sameState (lanesEngine->voices[(size_t) v], voice, i % 100 == 99)) << "sample " << i << ", voice " << v;
         }
     }
-    lanesProcessor->finishStringModelCall();
-    plainProcessor->finishStringModelCall();
+    lanesEngine->finishStringModelCall();
+    plainEngine->finishStringModelCall();
 }
 
 // The model state held in lanes for a whole call: each voice's sum matches, sample by sample, the
@@ -405,13 +406,13 @@ TEST (StringModelLanes, LanesHeldForTheCallMatchTheLanesGatheredEverySample)
     juce::Random random (4242);
     HeldAndPlain both;
     auto& heldProcessor = both.held;
-    auto& plainProcessor = both.plain;
+    auto& plainEngine = both.plain;
 
     // Seven voices in the call (a full group and one of three), at voice slots with gaps.
     const std::array<int, 7> callVoices { 0, 1, 3, 4, 6, 9, 12 };
     both.randomVoicesAt (random, callVoices.data(), (int) callVoices.size());
 
-    QuoraneHalmoAudioProcessor::ModelOffsets routed {};
+    Engine::ModelOffsets routed {};
     routed[ModelParameter::bodySize] = 0.5f;
 
     const RenderCall call = both.beginCall (0.4f, 0.7f, (int) callVoices.size());
@@ -428,22 +429,22 @@ TEST (StringModelLanes, LanesHeldForTheCallMatchTheLanesGatheredEverySample)
         SampleSources sources {};
         SoundingVoices heldSounding {};
         const int sounding = both.heldSources (random, callVoices.data(), (int) callVoices.size(), i, sources, heldSounding, [&] (int v) {
-            return v == routedVoice && i >= routedFrom ? &routed : &QuoraneHalmoAudioProcessor::noModelOffsets;
+            return v == routedVoice && i >= routedFrom ? &routed : &Engine::noModelOffsets;
         });
         ASSERT_TRUE (both.sameModelSums (call, modulation, heldSounding, sources, sounding)) << "sample " << i;
         both.ageVoices (callVoices.data(), (int) callVoices.size(), i, endingVoice, 120);
     }
 
     heldProcessor->finishStringModelCall();
-    plainProcessor->finishStringModelCall();
+    plainEngine->finishStringModelCall();
     for (int v : callVoices)
         if (v != endingVoice)
-            EXPECT_TRUE (sameState (heldProcessor->voices[(size_t) v], plainProcessor->voices[(size_t) v])) << "voice " << v;
+            EXPECT_TRUE (sameState (heldProcessor->voices[(size_t) v], plainEngine->voices[(size_t) v])) << "voice " << v;
 }
 
 // Where the call holds its voice control as well, the held model lanes read the amp and smoothed
 // third envelopes from the control's rows, in place of the sources' copies: each sum still matches
-// the processor that gathers its lanes every sample from the sources, with voices sitting out
+// the engine that gathers its lanes every sample from the sources, with voices sitting out
 // samples and, from sample 150, one of them routed; in one case a voice ends at its first control
 // step, in the other every voice of the call sounds in call order until the routed one leaves the
 // lanes.
@@ -454,7 +455,7 @@ TEST (StringModelLanes, HeldLanesReadingTheHeldControlsRowsMatchTheLanesGathered
         juce::Random random (2718);
         HeldAndPlain both;
         auto& heldProcessor = both.held;
-        auto& plainProcessor = both.plain;
+        auto& plainEngine = both.plain;
 
         const std::array<int, 9> callVoices { 0, 2, 3, 5, 6, 8, 10, 11, 15 };
         for (int v : callVoices)
@@ -467,7 +468,7 @@ TEST (StringModelLanes, HeldLanesReadingTheHeldControlsRowsMatchTheLanesGathered
                 envelope->setSampleRate (48000.0);
                 envelope->noteOn();
             }
-            plainProcessor->voices[(size_t) v] = heldProcessor->voices[(size_t) v];
+            plainEngine->voices[(size_t) v] = heldProcessor->voices[(size_t) v];
         }
         // Its envelopes idle, this voice ends at its first control step.
         if (oneEnds)
@@ -477,7 +478,7 @@ TEST (StringModelLanes, HeldLanesReadingTheHeldControlsRowsMatchTheLanesGathered
             heldProcessor->voices[(size_t) callVoices[4]].level = 0.0f;
         }
 
-        QuoraneHalmoAudioProcessor::ModelOffsets routed {};
+        Engine::ModelOffsets routed {};
         routed[ModelParameter::bodySize] = 0.5f;
 
         RenderCall call = both.beginCall (0.3f, 0.6f, (int) callVoices.size());
@@ -509,7 +510,7 @@ TEST (StringModelLanes, HeldLanesReadingTheHeldControlsRowsMatchTheLanesGathered
                 const auto control = heldProcessor->heldVoiceControl.sample (c);
                 auto& s = sources[(size_t) sounding];
                 s.modelRuns = (i + v) % 5 != 0;
-                s.modelOffsets = v == routedVoice && i >= routedFrom ? &routed : &QuoraneHalmoAudioProcessor::noModelOffsets;
+                s.modelOffsets = v == routedVoice && i >= routedFrom ? &routed : &Engine::noModelOffsets;
                 s.ampEnvelope = control.amp;
                 s.modelThirdEnvelope = control.thirdSmoothed;
                 s.layerSum = random.nextFloat() - 0.5f;
@@ -517,26 +518,26 @@ TEST (StringModelLanes, HeldLanesReadingTheHeldControlsRowsMatchTheLanesGathered
             }
             ASSERT_TRUE (both.sameModelSums (call, modulation, heldSounding, sources, sounding)) << "one ends: " << oneEnds << ", sample " << i;
             for (int v : callVoices)
-                for (auto* p : { heldProcessor.get(), plainProcessor.get() })
+                for (auto* p : { heldProcessor.get(), plainEngine.get() })
                     p->voices[(size_t) v].age += 1.0 / 48000.0;
         }
         EXPECT_EQ (ended, oneEnds ? 1 : 0);
         heldProcessor->heldVoiceControl.endCall();
         heldProcessor->finishStringModelCall();
-        plainProcessor->finishStringModelCall();
+        plainEngine->finishStringModelCall();
     }
 }
 
 // A call without modulation, with enough voices for a block of sixteen lanes, where one voice
-// still glides towards its pitch: the processor has the lanes read the other voices' pitch once
-// for the call only while none glides, so every sum matches the processor that gathers its lanes
+// still glides towards its pitch: the engine has the lanes read the other voices' pitch once
+// for the call only while none glides, so every sum matches the engine that gathers its lanes
 // every sample.
 TEST (StringModelLanes, AGlideKeepsTheHeldLanesReadingThePitchUnderModulationOff)
 {
     juce::Random random (911);
     HeldAndPlain both;
     auto& heldProcessor = both.held;
-    auto& plainProcessor = both.plain;
+    auto& plainEngine = both.plain;
 
     constexpr int voiceCount = 16, glidingVoice = 6;
     std::array<int, voiceCount> callVoices {};
@@ -548,7 +549,7 @@ TEST (StringModelLanes, AGlideKeepsTheHeldLanesReadingThePitchUnderModulationOff
         v.walk1 = 0.0f;
         if (c == glidingVoice)
             v.targetPitch = 1.5 * v.currentPitch;
-        plainProcessor->voices[(size_t) c] = v;
+        plainEngine->voices[(size_t) c] = v;
     }
 
     const RenderCall call = both.beginCall (MacroScene {}.shapedTone, 0.6f, voiceCount);
@@ -563,14 +564,14 @@ TEST (StringModelLanes, AGlideKeepsTheHeldLanesReadingThePitchUnderModulationOff
         {
             auto& s = sources[(size_t) c];
             s.modelRuns = true;
-            s.modelOffsets = &QuoraneHalmoAudioProcessor::noModelOffsets;
+            s.modelOffsets = &Engine::noModelOffsets;
             s.ampEnvelope = random.nextFloat();
             s.modelThirdEnvelope = random.nextFloat();
             heldSounding[(size_t) c] = &heldProcessor->voices[(size_t) c];
         }
         ASSERT_TRUE (both.sameModelSums (call, modulation, heldSounding, sources, voiceCount)) << "sample " << i;
 
-        for (auto* p : { heldProcessor.get(), plainProcessor.get() })
+        for (auto* p : { heldProcessor.get(), plainEngine.get() })
             for (int c = 0; c < voiceCount; ++c)
             {
                 auto& v = p->voices[(size_t) c];
@@ -579,10 +580,10 @@ TEST (StringModelLanes, AGlideKeepsTheHeldLanesReadingThePitchUnderModulationOff
             }
     }
     heldProcessor->finishStringModelCall();
-    plainProcessor->finishStringModelCall();
+    plainEngine->finishStringModelCall();
 }
 
-// The lanes held for a call with the step of every instruction set the processor has, over voice
+// The lanes held for a call with the step of every instruction set the engine has, over voice
 // counts that group differently and steps of up to two or four groups: eleven voices make two full
 // groups, which the wider sets step together, and an odd group of three; thirteen make four groups,
 // the last of one voice, which the AVX-512 set steps together; sixteen make four full groups (in
@@ -834,20 +835,20 @@ TEST (StringModelLanes, HeldLanesGiveRoutedVoicesTheirOwnRecordsBitForBit)
 // A call with voice routes holds its model lanes as well: the routed voices, their offsets moving
 // every sample, play records of their own in their lanes (shared between voices whose offsets are
 // alike, and for a while the same for every voice), beside voices playing the call's. Every
-// sum matches the processor that gathers its lanes every sample and sends routed voices to the
-// one-voice form; after a voice ends the held processor does the same, and at the call's end every
+// sum matches the engine that gathers its lanes every sample and sends routed voices to the
+// one-voice form; after a voice ends the held engine does the same, and at the call's end every
 // voice's state matches.
 TEST (StringModelLanes, RoutedVoicesOfAHeldCallPlayTheirOwnRecordsInTheLanes)
 {
     juce::Random random (6464);
     HeldAndPlain both;
     auto& heldProcessor = both.held;
-    auto& plainProcessor = both.plain;
+    auto& plainEngine = both.plain;
 
     const std::array<int, 9> callVoices { 0, 1, 2, 3, 5, 6, 7, 8, 11 };
     both.randomVoicesAt (random, callVoices.data(), (int) callVoices.size());
 
-    std::array<QuoraneHalmoAudioProcessor::ModelOffsets, QuoraneHalmoAudioProcessor::numVoices> routed {};
+    std::array<Engine::ModelOffsets, Engine::numVoices> routed {};
     const RenderCall call = both.beginCall (0.4f, 0.7f, (int) callVoices.size());
     heldProcessor->holdStringModelLanes (callVoices.data(), (int) callVoices.size(), false, true);
 
@@ -871,17 +872,17 @@ TEST (StringModelLanes, RoutedVoicesOfAHeldCallPlayTheirOwnRecordsInTheLanes)
             offsets[ModelParameter::bodyWarp] = modulation.lfo1;
             offsets[ModelParameter::bodySpread] = v == 2 && i > 100 && ! allAlike ? std::numeric_limits<float>::quiet_NaN() : -modulation.lfo2;
             offsets[ModelParameter::exciterTone] = 0.3f * (float) (four % 2);
-            return allAlike || v % 3 != 1 ? &offsets : &QuoraneHalmoAudioProcessor::noModelOffsets;
+            return allAlike || v % 3 != 1 ? &offsets : &Engine::noModelOffsets;
         });
         ASSERT_TRUE (both.sameModelSums (call, modulation, heldSounding, sources, sounding)) << "sample " << i;
         both.ageVoices (callVoices.data(), (int) callVoices.size(), i, endingVoice, endsAt);
     }
 
     heldProcessor->finishStringModelCall();
-    plainProcessor->finishStringModelCall();
+    plainEngine->finishStringModelCall();
     for (int v : callVoices)
         if (v != endingVoice)
-            EXPECT_TRUE (sameState (heldProcessor->voices[(size_t) v], plainProcessor->voices[(size_t) v])) << "voice " << v;
+            EXPECT_TRUE (sameState (heldProcessor->voices[(size_t) v], plainEngine->voices[(size_t) v])) << "voice " << v;
 }
 } // namespace stringmodellanestests
 } // namespace

@@ -1,6 +1,7 @@
 #include "StringModelTestRig.h"
 
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
+#include "support/PreparedEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -57,80 +58,80 @@ void setExtremes (StringModelRig& rig, bool high)
     rig.voice->walk1 = high ? 1.0f : -1.0f;
     rig.thirdEnvelope = v;
 }
-// A prepared processor whose first two voices start as those of two plain rigs: sample by sample,
-// the processor's kept records and coefficients must give what the rigs work out afresh.
+// A prepared engine whose first two voices start as those of two plain rigs: sample by sample,
+// the engine's kept records and coefficients must give what the rigs work out afresh.
 class StringModelCaching : public ::testing::Test
 {
 protected:
     StringModelCaching()
     {
-        processor.prepareToPlay (48000.0, 512);
-        processor.performanceModeSetting = 0;
+        testsupport::prepareEngineToPlay (engine, 48000.0, 512);
+        engine.performanceModeSetting = 0;
         for (std::size_t v = 0; v < plain.size(); ++v)
         {
-            plain[v].settings = processor.settings;
-            processor.voices[v] = *plain[v].voice;
+            plain[v].settings = engine.settings;
+            engine.voices[v] = *plain[v].voice;
         }
     }
 
     // Voice v's next sample both ways, with the LFO values `lfo`; then both voices age one sample.
-    ::testing::AssertionResult nextSampleAgrees (std::size_t v, const MacroScene& scene, const QuoraneHalmoAudioProcessor::ModelOffsets& offsets,
+    ::testing::AssertionResult nextSampleAgrees (std::size_t v, const MacroScene& scene, const Engine::ModelOffsets& offsets,
                                                  std::array<float, 3> lfo, int activeVoices)
     {
         auto& rig = plain[v];
-        rig.modeCount = bodyModeCount (processor.performanceModeSetting, activeVoices);
+        rig.modeCount = bodyModeCount (engine.performanceModeSetting, activeVoices);
         auto sample = rig.sampleInputs();
         sample.lfo1 = lfo[0];
         sample.lfo2 = lfo[1];
         sample.lfo3 = lfo[2];
         const auto in = rig.inputs();
         const float expected = renderModelSample (*rig.voice, in, buildModelRecords (in), sample);
-        const float actual = processor.renderStringModel (processor.voices[v], scene, rig.ampEnvelope, rig.thirdEnvelope, lfo[0], lfo[1],
+        const float actual = engine.renderStringModel (engine.voices[v], scene, rig.ampEnvelope, rig.thirdEnvelope, lfo[0], lfo[1],
                                                           lfo[2], offsets, activeVoices);
 
         rig.voice->age += 1.0 / rig.sampleRate;
-        processor.voices[v].age = rig.voice->age;
+        engine.voices[v].age = rig.voice->age;
 
         if (sameBits (actual, expected))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "voice " << v << ": " << actual << " vs " << expected;
     }
 
-    QuoraneHalmoAudioProcessor processor;
+    Engine engine;
     std::array<StringModelRig, 2> plain { StringModelRig (48000.0, 220.0), StringModelRig (48000.0, 311.0) };
 };
 } // namespace
 
 TEST (StringModelRender, NoSampleRateMeansSilenceAndAnUntouchedVoice)
 {
-    QuoraneHalmoAudioProcessor processor;
-    processor.prepareToPlay (1.0, 512);
+    Engine engine;
+    testsupport::prepareEngineToPlay (engine, 1.0, 512);
 
     StringModelRig rig;
     for (int i = 0; i < 200; ++i)
         rig.renderSample();
-    SynthVoice& voice = processor.voices[0];
+    SynthVoice& voice = engine.voices[0];
     voice = *rig.voice;
 
     const auto before = modelState (voice);
     const auto randomState = voice.randomState;
     const auto writeA = voice.writeA;
-    const QuoraneHalmoAudioProcessor::ModelOffsets offsets {};
+    const Engine::ModelOffsets offsets {};
 
-    EXPECT_EQ (processor.renderStringModel (voice, rig.scene, 1.0f, 0.5f, 0.2f, 0.2f, 0.2f, offsets, 1), 0.0f);
+    EXPECT_EQ (engine.renderStringModel (voice, rig.scene, 1.0f, 0.5f, 0.2f, 0.2f, 0.2f, offsets, 1), 0.0f);
     EXPECT_EQ (modelState (voice), before);
     EXPECT_EQ (voice.randomState, randomState);
     EXPECT_EQ (voice.writeA, writeA);
 }
 
-// The processor keeps the records of the last parameter set and each voice's resonator cosines;
+// The engine keeps the records of the last parameter set and each voice's resonator cosines;
 // whatever changes between samples, its output is bit for bit that of rebuilding everything.
 TEST_F (StringModelCaching, CachedRecordsGiveExactlyThePlainOutput)
 {
     MacroScene scene = plain[0].scene;
-    QuoraneHalmoAudioProcessor::ModelOffsets offsets {};
+    Engine::ModelOffsets offsets {};
     const auto both = [&] (auto change) {
-        change (processor.settings, scene, offsets);
+        change (engine.settings, scene, offsets);
         for (auto& rig : plain)
             change (rig.settings, rig.scene, rig.offsets);
     };
@@ -148,12 +149,12 @@ TEST_F (StringModelCaching, CachedRecordsGiveExactlyThePlainOutput)
             both ([] (PresetRecord& s, MacroScene&, auto&) { s.morphMode = 6; s.halmoBodyVariant = 1.0f; });
         if (i == 5000)
         {
-            processor.performanceModeSetting = 1;
+            engine.performanceModeSetting = 1;
             activeVoices = 2;
         }
         if (i == 6000)
             for (std::size_t v = 0; v < plain.size(); ++v)
-                plain[v].voice->currentPitch = processor.voices[v].currentPitch = 150.0 + 40.0 * static_cast<double> (v);
+                plain[v].voice->currentPitch = engine.voices[v].currentPitch = 150.0 + 40.0 * static_cast<double> (v);
 
         const float lfo = 0.3f * std::sin (static_cast<float> (i) * 0.01f);
         for (std::size_t v = 0; v < plain.size(); ++v)
@@ -161,13 +162,13 @@ TEST_F (StringModelCaching, CachedRecordsGiveExactlyThePlainOutput)
     }
 }
 
-// The processor keeps each voice's coefficients while what they depend on holds. Every such input
+// The engine keeps each voice's coefficients while what they depend on holds. Every such input
 // changes in turn here, each held for a while before and after, on the call's records and on a
 // voice's own: the output stays bit for bit that of working everything out afresh.
 TEST_F (StringModelCaching, KeptCoefficientsFollowEveryInputExactly)
 {
     MacroScene scene = plain[0].scene;
-    QuoraneHalmoAudioProcessor::ModelOffsets routed {};
+    Engine::ModelOffsets routed {};
     bool secondVoiceRouted = false;
     float lfo1 = 0.2f, lfo2 = -0.3f, lfo3 = 0.1f;
     int activeVoices = 1;
@@ -176,7 +177,7 @@ TEST_F (StringModelCaching, KeptCoefficientsFollowEveryInputExactly)
         for (std::size_t v = 0; v < plain.size(); ++v)
         {
             change (*plain[v].voice);
-            change (processor.voices[v]);
+            change (engine.voices[v]);
         }
     };
 
@@ -192,19 +193,19 @@ TEST_F (StringModelCaching, KeptCoefficientsFollowEveryInputExactly)
             case 1800: bothVoices ([] (SynthVoice& v) { v.sinePhase = 2.5; }); break;
             case 2100: bothVoices ([] (SynthVoice& v) { v.currentPitch = v.targetPitch = 180.0; }); break;
             case 2400:
-                processor.prepareToPlay (96000.0, 512);
+                testsupport::prepareEngineToPlay (engine, 96000.0, 512);
                 for (std::size_t v = 0; v < plain.size(); ++v)
                 {
                     plain[v].sampleRate = 96000.0;
-                    processor.voices[v] = *plain[v].voice;
+                    engine.voices[v] = *plain[v].voice;
                 }
                 break;
             case 2700:
-                processor.performanceModeSetting = 1;
+                engine.performanceModeSetting = 1;
                 activeVoices = 2;
                 break;
             case 3072: // settings and scene change between render calls, as they do
-                processor.settings.aether = plain[0].settings.aether = plain[1].settings.aether = 0.9f;
+                engine.settings.aether = plain[0].settings.aether = plain[1].settings.aether = 0.9f;
                 break;
             case 3300:
                 secondVoiceRouted = true;
@@ -221,32 +222,32 @@ TEST_F (StringModelCaching, KeptCoefficientsFollowEveryInputExactly)
         // As the render loop does: the call's records are gathered once per block.
         if (i % 256 == 0)
         {
-            processor.finishStringModelCall();
-            processor.prepareStringModelForCall (scene);
+            engine.finishStringModelCall();
+            engine.prepareStringModelForCall (scene);
         }
 
         for (std::size_t v = 0; v < plain.size(); ++v)
         {
             plain[v].thirdEnvelope = 0.5f + 0.2f * std::sin (static_cast<float> (i) * 0.003f);
-            const auto& offsets = v == 1 && secondVoiceRouted ? routed : QuoraneHalmoAudioProcessor::noModelOffsets;
+            const auto& offsets = v == 1 && secondVoiceRouted ? routed : Engine::noModelOffsets;
             ASSERT_TRUE (nextSampleAgrees (v, scene, offsets, { lfo1, lfo2, lfo3 }, activeVoices)) << "sample " << i;
         }
     }
-    processor.finishStringModelCall();
+    engine.finishStringModelCall();
 }
 
 TEST (StringModelRender, OptimalModeWithThreeVoicesRunsOneResonator)
 {
-    QuoraneHalmoAudioProcessor processor;
-    processor.prepareToPlay (44100.0, 512);
-    processor.performanceModeSetting = 1;
+    Engine engine;
+    testsupport::prepareEngineToPlay (engine, 44100.0, 512);
+    engine.performanceModeSetting = 1;
 
     StringModelRig rig;
-    SynthVoice& voice = processor.voices[3];
+    SynthVoice& voice = engine.voices[3];
     voice = *rig.voice;
     voice.modeY1 = { 0.5f, 0.5f, 0.5f, 0.5f };
-    const QuoraneHalmoAudioProcessor::ModelOffsets offsets {};
-    processor.renderStringModel (voice, rig.scene, 1.0f, 0.5f, 0.0f, 0.0f, 0.0f, offsets, 3);
+    const Engine::ModelOffsets offsets {};
+    engine.renderStringModel (voice, rig.scene, 1.0f, 0.5f, 0.0f, 0.0f, 0.0f, offsets, 3);
 
     EXPECT_NE (voice.modeY1[0], 0.5f * 0.9965f);
     for (std::size_t j = 1; j < 4; ++j)
@@ -258,37 +259,37 @@ TEST (StringModelRender, OptimalModeWithThreeVoicesRunsOneResonator)
 TEST (StringModelRender, ANanSettingNeverLodgesInTheVoice)
 {
     constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
-    QuoraneHalmoAudioProcessor processor;
-    processor.prepareToPlay (44100.0, 512);
+    Engine engine;
+    testsupport::prepareEngineToPlay (engine, 44100.0, 512);
 
     StringModelRig rig;
-    SynthVoice& voice = processor.voices[0];
+    SynthVoice& voice = engine.voices[0];
     voice = *rig.voice;
 
-    PresetRecord& s = processor.settings;
+    PresetRecord& s = engine.settings;
     s.aether = s.drift = s.halmoExciterMaterialVariant = s.halmoBodyVariant = notANumber;
     s.halmoExciterEnergy = s.halmoBodySize = s.halmoStringDamping = notANumber;
     s.whiteNoiseMix = s.filterDrive = s.harmonicTilt = s.sparkleColor = s.env3Sustain = notANumber;
     MacroScene scene = rig.scene;
     scene.shapedWarmth = scene.shapedMotion = notANumber;
-    QuoraneHalmoAudioProcessor::ModelOffsets offsets {};
+    Engine::ModelOffsets offsets {};
     offsets[ModelParameter::exciterTone] = notANumber;
 
     double energy = 0.0;
     for (int i = 0; i < 4410; ++i)
     {
-        const float out = processor.renderStringModel (voice, scene, 1.0f, 0.5f, 0.0f, 0.0f, 0.0f, offsets, 1);
+        const float out = engine.renderStringModel (voice, scene, 1.0f, 0.5f, 0.0f, 0.0f, 0.0f, offsets, 1);
         ASSERT_TRUE (std::isfinite (out)) << "sample " << i;
         energy += static_cast<double> (out) * out;
         voice.age += 1.0 / 44100.0;
     }
     EXPECT_GT (energy, 0.0);
 
-    processor.settings = PresetRecord();
+    engine.settings = PresetRecord();
     scene = rig.scene;
     offsets.fill (0.0f);
     for (int i = 0; i < 4410; ++i)
-        ASSERT_TRUE (std::isfinite (processor.renderStringModel (voice, scene, 1.0f, 0.5f, 0.0f, 0.0f, 0.0f, offsets, 1)));
+        ASSERT_TRUE (std::isfinite (engine.renderStringModel (voice, scene, 1.0f, 0.5f, 0.0f, 0.0f, 0.0f, offsets, 1)));
     for (float f : modelState (voice))
         ASSERT_TRUE (std::isfinite (f));
 }

@@ -44,17 +44,17 @@ Peaks renderChord (int sound, bool modulationLive)
     mode->setValueNotifyingHost (mode->convertTo0to1 (0.0f));
     processor->prepareToPlay (rate, blockSize);
 
-    processor->modulationOff = modulationLive ? 0 : 1;
-    processor->whiteNoiseState = QuoraneHalmoAudioProcessor::whiteNoiseSeedConstant;
-    processor->glintNoiseState = QuoraneHalmoAudioProcessor::glintNoiseSeedConstant;
-    processor->rndGeneratorStates = QuoraneHalmoAudioProcessor::rndSeedConstants;
+    processor->engine.modulationOff = modulationLive ? 0 : 1;
+    processor->engine.whiteNoiseState = Engine::whiteNoiseSeedConstant;
+    processor->engine.glintNoiseState = Engine::glintNoiseSeedConstant;
+    processor->engine.rndGeneratorStates = Engine::rndSeedConstants;
 
     Peaks peaks;
     // The master stage ends each side in 2.05 tanh (x) times the core gain.
-    peaks.voiceBound = 2.05f * processor->settings.gain;
+    peaks.voiceBound = 2.05f * processor->engine.settings.gain;
 
     for (int key : { 48, 55, 60, 64 })
-        processor->noteOn (key, 0.8f);
+        processor->engine.noteOn (key, 0.8f);
 
     juce::AudioBuffer<float> block (2, blockSize);
     std::array<float, 4> meanSquares {};
@@ -63,13 +63,13 @@ Peaks renderChord (int sound, bool modulationLive)
     {
         if (b == releaseAt)
             for (int key : { 48, 55, 60, 64 })
-                processor->noteOff (key);
+                processor->engine.noteOff (key);
 
         block.clear();
-        processor->renderVoices (block);
+        processor->engine.renderVoices (block);
         const float dry = block.getMagnitude (0, blockSize);
         peaks.voices = std::max (peaks.voices, dry);
-        processor->processEffects (block, dry);
+        processor->engine.processEffects (block, dry);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockSize; ++i)
                 peaks.finite = peaks.finite && std::isfinite (block.getSample (ch, i));

@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 #include "engine/modulation/ModulationRoutes.h"
-#include "support/ParameterDefaults.h"
+#include "support/PreparedEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,16 @@ constexpr double sampleRate = 48000.0;
 constexpr int lfo1 = 1, velocitySource = 12, keyTrackSource = 13, noteNumberSource = 14, macroTone = 19;
 constexpr int mainTone = 1, attackTarget = 54, lfo1Rate = 67, reverbMix = 118, glowMix = 126;
 
-std::unique_ptr<QuoraneHalmoAudioProcessor> modulatedEngine (int mode = 0)
+std::unique_ptr<Engine> modulatedEngine (int mode = 0)
 {
-    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    processor->prepareToPlay (sampleRate, 512);
-    processor->performanceModeSetting = mode;
-    processor->modulationOff = 0;
-    processor->whiteNoiseState = QuoraneHalmoAudioProcessor::whiteNoiseSeedConstant;
-    processor->glintNoiseState = QuoraneHalmoAudioProcessor::glintNoiseSeedConstant;
-    processor->rndGeneratorStates = QuoraneHalmoAudioProcessor::rndSeedConstants;
-    return processor;
+    auto engine = std::make_unique<Engine>();
+    testsupport::prepareEngineToPlay (*engine, sampleRate, 512);
+    engine->performanceModeSetting = mode;
+    engine->modulationOff = 0;
+    engine->whiteNoiseState = Engine::whiteNoiseSeedConstant;
+    engine->glintNoiseState = Engine::glintNoiseSeedConstant;
+    engine->rndGeneratorStates = Engine::rndSeedConstants;
+    return engine;
 }
 
 void clearRoutes (PresetRecord& s)
@@ -46,14 +47,14 @@ void setRoute (PresetRecord& s, int route, int source, int target, float amount)
     s.routeAmounts[(size_t) route] = amount;
 }
 
-juce::AudioBuffer<float> render (QuoraneHalmoAudioProcessor& processor, int samples)
+juce::AudioBuffer<float> render (Engine& engine, int samples)
 {
     juce::AudioBuffer<float> out (2, samples);
     out.clear();
     for (int start = 0; start < samples; start += 256)
     {
         juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, start, std::min (256, samples - start));
-        processor.renderVoices (view);
+        engine.renderVoices (view);
     }
     return out;
 }
@@ -105,32 +106,32 @@ TEST (ModulationMatrix, RouteSelection)
     }
 
     // Each target has one rate: a note-on target is in no render list.
-    auto processor = modulatedEngine();
-    auto& s = processor->settings;
+    auto engine = modulatedEngine();
+    auto& s = engine->settings;
     clearRoutes (s);
     setRoute (s, 0, lfo1, attackTarget, 1.0f);
     setRoute (s, 1, lfo1, mainTone, 1.0f);
     setRoute (s, 2, lfo1, lfo1Rate, 1.0f);
     setRoute (s, 3, velocitySource, reverbMix, 1.0f);
     RenderCall call;
-    processor->buildRenderRouteLists (call);
+    engine->buildRenderRouteLists (call);
     EXPECT_EQ (call.voiceRoutes.count, 1);
     EXPECT_EQ (call.motionRoutes.count, 1);
     EffectRouteList effects;
-    processor->buildEffectRouteList (effects);
+    engine->buildEffectRouteList (effects);
     EXPECT_EQ (effects.routes.count, 1);
     EXPECT_TRUE (effects.scanVoices);
 }
 
 TEST (ModulationMatrix, EffectRateSourcesAndSums)
 {
-    auto processor = modulatedEngine();
-    auto& s = processor->settings;
+    auto engine = modulatedEngine();
+    auto& s = engine->settings;
     clearRoutes (s);
     setRoute (s, 0, keyTrackSource, reverbMix, 1.0f);
     setRoute (s, 1, noteNumberSource, glowMix, 1.0f);
     EffectRouteList list;
-    processor->buildEffectRouteList (list);
+    engine->buildEffectRouteList (list);
 
     struct Case
     {
@@ -144,14 +145,14 @@ TEST (ModulationMatrix, EffectRateSourcesAndSums)
     };
     for (const auto& c : cases)
     {
-        for (auto& voice : processor->voices)
+        for (auto& voice : engine->voices)
             voice.reset();
         for (size_t v = 0; v < c.notes.size(); ++v)
         {
-            processor->voices[v].active = true;
-            processor->voices[v].note = c.notes[v];
+            engine->voices[v].active = true;
+            engine->voices[v].note = c.notes[v];
         }
-        const FxOffsets offsets = processor->evaluateFxModulation (list);
+        const FxOffsets offsets = engine->evaluateFxModulation (list);
         EXPECT_NEAR (offsets[reverbMix], c.keyTrack, 1e-6f) << c.notes.size() << " voices";
         EXPECT_NEAR (offsets[glowMix], c.noteNumber, 1e-6f) << c.notes.size() << " voices";
     }
@@ -160,21 +161,21 @@ TEST (ModulationMatrix, EffectRateSourcesAndSums)
     s.tone = 0.9f; // "Macro Tone" at the effect rate: 2 x 0.9 - 1
     setRoute (s, 0, macroTone, reverbMix, 0.75f);
     setRoute (s, 1, velocitySource, reverbMix, 0.75f);
-    processor->voices[0].active = true;
-    processor->voices[0].velocity = 1.0f;
-    processor->buildEffectRouteList (list);
-    EXPECT_EQ (processor->evaluateFxModulation (list)[reverbMix], 1.0f);
+    engine->voices[0].active = true;
+    engine->voices[0].velocity = 1.0f;
+    engine->buildEffectRouteList (list);
+    EXPECT_EQ (engine->evaluateFxModulation (list)[reverbMix], 1.0f);
     setRoute (s, 1, velocitySource, reverbMix, 0.1f);
-    processor->buildEffectRouteList (list);
-    EXPECT_NEAR (processor->evaluateFxModulation (list)[reverbMix], 0.8f * 0.75f + 0.1f, 1e-6f);
+    engine->buildEffectRouteList (list);
+    EXPECT_NEAR (engine->evaluateFxModulation (list)[reverbMix], 0.8f * 0.75f + 0.1f, 1e-6f);
 }
 
 // Every macro source reads its own knob at the effect rate. Each knob holds a value no other knob
 // holds (several defaults are alike), so a source that read another knob gives the wrong offset.
 TEST (ModulationMatrix, EveryMacroSourceReadsItsOwnKnobAtTheEffectRate)
 {
-    auto processor = modulatedEngine();
-    auto& s = processor->settings;
+    auto engine = modulatedEngine();
+    auto& s = engine->settings;
 
     struct Case
     {
@@ -206,8 +207,8 @@ TEST (ModulationMatrix, EveryMacroSourceReadsItsOwnKnobAtTheEffectRate)
         clearRoutes (s);
         setRoute (s, 0, c.source, c.target, amount);
         EffectRouteList list;
-        processor->buildEffectRouteList (list);
-        EXPECT_NEAR (processor->evaluateFxModulation (list)[c.target], (2.0f * c.value - 1.0f) * amount, 1e-6f);
+        engine->buildEffectRouteList (list);
+        EXPECT_NEAR (engine->evaluateFxModulation (list)[c.target], (2.0f * c.value - 1.0f) * amount, 1e-6f);
     }
 }
 
@@ -217,9 +218,9 @@ TEST (ModulationMatrix, EffectRoutesReachTheChainInTheFullModes)
 {
     const auto chainOutput = [] (int mode, bool routed)
     {
-        auto processor = modulatedEngine (mode);
-        processor->modulationOff = 1;
-        auto& s = processor->settings;
+        auto engine = modulatedEngine (mode);
+        engine->modulationOff = 1;
+        auto& s = engine->settings;
         clearRoutes (s);
         s.reverb = true;
         s.tone = 1.0f; // the tone macro reads 1
@@ -233,7 +234,7 @@ TEST (ModulationMatrix, EffectRoutesReachTheChainInTheFullModes)
         for (int start = 0; start < audio.getNumSamples(); start += 512)
         {
             juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, 512);
-            processor->processEffects (block, block.getMagnitude (0, 512));
+            engine->processEffects (block, block.getMagnitude (0, 512));
         }
         return audio;
     };
@@ -273,18 +274,18 @@ TEST (ModulationMatrix, TheSwitchGatesTheRenderAndNoteOnRates)
 {
     const auto renderWith = [] (bool off, int source, int target)
     {
-        auto processor = modulatedEngine();
-        processor->modulationOff = off ? 1 : 0;
-        auto& s = processor->settings;
+        auto engine = modulatedEngine();
+        engine->modulationOff = off ? 1 : 0;
+        auto& s = engine->settings;
         clearRoutes (s);
         s.lfo1Depth = 1.0f;
         s.lfo1Rate = 6.0f;
         if (target != 0)
             setRoute (s, 0, source, target, 1.0f);
-        processor->noteOn (57, 0.8f);
-        processor->noteOn (64, 0.8f);
-        auto out = render (*processor, 9600);
-        return std::make_pair (std::move (out), processor->lfoPhaseAccumulators[0]);
+        engine->noteOn (57, 0.8f);
+        engine->noteOn (64, 0.8f);
+        auto out = render (*engine, 9600);
+        return std::make_pair (std::move (out), engine->lfoPhaseAccumulators[0]);
     };
 
     const auto plain = renderWith (false, 0, 0);
@@ -293,13 +294,13 @@ TEST (ModulationMatrix, TheSwitchGatesTheRenderAndNoteOnRates)
     EXPECT_NE (faster.second, plain.second);
     EXPECT_TRUE (identical (renderWith (true, 0, 0).first, renderWith (true, lfo1, mainTone).first));
 
-    auto processor = modulatedEngine();
-    auto& s = processor->settings;
+    auto engine = modulatedEngine();
+    auto& s = engine->settings;
     clearRoutes (s);
     setRoute (s, 0, velocitySource, attackTarget, 1.0f);
     setRoute (s, 1, keyTrackSource, attackTarget + 4, -0.5f); // "Amp ADSR: Velocity"
     setRoute (s, 2, velocitySource, 64, 2.0f);                 // "Filter: Velocity", amount limited
-    const NoteOnOffsets offsets = processor->evaluateNoteOnModulation (84, 0.6f);
+    const NoteOnOffsets offsets = engine->evaluateNoteOnModulation (84, 0.6f);
     EXPECT_FLOAT_EQ (offsets.attack, 0.6f);
     EXPECT_FLOAT_EQ (offsets.velocityToAmp, -0.25f);
     EXPECT_FLOAT_EQ (offsets.velocityToFilter, 0.6f);
@@ -308,69 +309,26 @@ TEST (ModulationMatrix, TheSwitchGatesTheRenderAndNoteOnRates)
     // The longer attack reaches the note (velocity 1 gives the offset 1).
     const float attack = s.attack;
     s.infinite = true; // no pluck shaping
-    processor->noteOn (84, 1.0f);
-    EXPECT_NEAR (processor->voices[0].ampEnvelopeParams.attack, juce::jlimit (0.001f, 12.0f, std::exp2 (1.35f) * attack), 1e-5f);
+    engine->noteOn (84, 1.0f);
+    EXPECT_NEAR (engine->voices[0].ampEnvelopeParams.attack, juce::jlimit (0.001f, 12.0f, std::exp2 (1.35f) * attack), 1e-5f);
 
-    // Through the audio callback with "Modulation Bypass" on, the switch is set again and note-on
-    // offsets vanish.
-    auto* bypass = processor->parameters.getParameter ("modulationBypass");
-    bypass->setValueNotifyingHost (1.0f);
+    // Through the audio callback with "Modulation Bypass" on, the switch is set and the same
+    // routes give no note-on offsets.
+    QuoraneHalmoAudioProcessor host;
+    host.prepareToPlay (sampleRate, 512);
+    host.parameters.getParameter ("modulationBypass")->setValueNotifyingHost (1.0f);
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
-    processor->processBlock (buffer, midi);
-    EXPECT_EQ (processor->modulationOff, 1);
-    const NoteOnOffsets silent = processor->evaluateNoteOnModulation (84, 1.0f);
+    host.processBlock (buffer, midi);
+    EXPECT_EQ (host.engine.modulationOff, 1);
+    host.engine.settings.routeSources = s.routeSources;
+    host.engine.settings.routeTargets = s.routeTargets;
+    host.engine.settings.routeAmounts = s.routeAmounts;
+    const NoteOnOffsets silent = host.engine.evaluateNoteOnModulation (84, 1.0f);
     EXPECT_EQ (silent.attack, 0.0f);
     EXPECT_EQ (silent.velocityToAmp, 0.0f);
+    EXPECT_EQ (silent.velocityToFilter, 0.0f);
 }
 
-TEST (ModulationPreview, ReadsTheTreeAndTheDisplay)
-{
-    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    auto& p = *processor;
-    testsupport::setParametersToDefaults (p);
-
-    EXPECT_EQ (p.getModulatedDisplayOffset (""), 0.0f);
-    EXPECT_EQ (p.getModulatedDisplayOffset ("noSuchParameter"), 0.0f);
-    EXPECT_EQ (p.getModulatedDisplayOffset ("reverbMix"), 0.0f); // no default route targets it
-
-    // The layout's defaults: LFO 1 x 0.3 and Brightness Env x 0.16 on the sympathetic string, with
-    // no voice sounding.
-    const auto lfo1Now = [&p]
-    {
-        const double t = juce::Time::getMillisecondCounterHiRes() / 1000.0;
-        const double rate = p.parameters.getRawParameterValue ("lfo1Rate")->load();
-        const double cycles = rate * t;
-        return std::sin (juce::MathConstants<double>::twoPi * (cycles - std::floor (cycles)));
-    };
-    const double before = lfo1Now();
-    const float offset = p.getModulatedDisplayOffset ("halmoStringSympathetic");
-    const double after = lfo1Now();
-    EXPECT_NEAR (offset, 0.55 * 0.3 * 0.5 * (before + after), 0.55 * 0.3 * 0.5 * std::abs (after - before) + 1e-4);
-
-    // Key Track of one voice on note 84 and on note 48.
-    for (int r = 0; r < numMatrixRoutes; ++r)
-        p.setParameterValue (getMatrixRouteIds (r).target, 0.0f);
-    p.setParameterValue ("matrix1Source", (float) keyTrackSource);
-    p.setParameterValue ("matrix1Target", (float) reverbMix);
-    p.setParameterValue ("matrix1Amount", 1.0f);
-    const float scale = modulationDepthScale (reverbMix);
-    p.voiceDisplay[3].active = 1;
-    p.voiceDisplay[3].note = 84;
-    EXPECT_NEAR (p.getModulatedDisplayOffset ("reverbMix"), std::min (0.85f, 0.5f * scale), 1e-6f);
-    p.voiceDisplay[3].note = 48;
-    EXPECT_EQ (p.getModulatedDisplayOffset ("reverbMix"), 0.0f);
-
-    // Many strong routes on one target stay within 0.85; a tiny amount adds nothing.
-    for (int r = 0; r < numMatrixRoutes; ++r)
-    {
-        const auto& ids = getMatrixRouteIds (r);
-        p.setParameterValue (ids.source, 25.0f); // "Macro Warmth"
-        p.setParameterValue (ids.target, (float) reverbMix);
-        p.setParameterValue (ids.amount, r == 0 ? 0.0004f : -1.0f);
-    }
-    p.setParameterValue ("warmth", 1.0f);
-    EXPECT_EQ (p.getModulatedDisplayOffset ("reverbMix"), -0.85f);
-}
 } // namespace modulationmatrixtests
 } // namespace

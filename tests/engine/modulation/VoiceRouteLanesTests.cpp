@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 
 #include "engine/modulation/VoiceRouteLanes.h"
 #include "engine/voice/ControlStepLanes.h"
@@ -109,9 +109,9 @@ void expectSameRouting (const VoiceRoutingScratch& held, const VoiceRoutingScrat
 
 TEST (VoiceRouteLanes, SideBySideRoutesMatchEachVoiceAloneBitForBit)
 {
-    QuoraneHalmoAudioProcessor p;
+    Engine p;
     p.settings.sparkleAmount = 0.73f;
-    constexpr int maxVoices = QuoraneHalmoAudioProcessor::numVoices;
+    constexpr int maxVoices = Engine::numVoices;
 
     // Every voice count up to a full lane group and past it, every lane sounding or some silent.
     for (const int count : { 1, 3, 4, 7, maxVoices })
@@ -197,7 +197,7 @@ TEST (VoiceRouteLanes, FilterControlStepsBesideUnroutedFilterInputsMatchEachVoic
     const RouteList missingTheFilter = routeList ({ { 1, 10, 0.3f }, { 3, 5, 0.26f }, { 4, 7, 0.2f }, { 11, 48, 0.24f } });
     const RouteList reachingIt[] = { routeList ({ { 1, 1, 0.3f } }), routeList ({ { 2, 6, 0.3f } }), routeList ({ { 7, 63, 0.3f } }),
                                      routeList ({ { 8, 65, 0.3f } }), routeList ({ { 9, 66, 0.3f } }) };
-    QuoraneHalmoAudioProcessor p;
+    Engine p;
     const auto filterControlRouted = [&p] (const RouteList& routes)
     {
         RenderCall call;

@@ -1,7 +1,8 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 #include "engine/lanes/EngineMath.h"
 #include "engine/voice/UnisonIncrements.h"
 #include "engine/voice/Waveforms.h"
+#include "support/PreparedEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,15 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 
-// A processor at 48 kHz whose settings the test then sets directly.
-std::unique_ptr<QuoraneHalmoAudioProcessor> makeProcessor()
+// A engine at 48 kHz whose settings the test then sets directly.
+std::unique_ptr<Engine> makeEngine()
 {
-    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    processor->prepareToPlay (sampleRate, 512);
-    processor->settings = PresetRecord {};
-    processor->settings.osc1Fine = 0.0f;
-    processor->settings.osc2Fine = 0.0f;
-    return processor;
+    auto engine = std::make_unique<Engine>();
+    testsupport::prepareEngineToPlay (*engine, sampleRate, 512);
+    engine->settings = PresetRecord {};
+    engine->settings.osc1Fine = 0.0f;
+    engine->settings.osc2Fine = 0.0f;
+    return engine;
 }
 
 // Power of `signal` at `frequency`, Hann-windowed.
@@ -54,18 +55,18 @@ std::uint32_t bitsOf (float x)
     return bits;
 }
 
-std::vector<float> renderBank (QuoraneHalmoAudioProcessor& processor, SynthVoice& voice, int bank, int samples)
+std::vector<float> renderBank (Engine& engine, SynthVoice& voice, int bank, int samples)
 {
     std::vector<float> out ((size_t) samples);
     for (auto& sample : out)
-        sample = processor.renderUnisonBank (voice, bank, 0.5f, 0.5f, 0.5f, 0.0f);
+        sample = engine.renderUnisonBank (voice, bank, 0.5f, 0.5f, 0.5f, 0.0f);
     return out;
 }
 } // namespace
 
 TEST (UnisonBank, EachWaveSettingPlaysItsShapeAndTheSumIsScaledByTheRootOfTheCount)
 {
-    auto processor = makeProcessor();
+    auto engine = makeEngine();
     // "Square" (1) plays shape 3 and "Saw" (3) shape 1.
     const int shapeOfSetting[] { 0, 3, 2, 1 };
     const float a = 0.3f, b = 0.6f, c = 0.8f;
@@ -73,16 +74,16 @@ TEST (UnisonBank, EachWaveSettingPlaysItsShapeAndTheSumIsScaledByTheRootOfTheCou
 
     for (int setting = 0; setting < 4; ++setting)
     {
-        processor->settings.waveType = setting;
+        engine->settings.waveType = setting;
         const float single = engine::waveShape (shapeOfSetting[setting], phase, a, b, c);
 
         for (const int copies : { 1, 16 })
         {
-            processor->unisonCap = copies;
+            engine->unisonCap = copies;
             SynthVoice voice;
             voice.unisonPhases[0].fill (phase);
             voice.unisonIncrements[0].fill (step);
-            EXPECT_NEAR (processor->renderUnisonBank (voice, 0, a, b, c, 0.0f), single * std::sqrt (static_cast<float> (copies)), 1.0e-5f)
+            EXPECT_NEAR (engine->renderUnisonBank (voice, 0, a, b, c, 0.0f), single * std::sqrt (static_cast<float> (copies)), 1.0e-5f)
                 << "wave " << setting << ", " << copies << " copies";
             EXPECT_DOUBLE_EQ (voice.unisonPhases[0][(size_t) copies - 1], phase + step);
             if (copies < 16)
@@ -96,16 +97,16 @@ TEST (UnisonBank, EachWaveSettingPlaysItsShapeAndTheSumIsScaledByTheRootOfTheCou
 // bit, at every count, for every wave, for phases near and far (the far ones take the plain path).
 TEST (UnisonBank, CopiesSideBySideGiveThePlainPerCopySumBitForBit)
 {
-    auto processor = makeProcessor();
-    processor->settings.pulseWidth = 0.3f;
+    auto engine = makeEngine();
+    engine->settings.pulseWidth = 0.3f;
     juce::Random random (7);
     const int shapeOfSetting[] { 0, 3, 2, 1 };
 
     for (int trial = 0; trial < 400; ++trial)
     {
         const int wave = trial % 5, copies = 1 + (trial / 5) % 16;
-        processor->settings.osc2WaveType = wave;
-        processor->unisonCap = copies;
+        engine->settings.osc2WaveType = wave;
+        engine->unisonCap = copies;
         const float a = random.nextFloat(), b = random.nextFloat(), c = random.nextFloat();
 
         auto voice = std::make_unique<SynthVoice>();
@@ -140,7 +141,7 @@ TEST (UnisonBank, CopiesSideBySideGiveThePlainPerCopySumBitForBit)
         }
         const float expected = sum / std::sqrt (static_cast<float> (copies));
 
-        const float value = processor->renderUnisonBank (*voice, 1, a, b, c, 0.0f);
+        const float value = engine->renderUnisonBank (*voice, 1, a, b, c, 0.0f);
         ASSERT_EQ (bitsOf (value), bitsOf (expected))
             << "trial " << trial << ", wave " << wave << ", " << copies << " copies: " << value << " against " << expected;
         ASSERT_EQ (voice->unisonPhases, plain->unisonPhases) << "trial " << trial;
@@ -150,29 +151,29 @@ TEST (UnisonBank, CopiesSideBySideGiveThePlainPerCopySumBitForBit)
 
 TEST (UnisonBank, TheCountFallsBackToTheSettingWhenNoCapIsWritten)
 {
-    auto processor = makeProcessor();
-    processor->settings.unisonVoices = 3;
-    processor->unisonCap = 0;
-    EXPECT_EQ (processor->unisonCopyCount(), 3);
-    processor->settings.unisonVoices = 40;
-    EXPECT_EQ (processor->unisonCopyCount(), 16);
-    processor->unisonCap = 2;
-    EXPECT_EQ (processor->unisonCopyCount(), 2);
+    auto engine = makeEngine();
+    engine->settings.unisonVoices = 3;
+    engine->unisonCap = 0;
+    EXPECT_EQ (engine->unisonCopyCount(), 3);
+    engine->settings.unisonVoices = 40;
+    EXPECT_EQ (engine->unisonCopyCount(), 16);
+    engine->unisonCap = 2;
+    EXPECT_EQ (engine->unisonCopyCount(), 2);
 }
 
 TEST (UnisonBank, PulseWidthEasesOncePerCopyTowardsItsLimitedSetting)
 {
-    auto processor = makeProcessor();
-    processor->settings.osc2WaveType = 4;
-    processor->settings.pulseWidth = 2.0f; // limited to 0.95
-    processor->unisonCap = 4;
+    auto engine = makeEngine();
+    engine->settings.osc2WaveType = 4;
+    engine->settings.pulseWidth = 2.0f; // limited to 0.95
+    engine->unisonCap = 4;
 
     SynthVoice voice;
     voice.pulseWidth = 0.5f;
     const float a = 0.2f, c = 0.7f;
     const double phase = 0.8;
     voice.unisonPhases[1].fill (phase);
-    const float value = processor->renderUnisonBank (voice, 1, a, 0.0f, c, 0.0f);
+    const float value = engine->renderUnisonBank (voice, 1, a, 0.0f, c, 0.0f);
 
     float expectedWidth = 0.5f;
     float expectedSum = 0.0f;
@@ -187,9 +188,9 @@ TEST (UnisonBank, PulseWidthEasesOncePerCopyTowardsItsLimitedSetting)
 
 TEST (UnisonBank, AdvancingWithoutWaveformsLeavesExactlyTheStateThatRenderingLeaves)
 {
-    auto processor = makeProcessor();
-    processor->unisonCap = 16;
-    processor->settings.pulseWidth = 0.2f;
+    auto engine = makeEngine();
+    engine->unisonCap = 16;
+    engine->settings.pulseWidth = 0.2f;
     MacroScene scene;
 
     for (const float mix : { 0.0f, 0.5f, 1.0f })
@@ -197,8 +198,8 @@ TEST (UnisonBank, AdvancingWithoutWaveformsLeavesExactlyTheStateThatRenderingLea
         for (const int wave : { 0, 4 })
         {
             scene.oscillatorMix = mix;
-            processor->settings.waveType = wave;
-            processor->settings.osc2WaveType = 4 - wave;
+            engine->settings.waveType = wave;
+            engine->settings.osc2WaveType = 4 - wave;
 
             auto rendered = std::make_unique<SynthVoice>();
             for (int j = 0; j < 16; ++j)
@@ -211,8 +212,8 @@ TEST (UnisonBank, AdvancingWithoutWaveformsLeavesExactlyTheStateThatRenderingLea
 
             for (int i = 0; i < 500; ++i)
             {
-                processor->renderOscillatorSource (*rendered, scene, true);
-                EXPECT_EQ (processor->renderOscillatorSource (*advanced, scene, false), 0.0f);
+                engine->renderOscillatorSource (*rendered, scene, true);
+                EXPECT_EQ (engine->renderOscillatorSource (*advanced, scene, false), 0.0f);
             }
             EXPECT_EQ (rendered->unisonPhases, advanced->unisonPhases) << "mix " << mix << ", wave " << wave;
             EXPECT_EQ (rendered->pulseWidth, advanced->pulseWidth) << "mix " << mix << ", wave " << wave;
@@ -222,8 +223,8 @@ TEST (UnisonBank, AdvancingWithoutWaveformsLeavesExactlyTheStateThatRenderingLea
 
 TEST (UnisonBank, AFullMixSilencesAndHaltsTheOtherBank)
 {
-    auto processor = makeProcessor();
-    processor->unisonCap = 1;
+    auto engine = makeEngine();
+    engine->unisonCap = 1;
     MacroScene scene;
     scene.oscillatorMix = 1.0f;
     SynthVoice voice;
@@ -231,31 +232,31 @@ TEST (UnisonBank, AFullMixSilencesAndHaltsTheOtherBank)
     voice.unisonPhases[1][0] = 1.0;
 
     const float expected = 0.85f * engine::waveShape (2, 1.0, scene.brightnessBlend, scene.woodiness, scene.aetherClamped);
-    EXPECT_NEAR (processor->renderOscillatorSource (voice, scene, true), expected, 1.0e-6f);
+    EXPECT_NEAR (engine->renderOscillatorSource (voice, scene, true), expected, 1.0e-6f);
     EXPECT_EQ (voice.unisonPhases[0][0], 0.0);
     EXPECT_DOUBLE_EQ (voice.unisonPhases[1][0], 1.1);
 }
 
 TEST (UnisonBank, PlainIncrementsPlayThePitchAndSpreadTheCopiesInTheSpectrum)
 {
-    auto processor = makeProcessor();
-    processor->settings.waveType = 0;
-    processor->settings.osc2WaveType = 0;
-    processor->settings.osc2Coarse = 12;
-    processor->settings.unisonSpread = 50.0f; // half a semitone either side
-    processor->unisonCap = 2;
+    auto engine = makeEngine();
+    engine->settings.waveType = 0;
+    engine->settings.osc2WaveType = 0;
+    engine->settings.osc2Coarse = 12;
+    engine->settings.unisonSpread = 50.0f; // half a semitone either side
+    engine->unisonCap = 2;
 
     SynthVoice voice;
     voice.currentPitch = 440.0;
-    processor->updateUnisonIncrements (voice);
+    engine->updateUnisonIncrements (voice);
 
-    const auto first = renderBank (*processor, voice, 0, 24000);
+    const auto first = renderBank (*engine, voice, 0, 24000);
     const double low = 440.0 * std::pow (2.0, -0.5 / 12.0), high = 440.0 * std::pow (2.0, 0.5 / 12.0);
     EXPECT_GT (powerAt (first, low), 100.0 * powerAt (first, 440.0));
     EXPECT_GT (powerAt (first, high), 100.0 * powerAt (first, 440.0));
     EXPECT_NEAR (powerAt (first, low) / powerAt (first, high), 1.0, 0.05);
 
-    const auto second = renderBank (*processor, voice, 1, 24000);
+    const auto second = renderBank (*engine, voice, 1, 24000);
     EXPECT_GT (powerAt (second, 2.0 * low), 100.0 * powerAt (second, low));
     EXPECT_GT (powerAt (second, 2.0 * high), 100.0 * powerAt (second, 880.0));
 
@@ -264,9 +265,9 @@ TEST (UnisonBank, PlainIncrementsPlayThePitchAndSpreadTheCopiesInTheSpectrum)
 
 TEST (UnisonBank, ControlStepAddsVibratoAndToneShiftAndDropsTheFirstFineTuneFromTheSecondBank)
 {
-    auto processor = makeProcessor();
-    processor->settings.osc1Fine = 50.0f;
-    processor->unisonCap = 1;
+    auto engine = makeEngine();
+    engine->settings.osc1Fine = 50.0f;
+    engine->unisonCap = 1;
     MacroScene scene;
     scene.shapedTone = 0.5f;
     SynthVoice voice;
@@ -274,17 +275,17 @@ TEST (UnisonBank, ControlStepAddsVibratoAndToneShiftAndDropsTheFirstFineTuneFrom
     const double dt = 1.0 / sampleRate;
     const double basePitchStep = 440.0 * engine::twoPi * dt;
 
-    processor->updateUnisonIncrements (voice);
+    engine->updateUnisonIncrements (voice);
     EXPECT_NEAR (voice.unisonIncrements[0][0], basePitchStep * std::pow (2.0, 0.5 / 12.0), 1.0e-8);
     EXPECT_NEAR (voice.unisonIncrements[1][0], voice.unisonIncrements[0][0], 1.0e-8) << "the plain update keeps osc1Fine in bank 2";
 
-    processor->updateControlStepIncrements (voice, scene, 0.0f, 0.0f, 0.0f, dt);
+    engine->updateControlStepIncrements (voice, scene, 0.0f, 0.0f, 0.0f, dt);
     EXPECT_NEAR (voice.unisonIncrements[0][0], basePitchStep * std::pow (2.0, 0.5 / 12.0), 1.0e-8);
     EXPECT_NEAR (voice.unisonIncrements[1][0], basePitchStep, 1.0e-8) << "the control step cancels osc1Fine in bank 2";
 
     // A huge motion signal bends by at most 0.24 semitones; the tone shift moves bank 2 alone.
     scene.shapedTone = 1.0f;
-    processor->updateControlStepIncrements (voice, scene, 0.0f, 0.0f, 100.0f, dt);
+    engine->updateControlStepIncrements (voice, scene, 0.0f, 0.0f, 100.0f, dt);
     EXPECT_NEAR (voice.unisonIncrements[0][0], basePitchStep * std::pow (2.0, 0.74 / 12.0), 1.0e-7);
     EXPECT_NEAR (voice.unisonIncrements[1][0], basePitchStep * std::pow (2.0, (0.24 + 2.0) / 12.0), 1.0e-7);
 }
@@ -293,8 +294,8 @@ TEST (UnisonBank, ControlStepAddsVibratoAndToneShiftAndDropsTheFirstFineTuneFrom
 // spread than the plain update's, as the two updates are meant to differ.
 TEST (UnisonBank, ControlStepSpreadIsLimitedTo42CentsOver1200)
 {
-    auto processor = makeProcessor();
-    processor->unisonCap = 3;
+    auto engine = makeEngine();
+    engine->unisonCap = 3;
     MacroScene scene;
     scene.shapedTone = 0.5f;
     scene.unisonSpreadCents = 400.0f;
@@ -303,7 +304,7 @@ TEST (UnisonBank, ControlStepSpreadIsLimitedTo42CentsOver1200)
     voice.unisonIncrements[0][3] = 9.0;
     const double dt = 1.0 / sampleRate;
 
-    processor->updateControlStepIncrements (voice, scene, 0.0f, 0.0f, 0.0f, dt);
+    engine->updateControlStepIncrements (voice, scene, 0.0f, 0.0f, 0.0f, dt);
     const double centre = 1000.0 * engine::twoPi * dt;
     EXPECT_NEAR (voice.unisonIncrements[0][0], centre * std::pow (2.0, -42.0 / 1200.0 / 12.0), 1.0e-8);
     EXPECT_NEAR (voice.unisonIncrements[0][1], centre, 1.0e-8);
@@ -315,16 +316,16 @@ TEST (UnisonBank, ControlStepSpreadIsLimitedTo42CentsOver1200)
 // write the same steps again; every step must still leave what the plain computation leaves.
 TEST (UnisonBank, ControlStepsReusingTheirRatiosWriteWhatFreshStepsWrite)
 {
-    auto processor = makeProcessor();
-    processor->settings.osc1Fine = 12.0f;
-    processor->settings.osc2Coarse = 7;
-    processor->unisonCap = 5;
+    auto engine = makeEngine();
+    engine->settings.osc1Fine = 12.0f;
+    engine->settings.osc2Coarse = 7;
+    engine->unisonCap = 5;
     MacroScene scene;
     scene.shapedTone = 0.3f;
     scene.shapedMotion = 0.6f;
     scene.unisonSpreadCents = 17.0f;
     const double dt = 1.0 / sampleRate;
-    const auto call = engine::makeUnisonControlCallValues (processor->settings, scene, 0.4f, processor->unisonCap);
+    const auto call = engine::makeUnisonControlCallValues (engine->settings, scene, 0.4f, engine->unisonCap);
 
     SynthVoice cached, fresh;
     cached.detuneCents = fresh.detuneCents = 3.5f;
@@ -339,14 +340,14 @@ TEST (UnisonBank, ControlStepsReusingTheirRatiosWriteWhatFreshStepsWrite)
         cached.currentPitch = fresh.currentPitch = pitch;
         if (step % 37 == 0)
         {
-            processor->updateUnisonIncrements (cached);
-            processor->updateUnisonIncrements (fresh);
+            engine->updateUnisonIncrements (cached);
+            engine->updateUnisonIncrements (fresh);
             cache.stepsCurrent = false;
         }
 
         const auto before = cached.unisonIncrements;
         const bool written = engine::applyControlStepIncrements (cached, call, cache, lfo3, motion, dt);
-        processor->updateControlStepIncrements (fresh, scene, 0.4f, lfo3, motion, dt);
+        engine->updateControlStepIncrements (fresh, scene, 0.4f, lfo3, motion, dt);
         ASSERT_EQ (cached.unisonIncrements, fresh.unisonIncrements) << "step " << step;
         // Held banks copy the steps only when told they were written.
         if (! written)
@@ -358,12 +359,12 @@ TEST (UnisonBank, ControlStepsReusingTheirRatiosWriteWhatFreshStepsWrite)
 // the sample rate) must still leave the phases that rendering the banks leaves.
 TEST (UnisonBank, AdvancingOddCountsAndHugeStepsMatchesRendering)
 {
-    auto processor = makeProcessor();
+    auto engine = makeEngine();
     MacroScene scene;
     scene.oscillatorMix = 0.5f;
     for (const int count : { 1, 5, 16 })
     {
-        processor->unisonCap = count;
+        engine->unisonCap = count;
         auto rendered = std::make_unique<SynthVoice>();
         for (int j = 0; j < 16; ++j)
             for (int bank = 0; bank < 2; ++bank)
@@ -375,8 +376,8 @@ TEST (UnisonBank, AdvancingOddCountsAndHugeStepsMatchesRendering)
 
         for (int i = 0; i < 300; ++i)
         {
-            processor->renderOscillatorSource (*rendered, scene, true);
-            processor->renderOscillatorSource (*advanced, scene, false);
+            engine->renderOscillatorSource (*rendered, scene, true);
+            engine->renderOscillatorSource (*advanced, scene, false);
         }
         EXPECT_EQ (rendered->unisonPhases, advanced->unisonPhases) << "count " << count;
     }

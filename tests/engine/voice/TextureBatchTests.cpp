@@ -1,6 +1,7 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 #include "engine/voice/HeldVoiceRows.h"
 #include "engine/voice/TextureBatch.h"
+#include "support/PreparedEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ namespace texturebatchtests
 // the smoothed sum agree to within float rounding. The lanes work out what only sounds in single
 // precision (sines folded in float, harmonics by angle sums and recurrences, float rotors, tanh),
 // where the plain form works in double and rounds to float at the end; on these cases the two
-// differ by under 1e-8 on texture values of up to about 0.1. Every form of the kernel the processor
+// differ by under 1e-8 on texture values of up to about 0.1. Every form of the kernel the engine
 // runs (SSE2, AVX2, AVX-512) renders the same voices, and all give the same bits.
 namespace
 {
@@ -113,18 +114,18 @@ MacroScene scatterScene (const MacroScene& base, juce::Random& random, float spr
     return scene;
 }
 
-// A processor whose texture settings lie between 0.3 and 0.9 (the aura rate at 0.1), so that every
+// A engine whose texture settings lie between 0.3 and 0.9 (the aura rate at 0.1), so that every
 // layer sounds.
-std::unique_ptr<QuoraneHalmoAudioProcessor> processorWithEveryLayer (juce::Random& random)
+std::unique_ptr<Engine> processorWithEveryLayer (juce::Random& random)
 {
-    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    processor->prepareToPlay (sampleRate, 512);
-    setTextureSettings (processor->settings, [&] { return 0.3f + 0.6f * random.nextFloat(); });
-    processor->settings.auraRate = 0.1f;
-    return processor;
+    auto engine = std::make_unique<Engine>();
+    testsupport::prepareEngineToPlay (*engine, sampleRate, 512);
+    setTextureSettings (engine->settings, [&] { return 0.3f + 0.6f * random.nextFloat(); });
+    engine->settings.auraRate = 0.1f;
+    return engine;
 }
 
-// The forms of the kernel this processor runs.
+// The forms of the kernel this engine runs.
 std::vector<engine::InstructionSet> supportedSets()
 {
     std::vector<engine::InstructionSet> sets;
@@ -183,14 +184,14 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
 
     for (const auto& c : cases)
     {
-        auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-        processor->prepareToPlay (sampleRate, 512);
-        auto& s = processor->settings;
+        auto engine = std::make_unique<Engine>();
+        testsupport::prepareEngineToPlay (*engine, sampleRate, 512);
+        auto& s = engine->settings;
         setTextureSettings (s, [&] { return c.quiet ? 0.0f : random.nextFloat(); });
         s.auraCharacter = c.character;
         s.auraRate = 0.008f + 0.2f * random.nextFloat();
         s.breathe = random.nextBool();
-        MacroScene callScene = processor->computeMacroScene();
+        MacroScene callScene = engine->computeMacroScene();
         if (c.quiet)
         {
             // The call's levels just above 5e-4, each voice's either side of it.
@@ -219,7 +220,7 @@ TEST (TextureBatch, VoicesSideBySideMatchThePlainForm)
         if (c.character == 3 && c.steady)
             plain[4].targetPitch = plain[4].currentPitch * 1.5; // the call turns no rotors
 
-        // One set of voices per form of the kernel the processor runs, SSE2 first, each once with the
+        // One set of voices per form of the kernel the engine runs, SSE2 first, each once with the
         // table, sub and texture phases going out to the voices every sample (as when the engine
         // layers and the one-voice output steps read them), once with them kept in the lanes
         // until the call's end, once more so with the followers read from rows by call index, and
@@ -395,9 +396,9 @@ TEST (TextureBatch, MovingInputsMatchAFullReadEverySample)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::Random random (20261217);
-    auto processor = processorWithEveryLayer (random);
-    auto& s = processor->settings;
-    const MacroScene callScene = processor->computeMacroScene();
+    auto engine = processorWithEveryLayer (random);
+    auto& s = engine->settings;
+    const MacroScene callScene = engine->computeMacroScene();
 
     namespace in = engine::textureInput;
     struct Case
@@ -536,8 +537,8 @@ TEST (TextureBatch, LanesKeptAcrossCallsMatchFreshLanes)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::Random random (20261215);
-    auto processor = processorWithEveryLayer (random);
-    auto& s = processor->settings;
+    auto engine = processorWithEveryLayer (random);
+    auto& s = engine->settings;
 
     constexpr int voiceCount = 16;
     std::vector<SynthVoice> voices (voiceCount);
@@ -577,8 +578,8 @@ TEST (TextureBatch, LanesKeptAcrossCallsMatchFreshLanes)
         {
             change.apply (kept, settings, rate);
             change.apply (fresh, settings, rate);
-            processor->settings = settings;
-            const MacroScene scene = processor->computeMacroScene();
+            engine->settings = settings;
+            const MacroScene scene = engine->computeMacroScene();
             // Each set of lanes its own call values: the harmonic weights they keep are theirs.
             const auto keptCall = engine::makeTextureCallValues (settings, scene, chooseRenderTier (0, voiceCount), 0.3f, 0.2f, rate);
             const auto freshCall = keptCall;

@@ -1,5 +1,7 @@
 #include "core/AllocationCounter.h"
 #include "core/PluginProcessor.h"
+#include "engine/Engine.h"
+#include "support/PreparedEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +18,17 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 
-std::unique_ptr<QuoraneHalmoAudioProcessor> engineAt (double rate, int mode, bool modulationOff)
+std::unique_ptr<Engine> engineAt (double rate, int mode, bool modulationOff)
 {
-    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    processor->prepareToPlay (rate, 512);
-    processor->performanceModeSetting = mode;
-    processor->modulationOff = modulationOff ? 1 : 0;
+    auto engine = std::make_unique<Engine>();
+    testsupport::prepareEngineToPlay (*engine, rate, 512);
+    engine->performanceModeSetting = mode;
+    engine->modulationOff = modulationOff ? 1 : 0;
     // The clock-seeded generators start alike in every engine built here.
-    processor->whiteNoiseState = QuoraneHalmoAudioProcessor::whiteNoiseSeedConstant;
-    processor->glintNoiseState = QuoraneHalmoAudioProcessor::glintNoiseSeedConstant;
-    processor->rndGeneratorStates = QuoraneHalmoAudioProcessor::rndSeedConstants;
-    return processor;
+    engine->whiteNoiseState = Engine::whiteNoiseSeedConstant;
+    engine->glintNoiseState = Engine::glintNoiseSeedConstant;
+    engine->rndGeneratorStates = Engine::rndSeedConstants;
+    return engine;
 }
 
 void soundByHand (SynthVoice& voice, int note, double rate)
@@ -45,21 +47,21 @@ void soundByHand (SynthVoice& voice, int note, double rate)
 }
 
 // Renders into `out` in blocks, as the audio callback calls the render between events.
-void renderInto (QuoraneHalmoAudioProcessor& processor, juce::AudioBuffer<float>& out, int block = 256)
+void renderInto (Engine& engine, juce::AudioBuffer<float>& out, int block = 256)
 {
     out.clear();
     const int samples = out.getNumSamples();
     for (int start = 0; start < samples; start += block)
     {
         juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), out.getNumChannels(), start, std::min (block, samples - start));
-        processor.renderVoices (view);
+        engine.renderVoices (view);
     }
 }
 
-juce::AudioBuffer<float> render (QuoraneHalmoAudioProcessor& processor, int samples, int block = 256)
+juce::AudioBuffer<float> render (Engine& engine, int samples, int block = 256)
 {
     juce::AudioBuffer<float> out (2, samples);
-    renderInto (processor, out, block);
+    renderInto (engine, out, block);
     return out;
 }
 } // namespace
@@ -79,12 +81,12 @@ TEST (TextureLayers, EnabledByTierAndMode)
         { 2, 1, false, false }, { 3, 1, false, false },
     };
 
-    auto processor = engineAt (sampleRate, 0, true);
-    const MacroScene scene = processor->computeMacroScene();
+    auto engine = engineAt (sampleRate, 0, true);
+    const MacroScene scene = engine->computeMacroScene();
     for (const auto& c : cases)
     {
         const auto tier = chooseRenderTier (c.mode, c.voices);
-        const auto t = engine::makeTextureCallValues (processor->settings, scene, tier, 0.2f, 0.2f, sampleRate);
+        const auto t = engine::makeTextureCallValues (engine->settings, scene, tier, 0.2f, 0.2f, sampleRate);
         const auto where = ::testing::Message() << "mode " << c.mode << ", " << c.voices << " voices";
         EXPECT_EQ (t.sub, c.oscillators) << where;
         EXPECT_EQ (t.shimmer, c.oscillators) << where;
@@ -123,11 +125,11 @@ TEST (TextureLayers, HarmonicPartialCount)
 
 TEST (TextureLayers, SubharmonicAuraRunsAtAboutHalfThePitch)
 {
-    auto processor = engineAt (sampleRate, 0, true);
-    auto& s = processor->settings;
+    auto engine = engineAt (sampleRate, 0, true);
+    auto& s = engine->settings;
     s.auraCharacter = 1;
     s.auraAmount = 1.0f;
-    const auto t = engine::makeTextureCallValues (s, processor->computeMacroScene(), chooseRenderTier (0, 1), 0.2f, 0.2f, sampleRate);
+    const auto t = engine::makeTextureCallValues (s, engine->computeMacroScene(), chooseRenderTier (0, 1), 0.2f, 0.2f, sampleRate);
 
     SynthVoice voice;
     voice.currentPitch = 220.0;
@@ -140,15 +142,15 @@ TEST (TextureLayers, SubharmonicAuraRunsAtAboutHalfThePitch)
 
 TEST (TextureLayers, ReducedTierDecaysTheTextureAndMovesNoTextureState)
 {
-    auto processor = engineAt (sampleRate, 2, true);
-    auto& voice = processor->voices[0];
+    auto engine = engineAt (sampleRate, 2, true);
+    auto& voice = engine->voices[0];
     soundByHand (voice, 60, sampleRate);
     voice.textureSmoothed = 0.5f;
     voice.texturePhase = 1.0;
     voice.airWalk = 0.25f;
     const SynthVoice before = voice;
 
-    render (*processor, 10, 10);
+    render (*engine, 10, 10);
 
     float expected = 0.5f;
     for (int i = 0; i < 10; ++i)
@@ -168,13 +170,13 @@ TEST (TextureLayers, ReducedTierDecaysTheTextureAndMovesNoTextureState)
 
 TEST (TextureLayers, FullModeTexturesMoveTheirPhasesAndSound)
 {
-    auto processor = engineAt (sampleRate, 0, true);
-    auto& voice = processor->voices[0];
+    auto engine = engineAt (sampleRate, 0, true);
+    auto& voice = engine->voices[0];
     soundByHand (voice, 57, sampleRate);
     const double texturePhase = voice.texturePhase;
     const double harmonicPhase = voice.harmonicPhase;
 
-    render (*processor, 4800);
+    render (*engine, 4800);
     EXPECT_NE (voice.texturePhase, texturePhase); // the amplitude wobble moves within a note
     EXPECT_NE (voice.harmonicPhase, harmonicPhase);
     EXPECT_NE (voice.textureSmoothed, 0.0f);
@@ -191,16 +193,16 @@ TEST (GlobalModulation, LfoRatesAreLimited)
     constexpr int samples = 1000;
     for (const auto& c : cases)
     {
-        auto processor = engineAt (sampleRate, 3, false);
-        processor->settings.lfo1Rate = c.setting;
-        soundByHand (processor->voices[0], 60, sampleRate);
-        render (*processor, samples, samples);
+        auto engine = engineAt (sampleRate, 3, false);
+        engine->settings.lfo1Rate = c.setting;
+        soundByHand (engine->voices[0], 60, sampleRate);
+        render (*engine, samples, samples);
 
         double expected = 0.0;
         for (int i = 0; i < samples; ++i)
             if ((expected += c.effective * engine::twoPi / sampleRate) >= engine::twoPi)
                 expected -= engine::twoPi;
-        EXPECT_NEAR (processor->lfoPhaseAccumulators[0], expected, 1e-9) << c.setting << " Hz";
+        EXPECT_NEAR (engine->lfoPhaseAccumulators[0], expected, 1e-9) << c.setting << " Hz";
     }
 }
 
@@ -208,20 +210,20 @@ TEST (GlobalModulation, TheSwitchFreezesTheLfosButNotTheRandomWalks)
 {
     for (bool off : { true, false })
     {
-        auto processor = engineAt (sampleRate, 0, off);
-        processor->settings.lfo2Rate = 5.0f;
-        processor->settings.lfo2Smooth = 0.0f;
-        soundByHand (processor->voices[0], 60, sampleRate);
-        render (*processor, 2000);
+        auto engine = engineAt (sampleRate, 0, off);
+        engine->settings.lfo2Rate = 5.0f;
+        engine->settings.lfo2Smooth = 0.0f;
+        soundByHand (engine->voices[0], 60, sampleRate);
+        render (*engine, 2000);
 
         const auto where = off ? "switch set" : "switch clear";
-        EXPECT_EQ (processor->lfoPhaseAccumulators[1] == 0.0, off) << where;
-        EXPECT_EQ (processor->lfoSmoothed[1] == 0.0f, off) << where;
-        EXPECT_NE (processor->rndValues[0], 0.0f) << where;
+        EXPECT_EQ (engine->lfoPhaseAccumulators[1] == 0.0, off) << where;
+        EXPECT_EQ (engine->lfoSmoothed[1] == 0.0f, off) << where;
+        EXPECT_NE (engine->rndValues[0], 0.0f) << where;
         for (size_t n = 0; n < 3; ++n)
         {
-            EXPECT_LE (std::abs (processor->lfoSmoothed[n]), 1.0f);
-            EXPECT_LE (std::abs (processor->rndValues[n]), 1.0f);
+            EXPECT_LE (std::abs (engine->lfoSmoothed[n]), 1.0f);
+            EXPECT_LE (std::abs (engine->rndValues[n]), 1.0f);
         }
     }
 
@@ -229,18 +231,19 @@ TEST (GlobalModulation, TheSwitchFreezesTheLfosButNotTheRandomWalks)
     // phases stay put from block to block while the walks go on; with it off, the phases move.
     for (bool bypassed : { true, false })
     {
-        auto processor = engineAt (sampleRate, 1, false);
+        auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
+        processor->prepareToPlay (sampleRate, 512);
         processor->parameters.getParameter ("modulationBypass")->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
         processor->processBlock (buffer, midi);
         midi.clear();
-        const float phase = processor->lfoDisplayPhases[0].load();
-        const auto walks = processor->rndValues;
+        const float phase = processor->engine.lfoDisplayPhases[0].load();
+        const auto walks = processor->engine.rndValues;
         processor->processBlock (buffer, midi);
-        EXPECT_EQ (processor->lfoDisplayPhases[0].load() == phase, bypassed);
-        EXPECT_NE (processor->rndValues, walks);
+        EXPECT_EQ (processor->engine.lfoDisplayPhases[0].load() == phase, bypassed);
+        EXPECT_NE (processor->engine.rndValues, walks);
     }
 }
 
@@ -250,7 +253,7 @@ TEST (GlobalModulation, EveryGeneratorRunningIsDeterministicBoundedAndAllocatesN
 {
     for (double rate : { 22050.0, 44100.0, 96000.0, 192000.0 })
     {
-        std::unique_ptr<QuoraneHalmoAudioProcessor> engines[2];
+        std::unique_ptr<Engine> engines[2];
         for (auto& engine : engines)
         {
             engine = engineAt (rate, 0, false);

@@ -1,7 +1,8 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 #include "engine/lanes/EngineMath.h"
 #include "engine/lanes/InstructionSets.h"
 #include "engine/voice/UnisonBankLanes.h"
+#include "support/PreparedEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ bool sameBits (const SynthVoice& a, const SynthVoice& b)
            && std::memcmp (&a.pulseWidth, &b.pulseWidth, sizeof a.pulseWidth) == 0;
 }
 
-// One render call of a case: the processor's settings and scene for it, and what each voice does.
+// One render call of a case: the engine's settings and scene for it, and what each voice does.
 struct Call
 {
     int copies;      // the unison cap
@@ -96,10 +97,10 @@ const Case cases[] {
 // the same voices, call by call.
 void checkCase (const Case& c, engine::InstructionSet set)
 {
-    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    processor->prepareToPlay (48000.0, 512);
-    processor->settings = PresetRecord {};
-    processor->settings.pulseWidth = 0.83f;
+    auto engine = std::make_unique<Engine>();
+    testsupport::prepareEngineToPlay (*engine, 48000.0, 512);
+    engine->settings = PresetRecord {};
+    engine->settings.pulseWidth = 0.83f;
 
     std::vector<SynthVoice> plain ((size_t) c.voices), held ((size_t) c.voices);
     for (int lane = 0; lane < c.voices; ++lane)
@@ -120,9 +121,9 @@ void checkCase (const Case& c, engine::InstructionSet set)
     int caseSample = 0;
     for (const auto& call : c.calls)
     {
-        processor->unisonCap = call.copies;
-        processor->settings.waveType = call.waves[0];
-        processor->settings.osc2WaveType = call.waves[1];
+        engine->unisonCap = call.copies;
+        engine->settings.waveType = call.waves[0];
+        engine->settings.osc2WaveType = call.waves[1];
         MacroScene scene;
         scene.oscillatorMix = call.mix;
 
@@ -135,7 +136,7 @@ void checkCase (const Case& c, engine::InstructionSet set)
         for (int lane = 0, k = 0; lane < c.voices; ++lane)
             if (held[(size_t) lane].active)
                 laneOf[(size_t) lane] = k++;
-        lanes.beginCall (callVoices.data(), (int) callVoices.size(), processor->unisonBankCallValues (scene));
+        lanes.beginCall (callVoices.data(), (int) callVoices.size(), engine->unisonBankCallValues (scene));
 
         for (int i = 0; i < call.samples; ++i, ++caseSample)
         {
@@ -159,7 +160,7 @@ void checkCase (const Case& c, engine::InstructionSet set)
                                 = c.step (lane, bank, j, caseSample);
                     lanes.takeSteps (laneOf[(size_t) lane], other);
                 }
-                processor->renderOscillatorSource (one, scene, false);
+                engine->renderOscillatorSource (one, scene, false);
             }
             lanes.advance();
         }

@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
 #include "engine/voice/VoiceNoise.h"
 
 #include <gtest/gtest.h>
@@ -142,13 +142,13 @@ TEST (VoiceNoiseJump, LandsWhereTheDrawsGoAndConvertsAsTheyDo)
 
 TEST_F (VoiceNoise, TheProcessorsPinkNoiseDrawsOnItsOwnNoiseStates)
 {
-    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    processor->whiteNoiseState = 1;
-    processor->pinkNoiseStates = {};
+    auto engine = std::make_unique<Engine>();
+    engine->whiteNoiseState = 1;
+    engine->pinkNoiseStates = {};
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ (processor->pinkNoise(), engine::pinkNoise (white, pink));
-    EXPECT_EQ (processor->whiteNoiseState, white);
-    EXPECT_EQ (processor->pinkNoiseStates, pink);
+        EXPECT_EQ (engine->pinkNoise(), engine::pinkNoise (white, pink));
+    EXPECT_EQ (engine->whiteNoiseState, white);
+    EXPECT_EQ (engine->pinkNoiseStates, pink);
 }
 
 std::uint32_t bitsOf (float x)
@@ -165,7 +165,7 @@ std::uint32_t bitsOf (float x)
 // as when one ends mid-call, and must give the one-voice draws' bits and leave their states.
 TEST_F (VoiceNoise, ASamplesDrawsComeVoiceByVoiceWithNoiseBeforeBreath)
 {
-    constexpr int numVoices = QuoraneHalmoAudioProcessor::numVoices;
+    constexpr int numVoices = Engine::numVoices;
     struct Mixes
     {
         float white, pink, breath;
@@ -173,7 +173,7 @@ TEST_F (VoiceNoise, ASamplesDrawsComeVoiceByVoiceWithNoiseBeforeBreath)
     const Mixes mixes[] = { { 0.4f, 0.7f, 0.05f }, { 0.4f, 0.7f, 0.0f }, { 0.4f, 0.0f, 0.05f }, { 0.0f, 0.7f, 0.05f },
                             { 0.4f, 0.0f, 0.0f },  { 0.0f, 0.7f, 0.0f }, { 0.0f, 0.0f, 0.05f }, { 0.0f, 0.0f, 0.0f } };
 
-    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
+    auto engine = std::make_unique<Engine>();
     auto plainVoices = std::make_unique<std::array<SynthVoice, numVoices>>();
     for (const auto& mix : mixes)
         for (const bool reduced : { false, true })
@@ -183,10 +183,10 @@ TEST_F (VoiceNoise, ASamplesDrawsComeVoiceByVoiceWithNoiseBeforeBreath)
                 call.sources.noise = noiseWith (mix.white, mix.pink, 0.6f, 0.3f);
                 call.sources.noise.breathAmount = mix.breath;
                 call.tier.reducedOscillators = reduced;
-                processor->whiteNoiseState = 12345u + (std::uint32_t) count;
-                processor->pinkNoiseStates = { 0.1f, -0.2f, 0.05f };
-                white = processor->whiteNoiseState;
-                pink = processor->pinkNoiseStates;
+                engine->whiteNoiseState = 12345u + (std::uint32_t) count;
+                engine->pinkNoiseStates = { 0.1f, -0.2f, 0.05f };
+                white = engine->whiteNoiseState;
+                pink = engine->pinkNoiseStates;
 
                 // The sounding voices at call indices out of order, each with a colour filter of its own.
                 std::array<int, numVoices> callIndex {};
@@ -202,7 +202,7 @@ TEST_F (VoiceNoise, ASamplesDrawsComeVoiceByVoiceWithNoiseBeforeBreath)
                 for (const int sounding : { count, count - 1 })
                 {
                     std::array<VoiceSourceSample, numVoices> sources;
-                    processor->drawVoiceNoise (call, callIndex, noiseLowpass.data(), sources, sounding);
+                    engine->drawVoiceNoise (call, callIndex, noiseLowpass.data(), sources, sounding);
                     for (int k = 0; k < sounding; ++k)
                     {
                         auto& plain = (*plainVoices)[(size_t) k];
@@ -212,8 +212,8 @@ TEST_F (VoiceNoise, ASamplesDrawsComeVoiceByVoiceWithNoiseBeforeBreath)
                         ASSERT_EQ (bitsOf (sources[(size_t) k].breath), bitsOf (breath)) << where << ", voice " << k;
                         ASSERT_EQ (bitsOf (noiseLowpass[(size_t) callIndex[(size_t) k]]), bitsOf (plain.noiseLowpass)) << where << ", voice " << k;
                     }
-                    ASSERT_EQ (processor->whiteNoiseState, white) << where;
-                    ASSERT_EQ (processor->pinkNoiseStates, pink) << where;
+                    ASSERT_EQ (engine->whiteNoiseState, white) << where;
+                    ASSERT_EQ (engine->pinkNoiseStates, pink) << where;
                 }
                 const bool draws = mix.breath > 0.0f || (! reduced && (mix.white > 0.0f || mix.pink > 0.0f));
                 EXPECT_EQ (white != 12345u + (std::uint32_t) count, draws) << where;

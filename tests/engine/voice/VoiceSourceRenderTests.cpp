@@ -1,6 +1,7 @@
 #include "host/SoundAnalysis.h"
 
-#include "core/PluginProcessor.h"
+#include "engine/Engine.h"
+#include "support/PreparedEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,11 @@ using Adjustment = std::function<void (PresetRecord&)>;
 
 // A sounding engine whose only differences from another built the same way are `adjust`'s: the
 // sound's sources are set explicitly and the clock-seeded generators start alike.
-std::unique_ptr<QuoraneHalmoAudioProcessor> soundingEngine (int mode, const std::vector<int>& keys, const Adjustment& adjust)
+std::unique_ptr<Engine> soundingEngine (int mode, const std::vector<int>& keys, const Adjustment& adjust)
 {
-    auto processor = std::make_unique<QuoraneHalmoAudioProcessor>();
-    auto& p = *processor;
-    p.prepareToPlay (sampleRate, 512);
+    auto engine = std::make_unique<Engine>();
+    auto& p = *engine;
+    testsupport::prepareEngineToPlay (p, sampleRate, 512);
     p.performanceModeSetting = mode;
     p.modulationOff = 1;
 
@@ -48,17 +49,17 @@ std::unique_ptr<QuoraneHalmoAudioProcessor> soundingEngine (int mode, const std:
     adjust (s);
     p.updateEngineSettings();
 
-    p.whiteNoiseState = QuoraneHalmoAudioProcessor::whiteNoiseSeedConstant;
-    p.glintNoiseState = QuoraneHalmoAudioProcessor::glintNoiseSeedConstant;
-    p.rndGeneratorStates = QuoraneHalmoAudioProcessor::rndSeedConstants;
+    p.whiteNoiseState = Engine::whiteNoiseSeedConstant;
+    p.glintNoiseState = Engine::glintNoiseSeedConstant;
+    p.rndGeneratorStates = Engine::rndSeedConstants;
 
     for (int key : keys)
         p.noteOn (key, 0.8f);
-    return processor;
+    return engine;
 }
 
 // Renders in blocks, as the audio callback calls the render between events.
-juce::AudioBuffer<float> render (QuoraneHalmoAudioProcessor& processor, int samples)
+juce::AudioBuffer<float> render (Engine& engine, int samples)
 {
     constexpr int block = 512;
     juce::AudioBuffer<float> out (2, samples);
@@ -67,7 +68,7 @@ juce::AudioBuffer<float> render (QuoraneHalmoAudioProcessor& processor, int samp
     {
         const int count = std::min (block, samples - start);
         juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, start, count);
-        processor.renderVoices (view);
+        engine.renderVoices (view);
     }
     return out;
 }
@@ -162,14 +163,14 @@ TEST (VoiceSources, EachSourceIsHeardExactlyInTheTiersThatRunIt)
 TEST (VoiceSources, BanksPlayingAloneSoundTheirPitchAndDetune)
 {
     const std::vector<int> keys { 40, 50, 60, 70, 80 };
-    auto processor = soundingEngine (optimal, keys,
+    auto engine = soundingEngine (optimal, keys,
                                      [] (PresetRecord& s)
                                      {
                                          s.osc1Fine = 12.0f;
                                          s.osc2Coarse = 5;
                                          s.filterBypass = true;
                                      });
-    auto& p = *processor;
+    auto& p = *engine;
     for (auto& voice : p.voices)
         if (voice.active)
             voice.detuneCents = 30.0f - 0.5f * static_cast<float> (voice.note - 40); // 30 to 10 cents

@@ -34,7 +34,7 @@ double clockSeconds() { return juce::Time::getMillisecondCounterHiRes() / 1000.0
 
 // Every source's preview value, 1..27 at their own indices.
 std::array<float, numMatrixSources> previewSources (const juce::AudioProcessorValueTreeState& tree,
-                                                     const std::array<VoiceDisplayRecord, QuoraneHalmoAudioProcessor::numVoices>& display)
+                                                     const std::array<VoiceDisplayRecord, Engine::numVoices>& display)
 {
     std::array<float, numMatrixSources> values {};
 
@@ -119,7 +119,7 @@ float QuoraneHalmoAudioProcessor::getModulatedDisplayOffset (const juce::String&
 
         if (! sourcesFilled)
         {
-            sources = previewSources (parameters, copyVoiceDisplay());
+            sources = previewSources (parameters, engine.copyVoiceDisplay());
             sourcesFilled = true;
         }
         sum += modulationDepthScale (target) * sources[(size_t) source] * amount;
