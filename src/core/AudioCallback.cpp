@@ -29,57 +29,47 @@ struct RawMidiEvent
 
 // Rendering between events keeps notes sample-accurate; the stretch refers to the output's own
 // channel memory, so nothing is copied.
-void renderStretch (QuoraneHalmoAudioProcessor& processor, juce::AudioBuffer<float>& output, int startSample, int endSample)
+void renderStretch (Engine& engine, juce::AudioBuffer<float>& output, int startSample, int endSample)
 {
     juce::AudioBuffer<float> stretch (output.getArrayOfWritePointers(), output.getNumChannels(), startSample, endSample - startSample);
-    processor.engine.renderVoices (stretch);
-
-    if (auto* observer = processor.engineCallObserver)
-        observer->onRenderVoices (stretch, startSample);
+    engine.renderVoices (stretch);
 }
 
 // Counts note-ons per key over all channels, so a key held on two channels sounds as one voice
 // and is released only when its last note-off arrives.
-void handleMidiEvent (QuoraneHalmoAudioProcessor& processor, const RawMidiEvent& event)
+void handleMidiEvent (Engine& engine, const RawMidiEvent& event)
 {
-    auto* observer = processor.engineCallObserver;
     const int status = event.status();
 
     if (status == noteOnStatus && event.velocity() != 0)
     {
         const int key = event.key();
-        auto& counter = processor.engine.noteCounters[static_cast<size_t> (key)];
+        auto& counter = engine.noteCounters[static_cast<size_t> (key)];
         const auto before = counter;
         counter = juce::jmin (before + 1, Engine::maxNotesPerKey);
 
         if (before == 0)
         {
             const float velocity = static_cast<float> (event.velocity()) * (1.0f / 127.0f);
-            processor.engine.noteOn (key, velocity);
-            if (observer != nullptr)
-                observer->onNoteOn (key, velocity);
+            engine.noteOn (key, velocity);
         }
     }
     else if (status == noteOffStatus || status == noteOnStatus)
     {
         const int key = event.key();
-        auto& counter = processor.engine.noteCounters[static_cast<size_t> (key)];
+        auto& counter = engine.noteCounters[static_cast<size_t> (key)];
         counter = juce::jmax (counter - 1, 0);
 
         if (counter == 0)
         {
-            processor.engine.noteOff (key);
-            if (observer != nullptr)
-                observer->onNoteOff (key);
+            engine.noteOff (key);
         }
     }
     else if (status == controllerStatus && (event.byte (1) == allNotesOffController || event.byte (1) == allSoundOffController))
     {
         // Both release rather than cut: the voices fade with their release stages.
-        processor.engine.noteCounters.fill (0);
-        processor.engine.releaseAllVoices();
-        if (observer != nullptr)
-            observer->onReleaseAllVoices();
+        engine.noteCounters.fill (0);
+        engine.releaseAllVoices();
     }
 }
 } // namespace
@@ -112,12 +102,7 @@ void QuoraneHalmoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
         engine.engineRandom.setSeed (seed);
 
         engine.resetEngine();
-        if (engineCallObserver != nullptr)
-            engineCallObserver->onResetEngine();
-
         engine.updateEngineSettings();
-        if (engineCallObserver != nullptr)
-            engineCallObserver->onUpdateEngineSettings();
     }
 
     const int numSamples = buffer.getNumSamples();
@@ -133,27 +118,23 @@ void QuoraneHalmoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
 
         if (position > renderedUpTo && hasChannels)
         {
-            renderStretch (*this, buffer, renderedUpTo, position);
+            renderStretch (engine, buffer, renderedUpTo, position);
             renderedUpTo = position;
         }
 
-        handleMidiEvent (*this, { metadata.data, metadata.numBytes });
+        handleMidiEvent (engine, { metadata.data, metadata.numBytes });
     }
 
     if (renderedUpTo < numSamples && hasChannels)
-        renderStretch (*this, buffer, renderedUpTo, numSamples);
+        renderStretch (engine, buffer, renderedUpTo, numSamples);
 
     const float dryPeak = buffer.getMagnitude (0, numSamples);
     engine.processEffects (buffer, dryPeak);
-    if (engineCallObserver != nullptr)
-        engineCallObserver->onProcessEffects (buffer, dryPeak);
 
     if (std::abs (engine.outputGain - 1.0f) > unityGainTolerance)
         buffer.applyGain (engine.outputGain);
 
     engine.publishDisplayData();
-    if (engineCallObserver != nullptr)
-        engineCallObserver->onPublishDisplayData();
 
     midi.clear();
 }

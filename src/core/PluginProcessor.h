@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/EngineCallObserver.h"
 #include "core/PresetFields.h"
 #include "engine/Engine.h"
 #include "engine/sound/PresetRecord.h"
@@ -63,9 +62,6 @@ public:
     // Message thread: asks the next audio block (or the next prepare) to reseed the engine from
     // `seed` and reset it. The seed is stored before the flag is raised.
     void requestEngineReset (juce::int64 seed) noexcept;
-
-    // Null in the product; tests attach one to watch the engine calls of processBlock.
-    EngineCallObserver* engineCallObserver = nullptr;
 
     juce::AudioProcessorValueTreeState parameters;
 

@@ -1,9 +1,12 @@
 #include "core/AllocationCounter.h"
+#include "core/OutputLevel.h"
 #include "core/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -12,48 +15,8 @@ namespace audiocallbacktests
 {
 namespace
 {
-// The engine calls of processBlock as text, in order. Notes, releases and render stretches are
-// always logged; the frame of the block (reset, settings, effects, publishing) only on request.
-struct CallLog : EngineCallObserver
-{
-    void onResetEngine() override { addFrame ("reset"); }
-    void onUpdateEngineSettings() override { addFrame ("settings"); }
-    void onNoteOn (int key, float velocity) override { calls.add ("on " + juce::String (key) + " " + juce::String (velocity, 6)); }
-    void onNoteOff (int key) override { calls.add ("off " + juce::String (key)); }
-    void onReleaseAllVoices() override { calls.add ("release all"); }
-
-    void onRenderVoices (juce::AudioBuffer<float>& stretch, int startSample) override
-    {
-        calls.add ("render " + juce::String (startSample) + " " + juce::String (stretch.getNumSamples()));
-        stretchStarts.push_back (stretch.getNumChannels() > 0 ? stretch.getReadPointer (0) : nullptr);
-
-        // Stands in for the voices, so that what the callback does with the stretch shows
-        // whatever the engine rendered into it.
-        for (int ch = 0; ch < stretch.getNumChannels(); ++ch)
-            for (int i = 0; i < stretch.getNumSamples(); ++i)
-                stretch.setSample (ch, i, voiceLevel);
-    }
-
-    void onProcessEffects (juce::AudioBuffer<float>&, float peak) override
-    {
-        dryPeak = peak;
-        addFrame ("effects");
-    }
-
-    void onPublishDisplayData() override { addFrame ("publish"); }
-
-    void addFrame (const juce::String& call)
-    {
-        if (logFrame)
-            calls.add (call);
-    }
-
-    bool logFrame = false;
-    float voiceLevel = 0.0f; // what the "voices" leave in each stretch
-    juce::StringArray calls;
-    std::vector<const float*> stretchStarts;
-    float dryPeak = -1.0f;
-};
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 64;
 
 struct Event
 {
@@ -84,30 +47,83 @@ juce::MidiBuffer midiOf (const std::vector<Event>& events)
     return midi;
 }
 
-// A prepared processor with a log attached.
+// A sounding voice as the engine holds it after a block: its key and velocity, how many samples
+// it has sounded, and for how many of them it has been released (-1 while its key is held). The
+// counts show the sample at which each event reached the engine.
+struct Sounding
+{
+    int key;
+    float velocity;
+    long samples;
+    long releasedFor;
+
+    bool operator== (const Sounding& other) const
+    {
+        return key == other.key && velocity == other.velocity && samples == other.samples && releasedFor == other.releasedFor;
+    }
+};
+
+std::ostream& operator<< (std::ostream& out, const Sounding& s)
+{
+    return out << "{ key " << s.key << ", velocity " << s.velocity << ", " << s.samples << " samples, released for " << s.releasedFor << " }";
+}
+
+constexpr float velocity100 = 100.0f / 127.0f;
+
+// A prepared processor whose effects are off and whose clock-seeded generators start from fixed
+// states, so that what it outputs is its voices' sum and repeats from instance to instance.
 struct CallbackFixture : ::testing::Test
 {
-    static constexpr int blockSize = 64;
-
     CallbackFixture()
     {
-        processor.prepareToPlay (48000.0, blockSize);
-        processor.engineCallObserver = &log;
+        for (const char* id : { "chorus", "ensemble", "dimension", "reverb", "delayEnabled", "sparkleGlowEnabled" })
+            processor.parameters.getParameter (id)->setValueNotifyingHost (0.0f);
+        prepare();
     }
 
-    ~CallbackFixture() override { processor.engineCallObserver = nullptr; }
+    void prepare()
+    {
+        processor.releaseResources();
+        processor.prepareToPlay (sampleRate, blockSize);
+        processor.engine.whiteNoiseState = Engine::whiteNoiseSeedConstant;
+        processor.engine.glintNoiseState = Engine::glintNoiseSeedConstant;
+        processor.engine.rndGeneratorStates = Engine::rndSeedConstants;
+    }
 
-    void process (const std::vector<Event>& events, int channels = 2, int samples = blockSize)
+    juce::AudioBuffer<float> process (const std::vector<Event>& events, int channels = 2, int samples = blockSize)
     {
         juce::AudioBuffer<float> buffer (channels, samples);
         auto midi = midiOf (events);
         processor.processBlock (buffer, midi);
         EXPECT_TRUE (midi.isEmpty());
+        return buffer;
+    }
+
+    // The engine's active voices, by key and then by age.
+    std::vector<Sounding> sounding() const
+    {
+        std::vector<Sounding> found;
+        for (const auto& voice : processor.engine.voices)
+            if (voice.active)
+                found.push_back ({ voice.note, voice.velocity, std::lround (voice.age * sampleRate),
+                                   voice.released ? std::lround (voice.releaseAge * sampleRate) : -1 });
+        std::sort (found.begin(), found.end(), [] (const Sounding& a, const Sounding& b)
+                   { return a.key != b.key ? a.key < b.key : a.samples > b.samples; });
+        return found;
     }
 
     QuoraneHalmoAudioProcessor processor;
-    CallLog log;
 };
+
+// The first sample at which any channel is not exactly 0, or the length when none is.
+int firstSoundingSample (const juce::AudioBuffer<float>& buffer)
+{
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            if (buffer.getSample (ch, i) != 0.0f)
+                return i;
+    return buffer.getNumSamples();
+}
 } // namespace
 
 TEST_F (CallbackFixture, MidiReachesTheEngineAtItsPositions)
@@ -116,58 +132,59 @@ TEST_F (CallbackFixture, MidiReachesTheEngineAtItsPositions)
     {
         const char* what;
         std::vector<Event> events;
-        std::vector<const char*> calls;
+        std::vector<Sounding> voices;
     };
 
     const Case cases[] = {
         { "note-on with velocity 0 is a note-off",
           { noteOn (1, 60, 100, 0), noteOn (1, 60, 0, 20) },
-          { "on 60 0.787402", "render 0 20", "off 60", "render 20 44" } },
+          { { 60, velocity100, 64, 44 } } },
         { "one key on two channels sounds once and ends with its last note-off",
           { noteOn (1, 60, 127, 0), noteOn (2, 60, 90, 8), noteOff (1, 60, 16), noteOff (2, 60, 24) },
-          { "on 60 1.000000", "render 0 8", "render 8 8", "render 16 8", "off 60", "render 24 40" } },
-        { "a note-off for a silent key still reaches the engine",
+          { { 60, 1.0f, 64, 40 } } },
+        { "a note-off for a silent key starts nothing",
           { noteOff (3, 70, 0) },
-          { "off 70", "render 0 64" } },
+          {} },
         { "the sustain pedal is ignored",
           { noteOn (1, 60, 1, 0), controller (64, 127, 10), noteOff (1, 60, 20), controller (64, 0, 30) },
-          { "on 60 0.007874", "render 0 10", "render 10 10", "off 60", "render 20 10", "render 30 34" } },
+          { { 60, 1.0f / 127.0f, 64, 44 } } },
         { "all-notes-off releases every voice and forgets the held keys",
           { noteOn (1, 60, 100, 0), noteOn (2, 60, 100, 0), controller (123, 0, 5), noteOn (1, 60, 100, 10) },
-          { "on 60 0.787402", "render 0 5", "release all", "render 5 5", "on 60 0.787402", "render 10 54" } },
+          { { 60, velocity100, 64, 59 }, { 60, velocity100, 54, -1 } } },
         { "all-sound-off releases too",
           { noteOn (1, 61, 100, 0), controller (120, 0, 5), noteOff (1, 61, 6) },
-          { "on 61 0.787402", "render 0 5", "release all", "render 5 1", "off 61", "render 6 58" } },
+          { { 61, velocity100, 64, 59 } } },
         { "events before the block act at its start, events past it after its end",
           { noteOn (1, 60, 100, -5), noteOff (1, 60, blockSize + 10) },
-          { "on 60 0.787402", "render 0 64", "off 60" } },
-        { "a note-on and note-off at one position render nothing between them",
+          { { 60, velocity100, 64, 0 } } },
+        { "a note-on and note-off at one position render nothing between them: the note never sounds",
           { noteOn (1, 60, 100, 10), noteOff (1, 60, 10) },
-          { "render 0 10", "on 60 0.787402", "off 60", "render 10 54" } },
+          {} },
+        { "a note-off one sample after its note-on leaves that sample between them",
+          { noteOn (1, 60, 100, 10), noteOff (1, 60, 11) },
+          { { 60, velocity100, 54, 53 } } },
         { "rendering splits exactly at event positions",
           { noteOn (1, 40, 100, 0), noteOn (1, 41, 100, 17), noteOn (1, 42, 100, 17), noteOn (1, 43, 100, 63) },
-          { "on 40 0.787402", "render 0 17", "on 41 0.787402", "on 42 0.787402", "render 17 46", "on 43 0.787402", "render 63 1" } },
+          { { 40, velocity100, 64, -1 }, { 41, velocity100, 47, -1 }, { 42, velocity100, 47, -1 }, { 43, velocity100, 1, -1 } } },
         { "a key byte beyond 127 plays key 127",
           { { { 0x90, 200, 100 }, 3 } },
-          { "render 0 3", "on 127 0.787402", "render 3 61" } },
+          { { 127, velocity100, 61, -1 } } },
         { "other messages are ignored",
           { { { 0xe0, 0, 64 }, 1 }, { { 0xd0, 100 }, 2 }, { { 0xc0, 5 }, 3 }, controller (7, 100, 4), { { 0xf0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0xf7 }, 5 } },
-          { "render 0 1", "render 1 1", "render 2 1", "render 3 1", "render 4 1", "render 5 59" } },
+          {} },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        processor.releaseResources();
-        processor.prepareToPlay (48000.0, blockSize);
-        log.calls.clear();
+        prepare();
 
-        process (c.events);
+        const auto output = process (c.events);
 
-        juce::StringArray expected;
-        for (const auto* call : c.calls)
-            expected.add (call);
-        EXPECT_EQ (log.calls, expected) << log.calls.joinIntoString (" | ");
+        EXPECT_EQ (sounding(), c.voices);
+        // The output is silent up to the first note's sample and sounds from it on.
+        const int firstNote = c.voices.empty() ? blockSize : blockSize - static_cast<int> (std::max_element (c.voices.begin(), c.voices.end(), [] (const Sounding& a, const Sounding& b) { return a.samples < b.samples; })->samples);
+        EXPECT_EQ (firstSoundingSample (output), firstNote);
     }
 }
 
@@ -177,98 +194,116 @@ TEST_F (CallbackFixture, KeyCountSaturatesAtSixtyFourAndCarriesAcrossBlocks)
     for (int i = 0; i < 65; ++i)
         ons.push_back (noteOn (1 + i % 16, 60, 100, i % blockSize));
     process (ons);
-    const auto noteOns = std::count_if (log.calls.begin(), log.calls.end(), [] (const juce::String& call) { return call.startsWith ("on "); });
-    EXPECT_EQ (noteOns, 1);
+    EXPECT_EQ (sounding(), std::vector<Sounding> ({ { 60, velocity100, 64, -1 } }));
     EXPECT_EQ (processor.engine.noteCounters[60], 64);
 
     std::vector<Event> offs;
     for (int i = 0; i < 63; ++i)
         offs.push_back (noteOff (1, 60, i));
-    log.calls.clear();
     process (offs);
-    EXPECT_EQ (log.calls.indexOf ("off 60"), -1);
+    EXPECT_EQ (sounding(), std::vector<Sounding> ({ { 60, velocity100, 128, -1 } }));
 
-    log.calls.clear();
-    process ({ noteOff (1, 60, 0) });
-    EXPECT_EQ (log.calls, juce::StringArray ({ "off 60", "render 0 64" }));
+    process ({ noteOff (1, 60, 10) });
+    EXPECT_EQ (sounding(), std::vector<Sounding> ({ { 60, velocity100, 192, 54 } }));
+    EXPECT_EQ (processor.engine.noteCounters[60], 0);
 }
 
 TEST_F (CallbackFixture, ABlockWithoutChannelsHandlesItsMidiButRendersNothing)
 {
     process ({ noteOn (1, 60, 100, 0), noteOff (1, 60, 10) }, 0);
-    EXPECT_EQ (log.calls, juce::StringArray ({ "on 60 0.787402", "off 60" }));
-    EXPECT_EQ (log.dryPeak, 0.0f);
+    EXPECT_EQ (sounding(), std::vector<Sounding> ({ { 60, velocity100, 0, 0 } }));
 }
 
-TEST_F (CallbackFixture, BlockIsRenderedInPlaceThenEffectsThenGain)
+// The voices render into the host's buffer in place of what it held, the effects run on their
+// sum, and the output gain comes last: each output sample is the unity-gain sample times the gain,
+// bit for bit, with the effects on.
+TEST (AudioCallback, BlockIsRenderedInPlaceThenEffectsThenGain)
 {
-    log.logFrame = true;
-    log.voiceLevel = 0.5f;
+    const auto render = [] (float outputLevel, bool effectsOn)
+    {
+        QuoraneHalmoAudioProcessor processor;
+        for (const char* id : { "chorus", "reverb", "sparkleGlowEnabled" })
+            processor.parameters.getParameter (id)->setValueNotifyingHost (effectsOn ? 1.0f : 0.0f);
+        processor.parameters.getParameter ("output")->setValueNotifyingHost (outputLevel);
+        processor.prepareToPlay (sampleRate, blockSize);
+        processor.engine.whiteNoiseState = Engine::whiteNoiseSeedConstant;
+        processor.engine.glintNoiseState = Engine::glintNoiseSeedConstant;
+        processor.engine.rndGeneratorStates = Engine::rndSeedConstants;
 
-    // With every stage off the chain leaves the block as the voices left it.
-    for (const char* id : { "chorus", "reverb", "sparkleGlowEnabled" })
-        processor.parameters.getParameter (id)->setValueNotifyingHost (0.0f);
+        juce::AudioBuffer<float> output (2, 8 * blockSize);
+        for (int start = 0; start < output.getNumSamples(); start += blockSize)
+        {
+            // Whatever the host leaves in the buffer is replaced.
+            juce::AudioBuffer<float> block (2, blockSize);
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (block.getWritePointer (ch), 0.9f, blockSize);
+            auto midi = start == 0 ? midiOf ({ noteOn (1, 60, 100, 10), noteOff (1, 60, 40) }) : juce::MidiBuffer();
+            processor.processBlock (block, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                output.copyFrom (ch, start, block, ch, 0, blockSize);
+        }
+        return output;
+    };
+
+    const auto dry = render (outputUnityLevel, false);
+    EXPECT_EQ (firstSoundingSample (dry), 10);
+
+    const auto unity = render (outputUnityLevel, true);
+    ASSERT_EQ (firstSoundingSample (unity), 10);
+    EXPECT_GT (unity.getMagnitude (0, unity.getNumSamples()), 0.0f);
+    bool effectsHeard = false;
+    for (int ch = 0; ch < 2; ++ch)
+        effectsHeard = effectsHeard || std::memcmp (unity.getReadPointer (ch), dry.getReadPointer (ch), sizeof (float) * (size_t) dry.getNumSamples()) != 0;
+    EXPECT_TRUE (effectsHeard);
 
     struct Case
     {
-        float outputNormalised;
+        float level;
         float gain;
     };
-
-    auto* output = processor.parameters.getParameter ("output");
-    const Case cases[] = { { output->getDefaultValue(), 1.0f }, { 0.0f, 0.0630957f }, { 1.0f, 2.8183829f } };
-
-    for (const auto& c : cases)
+    for (const auto& c : { Case { 0.0f, 0.0630957f }, Case { 1.0f, 2.8183829f } })
     {
-        SCOPED_TRACE (c.outputNormalised);
-        output->setValueNotifyingHost (c.outputNormalised);
-        log.calls.clear();
-        log.stretchStarts.clear();
-
-        // Whatever the host leaves in the buffer is replaced.
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        SCOPED_TRACE (c.level);
+        const float gain = outputLevelToGain (c.level);
+        EXPECT_NEAR (gain, c.gain, 1.0e-6f);
+        const auto scaled = render (c.level, true);
         for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.9f, blockSize);
-
-        auto midi = midiOf ({ noteOn (1, 60, 100, 10), noteOff (1, 60, 40) });
-        processor.processBlock (buffer, midi);
-
-        EXPECT_EQ (log.calls, juce::StringArray ({ "render 0 10", "on 60 0.787402", "render 10 30", "off 60", "render 40 24", "effects", "publish" }));
-        ASSERT_EQ (log.stretchStarts.size(), 3u);
-        EXPECT_EQ (log.stretchStarts[0], buffer.getReadPointer (0));
-        EXPECT_EQ (log.stretchStarts[1], buffer.getReadPointer (0) + 10);
-        EXPECT_EQ (log.stretchStarts[2], buffer.getReadPointer (0) + 40);
-        EXPECT_EQ (log.dryPeak, 0.5f);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                ASSERT_NEAR (buffer.getSample (ch, i), 0.5f * c.gain, 1.0e-6f) << ch << " " << i;
-
-        // Unity gain leaves the block exactly as the effects left it.
-        if (c.gain == 1.0f)
-            EXPECT_EQ (buffer.getSample (1, blockSize - 1), 0.5f);
+            for (int i = 0; i < scaled.getNumSamples(); ++i)
+                ASSERT_EQ (scaled.getSample (ch, i), unity.getSample (ch, i) * gain) << "channel " << ch << ", sample " << i;
     }
 }
 
+// The display the editor reads is published after the block's render.
+TEST_F (CallbackFixture, TheDisplayShowsTheVoicesAsTheBlockLeftThem)
+{
+    process ({ noteOn (1, 60, 100, 24) });
+    const auto display = processor.engine.copyVoiceDisplay();
+    const auto shown = std::count_if (display.begin(), display.end(), [] (const VoiceDisplayRecord& v) { return v.active; });
+    ASSERT_EQ (shown, 1);
+    const auto& voice = *std::find_if (display.begin(), display.end(), [] (const VoiceDisplayRecord& v) { return v.active; });
+    EXPECT_EQ (voice.note, 60);
+    EXPECT_EQ (std::lround (voice.age * sampleRate), 40);
+}
+
+// A reset takes effect at the start of the block after its request, before the block's MIDI: the
+// voices sounding until then stop, a note of that block sounds, and later blocks reset nothing.
 TEST_F (CallbackFixture, ResetRequestedWhileRunningIsTakenByTheNextBlockOnly)
 {
-    log.logFrame = true;
-    process ({});
-    EXPECT_EQ (log.calls, juce::StringArray ({ "render 0 64", "effects", "publish" }));
+    process ({ noteOn (1, 50, 100, 0) });
+    EXPECT_EQ (sounding(), std::vector<Sounding> ({ { 50, velocity100, 64, -1 } }));
 
     processor.requestEngineReset (-77);
     EXPECT_TRUE (processor.isEngineResetRequested());
     EXPECT_NE (processor.engine.settings.seed, -77);
 
-    log.calls.clear();
     process ({ noteOn (1, 60, 100, 0) });
-    EXPECT_EQ (log.calls, juce::StringArray ({ "reset", "settings", "on 60 0.787402", "render 0 64", "effects", "publish" }));
+    EXPECT_EQ (sounding(), std::vector<Sounding> ({ { 60, velocity100, 64, -1 } }));
     EXPECT_FALSE (processor.isEngineResetRequested());
     EXPECT_EQ (processor.engine.settings.seed, -77);
+    EXPECT_EQ (processor.engine.noteCounters[50], 0);
 
-    log.calls.clear();
     process ({});
-    EXPECT_EQ (log.calls.indexOf ("reset"), -1);
+    EXPECT_EQ (sounding(), std::vector<Sounding> ({ { 60, velocity100, 128, -1 } }));
 }
 
 TEST (AudioCallback, ResetRequestedBeforeActivationIsTakenByPrepare)
@@ -282,15 +317,16 @@ TEST (AudioCallback, ResetRequestedBeforeActivationIsTakenByPrepare)
     EXPECT_EQ (processor.engine.settings.seed, 1234);
     EXPECT_EQ (processor.engine.engineRandom.getSeed(), 1234);
 
-    CallLog log;
-    log.logFrame = true;
-    processor.engineCallObserver = &log;
+    // The first blocks reset nothing: the note of the first still sounds in the second.
     juce::AudioBuffer<float> buffer (2, 128);
-    juce::MidiBuffer midi;
+    auto midi = midiOf ({ noteOn (1, 60, 100, 0) });
     processor.processBlock (buffer, midi);
-    processor.engineCallObserver = nullptr;
-
-    EXPECT_EQ (log.calls.indexOf ("reset"), -1);
+    processor.processBlock (buffer, midi);
+    const auto& voices = processor.engine.voices;
+    ASSERT_EQ (std::count_if (voices.begin(), voices.end(), [] (const SynthVoice& v) { return v.active; }), 1);
+    const auto& voice = *std::find_if (voices.begin(), voices.end(), [] (const SynthVoice& v) { return v.active; });
+    EXPECT_EQ (voice.note, 60);
+    EXPECT_EQ (std::lround (voice.age * 44100.0), 256);
     EXPECT_EQ (processor.engine.settings.seed, 1234);
 }
 
