@@ -639,11 +639,12 @@ void HeldGeneratorLanes::beginCall (SynthVoice* const* voices, int count) noexce
             s.step[k][c] = 0.0;
             s.pairPhase[k][c] = none;
             s.pairStep[k][c] = none;
-            s.sine[k][c] = s.cosine[k][c] = s.stepSine[k][c] = s.stepCosine[k][c] = 0.0;
+            s.sine[k][c] = s.cosine[k][c] = s.stepSine[k][c] = s.stepCosine[k][c] = s.owedStep[k][c] = 0.0;
         }
         s.rotations[0][c] = s.rotations[1][c] = RotatingSinePair::rotationsBeforeReseed;
         steps[(size_t) c] = {};
     }
+    s.stepSinesOwed[0] = s.stepSinesOwed[1] = 0;
     pendingModal = pendingUtility = 0;
     open = true;
 }
@@ -712,6 +713,10 @@ void pairToLanes (const RotatingSinePair& p, GeneratorLaneState& s, int pair, in
         const bool sameStep = _mm_movemask_pd (_mm_cmpeq_pd (step, p.step)) == 3;
         const __m128d fresh = reseededSines (p, step, after, sameStep);
         pairToLanes (p, s, pair, c);
+        // A new step's sines are taken here (or, beyond the series' range, the pair cannot turn
+        // before it reseeds with a new step again): nothing is owed any more.
+        if (! sameStep)
+            s.stepSinesOwed[pair] &= ~(1u << c);
         sines[a] = low (fresh);
         sines[b] = high (fresh);
     }

@@ -29,6 +29,13 @@ struct GeneratorLaneState
     alignas (64) Column pairPhase[columns] {};  // RotatingSinePair::phase
     alignas (64) Column pairStep[columns] {};   // RotatingSinePair::step
     alignas (64) Column sine[columns] {}, cosine[columns] {}, stepSine[columns] {}, stepCosine[columns] {};
+    // The step sines are taken when a pair first rotates by a step, not when it reseeds with it:
+    // under moving modulation the steps change every sample and most never turn a pair. Bit l of
+    // stepSinesOwed[pair] set: the pair's stepSine and stepCosine in lane l are still to be taken
+    // from owedStep (the step the one-voice form took them from when it reseeded), before any
+    // rotation reads them. Every rotation reads the same values as the one-voice form's.
+    alignas (64) Column owedStep[columns] {};
+    std::uint32_t stepSinesOwed[2] {};
     alignas (64) double rotations[2][maxGeneratorLanes] {}; // per pair, as doubles: whole numbers 0..32
     alignas (64) float modal[maxGeneratorLanes] {}, utility[maxGeneratorLanes] {}; // the sample's outputs
 

@@ -183,6 +183,24 @@ HALMO_LANES_INLINE typename L::M rotatePair (GeneratorLaneState& s, int first, i
     const M sameStep = L::equal (stepA, pairStepA) && L::equal (stepB, pairStepB);
     const M samePhase = L::equal (beforeA, phaseA) && L::equal (beforeB, phaseB);
     const M turns = modal && sameStep && samePhase && rotations < L::splat ((double) RotatingSinePair::rotationsBeforeReseed);
+    const D zero = L::splat (0.0);
+
+    // Step sines owed since the pair last reseeded with a new step: taken now, from that step,
+    // in the lanes that turn. The other lanes read 0, so that no lane of the register leaves the range.
+    const M owedTurns = turns && L::mask (s.stepSinesOwed[pair] >> first);
+    if (any (owedTurns))
+    {
+        const auto takeOwed = [&s, first, owedTurns, zero] (int k) noexcept
+        {
+            D stepSine, stepCosine;
+            L::sinCos (select (owedTurns, L::load (s.owedStep[k] + first), zero), stepSine, stepCosine);
+            L::store (s.stepSine[k] + first, select (owedTurns, stepSine, L::load (s.stepSine[k] + first)));
+            L::store (s.stepCosine[k] + first, select (owedTurns, stepCosine, L::load (s.stepCosine[k] + first)));
+        };
+        takeOwed (a);
+        takeOwed (b);
+        s.stepSinesOwed[pair] &= ~((std::uint32_t) bits (owedTurns) << first);
+    }
 
     const auto turn = [&s, first, turns] (int k, D after, D pairPhase) noexcept
     {
@@ -208,20 +226,16 @@ HALMO_LANES_INLINE typename L::M rotatePair (GeneratorLaneState& s, int first, i
     }
 
     // The series on the lanes that reseed inside its range; every other lane reads 0, so that
-    // no lane of the register leaves the range.
-    const D zero = L::splat (0.0), limit = L::splat (1.0e5), negativeLimit = L::splat (-1.0e5);
+    // no lane of the register leaves the range. A new step's sines are owed until a rotation.
+    const D limit = L::splat (1.0e5), negativeLimit = L::splat (-1.0e5);
     const auto inside = [&] (D x) { return x < limit && negativeLimit < x; };
     const M seeds = reseeds && inside (afterA) && inside (afterB) && inside (stepA) && inside (stepB);
     const M newSteps = seeds && ! sameStep;
+    s.stepSinesOwed[pair] |= (std::uint32_t) bits (newSteps) << first;
     const auto seed = [&s, first, seeds, newSteps, zero] (int k, D after, D step, D& sines) noexcept
     {
         if (any (newSteps))
-        {
-            D stepSine, stepCosine;
-            L::sinCos (select (newSteps, step, zero), stepSine, stepCosine);
-            L::store (s.stepSine[k] + first, select (newSteps, stepSine, L::load (s.stepSine[k] + first)));
-            L::store (s.stepCosine[k] + first, select (newSteps, stepCosine, L::load (s.stepCosine[k] + first)));
-        }
+            L::store (s.owedStep[k] + first, select (newSteps, step, L::load (s.owedStep[k] + first)));
         D sine, cosine;
         L::sinCos (select (seeds, after, zero), sine, cosine);
         sines = select (seeds, sine, sines);
