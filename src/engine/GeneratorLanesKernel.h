@@ -35,6 +35,7 @@ struct FourLanes
 
     HALMO_LANES_INLINE static D splat (double x) noexcept { return lanes::splat (x); }
     HALMO_LANES_INLINE static D load (const double* x) noexcept { return { _mm_load_pd (x), _mm_load_pd (x + 2) }; }
+    HALMO_LANES_INLINE static F load (const float* x) noexcept { return lanes::load (x); }
     HALMO_LANES_INLINE static void store (double* x, D a) noexcept
     {
         _mm_store_pd (x, a.lo);
@@ -68,6 +69,7 @@ struct EightLanes
 
     HALMO_LANES_INLINE static D splat (double x) noexcept { return HALMO_WIDE_LANES_NAMESPACE::splat (x); }
     HALMO_LANES_INLINE static D load (const double* x) noexcept { return { _mm256_load_pd (x), _mm256_load_pd (x + 4) }; }
+    HALMO_LANES_INLINE static F load (const float* x) noexcept { return HALMO_WIDE_LANES_NAMESPACE::load (x); }
     HALMO_LANES_INLINE static void store (double* x, D a) noexcept
     {
         _mm256_store_pd (x, a.lo);
@@ -102,6 +104,7 @@ struct SixteenLanes
 
     HALMO_LANES_INLINE static D splat (double x) noexcept { return wide16::splat (x); }
     HALMO_LANES_INLINE static D load (const double* x) noexcept { return { _mm512_load_pd (x), _mm512_load_pd (x + 8) }; }
+    HALMO_LANES_INLINE static F load (const float* x) noexcept { return wide16::load (x); }
     HALMO_LANES_INLINE static void store (double* x, D a) noexcept
     {
         _mm512_store_pd (x, a.lo);
@@ -141,6 +144,25 @@ template <typename L>
         if (value >= twoPi)
             value = std::fmod (value, twoPi);
     return L::load (lane);
+}
+
+// The steps of the lanes in `fresh` formed from their inputs as fillGeneratorSteps forms them
+// (modalSteps and utilityStep in EngineLayers.cpp): modal 1, modal 2, modal 3 (0 in the reduced
+// tier) and the utility sine; the other lanes keep theirs.
+template <typename L>
+HALMO_LANES_INLINE void formFreshSteps (GeneratorLaneState& s, int first, typename L::M fresh) noexcept
+{
+    using D = typename L::D;
+    const D pitch = L::load (s.stepPitch + first);
+    const D frequency = toDouble (L::load (s.modalFactor + first)) * pitch;
+    const D formed[GeneratorLaneState::columns] = {
+        frequency * twoPi * s.timeStep,
+        toDouble (0.022f * L::load (s.walk1 + first) + 1.507f) * frequency * twoPi * s.timeStep,
+        s.reducedModal ? L::splat (0.0) : toDouble (0.028f * L::load (s.walk2 + first) + 2.273f) * frequency * twoPi * s.timeStep,
+        toDouble (L::load (s.utilityFactor + first)) * pitch * twoPi * s.timeStep,
+    };
+    for (int k = 0; k < GeneratorLaneState::columns; ++k)
+        L::store (s.step[k] + first, select (fresh, formed[k], L::load (s.step[k] + first)));
 }
 
 // One column's phases moved by their steps (the cache's where `stepping`, else 0) with wrapStep's
@@ -262,6 +284,8 @@ HALMO_LANES_INLINE void advanceGroup (GeneratorLaneState& s, int first) noexcept
     const M modal = L::mask (modalBits), utility = L::mask (utilityBits), none = L::mask (0);
     const bool reduced = s.reducedModal;
     const F zero32 = toFloat (L::splat (0.0));
+    if (const std::uint32_t freshBits = (s.freshSteps >> first) & all; freshBits != 0)
+        formFreshSteps<L> (s, first, L::mask (freshBits));
 
     // Pair 0: the first two modal partials.
     D before0, before1, step0, step1;

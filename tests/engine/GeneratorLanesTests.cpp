@@ -92,6 +92,15 @@ const Case cases[] {
           const double pitches[] { 61000.0, 1.0e9, i >= 50 && i < 53 ? std::numeric_limits<double>::quiet_NaN() : 330.0, steadyPitch (k) };
           return VoiceSample { pitches[k % 4] };
       } },
+    // Pitches of 0 of either sign and below 0, walks of -0 and LFO 3 at -0 now and then: the steps
+    // taken afresh in the lanes keep every sign the one-voice products give.
+    { "zero and negative pitches", { 4, 2, 3 }, false, [] (int i) { return i % 9 < 3 ? -0.0f : 0.5f * std::sin (0.04f * static_cast<float> (i)); },
+      [] (int k, int i)
+      {
+          const double pitches[] { 0.0, -0.0, -220.0, steadyPitch (k) };
+          const float walk = i % 4 == 0 ? -0.0f : 0.05f * static_cast<float> (k % 3) - 0.04f;
+          return VoiceSample { pitches[(k + i / 17) % 4], walk, -walk };
+      } },
     // Generators turning on and off with the weights: modal and utility, the utility alone, neither.
     { "generators come and go", { 2, 1, 0 }, false, still,
       [] (int k, int i)
