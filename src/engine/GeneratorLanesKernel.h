@@ -150,7 +150,7 @@ template <typename L>
 // (modalSteps and utilityStep in EngineLayers.cpp): modal 1, modal 2, modal 3 (0 in the reduced
 // tier) and the utility sine; the other lanes keep theirs.
 template <typename L>
-HALMO_LANES_INLINE void formFreshSteps (GeneratorLaneState& s, int first, typename L::M fresh) noexcept
+[[gnu::noinline]] void formFreshSteps (GeneratorLaneState& s, int first, typename L::M fresh) noexcept
 {
     using D = typename L::D;
     const D pitch = L::load (s.stepPitch + first);
@@ -163,6 +163,24 @@ HALMO_LANES_INLINE void formFreshSteps (GeneratorLaneState& s, int first, typena
     };
     for (int k = 0; k < GeneratorLaneState::columns; ++k)
         L::store (s.step[k] + first, select (fresh, formed[k], L::load (s.step[k] + first)));
+}
+
+// The step sines owed in the lanes of pair `pair` that turn (`owedTurns`), taken from the owed
+// steps; the other lanes read 0, so that no lane of the register leaves the range. Out of line:
+// only the first rotation after a reseed with a new step comes here.
+template <typename L>
+[[gnu::noinline]] void takeOwedStepSines (GeneratorLaneState& s, int first, int pair, typename L::M owedTurns) noexcept
+{
+    using D = typename L::D;
+    const D zero = L::splat (0.0);
+    for (const int k : { 2 * pair, 2 * pair + 1 })
+    {
+        D stepSine, stepCosine;
+        L::sinCos (select (owedTurns, L::load (s.owedStep[k] + first), zero), stepSine, stepCosine);
+        L::store (s.stepSine[k] + first, select (owedTurns, stepSine, L::load (s.stepSine[k] + first)));
+        L::store (s.stepCosine[k] + first, select (owedTurns, stepCosine, L::load (s.stepCosine[k] + first)));
+    }
+    s.stepSinesOwed[pair] &= ~((std::uint32_t) bits (owedTurns) << first);
 }
 
 // One column's phases moved by their steps (the cache's where `stepping`, else 0) with wrapStep's
@@ -205,24 +223,12 @@ HALMO_LANES_INLINE typename L::M rotatePair (GeneratorLaneState& s, int first, i
     const M sameStep = L::equal (stepA, pairStepA) && L::equal (stepB, pairStepB);
     const M samePhase = L::equal (beforeA, phaseA) && L::equal (beforeB, phaseB);
     const M turns = modal && sameStep && samePhase && rotations < L::splat ((double) RotatingSinePair::rotationsBeforeReseed);
-    const D zero = L::splat (0.0);
 
-    // Step sines owed since the pair last reseeded with a new step: taken now, from that step,
-    // in the lanes that turn. The other lanes read 0, so that no lane of the register leaves the range.
-    const M owedTurns = turns && L::mask (s.stepSinesOwed[pair] >> first);
-    if (any (owedTurns))
-    {
-        const auto takeOwed = [&s, first, owedTurns, zero] (int k) noexcept
-        {
-            D stepSine, stepCosine;
-            L::sinCos (select (owedTurns, L::load (s.owedStep[k] + first), zero), stepSine, stepCosine);
-            L::store (s.stepSine[k] + first, select (owedTurns, stepSine, L::load (s.stepSine[k] + first)));
-            L::store (s.stepCosine[k] + first, select (owedTurns, stepCosine, L::load (s.stepCosine[k] + first)));
-        };
-        takeOwed (a);
-        takeOwed (b);
-        s.stepSinesOwed[pair] &= ~((std::uint32_t) bits (owedTurns) << first);
-    }
+    // Step sines owed since the pair last reseeded with a new step are taken before it turns by it.
+    constexpr std::uint32_t all = (1u << L::width) - 1u;
+    if (const std::uint32_t owed = (s.stepSinesOwed[pair] >> first) & all; owed != 0)
+        if (const M owedTurns = turns && L::mask (owed); any (owedTurns))
+            takeOwedStepSines<L> (s, first, pair, owedTurns);
 
     const auto turn = [&s, first, turns] (int k, D after, D pairPhase) noexcept
     {
@@ -249,7 +255,7 @@ HALMO_LANES_INLINE typename L::M rotatePair (GeneratorLaneState& s, int first, i
 
     // The series on the lanes that reseed inside its range; every other lane reads 0, so that
     // no lane of the register leaves the range. A new step's sines are owed until a rotation.
-    const D limit = L::splat (1.0e5), negativeLimit = L::splat (-1.0e5);
+    const D zero = L::splat (0.0), limit = L::splat (1.0e5), negativeLimit = L::splat (-1.0e5);
     const auto inside = [&] (D x) { return x < limit && negativeLimit < x; };
     const M seeds = reseeds && inside (afterA) && inside (afterB) && inside (stepA) && inside (stepB);
     const M newSteps = seeds && ! sameStep;
