@@ -169,16 +169,21 @@ void HeldVoiceRoutes::evaluate (std::uint32_t sounding, const VoiceRouteRows& ro
         for (int f = 0; f < fields; ++f)
             _mm_store_ps (valueLanes[maxRoutes + f], values[f].v);
 
-        // Held in locals: the rooms' stores could otherwise alias the list and its length.
+        // Each write to the group's four rooms at once; a lane that does not sound writes to the
+        // spare room instead, so its own room is left as it was. The rooms are distinct records,
+        // so the order of the stores changes no value. Held in locals: the rooms' stores could
+        // otherwise alias the list and its length.
+        char* rooms[4];
+        for (int l = 0; l < 4; ++l)
+            rooms[l] = reinterpret_cast<char*> (((group >> l) & 1u) != 0 ? scratch[(size_t) (j + l)] : &spareRoom);
         const RoomWrite* const roomWrites = writes.data();
         const int roomWriteCount = writeCount;
-        for (std::uint32_t m = group; m != 0; m &= m - 1)
+        for (int w = 0; w < roomWriteCount; ++w)
         {
-            const int l = __builtin_ctz (m);
-            char* const room = reinterpret_cast<char*> (scratch[(size_t) (j + l)]);
-            const float* const laneValues = &valueLanes[0][l];
-            for (int w = 0; w < roomWriteCount; ++w)
-                std::memcpy (room + roomWrites[w].offset, laneValues + roomWrites[w].value, sizeof (float));
+            const float* const laneValues = &valueLanes[0][0] + roomWrites[w].value;
+            const std::ptrdiff_t offset = roomWrites[w].offset;
+            for (int l = 0; l < 4; ++l)
+                std::memcpy (rooms[l] + offset, laneValues + l, sizeof (float));
         }
     }
 }

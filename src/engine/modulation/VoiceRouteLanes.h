@@ -68,6 +68,7 @@ private:
     std::array<RoomWrite, 2 * maxRoutes + 12> writes {};
     int writeCount = 0;
     std::array<VoiceRoutingScratch*, maxLanes> scratch {};
+    VoiceRoutingScratch spareRoom {}; // takes a group's writes for its lanes that do not sound; never read
     // The own sources fixed for the call: velocity, key track, note number and the voice seed.
     alignas (16) Row velocity {}, keyTrack {}, noteNumber {}, seed {};
 };

@@ -90,12 +90,24 @@ struct ModalSteps
     double first = 0.0, second = 0.0, third = 0.0;
 };
 
+// The modal and utility generators' pitch factors of one sample: powers of two in float.
+float modalFactor (const SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
+{
+    return mod.lfo3 == 0.0f && voice.walk1 == 0.0f ? call.modalRestFactor
+                                                   : std::pow (2.0f, (mod.lfo3 * call.modalLfo + 2.4f * voice.walk1 + call.modalToneShift) / 12.0f);
+}
+
+float utilityFactor (const SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
+{
+    float factor = call.utilityRestFactor;
+    if (mod.lfo3 != 0.0f || voice.walk2 != 0.0f)
+        factor = std::pow (2.0f, (mod.lfo3 * call.utilityLfo + call.utilityToneCents + 18.0f * voice.walk2) / 1200.0f);
+    return factor;
+}
+
 ModalSteps modalSteps (const SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
 {
-    const float factor = mod.lfo3 == 0.0f && voice.walk1 == 0.0f
-                             ? call.modalRestFactor
-                             : std::pow (2.0f, (mod.lfo3 * call.modalLfo + 2.4f * voice.walk1 + call.modalToneShift) / 12.0f);
-    const double frequency = factor * voice.currentPitch;
+    const double frequency = modalFactor (voice, call, mod) * voice.currentPitch;
     ModalSteps steps;
     steps.first = frequency * twoPi * call.timeStep;
     steps.second = (0.022f * voice.walk1 + 1.507f) * frequency * twoPi * call.timeStep;
@@ -106,10 +118,7 @@ ModalSteps modalSteps (const SynthVoice& voice, const EngineLayerCallValues& cal
 
 double utilityStep (const SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
 {
-    float factor = call.utilityRestFactor;
-    if (mod.lfo3 != 0.0f || voice.walk2 != 0.0f)
-        factor = std::pow (2.0f, (mod.lfo3 * call.utilityLfo + call.utilityToneCents + 18.0f * voice.walk2) / 1200.0f);
-    return factor * voice.currentPitch * twoPi * call.timeStep;
+    return utilityFactor (voice, call, mod) * voice.currentPitch * twoPi * call.timeStep;
 }
 
 // Both pairs' steps as modalSteps and utilityStep give them for a voice whose generators all run:
@@ -639,12 +648,14 @@ void HeldGeneratorLanes::beginCall (SynthVoice* const* voices, int count) noexce
             s.step[k][c] = 0.0;
             s.pairPhase[k][c] = none;
             s.pairStep[k][c] = none;
-            s.sine[k][c] = s.cosine[k][c] = s.stepSine[k][c] = s.stepCosine[k][c] = 0.0;
+            s.sine[k][c] = s.cosine[k][c] = s.stepSine[k][c] = s.stepCosine[k][c] = s.owedStep[k][c] = 0.0;
         }
         s.rotations[0][c] = s.rotations[1][c] = RotatingSinePair::rotationsBeforeReseed;
         steps[(size_t) c] = {};
     }
-    pendingModal = pendingUtility = 0;
+    s.stepSinesOwed[0] = s.stepSinesOwed[1] = 0;
+    s.freshSteps = 0;
+    pendingModal = pendingUtility = pendingSteps = 0;
     open = true;
 }
 
@@ -712,6 +723,10 @@ void pairToLanes (const RotatingSinePair& p, GeneratorLaneState& s, int pair, in
         const bool sameStep = _mm_movemask_pd (_mm_cmpeq_pd (step, p.step)) == 3;
         const __m128d fresh = reseededSines (p, step, after, sameStep);
         pairToLanes (p, s, pair, c);
+        // A new step's sines are taken here (or, beyond the series' range, the pair cannot turn
+        // before it reseeds with a new step again): nothing is owed any more.
+        if (! sameStep)
+            s.stepSinesOwed[pair] &= ~(1u << c);
         sines[a] = low (fresh);
         sines[b] = high (fresh);
     }
@@ -741,33 +756,42 @@ EngineLayerParts HeldGeneratorLanes::voiceParts (int lane, const SynthVoice& voi
 
     pendingModal |= (needs.modal ? 1u : 0u) << lane;
     pendingUtility |= (needs.utility ? 1u : 0u) << lane;
-    // The step cache of the one-voice form, its steps copied into the lanes when taken afresh.
-    auto& cache = steps[(size_t) lane];
+    // The step cache's key of the one-voice form: where it differs, the lane's steps are formed
+    // afresh in the kernel from the inputs takeStepInputs leaves.
+    const auto& cache = steps[(size_t) lane];
     const auto pitch = bitsOf<std::uint64_t> (voice.currentPitch);
     const auto lfo3AndWalk1 = std::uint64_t { bitsOf<std::uint32_t> (mod.lfo3) } | std::uint64_t { bitsOf<std::uint32_t> (voice.walk1) } << 32;
     const auto walk2 = bitsOf<std::uint32_t> (voice.walk2);
     if (! cache.valid || ((pitch ^ cache.pitch) | (lfo3AndWalk1 ^ cache.lfo3AndWalk1) | std::uint64_t { walk2 ^ cache.walk2 }) != 0)
-        takeSteps (lane, voice, call, mod);
+        takeStepInputs (lane, voice, call, mod);
     return parts;
 }
 
-void HeldGeneratorLanes::takeSteps (int lane, const SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
+void HeldGeneratorLanes::takeStepInputs (int lane, const SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept
 {
     auto& cache = steps[(size_t) lane];
-    cachedGeneratorSteps (voice, call, mod, cache);
-    state.step[0][lane] = low (cache.modal);
-    state.step[1][lane] = high (cache.modal);
-    state.step[2][lane] = low (cache.thirdAndUtility);
-    state.step[3][lane] = high (cache.thirdAndUtility);
+    cache.pitch = bitsOf<std::uint64_t> (voice.currentPitch);
+    cache.lfo3AndWalk1 = std::uint64_t { bitsOf<std::uint32_t> (mod.lfo3) } | std::uint64_t { bitsOf<std::uint32_t> (voice.walk1) } << 32;
+    cache.walk2 = bitsOf<std::uint32_t> (voice.walk2);
+    cache.valid = true;
+    const auto l = (size_t) lane;
+    state.stepPitch[l] = voice.currentPitch;
+    state.modalFactor[l] = modalFactor (voice, call, mod);
+    state.utilityFactor[l] = utilityFactor (voice, call, mod);
+    state.walk1[l] = voice.walk1;
+    state.walk2[l] = voice.walk2;
+    pendingSteps |= 1u << lane;
 }
 
 void HeldGeneratorLanes::render (const int* callLanes, EngineLayerParts* const* parts, int count, const EngineLayerCallValues& call) noexcept
 {
     auto& s = state;
     const std::uint32_t modalRuns = pendingModal, utilityRuns = pendingUtility;
-    pendingModal = pendingUtility = 0;
+    s.freshSteps = pendingSteps;
+    pendingModal = pendingUtility = pendingSteps = 0;
     s.modalRuns = modalRuns;
     s.utilityRuns = utilityRuns;
+    s.timeStep = call.timeStep;
     s.reducedModal = call.reducedModal;
     s.modalLevel = call.modalLevel;
     s.utilityLevel = call.utilityLevel;

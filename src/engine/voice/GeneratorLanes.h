@@ -29,8 +29,25 @@ struct GeneratorLaneState
     alignas (64) Column pairPhase[columns] {};  // RotatingSinePair::phase
     alignas (64) Column pairStep[columns] {};   // RotatingSinePair::step
     alignas (64) Column sine[columns] {}, cosine[columns] {}, stepSine[columns] {}, stepCosine[columns] {};
+    // The step sines are taken when a pair first rotates by a step, not when it reseeds with it:
+    // under moving modulation the steps change every sample and most never turn a pair. Bit l of
+    // stepSinesOwed[pair] set: the pair's stepSine and stepCosine in lane l are still to be taken
+    // from owedStep (the step the one-voice form took them from when it reseeded), before any
+    // rotation reads them. Every rotation reads the same values as the one-voice form's.
+    alignas (64) Column owedStep[columns] {};
+    std::uint32_t stepSinesOwed[2] {};
     alignas (64) double rotations[2][maxGeneratorLanes] {}; // per pair, as doubles: whole numbers 0..32
     alignas (64) float modal[maxGeneratorLanes] {}, utility[maxGeneratorLanes] {}; // the sample's outputs
+
+    // The lanes whose steps the kernel forms afresh before it moves the phases (bit l of
+    // freshSteps), from the inputs of fillGeneratorSteps in the one-voice form: the voice's pitch,
+    // the pitch factors of the modal and utility generators, the voice's two walks, and the call's
+    // time step. Under moving modulation every voice's steps change every sample.
+    alignas (64) double stepPitch[maxGeneratorLanes] {};
+    alignas (64) float modalFactor[maxGeneratorLanes] {}, utilityFactor[maxGeneratorLanes] {};
+    alignas (64) float walk1[maxGeneratorLanes] {}, walk2[maxGeneratorLanes] {};
+    std::uint32_t freshSteps = 0;
+    double timeStep = 0.0;
 
     // The sample's inputs: bit l set where lane l's modal (utility) generator runs.
     std::uint32_t modalRuns = 0, utilityRuns = 0;
@@ -73,13 +90,17 @@ public:
 private:
     GeneratorLaneKernel kernel;
     GeneratorLaneState state;
+    // Each lane's step key (the one-voice form's cache; its steps are formed in the lanes instead).
     std::array<GeneratorStepCache, maxGeneratorLanes> steps {};
     std::array<SynthVoice*, maxGeneratorLanes> laneVoices {};
     int voiceCount = 0;
     std::uint32_t pendingModal = 0, pendingUtility = 0; // the sample's runs so far, bit l for lane l
+    std::uint32_t pendingSteps = 0;                     // the sample's lanes with fresh steps so far
     bool open = false;
 
-    [[gnu::noinline]] void takeSteps (int lane, const SynthVoice& voice, const EngineLayerCallValues& call, const EngineLayerModulation& mod) noexcept;
+    // Out of line: only a voice whose pitch or modulation moved since its last sample comes here.
+    [[gnu::noinline]] void takeStepInputs (int lane, const SynthVoice& voice, const EngineLayerCallValues& call,
+                                           const EngineLayerModulation& mod) noexcept;
 };
 
 } // namespace engine

@@ -35,6 +35,7 @@ struct FourLanes
 
     HALMO_LANES_INLINE static D splat (double x) noexcept { return lanes::splat (x); }
     HALMO_LANES_INLINE static D load (const double* x) noexcept { return { _mm_load_pd (x), _mm_load_pd (x + 2) }; }
+    HALMO_LANES_INLINE static F load (const float* x) noexcept { return lanes::load (x); }
     HALMO_LANES_INLINE static void store (double* x, D a) noexcept
     {
         _mm_store_pd (x, a.lo);
@@ -68,6 +69,7 @@ struct EightLanes
 
     HALMO_LANES_INLINE static D splat (double x) noexcept { return HALMO_WIDE_LANES_NAMESPACE::splat (x); }
     HALMO_LANES_INLINE static D load (const double* x) noexcept { return { _mm256_load_pd (x), _mm256_load_pd (x + 4) }; }
+    HALMO_LANES_INLINE static F load (const float* x) noexcept { return HALMO_WIDE_LANES_NAMESPACE::load (x); }
     HALMO_LANES_INLINE static void store (double* x, D a) noexcept
     {
         _mm256_store_pd (x, a.lo);
@@ -102,6 +104,7 @@ struct SixteenLanes
 
     HALMO_LANES_INLINE static D splat (double x) noexcept { return wide16::splat (x); }
     HALMO_LANES_INLINE static D load (const double* x) noexcept { return { _mm512_load_pd (x), _mm512_load_pd (x + 8) }; }
+    HALMO_LANES_INLINE static F load (const float* x) noexcept { return wide16::load (x); }
     HALMO_LANES_INLINE static void store (double* x, D a) noexcept
     {
         _mm512_store_pd (x, a.lo);
@@ -141,6 +144,43 @@ template <typename L>
         if (value >= twoPi)
             value = std::fmod (value, twoPi);
     return L::load (lane);
+}
+
+// The steps of the lanes in `fresh` formed from their inputs as fillGeneratorSteps forms them
+// (modalSteps and utilityStep in EngineLayers.cpp): modal 1, modal 2, modal 3 (0 in the reduced
+// tier) and the utility sine; the other lanes keep theirs.
+template <typename L>
+[[gnu::noinline]] void formFreshSteps (GeneratorLaneState& s, int first, typename L::M fresh) noexcept
+{
+    using D = typename L::D;
+    const D pitch = L::load (s.stepPitch + first);
+    const D frequency = toDouble (L::load (s.modalFactor + first)) * pitch;
+    const D formed[GeneratorLaneState::columns] = {
+        frequency * twoPi * s.timeStep,
+        toDouble (0.022f * L::load (s.walk1 + first) + 1.507f) * frequency * twoPi * s.timeStep,
+        s.reducedModal ? L::splat (0.0) : toDouble (0.028f * L::load (s.walk2 + first) + 2.273f) * frequency * twoPi * s.timeStep,
+        toDouble (L::load (s.utilityFactor + first)) * pitch * twoPi * s.timeStep,
+    };
+    for (int k = 0; k < GeneratorLaneState::columns; ++k)
+        L::store (s.step[k] + first, select (fresh, formed[k], L::load (s.step[k] + first)));
+}
+
+// The step sines owed in the lanes of pair `pair` that turn (`owedTurns`), taken from the owed
+// steps; the other lanes read 0, so that no lane of the register leaves the range. Out of line:
+// only the first rotation after a reseed with a new step comes here.
+template <typename L>
+[[gnu::noinline]] void takeOwedStepSines (GeneratorLaneState& s, int first, int pair, typename L::M owedTurns) noexcept
+{
+    using D = typename L::D;
+    const D zero = L::splat (0.0);
+    for (const int k : { 2 * pair, 2 * pair + 1 })
+    {
+        D stepSine, stepCosine;
+        L::sinCos (select (owedTurns, L::load (s.owedStep[k] + first), zero), stepSine, stepCosine);
+        L::store (s.stepSine[k] + first, select (owedTurns, stepSine, L::load (s.stepSine[k] + first)));
+        L::store (s.stepCosine[k] + first, select (owedTurns, stepCosine, L::load (s.stepCosine[k] + first)));
+    }
+    s.stepSinesOwed[pair] &= ~((std::uint32_t) bits (owedTurns) << first);
 }
 
 // One column's phases moved by their steps (the cache's where `stepping`, else 0) with wrapStep's
@@ -184,6 +224,12 @@ HALMO_LANES_INLINE typename L::M rotatePair (GeneratorLaneState& s, int first, i
     const M samePhase = L::equal (beforeA, phaseA) && L::equal (beforeB, phaseB);
     const M turns = modal && sameStep && samePhase && rotations < L::splat ((double) RotatingSinePair::rotationsBeforeReseed);
 
+    // Step sines owed since the pair last reseeded with a new step are taken before it turns by it.
+    constexpr std::uint32_t all = (1u << L::width) - 1u;
+    if (const std::uint32_t owed = (s.stepSinesOwed[pair] >> first) & all; owed != 0)
+        if (const M owedTurns = turns && L::mask (owed); any (owedTurns))
+            takeOwedStepSines<L> (s, first, pair, owedTurns);
+
     const auto turn = [&s, first, turns] (int k, D after, D pairPhase) noexcept
     {
         const D sine = L::load (s.sine[k] + first), cosine = L::load (s.cosine[k] + first);
@@ -208,20 +254,16 @@ HALMO_LANES_INLINE typename L::M rotatePair (GeneratorLaneState& s, int first, i
     }
 
     // The series on the lanes that reseed inside its range; every other lane reads 0, so that
-    // no lane of the register leaves the range.
+    // no lane of the register leaves the range. A new step's sines are owed until a rotation.
     const D zero = L::splat (0.0), limit = L::splat (1.0e5), negativeLimit = L::splat (-1.0e5);
     const auto inside = [&] (D x) { return x < limit && negativeLimit < x; };
     const M seeds = reseeds && inside (afterA) && inside (afterB) && inside (stepA) && inside (stepB);
     const M newSteps = seeds && ! sameStep;
+    s.stepSinesOwed[pair] |= (std::uint32_t) bits (newSteps) << first;
     const auto seed = [&s, first, seeds, newSteps, zero] (int k, D after, D step, D& sines) noexcept
     {
         if (any (newSteps))
-        {
-            D stepSine, stepCosine;
-            L::sinCos (select (newSteps, step, zero), stepSine, stepCosine);
-            L::store (s.stepSine[k] + first, select (newSteps, stepSine, L::load (s.stepSine[k] + first)));
-            L::store (s.stepCosine[k] + first, select (newSteps, stepCosine, L::load (s.stepCosine[k] + first)));
-        }
+            L::store (s.owedStep[k] + first, select (newSteps, step, L::load (s.owedStep[k] + first)));
         D sine, cosine;
         L::sinCos (select (seeds, after, zero), sine, cosine);
         sines = select (seeds, sine, sines);
@@ -248,6 +290,8 @@ HALMO_LANES_INLINE void advanceGroup (GeneratorLaneState& s, int first) noexcept
     const M modal = L::mask (modalBits), utility = L::mask (utilityBits), none = L::mask (0);
     const bool reduced = s.reducedModal;
     const F zero32 = toFloat (L::splat (0.0));
+    if (const std::uint32_t freshBits = (s.freshSteps >> first) & all; freshBits != 0)
+        formFreshSteps<L> (s, first, L::mask (freshBits));
 
     // Pair 0: the first two modal partials.
     D before0, before1, step0, step1;

@@ -69,12 +69,37 @@ const Case cases[] {
     // A moving LFO 3 and walks: fresh steps every sample for every voice.
     { "moving modulation", { 4, 1, 3 }, false, [] (int i) { return 0.8f * std::sin (0.05f * static_cast<float> (i)); },
       [] (int k, int i) { return VoiceSample { steadyPitch (k), 0.1f * std::sin (0.07f * static_cast<float> (i + k)), -0.2f, {}, true }; } },
+    // Modulation that moves for a few samples, then rests: the pairs reseed with new steps every
+    // sample, then rotate by the last of them, whose step sines were not yet taken; generators
+    // come and go and voices skip samples meanwhile, and some steps lie beyond the series' range.
+    { "modulation in bursts", { 2, 1, 3 }, false,
+      [] (int i) { return (i / 7) % 2 == 0 ? 0.8f * std::sin (0.05f * static_cast<float> (i)) : 0.3f; },
+      [] (int k, int i)
+      {
+          const engine::EngineLayerWeights patterns[] { { 0.3f, 0.4f, 0.3f }, { 0.0f, 0.0f, 1.0f }, { 1.0f, 0.0f, 0.0f } };
+          const bool moving = (i / 7) % 2 == 0;
+          const float walk = moving ? 0.1f * std::sin (0.07f * static_cast<float> (i + k)) : -0.05f;
+          return VoiceSample { k % 5 == 4 ? 1.0e9 : steadyPitch (k), walk, moving ? -walk : 0.2f, patterns[(k + i / 13) % 3],
+                               (i + k) % 11 != 0 };
+      } },
+    { "modulation in bursts, reduced tier", { 2, 2, 3 }, true,
+      [] (int i) { return (i / 5) % 2 == 0 ? 0.6f * std::sin (0.09f * static_cast<float> (i)) : -0.4f; },
+      [] (int k, int i) { return VoiceSample { steadyPitch (k), (i / 5) % 2 == 0 ? 0.01f * static_cast<float> (i % 5 + k) : 0.0f, 0.1f }; } },
     // Steps of a whole turn or more, beyond the series' range, and a pitch that is not a number.
     { "far steps", { 2, 2, 3 }, false, still,
       [] (int k, int i)
       {
           const double pitches[] { 61000.0, 1.0e9, i >= 50 && i < 53 ? std::numeric_limits<double>::quiet_NaN() : 330.0, steadyPitch (k) };
           return VoiceSample { pitches[k % 4] };
+      } },
+    // Pitches of 0 of either sign and below 0, walks of -0 and LFO 3 at -0 now and then: the steps
+    // taken afresh in the lanes keep every sign the one-voice products give.
+    { "zero and negative pitches", { 4, 2, 3 }, false, [] (int i) { return i % 9 < 3 ? -0.0f : 0.5f * std::sin (0.04f * static_cast<float> (i)); },
+      [] (int k, int i)
+      {
+          const double pitches[] { 0.0, -0.0, -220.0, steadyPitch (k) };
+          const float walk = i % 4 == 0 ? -0.0f : 0.05f * static_cast<float> (k % 3) - 0.04f;
+          return VoiceSample { pitches[(k + i / 17) % 4], walk, -walk };
       } },
     // Generators turning on and off with the weights: modal and utility, the utility alone, neither.
     { "generators come and go", { 2, 1, 0 }, false, still,
@@ -243,6 +268,7 @@ TEST (GeneratorLanes, KernelKeepsThePairsOfTheOneVoiceForm)
                         s.stepCosine[col][k] = lane (p.stepCosine, half);
                     }
                     s.rotations[pair][k] = p.rotations;
+                    s.stepSinesOwed[pair] &= ~(1u << k); // the one-voice pair took its step sines
                 }
             };
             for (int k = 0; k < count; ++k)
@@ -300,13 +326,19 @@ TEST (GeneratorLanes, KernelKeepsThePairsOfTheOneVoiceForm)
                             continue;
                         const auto& p = *pairs[(size_t) pair];
                         ASSERT_EQ (s.rotations[pair][k], p.rotations) << at << ", pair " << pair;
+                        // Step sines still owed are the series' of the owed step, as the one-voice pair took them.
+                        const bool owed = ((s.stepSinesOwed[pair] >> k) & 1) != 0;
+                        __m128d owedSine, owedCosine;
+                        engine::quickSinCosInRange (_mm_set_pd (s.owedStep[2 * pair + 1][k], s.owedStep[2 * pair][k]), owedSine, owedCosine);
                         for (int half = 0; half < 2; ++half)
                         {
                             const int col = 2 * pair + half;
+                            const double stepSine = owed ? lane (owedSine, half) : s.stepSine[col][k];
+                            const double stepCosine = owed ? lane (owedCosine, half) : s.stepCosine[col][k];
                             ASSERT_TRUE (sameBits (s.sine[col][k], lane (p.sine, half))) << at << ", column " << col;
                             ASSERT_TRUE (sameBits (s.cosine[col][k], lane (p.cosine, half))) << at << ", column " << col;
-                            ASSERT_TRUE (sameBits (s.stepSine[col][k], lane (p.stepSine, half))) << at << ", column " << col;
-                            ASSERT_TRUE (sameBits (s.stepCosine[col][k], lane (p.stepCosine, half))) << at << ", column " << col;
+                            ASSERT_TRUE (sameBits (stepSine, lane (p.stepSine, half))) << at << ", column " << col << ", owed " << owed;
+                            ASSERT_TRUE (sameBits (stepCosine, lane (p.stepCosine, half))) << at << ", column " << col << ", owed " << owed;
                             ASSERT_TRUE (sameBits (s.pairPhase[col][k], lane (p.phase, half))) << at << ", column " << col;
                             ASSERT_TRUE (sameBits (s.pairStep[col][k], lane (p.step, half))) << at << ", column " << col;
                         }
