@@ -3,9 +3,11 @@
 #include "engine/EngineMath.h"
 #include "engine/GeneratorLanes.h"
 #include "engine/InstructionSets.h"
+#include "engine/QuickSin.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -69,6 +71,13 @@ const Case cases[] {
     // A moving LFO 3 and walks: fresh steps every sample for every voice.
     { "moving modulation", { 4, 1, 3 }, false, [] (int i) { return 0.8f * std::sin (0.05f * static_cast<float> (i)); },
       [] (int k, int i) { return VoiceSample { steadyPitch (k), 0.1f * std::sin (0.07f * static_cast<float> (i + k)), -0.2f, {}, true }; } },
+    // LFO 3 moving for a few samples, then resting, and moving back over values it took before:
+    // the pairs reseed while it moves and rotate on from the last reseed while it rests.
+    { "modulation moves and rests", { 4, 1, 3 }, false, [] (int i) { return 0.6f * std::sin (0.4f * static_cast<float> (std::min (i % 24, 9))); },
+      [] (int k, int) { return VoiceSample { steadyPitch (k) }; } },
+    { "modulation moves and rests, reduced tier", { 4, 2, 3 }, true,
+      [] (int i) { return 0.6f * std::sin (0.4f * static_cast<float> (std::min (i % 24, 9))); },
+      [] (int k, int) { return VoiceSample { steadyPitch (k) }; } },
     // Steps of a whole turn or more, beyond the series' range, and a pitch that is not a number.
     { "far steps", { 2, 2, 3 }, false, still,
       [] (int k, int i)
@@ -218,7 +227,20 @@ TEST (GeneratorLanes, KernelKeepsThePairsOfTheOneVoiceForm)
             std::vector<engine::GeneratorSines> sines ((size_t) count);
             auto state = std::make_unique<engine::GeneratorLaneState>();
             auto& s = *state;
-            const auto pairsOf = [&sines] (int k) { return std::array<engine::RotatingSinePair*, 2> { &sines[(size_t) k].modal, &sines[(size_t) k].thirdAndUtility }; };
+            // The one-voice pairs as a whole seed holds them: a pair seeded on use has taken only
+            // its sines, and takes the rest from its phase and step when it next rotates.
+            const auto pairsOf = [&sines] (int k)
+            {
+                std::array<engine::RotatingSinePair, 2> pairs { sines[(size_t) k].modal, sines[(size_t) k].thirdAndUtility };
+                for (auto& p : pairs)
+                    if (p.seedPending)
+                    {
+                        engine::quickSinCosInRange (p.phase, p.sine, p.cosine);
+                        engine::quickSinCosInRange (p.step, p.stepSine, p.stepCosine);
+                        p.seedPending = false;
+                    }
+                return pairs;
+            };
             const auto lane = [] (__m128d v, int half) { return half == 0 ? _mm_cvtsd_f64 (v) : _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); };
             for (int k = 0; k < count; ++k)
             {
@@ -231,7 +253,7 @@ TEST (GeneratorLanes, KernelKeepsThePairsOfTheOneVoiceForm)
                 const auto pairs = pairsOf (k);
                 for (int pair = 0; pair < 2; ++pair)
                 {
-                    const auto& p = *pairs[(size_t) pair];
+                    const auto& p = pairs[(size_t) pair];
                     for (int half = 0; half < 2; ++half)
                     {
                         const int col = 2 * pair + half;
@@ -298,7 +320,7 @@ TEST (GeneratorLanes, KernelKeepsThePairsOfTheOneVoiceForm)
                     {
                         if (((pair == 0 ? s.rotatedFirst : s.rotatedSecond) >> k & 1) == 0)
                             continue;
-                        const auto& p = *pairs[(size_t) pair];
+                        const auto& p = pairs[(size_t) pair];
                         ASSERT_EQ (s.rotations[pair][k], p.rotations) << at << ", pair " << pair;
                         for (int half = 0; half < 2; ++half)
                         {
