@@ -254,9 +254,11 @@ GeneratorPhases advanceGeneratorPhases (SynthVoice& voice, const EngineLayerCall
     return pair.sine;
 }
 
-// As reseededSines, but of the seed only the sines of `after` are taken (quickSinCosInRange's
-// sine is quickSinInRange's, bit for bit); the rest waits for the next rotation (finishSeed).
-[[gnu::noinline]] __m128d reseededSinesOnly (RotatingSinePair& pair, __m128d step, __m128d after) noexcept
+// As reseededSines, but where the step moved (or the last seed is still pending) only the sines
+// of `after` are taken (quickSinCosInRange's sine is quickSinInRange's, bit for bit) and the rest
+// waits for the next rotation (finishSeed). A steady step, whose next sample most likely rotates
+// on, seeds whole as before.
+[[gnu::noinline]] __m128d reseededSinesOnly (RotatingSinePair& pair, __m128d step, __m128d after, bool sameStep) noexcept
 {
     if (! insideSineRange (after) || ! insideSineRange (step))
     {
@@ -266,6 +268,8 @@ GeneratorPhases advanceGeneratorPhases (SynthVoice& voice, const EngineLayerCall
         pair.seedPending = false;
         return quickSinLanes (after);
     }
+    if (sameStep && ! pair.seedPending)
+        return reseededSines (pair, step, after, true);
     pair.sine = quickSinInRange (after);
     pair.rotations = 0;
     pair.phase = after;
@@ -292,7 +296,7 @@ GeneratorPhases advanceGeneratorPhases (SynthVoice& voice, const EngineLayerCall
     const bool sameStep = _mm_movemask_pd (_mm_cmpeq_pd (step, pair.step)) == 3;
     const bool samePhase = _mm_movemask_pd (_mm_cmpeq_pd (before, pair.phase)) == 3;
     if (! (sameStep && samePhase && pair.rotations < RotatingSinePair::rotationsBeforeReseed))
-        return reseededSinesOnly (pair, step, after);
+        return reseededSinesOnly (pair, step, after, sameStep);
     if (pair.seedPending)
         finishSeed (pair);
 
