@@ -7,6 +7,7 @@
 #include "engine/voice/SynthVoice.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <algorithm>
 #include <functional>
@@ -59,7 +60,67 @@ void ModelCoefficientCache::rebuild (const ModelInputs& in, const ModelRecords& 
     if (sameRecords)
         moveModelCoefficients (coefficients, in, records, lfo1, lfo2, modeCount);
     else
+    {
         buildModelCoefficients (coefficients, in, records, lfo1, lfo2, modeCount);
+        wholeBuildStamp = currentStamp;
+    }
+}
+
+namespace
+{
+constexpr std::uint16_t wordAt (std::size_t offset) noexcept
+{
+    return static_cast<std::uint16_t> (offset / sizeof (float));
+}
+
+// Field by field what moveModelCoefficients, moveBodyCoefficients and moveLoopCoefficients write.
+constexpr std::array<std::uint16_t, numMovingCoefficientWords> listMovingWords() noexcept
+{
+    using K = ModelCoefficients;
+    std::array<std::uint16_t, numMovingCoefficientWords> words {};
+    std::size_t n = 0;
+    const auto add = [&words, &n] (std::size_t offset) { words[n++] = wordAt (offset); };
+    add (offsetof (K, stretch));
+    add (offsetof (K, exciter.toneRate));
+
+    for (const auto offset : { offsetof (K, body.inputRate), offsetof (K, body.rate2), offsetof (K, body.rate3), offsetof (K, body.satDrive2),
+                               offsetof (K, body.satDrive3), offsetof (K, body.satWeight2), offsetof (K, body.satWeight3),
+                               offsetof (K, body.modeCount), offsetof (K, body.bandMix) + 1 * sizeof (float),
+                               offsetof (K, body.bandMix) + 2 * sizeof (float), offsetof (K, body.bandMix) + 5 * sizeof (float),
+                               offsetof (K, body.bandGain) + 0 * sizeof (float), offsetof (K, body.bandGain) + 1 * sizeof (float),
+                               offsetof (K, body.bandGain) + 2 * sizeof (float), offsetof (K, body.bandGain) + 4 * sizeof (float),
+                               offsetof (K, body.bandGain) + 5 * sizeof (float), offsetof (K, body.bo2), offsetof (K, body.bo3),
+                               offsetof (K, body.bo9) })
+        add (offset);
+    for (std::size_t j = 0; j < static_cast<std::size_t> (maxBodyModes); ++j)
+        for (const auto offset : { offsetof (K, body.twoRadius), offsetof (K, body.modeDamping), offsetof (K, body.modeInput) })
+            add (offset + j * sizeof (float));
+
+    for (const auto offset : { offsetof (K, loop.secondPickRate), offsetof (K, loop.inputFromExc5), offsetof (K, loop.inputFromBands),
+                               offsetof (K, loop.inputFromModes), offsetof (K, loop.secondStretch), offsetof (K, loop.level),
+                               offsetof (K, loop.slowRate), offsetof (K, loop.mainStretch), offsetof (K, loop.mixModes),
+                               offsetof (K, loop.mixCoupled), offsetof (K, loop.mixHarmonicCoupled), offsetof (K, loop.mixGlass2),
+                               offsetof (K, loop.mixMetal3), offsetof (K, loop.mixOvertoneShape), offsetof (K, loop.outputBalance) })
+        add (offset);
+    return n == numMovingCoefficientWords ? words : std::array<std::uint16_t, numMovingCoefficientWords> {};
+}
+
+constexpr bool listedOnceEach (const std::array<std::uint16_t, numMovingCoefficientWords>& words) noexcept
+{
+    for (std::size_t i = 0; i < words.size(); ++i)
+        for (std::size_t j = i + 1; j < words.size(); ++j)
+            if (words[i] == words[j])
+                return false;
+    return true;
+}
+
+constexpr auto movingWords = listMovingWords();
+static_assert (listedOnceEach (movingWords), "every moving word is listed once, numMovingCoefficientWords counting them");
+} // namespace
+
+const std::array<std::uint16_t, numMovingCoefficientWords>& movingCoefficientWords() noexcept
+{
+    return movingWords;
 }
 
 bool VoiceModelCache::holdFor (std::uint64_t recordsBuild, const SynthVoice& voice, double rate) const noexcept
@@ -301,7 +362,7 @@ void Engine::renderStringModels (const RenderCall& call, const SampleModulation&
             const auto sample = sampleInputs();
             const auto& model = stringModelCall.coefficients.coefficientsFor (stringModelCall.inputs, stringModelCall.records, sample,
                                                                                stringModelCache.stamps);
-            stringModelLanes.splatFrom (model, stringModelCall.coefficients.stamp());
+            stringModelLanes.splatFrom (model, stringModelCall.coefficients.stamp(), stringModelCall.coefficients.stillStamp());
 
             const bool controlRows = heldVoiceControl.holding();
             std::array<float, numVoices> amp, third;
@@ -425,7 +486,7 @@ void Engine::renderStringModels (const RenderCall& call, const SampleModulation&
             const auto& model = stringModelCall.coefficients.coefficientsFor (stringModelCall.inputs, stringModelCall.records, sample,
                                                                                stringModelCache.stamps);
 
-            stringModelLanes.splatFrom (model, stringModelCall.coefficients.stamp());
+            stringModelLanes.splatFrom (model, stringModelCall.coefficients.stamp(), stringModelCall.coefficients.stillStamp());
             for (int start = 0; start < laneCount; start += stringmodel::modelLaneCount)
             {
                 const int count = std::min (stringmodel::modelLaneCount, laneCount - start);

@@ -71,6 +71,11 @@ void buildModelCoefficients (ModelCoefficients& out, const ModelInputs& in, cons
 void moveModelCoefficients (ModelCoefficients& out, const ModelInputs& in, const ModelRecords& records, float lfo1, float lfo2,
                             int modeCount) noexcept;
 
+// The words of ModelCoefficients (read as floats, in order) that moveModelCoefficients writes:
+// every other word holds from a whole build through any moves over it.
+constexpr std::size_t numMovingCoefficientWords = 48;
+const std::array<std::uint16_t, numMovingCoefficientWords>& movingCoefficientWords() noexcept;
+
 // The model coefficients of the last records, LFO values and mode count seen. While the LFOs move
 // their moving part is rebuilt once per sample and shared by every voice of that sample; what each
 // voice adds (VoiceModelCache) does not follow the LFOs and stays kept.
@@ -88,6 +93,10 @@ public:
 
     std::uint64_t stamp() const noexcept { return currentStamp; }
 
+    // The stamp of the last whole build: while it stays, only the moving words
+    // (movingCoefficientWords) differ from that build's.
+    std::uint64_t stillStamp() const noexcept { return wholeBuildStamp; }
+
 private:
     bool holdFor (const ModelRecords& records, const SampleInputs& sample) const noexcept
     {
@@ -98,6 +107,7 @@ private:
     void rebuild (const ModelInputs& in, const ModelRecords& records, const SampleInputs& sample, std::uint64_t& stamps) noexcept;
 
     std::uint64_t currentStamp = 0; // 0: nothing built yet
+    std::uint64_t wholeBuildStamp = 0;
     std::uint64_t recordsBuild = 0;
     float lfo1 = 0.0f, lfo2 = 0.0f;
     int modeCount = 0;

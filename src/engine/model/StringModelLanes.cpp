@@ -252,11 +252,25 @@ void groupFromBlock (ModelLaneGroup& g, const ModelLaneBlock& b, int q) noexcept
 }
 } // namespace
 
-void LaneCoefficients::splatFrom (const ModelCoefficients& model, std::uint64_t stamp) noexcept
+void LaneCoefficients::splatFrom (const ModelCoefficients& model, std::uint64_t stamp, std::uint64_t stillStamp) noexcept
 {
     if (stamp != 0 && stamp == splatStamp)
         return;
+    const bool stillInPlace = stillStamp != 0 && stillStamp == splatStillStamp;
     splatStamp = stamp;
+    splatStillStamp = stillStamp;
+    if (stillInPlace)
+    {
+        // While LFO 1 or 2 moves, a build per sample: a third of the words.
+        const auto* bytes = reinterpret_cast<const char*> (&model);
+        for (const auto w : movingCoefficientWords())
+        {
+            float word;
+            std::memcpy (&word, bytes + w * sizeof (float), sizeof (float));
+            words[w] = _mm_set1_ps (word);
+        }
+        return;
+    }
     float plain[numWords];
     std::memcpy (plain, &model, sizeof (plain));
     for (std::size_t i = 0; i < numWords; ++i)
@@ -284,6 +298,7 @@ void LaneCoefficients::lanesFrom (const ModelCoefficients* const* models) noexce
         words[i] = _mm_setr_ps (lanes[0], lanes[1], lanes[2], lanes[3]);
     }
     splatStamp = 0; // no one build's splat any more
+    splatStillStamp = 0;
 }
 
 void renderModelLanes (const ModelLaneVoice* voices, int count, const ModelRecords& records, const ModelCoefficients& model,

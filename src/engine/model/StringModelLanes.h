@@ -37,7 +37,9 @@ class LaneCoefficients
 {
 public:
     // Splats `model` unless its build `stamp` is the one splatted last (a stamp of 0 always splats).
-    void splatFrom (const ModelCoefficients& model, std::uint64_t stamp) noexcept;
+    // Where `stillStamp` (ModelCoefficientCache::stillStamp, 0 for none) is the one splatted last,
+    // the still words are already in place and only the moving ones are splatted.
+    void splatFrom (const ModelCoefficients& model, std::uint64_t stamp, std::uint64_t stillStamp = 0) noexcept;
 
     // Lane l of every word from models[l] (four of them), for a group whose lanes play
     // coefficients of their own.
@@ -55,6 +57,7 @@ private:
     static constexpr std::size_t numWords = sizeof (ModelCoefficients) / sizeof (float);
 
     std::uint64_t splatStamp = 0;
+    std::uint64_t splatStillStamp = 0;
     __m128 words[numWords] {};
 };
 

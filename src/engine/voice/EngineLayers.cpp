@@ -263,14 +263,51 @@ GeneratorPhases advanceGeneratorPhases (SynthVoice& voice, const EngineLayerCall
     return pair.sine;
 }
 
+// As reseededSines, but where the step moved (or the last seed is still pending) only the sines
+// of `after` are taken (quickSinCosInRange's sine is quickSinInRange's, bit for bit) and the rest
+// waits for the next rotation (finishSeed). A steady step, whose next sample most likely rotates
+// on, seeds whole as before.
+[[gnu::noinline]] __m128d reseededSinesOnly (RotatingSinePair& pair, __m128d step, __m128d after, bool sameStep) noexcept
+{
+    if (! insideSineRange (after) || ! insideSineRange (step))
+    {
+        pair.step = _mm_set1_pd (std::numeric_limits<double>::quiet_NaN());
+        pair.phase = pair.step;
+        pair.rotations = RotatingSinePair::rotationsBeforeReseed;
+        pair.seedPending = false;
+        return quickSinLanes (after);
+    }
+    if (sameStep && ! pair.seedPending)
+        return reseededSines (pair, step, after, true);
+    pair.sine = quickSinInRange (after);
+    pair.rotations = 0;
+    pair.phase = after;
+    pair.step = step;
+    pair.seedPending = true;
+    return pair.sine;
+}
+
+// The cosines and step sines a reseed at `pair.phase` by `pair.step` would have taken: both are
+// inside the range there (else the pair would not rotate on), and the same bits give the same values.
+[[gnu::noinline]] void finishSeed (RotatingSinePair& pair) noexcept
+{
+    quickSinCosInRange (pair.step, pair.stepSine, pair.stepCosine);
+    quickSinCosInRange (pair.phase, pair.sine, pair.cosine);
+    pair.seedPending = false;
+}
+
 // The sines of one pair of phases from `pair`: rotated on from the last sample where the phases
-// are the ones it last gave and the steps the ones it turned by, else from the series.
+// are the ones it last gave and the steps the ones it turned by, else from the series. A reseed
+// leaves the rotation's values to the sample that rotates on: the rotated sines are bit for bit
+// those of a whole seed (the held lanes seed whole, reseededSines, and give the same sines).
 [[gnu::always_inline]] inline __m128d rotatedSines (RotatingSinePair& pair, __m128d before, __m128d step, __m128d after) noexcept
 {
     const bool sameStep = _mm_movemask_pd (_mm_cmpeq_pd (step, pair.step)) == 3;
     const bool samePhase = _mm_movemask_pd (_mm_cmpeq_pd (before, pair.phase)) == 3;
     if (! (sameStep && samePhase && pair.rotations < RotatingSinePair::rotationsBeforeReseed))
-        return reseededSines (pair, step, after, sameStep);
+        return reseededSinesOnly (pair, step, after, sameStep);
+    if (pair.seedPending)
+        finishSeed (pair);
 
     const __m128d sine = _mm_add_pd (_mm_mul_pd (pair.sine, pair.stepCosine), _mm_mul_pd (pair.cosine, pair.stepSine));
     const __m128d cosine = _mm_sub_pd (_mm_mul_pd (pair.cosine, pair.stepCosine), _mm_mul_pd (pair.sine, pair.stepSine));

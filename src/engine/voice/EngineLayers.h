@@ -113,6 +113,9 @@ struct RotatingSinePair
     __m128d sine = _mm_setzero_pd(), cosine = _mm_setzero_pd();
     __m128d stepSine = _mm_setzero_pd(), stepCosine = _mm_setzero_pd();
     int rotations = rotationsBeforeReseed; // a new pair starts from the series
+    // The one-voice form seeds on use: after a reseed only `sine` is taken, and the cosines and
+    // step sines wait for a sample that rotates on (never, while the steps move every sample).
+    bool seedPending = false;
 };
 
 // The modal and utility phase steps one voice's last sample took, as the pairs the sines are

@@ -1,11 +1,13 @@
 #include "engine/lanes/EngineMath.h"
 #include "engine/lanes/InstructionSets.h"
+#include "engine/lanes/QuickSin.h"
 #include "engine/voice/EngineLayerWeightLanes.h"
 #include "engine/voice/EngineLayers.h"
 #include "engine/voice/GeneratorLanes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -85,6 +87,13 @@ const Case cases[] {
     { "modulation in bursts, reduced tier", { 2, 2, 3 }, true,
       [] (int i) { return (i / 5) % 2 == 0 ? 0.6f * std::sin (0.09f * static_cast<float> (i)) : -0.4f; },
       [] (int k, int i) { return VoiceSample { steadyPitch (k), (i / 5) % 2 == 0 ? 0.01f * static_cast<float> (i % 5 + k) : 0.0f, 0.1f }; } },
+    // LFO 3 moving for a few samples, then resting, and moving back over values it took before:
+    // the pairs reseed while it moves and rotate on from the last reseed while it rests.
+    { "modulation moves and rests", { 4, 1, 3 }, false, [] (int i) { return 0.6f * std::sin (0.4f * static_cast<float> (std::min (i % 24, 9))); },
+      [] (int k, int) { return VoiceSample { steadyPitch (k) }; } },
+    { "modulation moves and rests, reduced tier", { 4, 2, 3 }, true,
+      [] (int i) { return 0.6f * std::sin (0.4f * static_cast<float> (std::min (i % 24, 9))); },
+      [] (int k, int) { return VoiceSample { steadyPitch (k) }; } },
     // Steps of a whole turn or more, beyond the series' range, and a pitch that is not a number.
     { "far steps", { 2, 2, 3 }, false, still,
       [] (int k, int i)
@@ -243,7 +252,20 @@ TEST (GeneratorLanes, KernelKeepsThePairsOfTheOneVoiceForm)
             std::vector<engine::GeneratorSines> sines ((size_t) count);
             auto state = std::make_unique<engine::GeneratorLaneState>();
             auto& s = *state;
-            const auto pairsOf = [&sines] (int k) { return std::array<engine::RotatingSinePair*, 2> { &sines[(size_t) k].modal, &sines[(size_t) k].thirdAndUtility }; };
+            // The one-voice pairs as a whole seed holds them: a pair seeded on use has taken only
+            // its sines, and takes the rest from its phase and step when it next rotates.
+            const auto pairsOf = [&sines] (int k)
+            {
+                std::array<engine::RotatingSinePair, 2> pairs { sines[(size_t) k].modal, sines[(size_t) k].thirdAndUtility };
+                for (auto& p : pairs)
+                    if (p.seedPending)
+                    {
+                        engine::quickSinCosInRange (p.phase, p.sine, p.cosine);
+                        engine::quickSinCosInRange (p.step, p.stepSine, p.stepCosine);
+                        p.seedPending = false;
+                    }
+                return pairs;
+            };
             const auto lane = [] (__m128d v, int half) { return half == 0 ? _mm_cvtsd_f64 (v) : _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); };
             for (int k = 0; k < count; ++k)
             {
@@ -256,7 +278,7 @@ TEST (GeneratorLanes, KernelKeepsThePairsOfTheOneVoiceForm)
                 const auto pairs = pairsOf (k);
                 for (int pair = 0; pair < 2; ++pair)
                 {
-                    const auto& p = *pairs[(size_t) pair];
+                    const auto& p = pairs[(size_t) pair];
                     for (int half = 0; half < 2; ++half)
                     {
                         const int col = 2 * pair + half;
@@ -324,7 +346,7 @@ TEST (GeneratorLanes, KernelKeepsThePairsOfTheOneVoiceForm)
                     {
                         if (((pair == 0 ? s.rotatedFirst : s.rotatedSecond) >> k & 1) == 0)
                             continue;
-                        const auto& p = *pairs[(size_t) pair];
+                        const auto& p = pairs[(size_t) pair];
                         ASSERT_EQ (s.rotations[pair][k], p.rotations) << at << ", pair " << pair;
                         // Step sines still owed are the series' of the owed step, as the one-voice pair took them.
                         const bool owed = ((s.stepSinesOwed[pair] >> k) & 1) != 0;
