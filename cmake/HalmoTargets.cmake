@@ -10,8 +10,12 @@ function(halmo_use_juce_library target library)
 endfunction()
 
 # Every file of ours includes JUCE's headers, and parsing them is most of its compile time; with
-# HALMO_PRECOMPILED_HEADERS (which scripts/configure.sh sets) each target parses them once. It is
-# off by default because the compiler cache cannot reuse compiles that read a precompiled header.
+# HALMO_PRECOMPILED_HEADERS each target parses them once. scripts/configure.sh, the profile-guided
+# trees and the thread-sanitized tree set it. It is off by default because the compiler cache
+# cannot reuse compiles that read a precompiled header. The precompiled header reaches every file
+# of a target, so it hides a JUCE module or standard header that a file uses but does not
+# include: the address-sanitized tree (scripts/test-sanitized.sh) builds without it, as a
+# configure without options does, so that such a file fails there.
 option(HALMO_PRECOMPILED_HEADERS "Precompile JUCE's headers once per target" OFF)
 
 function(halmo_precompile_juce_headers target)

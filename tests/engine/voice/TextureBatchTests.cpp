@@ -3,9 +3,14 @@
 #include "engine/voice/TextureBatch.h"
 #include "support/PreparedEngine.h"
 
+#include <juce_events/juce_events.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
