@@ -208,6 +208,32 @@ TEST_F (CallbackFixture, KeyCountSaturatesAtSixtyFourAndCarriesAcrossBlocks)
     EXPECT_EQ (processor.engine.noteCounters[60], 0);
 }
 
+// The host may prepare again (a new sample rate or block size) while a key is held, with or
+// without a release between and with no note-off for the key: the prepare silences the voices,
+// so the key's count must start again too, or its next note-on would count as a second press of
+// a key already down and play nothing.
+TEST_F (CallbackFixture, AKeyHeldAcrossASecondPreparePlaysAgain)
+{
+    for (const bool releasedBetween : { false, true })
+    {
+        SCOPED_TRACE (releasedBetween ? "released between" : "prepared twice");
+        prepare();
+        process ({ noteOn (1, 60, 100, 0) });
+        ASSERT_EQ (sounding(), std::vector<Sounding> ({ { 60, velocity100, 64, -1 } }));
+
+        if (releasedBetween)
+            processor.releaseResources();
+        processor.prepareToPlay (44100.0, 2 * blockSize);
+        EXPECT_TRUE (sounding().empty());
+
+        process ({ noteOn (1, 60, 100, 8) });
+        EXPECT_EQ (processor.engine.noteCounters[60], 1);
+        ASSERT_EQ (sounding().size(), 1u);
+        EXPECT_EQ (sounding()[0].key, 60);
+        EXPECT_EQ (sounding()[0].releasedFor, -1);
+    }
+}
+
 TEST_F (CallbackFixture, ABlockWithoutChannelsHandlesItsMidiButRendersNothing)
 {
     process ({ noteOn (1, 60, 100, 0), noteOff (1, 60, 10) }, 0);

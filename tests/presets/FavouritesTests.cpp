@@ -6,9 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -285,17 +291,73 @@ TEST (Favourites, TwoProcessesReachingTheFolderThroughALinkLoseNoStar)
     expectFiftyStarsFromTwoProcesses (home, link);
 }
 
-// A lock file that cannot be opened (here a folder stands in its place) counts as a lock not
-// held: the toggle neither waits for it nor fails, and writes as it would with the lock.
-TEST (Favourites, ALockFileThatCannotBeOpenedHoldsNoToggleUp)
+// Something other than a file at the lock's path (a folder, or a FIFO, whose open would wait for a
+// writer) counts as a lock not held: the toggle neither waits for it nor fails, and writes as it
+// would with the lock. Should the toggle still be waiting in the FIFO's open after a while, a
+// writer's open lets it go, so that the test fails rather than hangs.
+TEST (Favourites, ALockPathThatIsNoFileHoldsNoToggleUp)
+{
+    for (const bool fifo : { false, true })
+    {
+        SCOPED_TRACE (fifo ? "a FIFO" : "a folder");
+        TemporaryHome home;
+        const auto lockPath = home.presetFolder().getChildFile (".Favourites.lock");
+        ASSERT_TRUE (home.presetFolder().createDirectory());
+        if (fifo)
+            ASSERT_EQ (::mkfifo (lockPath.getFullPathName().toRawUTF8(), 0644), 0);
+        else
+            ASSERT_TRUE (lockPath.createDirectory());
+        QuoraneHalmoAudioProcessor processor;
+
+        std::atomic<bool> toggled { false }, letGo { false };
+        std::thread watchdog ([&]
+        {
+            for (int waited = 0; ! toggled.load(); ++waited)
+            {
+                if (fifo && waited >= 2000)
+                {
+                    const int writer = ::open (lockPath.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+                    if (writer >= 0)
+                    {
+                        letGo = true;
+                        ::close (writer);
+                    }
+                }
+                juce::Thread::sleep (1);
+            }
+        });
+        const auto started = juce::Time::getMillisecondCounter();
+        const bool starred = processor.presetLibrary.toggleCurrentPresetFavourite();
+        const auto took = juce::Time::getMillisecondCounter() - started;
+        toggled = true;
+        watchdog.join();
+
+        EXPECT_FALSE (letGo.load()) << "the toggle waited in the lock's open";
+        EXPECT_TRUE (starred);
+        EXPECT_LT (took, 1000u);
+        EXPECT_EQ (fileBytes (home.favouritesFile()), "F:Cedar Finger Pluck");
+        EXPECT_EQ (lockPath.isDirectory(), ! fifo);
+    }
+}
+
+// The lock file holds nothing and is only ever opened for reading, so it is made readable by
+// everyone whatever the file mode mask: one made by a run under another user (as root, say)
+// would otherwise lock every other user's instances out of it.
+TEST (Favourites, TheLockFileIsMadeReadableByEveryone)
 {
     TemporaryHome home;
-    ASSERT_TRUE (home.presetFolder().getChildFile (".Favourites.lock").createDirectory());
     QuoraneHalmoAudioProcessor processor;
+    const auto lockPath = home.presetFolder().getChildFile (".Favourites.lock");
+    lockPath.deleteFile();
 
-    const auto started = juce::Time::getMillisecondCounter();
-    EXPECT_TRUE (processor.presetLibrary.toggleCurrentPresetFavourite());
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
+    const auto mask = ::umask (077);
+    processor.presetLibrary.toggleCurrentPresetFavourite();
+    ::umask (mask);
+
+    struct stat status;
+    ASSERT_EQ (::stat (lockPath.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_TRUE (S_ISREG (status.st_mode));
+    EXPECT_EQ (status.st_mode & 07777, 0644u);
     EXPECT_EQ (fileBytes (home.favouritesFile()), "F:Cedar Finger Pluck");
 }
 

@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include "engine/modulation/ModulationRoutes.h"
 #include "engine/modulation/VoiceRouteLanes.h"
 #include "engine/voice/ControlStepLanes.h"
 
@@ -47,6 +48,24 @@ const RouteList routeTables[] = {
                  { 17, 65, 0.6f }, { 21, 66, -0.6f }, { 25, 1, 1.0f }, { 26, 2, 0.5f }, { 27, 3, -0.5f } }),
     routeList ({ { 11, 20, -0.35f } }),
 };
+
+// The tables above, then every voice target routed alone: a target whose value feeds a derived
+// offset or the scene (as "Filter Rise" feeds the glow) shows there only when no other route to
+// the same place hides a path that forgets it. The lone route's source takes turns among a shared
+// source, a voice's own and a macro.
+std::vector<RouteList> allRouteTables()
+{
+    std::vector<RouteList> tables (std::begin (routeTables), std::end (routeTables));
+    const int sources[] = { 1, 7, 13, 18, 4 };
+    int turn = 0;
+    for (int target = 1; target < numMatrixTargets; ++target)
+        if (engine::isVoiceTarget (target))
+        {
+            tables.push_back (routeList ({ { sources[turn % std::size (sources)], target, turn % 2 == 0 ? 0.7f : -0.45f } }));
+            ++turn;
+        }
+    return tables;
+}
 
 // Values a sample's sources take, past the limits, not a number and of both signs of zero.
 const float sourceValues[] = { 0.25f, -0.0f, 0.0f, 1.0f, -1.0f, 3.5f, -2.75f, nan, 0.999f, -0.5f, 1.0e-8f, 0.6f };
@@ -114,13 +133,14 @@ TEST (VoiceRouteLanes, SideBySideRoutesMatchEachVoiceAloneBitForBit)
     constexpr int maxVoices = Engine::numVoices;
 
     // Every voice count up to a full lane group and past it, every lane sounding or some silent.
+    const auto tables = allRouteTables();
     for (const int count : { 1, 3, 4, 7, maxVoices })
         for (const std::uint32_t silent : { 0u, 0x5u, 0xf0u })
-            for (size_t table = 0; table < std::size (routeTables); ++table)
+            for (size_t table = 0; table < tables.size(); ++table)
             {
                 SCOPED_TRACE (testing::Message() << count << " voices, silent lanes " << silent << ", route table " << table);
                 RenderCall call;
-                call.voiceRoutes = routeTables[table];
+                call.voiceRoutes = tables[table];
                 call.scene = sceneFor ((int) table + count);
 
                 std::vector<SynthVoice*> laneVoices;
