@@ -44,8 +44,9 @@ EchoBlockValues echoBlockValues (const PresetRecord& settings, const FxOffsets& 
 
     // One unit of modulation moves the time by the ratio of 16 semitones.
     v.time = clampTo (settings.delayTime * std::exp2 (16.0f * offsets[fx::delayTime] / 12.0f), 0.02f, 1.2f);
-    v.leftDelay = rateAsFloat * v.time * row.leftRatio;
-    v.rightDelay = row.rightRatio * rateAsFloat * v.time;
+    const auto delays = echoLineDelays (v.time, row, rateAsFloat);
+    v.leftDelay = delays.left;
+    v.rightDelay = delays.right;
     v.feedback = std::min (row.feedbackCap, modulated (settings.delayFeedback, 0.35f, offsets[fx::delayFeedback]) * row.feedbackScale);
     v.highPassStep = engine::onePoleCoefficient (row.highPassHz, sampleRate);
     v.lowPassStep = engine::onePoleCoefficient (row.lowPassHz, sampleRate);
@@ -54,6 +55,11 @@ EchoBlockValues echoBlockValues (const PresetRecord& settings, const FxOffsets& 
     v.keep = 1.0f - row.feedbackCross;
     v.norm = std::max (row.drive, 1.0f);
     return v;
+}
+
+EchoLineDelays echoLineDelays (float time, const DelayTypeRow& row, float sampleRate) noexcept
+{
+    return { sampleRate * time * row.leftRatio, row.rightRatio * sampleRate * time };
 }
 
 float limitEchoDelay (float samples, float lineMaximum) noexcept
@@ -70,6 +76,16 @@ float limitEchoDelay (float samples, float lineMaximum) noexcept
     const float cross = row.feedbackCross;
     const float lineMaximum = static_cast<float> (std::min (echoLineLeft.getMaximumDelayInSamples(), echoLineRight.getMaximumDelayInSamples()));
 
+    // The time and the wet share glide across the block from where the last block left them,
+    // so that a moving route never steps the lines' read positions or the echoes' level. The
+    // time glides in seconds, taken to samples at this block's rate and by this block's type:
+    // a new type moves the lines' delays at once, as it moves everything else of the echo.
+    const float timeBefore = echoGlides ? echoTimeBefore : v.time;
+    const auto delaysBefore = effects::echoLineDelays (timeBefore, row, static_cast<float> (currentSampleRate));
+    const effects::BlockGlide leftDelay (delaysBefore.left, v.leftDelay, numSamples);
+    const effects::BlockGlide rightDelay (delaysBefore.right, v.rightDelay, numSamples);
+    const effects::BlockGlide wetShare (echoGlides ? echoWetBefore : wet, wet, numSamples);
+
     // The state lives in locals for the block: the lines' stores could otherwise reach the
     // members, and every sample would reload them.
     float lowLeft = echoLowLeft, lowRight = echoLowRight, bandLeft = echoBandLeft, bandRight = echoBandRight;
@@ -79,20 +95,20 @@ float limitEchoDelay (float samples, float lineMaximum) noexcept
     float peak = 0.0f;
     __m128 peaks = _mm_setzero_ps();
 
-    // The modulation and both lines' delays of a sample. A mono block feeds both lines from its
+    // The modulation and both lines' delays of sample i. A mono block feeds both lines from its
     // one channel.
     struct Frame
     {
         float delayLeft, delayRight, xL, xR, yL, yR;
     };
-    const auto delaysOf = [&] (Frame& f)
+    const auto delaysOf = [&] (Frame& f, int i)
     {
         const float s = engine::fastSin (phase) * v.modulationDepth;
         phase += v.modulationStep;
         if (phase >= engine::twoPi)
             phase -= engine::twoPi;
-        f.delayLeft = effects::limitEchoDelay (v.leftDelay + s, lineMaximum);
-        f.delayRight = effects::limitEchoDelay (v.rightDelay - 0.73f * s, lineMaximum);
+        f.delayLeft = effects::limitEchoDelay (leftDelay.at (i) + s, lineMaximum);
+        f.delayRight = effects::limitEchoDelay (rightDelay.at (i) - 0.73f * s, lineMaximum);
     };
     // Both lines read, their feedback filtered; returns the arguments of the two saturations.
     const auto readAndFilter = [&] (Frame& f, int i, float& argLeft, float& argRight)
@@ -138,9 +154,10 @@ float limitEchoDelay (float samples, float lineMaximum) noexcept
         const float outRight = (mid - side) * row.outputGain;
         peak = std::max (peak, std::max (std::abs (outLeft), std::abs (outRight)));
 
-        left[i] = f.xL + wet * outLeft;
+        const float w = wetShare.at (i);
+        left[i] = f.xL + w * outLeft;
         if (right != nullptr)
-            right[i] = f.xR + wet * outRight;
+            right[i] = f.xR + w * outRight;
     };
 
     // Four samples at a time while no read of the four reaches a slot that an earlier one of
@@ -209,10 +226,10 @@ float limitEchoDelay (float samples, float lineMaximum) noexcept
         // max (b, a) is a < b ? b : a, as std::max (a, b): a NaN output leaves the peak as it was.
         peaks = _mm_max_ps (_mm_max_ps (_mm_and_ps (outRight, magnitudeBits), _mm_and_ps (outLeft, magnitudeBits)), peaks);
 
-        const __m128 wetShare = _mm_set1_ps (wet);
-        _mm_storeu_ps (left + at, _mm_add_ps (xL, _mm_mul_ps (wetShare, outLeft)));
+        const __m128 w = wetShare.atFour (at);
+        _mm_storeu_ps (left + at, _mm_add_ps (xL, _mm_mul_ps (w, outLeft)));
         if (right != nullptr)
-            _mm_storeu_ps (right + at, _mm_add_ps (xR, _mm_mul_ps (wetShare, outRight)));
+            _mm_storeu_ps (right + at, _mm_add_ps (xR, _mm_mul_ps (w, outRight)));
     };
 
     int i = 0;
@@ -230,8 +247,8 @@ float limitEchoDelay (float samples, float lineMaximum) noexcept
                 const __m128 clamped = _mm_min_ps (_mm_max_ps (samples, _mm_set1_ps (1.0f)), _mm_set1_ps (static_cast<float> (effects::longestEchoDelay)));
                 return _mm_min_ps (clamped, _mm_set1_ps (lineMaximum));
             };
-            const __m128 delaysLeft = limit (_mm_add_ps (_mm_set1_ps (v.leftDelay), sines));
-            const __m128 delaysRight = limit (_mm_sub_ps (_mm_set1_ps (v.rightDelay), _mm_mul_ps (_mm_set1_ps (0.73f), sines)));
+            const __m128 delaysLeft = limit (_mm_add_ps (leftDelay.atFour (i), sines));
+            const __m128 delaysRight = limit (_mm_sub_ps (rightDelay.atFour (i), _mm_mul_ps (_mm_set1_ps (0.73f), sines)));
             if (_mm_movemask_ps (_mm_and_ps (_mm_cmpge_ps (delaysLeft, four), _mm_cmpge_ps (delaysRight, four))) == 0xf)
             {
                 fourAtOnce (i, delaysLeft, delaysRight);
@@ -249,7 +266,7 @@ float limitEchoDelay (float samples, float lineMaximum) noexcept
             framesReady = 4;
         }
         for (int j = framesReady; j < count; ++j)
-            delaysOf (frames[j]);
+            delaysOf (frames[j], i + j);
         framesReady = count;
 
         bool together = count == 4;
@@ -287,6 +304,9 @@ float limitEchoDelay (float samples, float lineMaximum) noexcept
     echoBandRight = bandRight;
     echoModPhase = phase;
     echoHoldSamples = hold;
+    echoGlides = true;
+    echoTimeBefore = v.time;
+    echoWetBefore = wet;
 
     const float inputLevel = dryPeak > effects::silenceThreshold ? wet * dryPeak : 0.0f;
     echoLevel = effects::clamp01 (std::max (inputLevel, wet * peak));
@@ -299,4 +319,5 @@ void Engine::clearEchoDelay()
     echoLowLeft = echoLowRight = echoBandLeft = echoBandRight = 0.0f;
     echoModPhase = 0.0;
     echoHoldSamples = 0;
+    echoGlides = false;
 }

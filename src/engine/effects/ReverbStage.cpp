@@ -476,6 +476,9 @@ void Engine::runLightReverb (float* __restrict left, float* __restrict right, in
         }
     }
 
+    // The wet share glides across the block from where the last block left it, so that a moving
+    // route to the reverb's amount or mix never steps its level.
+    const BlockGlide wetShare (fullReverbGlides ? fullReverbWetBefore : wet, wet, numSamples);
     float peak = 0.0f;
     for (int i = 0; i < numSamples; ++i)
     {
@@ -487,10 +490,14 @@ void Engine::runLightReverb (float* __restrict left, float* __restrict right, in
             outLeft = mid + side;
             outRight = mid - side;
         }
-        left[i] = (1.0f - wet) * left[i] + wet * outLeft;
-        right[i] = (1.0f - wet) * right[i] + wet * outRight;
+        const float w = wetShare.at (i);
+        left[i] = (1.0f - w) * left[i] + w * outLeft;
+        right[i] = (1.0f - w) * right[i] + w * outRight;
         peak = std::max (peak, std::max (std::abs (outLeft), std::abs (outRight)));
     }
+
+    fullReverbGlides = true;
+    fullReverbWetBefore = wet;
 
     const float inputLevel = dryPeak > silenceThreshold ? wet * dryPeak : 0.0f;
     reverbLevel = clamp01 (std::max (inputLevel, wet * peak));
@@ -511,5 +518,6 @@ void Engine::clearReverb()
     clearPreDelayStates();
     reverbLevel = 0.0f;
     reverbHoldSamples = 0;
+    fullReverbGlides = false;
     reverbEffect.reset();
 }
