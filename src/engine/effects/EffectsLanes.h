@@ -143,6 +143,7 @@ struct BlockGlide
     }
 
     float at (int i) const noexcept { return from + change * (static_cast<float> (i + 1) * perSample); }
+    bool holds() const noexcept { return change == 0.0f; }
 
     // Samples i .. i + 3.
     __m128 atFour (int i) const noexcept
@@ -152,6 +153,16 @@ struct BlockGlide
     }
 
     float from, change, perSample;
+};
+
+// A control that holds through the block, in BlockGlide's form: every sample takes `value`, what
+// a glide from `value` to `value` gives it, without the glide's arithmetic.
+struct HeldControl
+{
+    float at (int) const noexcept { return value; }
+    __m128 atFour (int) const noexcept { return _mm_set1_ps (value); }
+
+    float value;
 };
 
 // A stage whose last step is a saturation of both sides that feeds nothing back: `step (i, j,

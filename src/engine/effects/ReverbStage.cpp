@@ -477,24 +477,32 @@ void Engine::runLightReverb (float* __restrict left, float* __restrict right, in
     }
 
     // The wet share glides across the block from where the last block left it, so that a moving
-    // route to the reverb's amount or mix never steps its level.
-    const BlockGlide wetShare (fullReverbGlides ? fullReverbWetBefore : wet, wet, numSamples);
+    // route to the reverb's amount or mix never steps its level; a share that holds is taken as
+    // it is, without the glide's arithmetic.
+    const BlockGlide wetGlide (fullReverbGlides ? fullReverbWetBefore : wet, wet, numSamples);
     float peak = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
+    const auto blend = [&] (const auto& wetShare)
     {
-        float outLeft = sendLeft[i], outRight = sendRight[i];
-        if (type == reverbtype::cloud)
+        for (int i = 0; i < numSamples; ++i)
         {
-            const float mid = (outLeft + outRight) * 0.5f;
-            const float side = (outLeft - outRight) * 0.5f * 1.16f;
-            outLeft = mid + side;
-            outRight = mid - side;
+            float outLeft = sendLeft[i], outRight = sendRight[i];
+            if (type == reverbtype::cloud)
+            {
+                const float mid = (outLeft + outRight) * 0.5f;
+                const float side = (outLeft - outRight) * 0.5f * 1.16f;
+                outLeft = mid + side;
+                outRight = mid - side;
+            }
+            const float w = wetShare.at (i);
+            left[i] = (1.0f - w) * left[i] + w * outLeft;
+            right[i] = (1.0f - w) * right[i] + w * outRight;
+            peak = std::max (peak, std::max (std::abs (outLeft), std::abs (outRight)));
         }
-        const float w = wetShare.at (i);
-        left[i] = (1.0f - w) * left[i] + w * outLeft;
-        right[i] = (1.0f - w) * right[i] + w * outRight;
-        peak = std::max (peak, std::max (std::abs (outLeft), std::abs (outRight)));
-    }
+    };
+    if (wetGlide.holds())
+        blend (HeldControl { wet });
+    else
+        blend (wetGlide);
 
     fullReverbGlides = true;
     fullReverbWetBefore = wet;
