@@ -503,6 +503,11 @@ public:
     bool echoWasActive = false;
     float echoLevel = 0.0f;
     juce::int32 echoHoldSamples = 0;
+    // The time (seconds) and wet share of the last block the echo processed, where this block's
+    // glides of both start; only while `echoGlides` holds, which it does when the echo processed
+    // the block before and was not cleared since.
+    bool echoGlides = false;
+    float echoTimeBefore = 0.0f, echoWetBefore = 0.0f;
 
     // Reverb: the modulated, band-limited pre-delay (whose low-pass states the light reverb
     // uses as its feedback states), last block's on flag, the tail level, and how many samples
@@ -514,6 +519,10 @@ public:
     bool reverbWasActive = false;
     float reverbLevel = 0.0f;
     juce::int32 reverbHoldSamples = 0;
+    // The full reverb's wet share in the last block it processed, where this block's glide
+    // starts; only while `fullReverbGlides` holds, as the echo's.
+    bool fullReverbGlides = false;
+    float fullReverbWetBefore = 0.0f;
 
     // Saturating split stage: the low and middle band states of each side.
     float splitLowLeft = 0.0f, splitLowRight = 0.0f, splitMidLeft = 0.0f, splitMidRight = 0.0f;

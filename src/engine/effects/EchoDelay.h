@@ -181,6 +181,15 @@ struct EchoBlockValues
 
 EchoBlockValues echoBlockValues (const PresetRecord& settings, const FxOffsets& offsets, double sampleRate) noexcept;
 
+// Both lines' delays in samples, before modulation, for a time in seconds: the block values'
+// `leftDelay` and `rightDelay` for their time, bit for bit.
+struct EchoLineDelays
+{
+    float left, right;
+};
+
+EchoLineDelays echoLineDelays (float time, const DelayTypeRow& row, float sampleRate) noexcept;
+
 // A modulated delay as a line takes it: 1 .. longestEchoDelay samples, and never beyond what the
 // line holds.
 float limitEchoDelay (float samples, float lineMaximum) noexcept;

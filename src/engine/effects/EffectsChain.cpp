@@ -151,6 +151,13 @@ void Engine::processEffects (juce::AudioBuffer<float>& buffer, float dryPeak)
     const bool echoProcesses = echoOn && echoWetShare > 0.001f;
     const bool fullReverbProcesses = fullReverbOn && fullReverbWetShare > 0.001f;
 
+    // A glide starts from the last block's value only where the stage processed that block: a
+    // stage that skipped a block starts this one on its value.
+    if (! echoProcesses)
+        echoGlides = false;
+    if (! fullReverbProcesses)
+        fullReverbGlides = false;
+
     // The full reverb's hold runs down in every block it does not process, whichever reverb is
     // on: held while the light reverb plays (or while nothing does), it would keep the reverb on
     // for ever, and the chain would never idle or clear.

@@ -130,6 +130,41 @@ namespace tanhDetail
     return fastSinLanes (phases[0], phases[1], phases[2], phases[3]);
 }
 
+// A control taken once per block, gliding from the value the last block ended on to this
+// block's: sample i of a block of n takes from + (to - from) x (i + 1) / n, so the block ends on
+// `to` (within rounding) and the next block glides on from there. While the control holds
+// (to == from) every sample takes `from` itself, bit for bit: the change is 0, and from + 0 x t
+// is `from` for any value but -0. The four-lane form gives each lane the one-sample form's bits.
+struct BlockGlide
+{
+    BlockGlide (float fromValue, float toValue, int numSamples) noexcept
+        : from (fromValue), change (toValue - fromValue), perSample (1.0f / static_cast<float> (std::max (1, numSamples)))
+    {
+    }
+
+    float at (int i) const noexcept { return from + change * (static_cast<float> (i + 1) * perSample); }
+    bool holds() const noexcept { return change == 0.0f; }
+
+    // Samples i .. i + 3.
+    __m128 atFour (int i) const noexcept
+    {
+        const __m128 t = _mm_mul_ps (_mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (i + 1), _mm_setr_epi32 (0, 1, 2, 3))), _mm_set1_ps (perSample));
+        return _mm_add_ps (_mm_set1_ps (from), _mm_mul_ps (_mm_set1_ps (change), t));
+    }
+
+    float from, change, perSample;
+};
+
+// A control that holds through the block, in BlockGlide's form: every sample takes `value`, what
+// a glide from `value` to `value` gives it, without the glide's arithmetic.
+struct HeldControl
+{
+    float at (int) const noexcept { return value; }
+    __m128 atFour (int) const noexcept { return _mm_set1_ps (value); }
+
+    float value;
+};
+
 // A stage whose last step is a saturation of both sides that feeds nothing back: `step (i, j,
 // argLeft, argRight)` runs the stage's sample i (the j-th of its run) up to the two tanh
 // arguments, and `finish (i, j, tanhLeft, tanhRight)` completes it. Runs of up to 16 samples take

@@ -62,6 +62,7 @@ void Engine::prepareEffects (double sampleRate, int maximumBlockSize, int output
     clearPreDelayStates();
     reverbWasActive = false;
     reverbHoldSamples = 0;
+    fullReverbGlides = false;
 
     // The reverb's parameters go in before its sample rate, which settles its smoothed gains on
     // them: no dry signal and no glide from the framework's defaults in the first blocks.
@@ -89,6 +90,7 @@ void Engine::resetEffects()
     if (echoWasActive)
         clearEchoDelay();
     echoWasActive = false;
+    echoGlides = false;
 
     if (reverbWasActive)
         zeroRings (preDelayRingLeft, preDelayRingRight);
@@ -96,6 +98,7 @@ void Engine::resetEffects()
     clearPreDelayStates();
     reverbWasActive = false;
     reverbHoldSamples = 0;
+    fullReverbGlides = false;
 
     reverbEffect.reset();
 }
@@ -122,6 +125,7 @@ void Engine::releaseEffects()
     clearPreDelayStates();
     reverbWasActive = false;
     reverbHoldSamples = 0;
+    fullReverbGlides = false;
 
     reverbEffect.reset();
 }

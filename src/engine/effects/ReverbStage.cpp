@@ -476,21 +476,36 @@ void Engine::runLightReverb (float* __restrict left, float* __restrict right, in
         }
     }
 
+    // The wet share glides across the block from where the last block left it, so that a moving
+    // route to the reverb's amount or mix never steps its level; a share that holds is taken as
+    // it is, without the glide's arithmetic.
+    const BlockGlide wetGlide (fullReverbGlides ? fullReverbWetBefore : wet, wet, numSamples);
     float peak = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
+    const auto blend = [&] (const auto& wetShare)
     {
-        float outLeft = sendLeft[i], outRight = sendRight[i];
-        if (type == reverbtype::cloud)
+        for (int i = 0; i < numSamples; ++i)
         {
-            const float mid = (outLeft + outRight) * 0.5f;
-            const float side = (outLeft - outRight) * 0.5f * 1.16f;
-            outLeft = mid + side;
-            outRight = mid - side;
+            float outLeft = sendLeft[i], outRight = sendRight[i];
+            if (type == reverbtype::cloud)
+            {
+                const float mid = (outLeft + outRight) * 0.5f;
+                const float side = (outLeft - outRight) * 0.5f * 1.16f;
+                outLeft = mid + side;
+                outRight = mid - side;
+            }
+            const float w = wetShare.at (i);
+            left[i] = (1.0f - w) * left[i] + w * outLeft;
+            right[i] = (1.0f - w) * right[i] + w * outRight;
+            peak = std::max (peak, std::max (std::abs (outLeft), std::abs (outRight)));
         }
-        left[i] = (1.0f - wet) * left[i] + wet * outLeft;
-        right[i] = (1.0f - wet) * right[i] + wet * outRight;
-        peak = std::max (peak, std::max (std::abs (outLeft), std::abs (outRight)));
-    }
+    };
+    if (wetGlide.holds())
+        blend (HeldControl { wet });
+    else
+        blend (wetGlide);
+
+    fullReverbGlides = true;
+    fullReverbWetBefore = wet;
 
     const float inputLevel = dryPeak > silenceThreshold ? wet * dryPeak : 0.0f;
     reverbLevel = clamp01 (std::max (inputLevel, wet * peak));
@@ -511,5 +526,6 @@ void Engine::clearReverb()
     clearPreDelayStates();
     reverbLevel = 0.0f;
     reverbHoldSamples = 0;
+    fullReverbGlides = false;
     reverbEffect.reset();
 }

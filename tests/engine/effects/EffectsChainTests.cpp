@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -393,6 +396,171 @@ TEST (EffectsFrame, AllocatesNothingWithEveryStageInAnyMode)
             auto& s = rig.settings();
             s.chorus = s.ensemble = s.dimension = s.reverb = s.delayEnabled = s.sparkleGlowEnabled = false;
             EXPECT_EQ (allocationsIn (sound), 0);
+        }
+}
+
+namespace
+{
+// One held note through the voices and the chain in blocks of 256 in "Full", with only the stage
+// of `target` on and one route: LFO 1, a 2 Hz sine at full depth, at full amount to `target`.
+// Returns what the chain adds to the left side (its output less the voices' sum).
+std::vector<float> chainPartWithRoutedLfo (int target, bool bypassed, int blocks)
+{
+    constexpr int block = 256;
+    EffectsRig rig (48000.0, block);
+    auto& p = *rig.engine;
+    p.modulationOff = bypassed ? 1 : 0;
+    auto& s = rig.settings();
+    s.routeSources.fill (0);
+    s.routeTargets.fill (0);
+    s.routeAmounts.fill (0.0f);
+    s.routeSources[0] = 1; // LFO 1
+    s.routeTargets[0] = target;
+    s.routeAmounts[0] = 1.0f;
+    s.lfo1Rate = 2.0f;
+    s.lfo1Depth = 1.0f;
+    s.lfo1Shape = 0;
+    const bool echo = target == effects::fx::delayTime || target == effects::fx::delayMix;
+    s.delayEnabled = echo;
+    s.reverb = ! echo;
+    s.delayTime = 0.35f;
+    s.delayFeedback = 0.35f;
+    s.delayMix = 0.35f;
+    s.reverbAmount = 0.5f;
+    s.reverbMix = 0.5f;
+    p.noteOn (60, 0.8f);
+
+    std::vector<float> part;
+    juce::AudioBuffer<float> audio (2, block);
+    for (int b = 0; b < blocks; ++b)
+    {
+        audio.clear();
+        p.renderVoices (audio);
+        const std::vector<float> dry (audio.getReadPointer (0), audio.getReadPointer (0) + block);
+        p.processEffects (audio, audio.getMagnitude (0, block));
+        for (int i = 0; i < block; ++i)
+            part.push_back (audio.getSample (0, i) - dry[(size_t) i]);
+    }
+    return part;
+}
+
+// The mean size of the second differences that take a block's first sample (centred on the
+// block's last sample or on its first) over their mean size within the blocks, from block `from`
+// on. A signal that steps at block starts stands out; a smooth one gives about 1.
+float blockStartRoughness (const std::vector<float>& x, int block, int from)
+{
+    const auto d2 = [&x] (size_t i) { return std::abs ((double) x[i + 1] - 2.0 * x[i] + x[i - 1]); };
+    double atStarts = 0.0, within = 0.0;
+    int starts = 0, others = 0;
+    for (size_t start = (size_t) (from * block); start + (size_t) block < x.size(); start += (size_t) block)
+    {
+        atStarts += d2 (start - 1) + d2 (start);
+        starts += 2;
+        for (size_t i = start + 1; i + 1 < start + (size_t) block; ++i, ++others)
+            within += d2 (i);
+    }
+    return static_cast<float> ((atStarts / starts) / (within / others));
+}
+} // namespace
+
+// The echo and the reverb take their route offsets once per block, as every effect stage does;
+// a moving route must still glide through the block, not step at its first sample (a click at
+// the block rate). Bypassed, the LFO stands still and nothing moves.
+TEST (EffectRouteGlide, MovingRoutesToTheEchoAndTheReverbDoNotStepAtBlockStarts)
+{
+    const std::pair<int, const char*> targets[] = {
+        { effects::fx::delayTime, "delay time" },
+        { effects::fx::delayMix, "delay mix" },
+        { effects::fx::reverbAmount, "reverb amount" },
+        { effects::fx::reverbMix, "reverb mix" },
+    };
+    constexpr int blocks = 375, measuredFrom = 190; // 2 s; the second one, once the echoes sound
+    for (const auto& [target, name] : targets)
+        for (const bool bypassed : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << name << (bypassed ? ", bypassed" : ", live"));
+            const auto part = chainPartWithRoutedLfo (target, bypassed, blocks);
+            const float roughness = blockStartRoughness (part, 256, measuredFrom);
+            EXPECT_LT (roughness, 1.5f);
+        }
+}
+
+// The glides start from the last block's value only where the stage played that block. Two
+// chains play a control at different values, then the stage misses a block (switched off, its
+// wet share 0, dropped by "Ultra Saver") or the engine is reset or prepared again (at a new rate
+// too), then both play one value: from there on their samples are the same. Blocks of 2048 let
+// the echo's short times bring the lines' material out within the first block after the break.
+TEST (EffectRouteGlide, AStageThatMissedABlockOrWasResetStartsItsGlideAfresh)
+{
+    constexpr int block = 2048;
+    struct Target
+    {
+        const char* name;
+        float PresetRecord::*control;
+        float before[2], after;
+    };
+    const Target targets[] = {
+        { "delay time", &PresetRecord::delayTime, { 0.02f, 0.06f }, 0.03f },
+        { "delay mix", &PresetRecord::delayMix, { 0.1f, 0.6f }, 0.35f },
+        { "reverb amount", &PresetRecord::reverbAmount, { 0.2f, 0.9f }, 0.5f },
+        { "reverb mix", &PresetRecord::reverbMix, { 0.2f, 0.9f }, 0.5f },
+    };
+    const auto play = [] (EffectsRig& rig, juce::Random& random)
+    {
+        juce::AudioBuffer<float> audio (2, block);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                audio.setSample (ch, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
+        rig.process (audio);
+        return audio;
+    };
+    using Break = void (*) (EffectsRig&);
+    const std::pair<const char*, Break> breaks[] = {
+        { "switched off", [] (EffectsRig& rig) { rig.settings().delayEnabled = rig.settings().reverb = false; } },
+        { "wet share 0", [] (EffectsRig& rig) { rig.settings().delayMix = rig.settings().reverbMix = 0.0f; } },
+        { "Ultra Saver", [] (EffectsRig& rig) { rig.engine->performanceModeSetting = 3; } },
+        { "engine reset", [] (EffectsRig& rig) { rig.engine->resetEngine(); } },
+        { "prepared at 44.1 kHz", [] (EffectsRig& rig) { testsupport::prepareEngineToPlay (*rig.engine, 44100.0, block); } },
+    };
+
+    for (const auto& target : targets)
+        for (const auto& [breakName, interrupt] : breaks)
+        {
+            SCOPED_TRACE (testing::Message() << target.name << ", " << breakName);
+            const bool echo = target.control == &PresetRecord::delayTime || target.control == &PresetRecord::delayMix;
+            const auto settle = [&] (EffectsRig& rig, float value)
+            {
+                auto& s = rig.settings();
+                s.delayEnabled = echo;
+                s.reverb = ! echo;
+                s.delayType = effects::delaytype::stereo;
+                s.delayTime = 0.03f;
+                s.delayFeedback = 0.0f; // the lines then hold the same input whatever the time
+                s.delayMix = 0.35f;
+                s.reverbAmount = s.reverbMix = 0.5f;
+                s.*target.control = value;
+                rig.engine->performanceModeSetting = 0;
+            };
+
+            std::vector<juce::AudioBuffer<float>> before, after;
+            for (const float value : target.before)
+            {
+                EffectsRig rig (48000.0, block);
+                juce::Random random (3);
+                settle (rig, value);
+                for (int b = 0; b < 7; ++b)
+                    before.push_back (play (rig, random));
+                settle (rig, target.after);
+                interrupt (rig);
+                after.push_back (play (rig, random));
+                settle (rig, target.after);
+                for (int b = 0; b < 2; ++b)
+                    after.push_back (play (rig, random));
+            }
+            ASSERT_FALSE (sameSamples (before[6], before[13], 0)) << "the two values sound alike";
+            for (size_t b = 0; b < 3; ++b)
+                for (int ch = 0; ch < 2; ++ch)
+                    EXPECT_TRUE (sameSamples (after[b], after[b + 3], ch)) << "block " << b << " from the break, channel " << ch;
         }
 }
 } // namespace effectschaintests
